@@ -1,0 +1,26 @@
+#pragma once
+// The one exception class of the system: an English message, raised by every failure.
+#include <exception>
+#include <string>
+
+namespace xls {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    const std::string& Message() const noexcept { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// The class library's list-index error: "List index out of bounds (%d)".
+[[noreturn]] void RaiseListIndexError(long long index);
+
+// Raises when index is outside 0 .. count - 1.
+inline void CheckListIndex(long long index, long long count) {
+    if (index < 0 || index >= count) RaiseListIndexError(index);
+}
+
+}  // namespace xls

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite twice: as built, and
+# under AddressSanitizer + UndefinedBehaviorSanitizer; then runs each fuzz target for a
+# bounded time over the corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+echo "== build and test"
+scripts/build.sh build
+(cd build && ctest --output-on-failure -j"$jobs")
+
+echo "== build and test under ASan + UBSan"
+scripts/build.sh build-asan -DORV2_SANITIZE=ON -DORV2_BENCH=OFF
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-asan && ctest --output-on-failure -j"$jobs")
+
+if [ "${ORV2_SKIP_FUZZ:-}" != "1" ]; then
+  echo "== fuzz"
+  scripts/fuzz.sh "${ORV2_FUZZ_SECONDS:-60}"
+fi

@@ -1,0 +1,4 @@
+// Placeholder until the blank workbook lands.
+namespace xls {
+int BlankWorkbookPlaceholder() { return 0; }
+}

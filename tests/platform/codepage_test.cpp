@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "platform/codepage.h"
+#include "platform/exception.h"
+
+namespace xls {
+namespace {
+
+struct CodePageGuard {
+    int saved = AnsiCodePage();
+    ~CodePageGuard() { SetAnsiCodePage(saved); }
+};
+
+TEST(CodePage, RoundTripsEveryByteOfBothCodePages) {
+    for (int cp : {1252, 1250}) {
+        std::string all;
+        for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+        EXPECT_EQ(WideToAnsi(AnsiToWide(all, cp), cp), all) << cp;
+    }
+}
+
+TEST(CodePage, LettersOutsideLatin1) {
+    CodePageGuard guard;
+    EXPECT_EQ(AnsiToWide("\x80", 1252), u"\u20AC");
+    EXPECT_EQ(AnsiToWide("\x9A\xE8", 1250), u"\u0161\u010D");  // š č
+    EXPECT_EQ(WideToAnsi(u"\u0161\u010D\u20AC", 1250), "\x9A\xE8\x80");
+    EXPECT_EQ(WideToAnsi(u"\u010D", 1252), "?");  // no byte for č in 1252
+    SetAnsiCodePage(1250);
+    EXPECT_EQ(AnsiToWide("\xE8"), u"\u010D");
+    EXPECT_THROW(SetAnsiCodePage(437), Exception);
+}
+
+TEST(CodePage, Utf8AndCase) {
+    std::u16string text = u"Ab\u0161\u20AC\U0001F600";
+    EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);
+    EXPECT_EQ(WideUpper(u"ab\u0161\u00E9"), u"AB\u0160\u00C9");
+    EXPECT_TRUE(WideSameText(u"Sheet\u010D", u"SHEET\u010C"));
+    EXPECT_LT(WideCompareText(u"abc", u"ABD"), 0);
+    EXPECT_EQ(Latin1ToWide("\xE9"), u"\u00E9");
+}
+
+TEST(Exception, ListIndexMessage) {
+    try {
+        CheckListIndex(3, 3);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "List index out of bounds (3)");
+    }
+}
+
+}  // namespace
+}  // namespace xls
