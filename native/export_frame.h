@@ -1,0 +1,48 @@
+#pragma once
+// The frame every export runs in: whatever the work raises is caught here, shown in a
+// message box (the export's text in the current language followed by the error's
+// message) and turned into the failure result. Nothing escapes to the host.
+#include <cstdint>
+#include <string>
+
+#include "native/exports.h"
+
+namespace xls {
+
+// The failure result: 0 for SheetAdd, 1 for every other export.
+int32_t FailureResult(ExportId id);
+
+// Shows the failure of the export that is being handled (call only inside a catch
+// block); fileName fills the texts that name a file.
+void ReportCurrentFailure(ExportId id, const std::u16string& fileName) noexcept;
+
+// Runs work(), which returns the export's result; on any error reports it and returns
+// the failure result.
+template <class Work>
+int32_t RunExport(ExportId id, Work&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        ReportCurrentFailure(id, std::u16string());
+        return FailureResult(id);
+    }
+}
+
+// As above, for the exports whose texts name a file: fileName() gives it when a failure
+// is reported; an error while getting it leaves the name empty.
+template <class Work, class FileName>
+int32_t RunExport(ExportId id, Work&& work, FileName&& fileName) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        std::u16string name;
+        try {
+            name = fileName();
+        } catch (...) {
+        }
+        ReportCurrentFailure(id, name);
+        return FailureResult(id);
+    }
+}
+
+}  // namespace xls

@@ -1,0 +1,43 @@
+#pragma once
+// Declarations of every export, made from the export list, so that a definition with
+// another signature does not compile.
+#include <cstdint>
+
+#include "native/export_list.h"
+
+// Linkage and visibility of an export. Only the names of the version script reach the
+// dynamic symbol table.
+#define ORV2_API extern "C" __attribute__((visibility("default")))
+
+// The calling convention of every export: the platform's default here; a 32-bit Windows
+// build defines it as __stdcall.
+#ifndef ORV2_CALL
+#define ORV2_CALL
+#endif
+
+#define ORV2_DECLARE_RECORD_EXPORT(name, ordinal, size) \
+    ORV2_API int32_t ORV2_CALL name(void* record, int32_t sizeMinus1) noexcept;
+#define ORV2_DECLARE_PLAIN_EXPORT(name, ordinal) ORV2_API int32_t ORV2_CALL name() noexcept;
+ORV2_EXPORT_LIST(ORV2_DECLARE_RECORD_EXPORT, ORV2_DECLARE_PLAIN_EXPORT)
+#undef ORV2_DECLARE_RECORD_EXPORT
+#undef ORV2_DECLARE_PLAIN_EXPORT
+
+namespace xls {
+
+// One identifier per export, in ordinal order.
+enum class ExportId {
+#define ORV2_ID_RECORD(name, ordinal, size) name,
+#define ORV2_ID_PLAIN(name, ordinal) name,
+    ORV2_EXPORT_LIST(ORV2_ID_RECORD, ORV2_ID_PLAIN)
+#undef ORV2_ID_RECORD
+#undef ORV2_ID_PLAIN
+};
+
+inline constexpr int kExportCount = 45;
+
+// The layout size of the export's parameter record (0 for the exports without one).
+int RecordSize(ExportId id);
+// The export's name as the host binds it.
+const char* ExportName(ExportId id);
+
+}  // namespace xls

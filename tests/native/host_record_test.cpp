@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "native/host_record.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+
+namespace xls {
+namespace {
+
+TEST(HostRecord, CopiesAtMostTheLayoutAndNothingForNoRecord) {
+    struct Case {
+        int32_t sizeMinus1;
+        bool null;
+        size_t copied;
+    };
+    // Host buffer of 40 bytes holding 1, 2, 3, ...; layout of 16 bytes.
+    const Case cases[] = {
+        {39, false, 16}, {15, false, 16}, {9, false, 10}, {0, false, 1}, {-1, false, 0}, {-7, false, 0},
+        {INT32_MIN, false, 0}, {15, true, 0},
+    };
+    std::vector<uint8_t> host(40);
+    for (size_t i = 0; i < host.size(); ++i) host[i] = uint8_t(i + 1);
+    for (const Case& c : cases) {
+        HostRecord r(c.null ? nullptr : host.data(), c.sizeMinus1, 16);
+        for (size_t i = 0; i < 16; ++i) EXPECT_EQ(r.Byte(i), i < c.copied ? host[i] : 0) << c.sizeMinus1 << " " << i;
+    }
+}
+
+TEST(HostRecord, WritesBackNoMoreThanPassedOrLaidOut) {
+    struct Case {
+        int32_t sizeMinus1;
+        size_t written;
+    };
+    // A size far beyond the host's 40 bytes still touches only the 16 of the layout.
+    for (Case c : {Case{39, 16}, Case{15, 16}, Case{5, 6}, Case{-1, 0}, Case{INT32_MAX, 16}}) {
+        std::vector<uint8_t> host(40, 0xEE);
+        HostRecord r(host.data(), c.sizeMinus1, 16);
+        for (size_t i = 0; i < 16; ++i) r.SetByte(i, uint8_t(0x10 + i));
+        r.WriteBack(host.data());
+        for (size_t i = 0; i < host.size(); ++i)
+            EXPECT_EQ(host[i], i < c.written ? 0x10 + i : 0xEE) << c.sizeMinus1 << " " << i;
+    }
+    HostRecord none(nullptr, 15, 16);
+    std::vector<uint8_t> host(16, 0xEE);
+    none.WriteBack(host.data());
+    EXPECT_EQ(host, std::vector<uint8_t>(16, 0xEE));
+}
+
+TEST(HostRecord, ReadsAndWritesLittleEndianFields) {
+    const uint8_t bytes[] = {0, 0, 0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+    HostRecord r(bytes, sizeof bytes - 1, sizeof bytes);
+    EXPECT_EQ(r.Int32(2), 0x12345678);
+    EXPECT_EQ(r.Int16(6), -2);
+    EXPECT_EQ(r.Word(6), 0xFFFE);
+    EXPECT_EQ(r.Double(8), 1.0);
+    r.SetInt32(2, -2);
+    EXPECT_EQ(r.Word(2), 0xFFFE);
+    EXPECT_EQ(r.Word(4), 0xFFFF);
+    r.SetDouble(8, -2.5);
+    EXPECT_EQ(r.Double(8), -2.5);
+    EXPECT_THROW(r.Int32(14), Exception);  // a field outside the layout is refused
+}
+
+TEST(HostRecord, TextInStopsAtTheFirstNulAndTheCount) {
+    struct Case {
+        std::string array;
+        int32_t count;
+        std::string text;
+    };
+    const Case cases[] = {
+        {std::string("abc\0def", 7), 7, "abc"}, {"abcdefgh", 3, "abc"}, {"abcdefgh", 8, "abcdefgh"},
+        {"abcdefgh", 100, "abcdefgh"},  // no NUL: the whole array, the count never lengthens it
+        {"abc", 0, ""}, {"abc", -5, ""}, {"", 5, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> host(14, 0);
+        host[2] = uint8_t(c.count);
+        host[3] = uint8_t(c.count >> 8);
+        host[4] = uint8_t(c.count >> 16);
+        host[5] = uint8_t(c.count >> 24);
+        std::copy(c.array.begin(), c.array.end(), host.begin() + 6);
+        HostRecord r(host.data(), 13, 14);
+        EXPECT_EQ(r.TextIn(2, 6, 8), c.text) << c.count;
+    }
+}
+
+TEST(HostRecord, TextInCountsBytesBeyondWhatThePassedRecordHoldsAsNul) {
+    const char host[] = "\0\0\x09\0\0\0abcdefgh";
+    HostRecord r(host, 8, 14);  // the host passes only "abc" of the array
+    EXPECT_EQ(r.TextIn(2, 6, 8), "abc");
+}
+
+TEST(HostRecord, WideTextInUsesTheCurrentAnsiCodePage) {
+    const char host[] = "\0\0\x02\0\0\0\xE8\x9A";
+    HostRecord r(host, 7, 8);
+    EXPECT_EQ(r.WideTextIn(2, 6, 2), u"\u00E8\u0161");
+    SetAnsiCodePage(1250);
+    EXPECT_EQ(r.WideTextIn(2, 6, 2), u"\u010D\u0161");
+    SetAnsiCodePage(1252);
+}
+
+}  // namespace
+}  // namespace xls
