@@ -1,0 +1,46 @@
+#pragma once
+// Byte streams a caller hands to the record stream: an abstract stream and one held in memory.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xls {
+
+// Origins of Seek: from the beginning, from the current position, from the end.
+enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Reads up to count bytes; fewer at the end of the stream.
+    virtual size_t Read(void* buffer, size_t count) = 0;
+    // Writes count bytes at the position, overwriting and extending; raises on failure.
+    virtual void Write(const void* buffer, size_t count) = 0;
+    // Moves the position and returns it; a position before the start raises.
+    virtual int64_t Seek(int64_t offset, int origin) = 0;
+    virtual int64_t Size() = 0;
+    int64_t Position() { return Seek(0, soCurrent); }
+};
+
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+
+    size_t Read(void* buffer, size_t count) override;
+    void Write(const void* buffer, size_t count) override;
+    int64_t Seek(int64_t offset, int origin) override;
+    int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+
+    const std::vector<uint8_t>& Bytes() const { return data_; }
+    // Replaces the content and moves to the start.
+    void SetBytes(std::vector<uint8_t> bytes);
+    void Clear() { SetBytes({}); }
+
+private:
+    std::vector<uint8_t> data_;
+    size_t position_ = 0;
+};
+
+}  // namespace xls

@@ -1,0 +1,239 @@
+// Writing the in-memory tree as a version 3 compound file: 512-byte sectors, streams under
+// 4096 bytes in the mini stream, DIFAT sectors once the FAT outgrows the header's 109 slots,
+// and each storage's children as a balanced red-black tree in compound-file name order.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/compound_file_node.h"
+#include "platform/exception.h"
+
+namespace xls::detail {
+
+namespace {
+
+constexpr uint32_t kFree = 0xFFFFFFFF;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr uint32_t kFatSector = 0xFFFFFFFD;
+constexpr uint32_t kDifatSector = 0xFFFFFFFC;
+constexpr uint32_t kNoStream = 0xFFFFFFFF;
+constexpr size_t kSector = 512;
+constexpr size_t kMini = 64;
+constexpr uint64_t kMiniCutoff = 4096;
+constexpr size_t kPerSector = kSector / 4;
+
+void Put16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void Put64(uint8_t* p, uint64_t v) {
+    Put32(p, uint32_t(v));
+    Put32(p + 4, uint32_t(v >> 32));
+}
+
+struct Entry {
+    const CfbNode* node;
+    uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
+    bool red = false;
+    uint32_t start = kEndOfChain;
+    uint64_t size = 0;
+};
+
+uint64_t Sectors(uint64_t bytes, uint64_t unit) { return (bytes + unit - 1) / unit; }
+
+class Writer {
+public:
+    std::vector<uint8_t> Write(const CfbNode& root) {
+        entries_.push_back(Entry{&root});
+        // Breadth over storages without recursion; entry ids are positions in entries_.
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            const CfbNode* n = entries_[i].node;
+            if (!n->storage || n->children.empty()) continue;
+            uint32_t base = static_cast<uint32_t>(entries_.size());
+            for (const auto& c : n->children) entries_.push_back(Entry{c.get()});
+            entries_[i].child = Balance(base, 0, static_cast<uint32_t>(n->children.size()), 0, TreeHeight(n->children.size()));
+        }
+        Layout();
+        return Emit();
+    }
+
+private:
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> fat_;
+    std::vector<uint32_t> miniFat_;
+    std::vector<uint8_t> miniStream_;
+    uint32_t fatCount_ = 0, difatCount_ = 0, firstDifat_ = kEndOfChain, firstDir_ = 0, dirCount_ = 0;
+    uint32_t firstMiniFat_ = kEndOfChain, miniFatCount_ = 0;
+    std::vector<uint32_t> fatSectors_;
+
+    static int TreeHeight(size_t n) {
+        int h = 0;
+        while (n) {
+            ++h;
+            n >>= 1;
+        }
+        return h;
+    }
+
+    // Children [lo, hi) are sorted; the middle one becomes the subtree's root. Such a tree
+    // has all its leaves on the last two levels: the nodes of the deepest level are red,
+    // every other node black, which keeps the black height equal on every path.
+    uint32_t Balance(uint32_t base, uint32_t lo, uint32_t hi, int depth, int height) {
+        if (lo >= hi) return kNoStream;
+        uint32_t mid = lo + (hi - lo) / 2;
+        Entry& e = entries_[base + mid];
+        e.red = depth > 0 && depth == height - 1;
+        uint32_t l = Balance(base, lo, mid, depth + 1, height);
+        uint32_t r = Balance(base, mid + 1, hi, depth + 1, height);
+        entries_[base + mid].left = l;
+        entries_[base + mid].right = r;
+        return base + mid;
+    }
+
+    uint32_t Allocate(uint64_t count, uint32_t mark = 0) {
+        uint32_t first = static_cast<uint32_t>(fat_.size());
+        for (uint64_t i = 0; i < count; ++i) {
+            uint32_t s = static_cast<uint32_t>(fat_.size());
+            fat_.push_back(mark ? mark : (i + 1 < count ? s + 1 : kEndOfChain));
+        }
+        return count ? first : kEndOfChain;
+    }
+
+    void Layout() {
+        // Sizes of the mini stream, the mini FAT and the large streams.
+        uint64_t bigSectors = 0;
+        uint64_t miniSectors = 0;
+        for (auto& e : entries_) {
+            if (e.node->storage) continue;
+            e.size = e.node->data.size();
+            if (e.size == 0) continue;
+            if (e.size < kMiniCutoff) miniSectors += Sectors(e.size, kMini);
+            else bigSectors += Sectors(e.size, kSector);
+        }
+        uint64_t miniStreamSectors = Sectors(miniSectors * kMini, kSector);
+        uint64_t miniFatSectors = Sectors(miniSectors * 4, kSector);
+        uint64_t dirSectors = Sectors(entries_.size(), kSector / 128);
+        uint64_t data = bigSectors + miniStreamSectors + miniFatSectors + dirSectors;
+        // The FAT must also cover its own sectors and those of the DIFAT.
+        uint64_t fat = 0, difat = 0;
+        for (;;) {
+            uint64_t needFat = Sectors(data + fat + difat, kPerSector);
+            uint64_t needDifat = needFat > 109 ? Sectors(needFat - 109, kPerSector - 1) : 0;
+            if (needFat == fat && needDifat == difat) break;
+            fat = needFat;
+            difat = needDifat;
+        }
+        if (data + fat + difat >= 0xFFFFFFFA) throw Exception("The compound file is too large");
+        fatCount_ = static_cast<uint32_t>(fat);
+        difatCount_ = static_cast<uint32_t>(difat);
+
+        uint32_t firstFat = Allocate(fat, kFatSector);
+        for (uint32_t i = 0; i < fat; ++i) fatSectors_.push_back(firstFat + i);
+        if (difat) firstDifat_ = Allocate(difat, kDifatSector);
+        dirCount_ = static_cast<uint32_t>(dirSectors);
+        firstDir_ = Allocate(dirSectors);
+        miniFatCount_ = static_cast<uint32_t>(miniFatSectors);
+        firstMiniFat_ = Allocate(miniFatSectors);
+        entries_[0].start = Allocate(miniStreamSectors);
+        entries_[0].size = miniSectors * kMini;
+        // Streams: mini chains first, then regular chains.
+        for (auto& e : entries_) {
+            if (e.node->storage || e.size == 0) continue;
+            if (e.size < kMiniCutoff) {
+                uint64_t n = Sectors(e.size, kMini);
+                e.start = static_cast<uint32_t>(miniFat_.size());
+                for (uint64_t i = 0; i < n; ++i) {
+                    uint32_t s = static_cast<uint32_t>(miniFat_.size());
+                    miniFat_.push_back(i + 1 < n ? s + 1 : kEndOfChain);
+                }
+                miniStream_.insert(miniStream_.end(), e.node->data.begin(), e.node->data.end());
+                miniStream_.resize(miniFat_.size() * kMini, 0);
+            } else {
+                e.start = Allocate(Sectors(e.size, kSector));
+            }
+        }
+        // Storages point at nothing.
+        for (size_t i = 1; i < entries_.size(); ++i)
+            if (entries_[i].node->storage) entries_[i].start = 0;
+        fat_.resize(size_t(fat) * kPerSector, kFree);
+        miniFat_.resize(size_t(miniFatSectors) * kPerSector, kFree);
+    }
+
+    std::vector<uint8_t> Emit() {
+        // The file holds only the sectors in use; the FAT's unused tail stays free.
+        size_t used = 0;
+        for (size_t i = 0; i < fat_.size(); ++i)
+            if (fat_[i] != kFree) used = i + 1;
+        std::vector<uint8_t> out(kSector * (1 + used), 0);
+        auto sector = [&](uint32_t s) { return out.data() + kSector * (size_t(s) + 1); };
+
+        uint8_t* h = out.data();
+        std::memcpy(h, kCfbSignature, 8);
+        Put16(h + 0x18, 0x003E);
+        Put16(h + 0x1A, 3);
+        Put16(h + 0x1C, 0xFFFE);
+        Put16(h + 0x1E, 9);
+        Put16(h + 0x20, 6);
+        Put32(h + 0x2C, fatCount_);
+        Put32(h + 0x30, firstDir_);
+        Put32(h + 0x38, static_cast<uint32_t>(kMiniCutoff));
+        Put32(h + 0x3C, miniFatCount_ ? firstMiniFat_ : kEndOfChain);
+        Put32(h + 0x40, miniFatCount_);
+        Put32(h + 0x44, difatCount_ ? firstDifat_ : kEndOfChain);
+        Put32(h + 0x48, difatCount_);
+        for (uint32_t i = 0; i < 109; ++i) Put32(h + 0x4C + 4 * i, i < fatCount_ ? fatSectors_[i] : kFree);
+        // DIFAT sectors: 127 FAT sector numbers each, then the next DIFAT sector.
+        for (uint32_t d = 0; d < difatCount_; ++d) {
+            uint8_t* p = sector(firstDifat_ + d);
+            for (uint32_t i = 0; i < kPerSector - 1; ++i) {
+                size_t k = 109 + size_t(d) * (kPerSector - 1) + i;
+                Put32(p + 4 * i, k < fatCount_ ? fatSectors_[k] : kFree);
+            }
+            Put32(p + 4 * (kPerSector - 1), d + 1 < difatCount_ ? firstDifat_ + d + 1 : kEndOfChain);
+        }
+        for (uint32_t f = 0; f < fatCount_; ++f)
+            for (size_t i = 0; i < kPerSector; ++i) Put32(sector(fatSectors_[f]) + 4 * i, fat_[f * kPerSector + i]);
+        for (size_t i = 0; i < miniFat_.size(); ++i)
+            Put32(sector(firstMiniFat_ + static_cast<uint32_t>(i / kPerSector)) + 4 * (i % kPerSector), miniFat_[i]);
+        if (!miniStream_.empty()) std::memcpy(sector(entries_[0].start), miniStream_.data(), miniStream_.size());
+        for (const auto& e : entries_)
+            if (!e.node->storage && e.size >= kMiniCutoff) std::memcpy(sector(e.start), e.node->data.data(), e.size);
+        // Directory; unused entries of the last sector stay empty with no links.
+        uint8_t* dir = sector(firstDir_);
+        for (size_t i = 0; i < size_t(dirCount_) * 4; ++i) {
+            uint8_t* p = dir + 128 * i;
+            if (i >= entries_.size()) {
+                Put32(p + 0x44, kNoStream);
+                Put32(p + 0x48, kNoStream);
+                Put32(p + 0x4C, kNoStream);
+                continue;
+            }
+            const Entry& e = entries_[i];
+            const CfbNode& n = *e.node;
+            const std::u16string& name = i == 0 ? std::u16string(u"Root Entry") : n.name;
+            for (size_t k = 0; k < name.size() && k < 31; ++k) Put16(p + 2 * k, name[k]);
+            Put16(p + 0x40, static_cast<uint16_t>(2 * (std::min<size_t>(name.size(), 31) + 1)));
+            p[0x42] = i == 0 ? 5 : n.storage ? 1 : 2;
+            p[0x43] = e.red ? 0 : 1;
+            Put32(p + 0x44, e.left);
+            Put32(p + 0x48, e.right);
+            Put32(p + 0x4C, e.child);
+            std::memcpy(p + 0x50, n.classId.data(), 16);
+            Put32(p + 0x60, n.stateBits);
+            // Streams carry no times; storages keep theirs.
+            Put64(p + 0x64, n.storage && i != 0 ? n.created : 0);
+            Put64(p + 0x6C, n.storage ? n.modified : 0);
+            Put32(p + 0x74, e.start);
+            Put64(p + 0x78, e.size);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+std::vector<uint8_t> WriteCompoundFile(const CfbNode& root) { return Writer().Write(root); }
+
+}  // namespace xls::detail
