@@ -305,7 +305,7 @@ void TXLSStream::BeginContinuedRead() {
         pieceLength_ = lastLength_;
         piecePos_ = pos - lastDataStart_;
     } else {
-        pieceLength_ = kMaxRecordData97;
+        pieceLength_ = kMaxRecordDataBIFF8;
         piecePos_ = 0;
     }
 }
@@ -388,7 +388,7 @@ void TXLSStream::EndRecord() {
 
 void TXLSStream::WriteRecord(uint16_t id, const void* data, size_t size) {
     // Records are split at the limit of the version being written.
-    const size_t limit = static_cast<size_t>(MaxRecordData(version_));
+    const size_t limit = static_cast<size_t>(MaxRecordDataSize(version_));
     const uint8_t* p = static_cast<const uint8_t*>(data);
     size_t first = std::min(size, limit);
     WriteHeader(id, static_cast<uint16_t>(first));

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/io/excel_version.h"
 #include "engine/io/extra_objects.h"
 #include "engine/io/stream.h"
+#include "engine/model/xls_types.h"
 #include "platform/compound_file.h"
 
 namespace xls {
@@ -21,14 +21,6 @@ struct TRecordHeader {
 inline constexpr uint16_t kRecordContinue = 0x003C;
 inline constexpr uint16_t kRecordMsoDrawingGroup = 0x00EB;
 inline constexpr uint16_t kRecordGelFrame = 0x1066;
-// Largest record data: BIFF8, and BIFF5 and older.
-inline constexpr int kMaxRecordData97 = 8224;
-inline constexpr int kMaxRecordData50 = 2080;
-
-// The largest record data a version writes.
-inline int MaxRecordData(TExcelVersion version) {
-    return version >= xvExcel97 || version == xvNone ? kMaxRecordData97 : kMaxRecordData50;
-}
 
 // The decryption a protected workbook switches on. Positions are workbook-stream positions.
 class TStreamCipher {
@@ -134,9 +126,9 @@ private:
     // Splicing on read: the data bytes of the current piece, and how many were taken.
     bool continued_ = false;
     int64_t piecePos_ = 0;
-    int64_t pieceLength_ = kMaxRecordData97;
+    int64_t pieceLength_ = kMaxRecordDataBIFF8;
     int64_t lastDataStart_ = -1;  // where the data of the last header read begins
-    int64_t lastLength_ = kMaxRecordData97;
+    int64_t lastLength_ = kMaxRecordDataBIFF8;
 
     std::unique_ptr<TStreamCipher> cipher_;
 
