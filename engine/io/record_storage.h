@@ -1,0 +1,215 @@
+#pragma once
+// Raw record lists of the workbook globals and of each sheet. Every record the model does
+// not own is kept here in file order; the default records hold the settings of the
+// model (window, calculation, print and sheet options); place-holder records mark where
+// the writer puts the records it generates.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xls {
+
+class TXLSStream;
+
+// Place-holders of the globals and of a sheet: never written as such.
+enum : uint16_t {
+    INTERNAL_FORMATS = 0x8001,
+    INTERNAL_BOUNDSHEETS = 0x8002,
+    INTERNAL_NAMES = 0x8003,
+    INTERNAL_DRAWINGGROUP = 0x8004,
+    INTERNAL_SST = 0x8005,
+    INTERNAL_PAGEBREAKS = 0x8101,
+    INTERNAL_HEADERFOOTER = 0x8102,
+    INTERNAL_MARGINS = 0x8103,
+    INTERNAL_COLINFO = 0x8104,
+    INTERNAL_CELLS = 0x8105,
+    INTERNAL_SHEETOBJECTS = 0x8106,
+};
+
+// One record: its id and its data (the data length is the record's length).
+struct TRecordBlock {
+    uint16_t Id = 0;
+    std::vector<uint8_t> Data;
+
+    uint16_t Length() const { return static_cast<uint16_t>(Data.size()); }
+
+    // Little-endian fields; a field that does not lie wholly inside the data reads 0
+    // and is not written, so no caller can reach past a record.
+    uint8_t GetByte(size_t offset) const;
+    uint16_t GetWord(size_t offset) const;
+    uint32_t GetDWord(size_t offset) const;
+    double GetDouble(size_t offset) const;
+    void SetByte(size_t offset, uint8_t value);
+    void SetWord(size_t offset, uint16_t value);
+    void SetDWord(size_t offset, uint32_t value);
+    void SetDouble(size_t offset, double value);
+};
+
+// An ordered list of records; a slot may be empty (template slots already moved).
+class TBaseRecordStorage {
+public:
+    TBaseRecordStorage() = default;
+    TBaseRecordStorage(const TBaseRecordStorage&) = delete;
+    TBaseRecordStorage& operator=(const TBaseRecordStorage&) = delete;
+    virtual ~TBaseRecordStorage() = default;
+
+    // Appends a copy of the record; returns the new block.
+    TRecordBlock* AddRecord(uint16_t id, const uint8_t* data, uint16_t length);
+    TRecordBlock* AddRecord(std::unique_ptr<TRecordBlock> block);
+    virtual void Clear();
+    int Count() const { return static_cast<int>(records_.size()); }
+    // The block at an index (nullptr for an empty slot); the list-index error outside.
+    TRecordBlock* GetRecord(int index) const;
+    // Replaces the block at an index and hands the old one back to the caller.
+    std::unique_ptr<TRecordBlock> PutRecord(int index, std::unique_ptr<TRecordBlock> block);
+
+    // Header and data of one block, or of every block in order, through the stream's
+    // counted writes.
+    void WriteRecord(int index, TXLSStream& stream) const;
+    void WriteAll(TXLSStream& stream) const;
+    // Sum of length + 4 over all blocks.
+    int64_t TotalSize() const;
+    // Appends a copy of every block to the other storage.
+    void CopyTo(TBaseRecordStorage& other) const;
+
+protected:
+    std::vector<std::unique_ptr<TRecordBlock>> records_;
+};
+
+// A storage with default records and place-holders.
+class TRecordStorage : public TBaseRecordStorage {
+public:
+    virtual void SetDefaults() = 0;
+    virtual int StorageKind() const = 0;
+    virtual void UpdateDefaultById(uint16_t id, const uint8_t* data, uint16_t length) = 0;
+    virtual void PlacePseudoRecord(uint16_t id) = 0;
+};
+
+// Default records start in a template list and move into the record list when a file
+// brings them (or when the writer fills the storage from its defaults). Typed
+// references always point at the block that carries a record's values.
+class TRecordStorageDefault : public TRecordStorage {
+public:
+    void Clear() override;
+
+    // A new template block of the given length (zero-filled); the caller sets its bytes.
+    TRecordBlock* AddDefault(uint16_t id, uint16_t length);
+    // A 2-byte template holding a 16-bit value.
+    TRecordBlock* AddDefaultWord(uint16_t id, uint16_t value);
+    // Stores a default record met in a file (data may be null: a place-holder).
+    void UpdateDefault(uint16_t id, const uint8_t* data, uint16_t length);
+    // Empties the record list and appends a copy of every template, in order.
+    void FillFromDefaults();
+    // Points the typed reference of the block's id at the block.
+    virtual void RepointDefault(TRecordBlock* block) = 0;
+
+    const TBaseRecordStorage& Templates() const { return templates_; }
+
+protected:
+    // The typed-reference slot of an id, or nullptr when the id has none.
+    virtual TRecordBlock** ReferenceOf(uint16_t id) = 0;
+    // Records read from a file shorter than their template are padded with the
+    // template's bytes, so that no accessor meets a short record (BOF excepted: a
+    // BIFF5 BOF is shorter by nature and nothing reads it through an accessor).
+    virtual std::vector<uint8_t> TemplateData(uint16_t id) const = 0;
+    virtual void ClearReferences() = 0;
+
+    TBaseRecordStorage templates_;
+};
+
+// The workbook globals.
+class TRecordStorageGlobals : public TRecordStorageDefault {
+public:
+    TRecordStorageGlobals();
+    void SetDefaults() override;
+    int StorageKind() const override { return 0; }
+    void UpdateDefaultById(uint16_t id, const uint8_t* data, uint16_t length) override;
+    void PlacePseudoRecord(uint16_t id) override;
+    void RepointDefault(TRecordBlock* block) override;
+
+    // Typed accessors ("flag": true when the value is 1; setters store 1 or 0).
+    std::string GetWriteAccess() const;
+    void SetWriteAccess(const std::string& user);
+    bool GetBackup() const;
+    void SetBackup(bool value);
+    bool GetRefreshAll() const;
+    void SetRefreshAll(bool value);
+    bool GetWindowProtect() const;
+    void SetWindowProtect(bool value);
+    bool GetBookBool() const;
+    void SetBookBool(bool value);
+    bool GetPrecision() const;
+    void SetPrecision(bool value);
+    uint16_t GetHideObj() const;
+    void SetHideObj(uint16_t value);
+    bool Get1904() const;
+    // The WINDOW1 block (nine 16-bit words).
+    TRecordBlock* GetWindow1() const;
+    TRecordBlock* GetDefault(uint16_t id) const;
+
+protected:
+    TRecordBlock** ReferenceOf(uint16_t id) override;
+    std::vector<uint8_t> TemplateData(uint16_t id) const override;
+    void ClearReferences() override { refs_.fill(nullptr); }
+
+private:
+    static constexpr int kRefs = 25;
+    std::array<TRecordBlock*, kRefs> refs_{};
+};
+
+// One sheet.
+class TRecordStorageSheet : public TRecordStorageDefault {
+public:
+    TRecordStorageSheet();
+    void SetDefaults() override;
+    int StorageKind() const override { return -1; }
+    void UpdateDefaultById(uint16_t id, const uint8_t* data, uint16_t length) override;
+    void PlacePseudoRecord(uint16_t id) override;
+    void RepointDefault(TRecordBlock* block) override;
+
+    int16_t GetCalcMode() const;
+    void SetCalcMode(int16_t value);
+    uint16_t GetCalcCount() const;
+    void SetCalcCount(uint16_t value);
+    uint16_t GetRefMode() const;
+    void SetRefMode(uint16_t value);
+    double GetDelta() const;
+    void SetDelta(double value);
+    bool GetIteration() const;
+    void SetIteration(bool value);
+    bool GetSaveRecalc() const;
+    void SetSaveRecalc(bool value);
+    bool GetPrintGridlines() const;
+    void SetPrintGridlines(bool value);
+    bool GetPrintHeaders() const;
+    void SetPrintHeaders(bool value);
+    bool GetHCenter() const;
+    void SetHCenter(bool value);
+    bool GetVCenter() const;
+    void SetVCenter(bool value);
+    uint16_t GetWsBool() const;
+    void SetWsBool(uint16_t value);
+    uint16_t GetDefColWidth() const;
+    void SetDefColWidth(uint16_t value);
+    uint16_t GetProtect() const;
+    void SetProtect(uint16_t value);
+    TRecordBlock* GetSetup() const;
+    TRecordBlock* GetDefaultRowHeight() const;
+    TRecordBlock* GetWindow2() const;
+    TRecordBlock* GetSelection() const;
+    TRecordBlock* GetDimensions() const;
+    TRecordBlock* GetDefault(uint16_t id) const;
+
+protected:
+    TRecordBlock** ReferenceOf(uint16_t id) override;
+    std::vector<uint8_t> TemplateData(uint16_t id) const override;
+    void ClearReferences() override { refs_.fill(nullptr); }
+
+private:
+    static constexpr int kRefs = 28;
+    std::array<TRecordBlock*, kRefs> refs_{};
+};
+
+}  // namespace xls
