@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/io/xls_stream.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 
@@ -193,6 +194,19 @@ std::unique_ptr<TRecordBlock> TBaseRecordStorage::PutRecord(int index, std::uniq
     CheckListIndex(index, Count());
     std::swap(records_[static_cast<size_t>(index)], block);
     return block;
+}
+
+void TBaseRecordStorage::WriteRecord(int index, TXLSStream& stream) const {
+    const TRecordBlock* block = GetRecord(index);
+    if (!block) return;
+    uint8_t header[4] = {uint8_t(block->Id), uint8_t(block->Id >> 8), uint8_t(block->Length()),
+                         uint8_t(block->Length() >> 8)};
+    stream.Write(header, 4);
+    if (block->Length()) stream.Write(block->Data.data(), block->Length());
+}
+
+void TBaseRecordStorage::WriteAll(TXLSStream& stream) const {
+    for (int i = 0; i < Count(); ++i) WriteRecord(i, stream);
 }
 
 int64_t TBaseRecordStorage::TotalSize() const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/io/record_storage.h"
+#include "engine/io/xls_stream.h"
 #include "platform/exception.h"
 
 namespace xls {
@@ -199,6 +200,31 @@ TEST(RecordStorage, ClearAndSetDefaultsReturnToFresh) {
     EXPECT_EQ(copy.Count(), 25);
     EXPECT_EQ(copy.GetRecord(10)->Data, g.GetWindow1()->Data);
     EXPECT_NE(copy.GetRecord(10), g.GetWindow1());
+}
+
+}  // namespace
+}  // namespace xls
+
+namespace xls {
+namespace {
+
+TEST(RecordStorage, WriteAllWritesHeadersAndDataInOrder) {
+    TRecordStorageGlobals g;
+    g.FillFromDefaults();
+    TMemoryStream out;
+    TXLSStream stream;
+    stream.OpenRecords(out, xvExcel97);
+    g.WriteAll(stream);
+    const std::vector<uint8_t>& bytes = out.Bytes();
+    ASSERT_EQ(static_cast<int64_t>(bytes.size()), g.TotalSize());
+    size_t at = 0;
+    for (int i = 0; i < g.Count(); ++i) {
+        const TRecordBlock* b = g.GetRecord(i);
+        ASSERT_EQ(bytes[at] | (bytes[at + 1] << 8), b->Id) << i;
+        ASSERT_EQ(bytes[at + 2] | (bytes[at + 3] << 8), b->Length()) << i;
+        EXPECT_TRUE(std::equal(b->Data.begin(), b->Data.end(), bytes.begin() + static_cast<long>(at) + 4)) << i;
+        at += 4 + b->Length();
+    }
 }
 
 }  // namespace
