@@ -1,0 +1,448 @@
+#include <gtest/gtest.h>
+#include <nettle/sha2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "platform/codepage.h"
+#include "platform/compound_file.h"
+#include "platform/exception.h"
+#include "platform/files.h"
+
+namespace xls {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+std::string Sha256(const std::vector<uint8_t>& data) {
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    sha256_update(&ctx, data.size(), data.data());
+    uint8_t d[SHA256_DIGEST_SIZE];
+    sha256_digest(&ctx, sizeof d, d);
+    std::string hex;
+    char b[3];
+    for (uint8_t x : d) {
+        std::snprintf(b, sizeof b, "%02x", x);
+        hex += b;
+    }
+    return hex;
+}
+
+std::string HexName(const std::u16string& name) {
+    std::string out;
+    char b[5];
+    for (char16_t c : name) {
+        std::snprintf(b, sizeof b, "%04x", unsigned(c));
+        out += b;
+    }
+    return out;
+}
+
+// Our tree in the line format of tests/scripts/cfb_dump.py.
+void Dump(const CompoundStorage& st, const std::string& prefix, std::set<std::string>& out) {
+    for (const TStorageElement& e : st.EnumElements()) {
+        std::string path = prefix + HexName(e.Name);
+        if (e.Type == TStorageElementType::Stream) {
+            CompoundStream s = st.OpenStream(e.Name);
+            std::vector<uint8_t> data(s.Size());
+            EXPECT_EQ(s.Read(data.data(), data.size()), data.size());
+            out.insert("S\t" + path + "\t" + std::to_string(data.size()) + "\t" + Sha256(data));
+        } else {
+            out.insert("D\t" + path + "\t0\t-");
+            Dump(st.OpenStorage(e.Name), path + "/", out);
+        }
+    }
+}
+
+std::set<std::string> DumpOurs(CompoundFile& f) {
+    std::set<std::string> out;
+    Dump(f.Root(), "", out);
+    return out;
+}
+
+// olefile's view of each file: path -> lines, or "ERROR ..." as the only line.
+std::map<std::string, std::set<std::string>> DumpOlefile(const std::vector<std::string>& files, bool strict) {
+    std::string cmd = "/usr/bin/python3 " + Quote(std::string(ORV2_SCRIPTS) + "/cfb_dump.py") + (strict ? " --strict" : "");
+    for (const auto& f : files) cmd += " " + Quote(f);
+    std::map<std::string, std::set<std::string>> out;
+    std::istringstream in(RunCommand(cmd + " 2>&1"));
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (line.rfind("FILE ", 0) == 0) {
+            current = line.substr(5);
+            out[current];
+        } else {
+            out[current].insert(line);
+        }
+    }
+    return out;
+}
+
+struct TempDir {
+    fs::path dir = fs::temp_directory_path() / ("orv2_cfb_" + std::to_string(::getpid()));
+    TempDir() {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~TempDir() { fs::remove_all(dir); }
+    std::string operator/(const std::string& name) const { return (dir / name).string(); }
+};
+
+std::vector<uint8_t> Pattern(size_t n, unsigned seed) {
+    std::vector<uint8_t> v(n);
+    std::mt19937 r(seed);
+    for (auto& b : v) b = uint8_t(r());
+    return v;
+}
+
+void Put(CompoundStorage st, const std::u16string& name, const std::vector<uint8_t>& data) {
+    CompoundStream s = st.CreateStream(name);
+    s.Write(data.data(), data.size());
+}
+
+TEST(CompoundFileNames, OrderIsLengthFirstThenUpperCase) {
+    EXPECT_LT(CompareElementNames(u"Zz", u"aaa"), 0);
+    EXPECT_EQ(CompareElementNames(u"book", u"BOOK"), 0);
+    EXPECT_LT(CompareElementNames(u"abc", u"ABD"), 0);
+    EXPECT_GT(CompareElementNames(u"_", u"Z"), 0);  // '_' (0x5F) after 'Z' (0x5A)
+
+    auto f = CompoundFile::CreateInMemory();
+    CompoundStorage root = f->Root();
+    for (const char16_t* n : {u"Workbook", u"b", u"\x05SummaryInformation", u"Ab", u"aC", u"_VBA"}) Put(root, n, {1});
+    std::vector<std::u16string> names;
+    for (const auto& e : root.EnumElements()) names.push_back(e.Name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"b", u"Ab", u"aC", u"_VBA", u"Workbook", u"\x05SummaryInformation"}));
+    // Case-insensitive open; create replaces.
+    EXPECT_TRUE(root.HasElement(u"WORKBOOK"));
+    Put(root, u"WORKBOOK", {1, 2});
+    EXPECT_EQ(root.EnumElements().size(), 6u);
+    EXPECT_EQ(root.OpenStream(u"workbook").Size(), 2u);
+    EXPECT_THROW(root.OpenStorage(u"Workbook"), Exception);
+    EXPECT_THROW(root.CreateStream(u"a/b"), Exception);
+    EXPECT_THROW(root.CreateStream(std::u16string(32, u'x')), Exception);
+}
+
+TEST(CompoundFileStream, SeekOverwriteAndExtend) {
+    auto f = CompoundFile::CreateInMemory();
+    CompoundStream s = f->Root().CreateStream(u"s");
+    s.Write("abcdef", 6);
+    s.Seek(2, 0);
+    s.Write("XY", 2);
+    s.Seek(2, 2);  // beyond the end: the gap reads as zeros
+    s.Write("!", 1);
+    EXPECT_EQ(s.Size(), 9u);
+    s.Seek(0, 0);
+    char buf[16] = {};
+    EXPECT_EQ(s.Read(buf, sizeof buf), 9u);
+    EXPECT_EQ(std::string(buf, 9), std::string("abXYef\0\0!", 9));
+    EXPECT_THROW(s.Seek(-1, 0), Exception);
+
+    // An opened file is read-only in memory.
+    auto bytes = f->Serialize();
+    auto g = CompoundFile::OpenBytes(bytes.data(), bytes.size());
+    CompoundStream r = g->Root().OpenStream(u"S");
+    EXPECT_THROW(r.Write("x", 1), Exception);
+    EXPECT_THROW(g->Root().CreateStream(u"t"), Exception);
+}
+
+// Every compound file of the corpus reads exactly as olefile reads it.
+TEST(CompoundFileCorpus, ElementsAndStreamBytesMatchOlefile) {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(ORV2_CORPUS))
+        if (e.is_regular_file() && CompoundFile::IsCompoundFile(e.path().string())) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_GT(files.size(), 50u);
+    auto oracle = DumpOlefile(files, false);
+    int compared = 0;
+    for (const auto& path : files) {
+        const auto& want = oracle[path];
+        bool refused = !want.empty() && want.begin()->rfind("ERROR", 0) == 0;
+        try {
+            auto f = CompoundFile::OpenFile(path);
+            EXPECT_FALSE(refused) << path << ": olefile refused it: " << *want.begin();
+            EXPECT_EQ(DumpOurs(*f), want) << path;
+            ++compared;
+        } catch (const Exception& e) {
+            ADD_FAILURE() << path << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(compared, int(files.size()));
+}
+
+// A tree with streams on both sides of 4096 bytes, nested storages, class ids, state bits,
+// enough siblings for a deep red-black tree, and one stream that needs DIFAT sectors.
+std::unique_ptr<CompoundFile> BuildSample(bool huge) {
+    auto f = CompoundFile::CreateInMemory();
+    CompoundStorage root = f->Root();
+    unsigned seed = 1;
+    for (size_t size : {0, 1, 63, 64, 65, 4095, 4096, 4097, 10000, 70000})
+        Put(root, u"s" + AsciiToWide(std::to_string(size)), Pattern(size, seed++));
+    CompoundStorage a = root.CreateStorage(u"StorageA");
+    a.SetClassId({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    a.SetStateBits(0x12345678);
+    for (int i = 0; i < 40; ++i) Put(a, u"child" + AsciiToWide(std::to_string(i)), Pattern(100 + 150 * i, seed++));
+    CompoundStorage b = a.CreateStorage(u"B");
+    CompoundStorage c = b.CreateStorage(u"C");
+    Put(c, u"deep", Pattern(5000, seed++));
+    root.CreateStorage(u"empty");
+    if (huge) Put(root, u"huge", Pattern(8 * 1024 * 1024 + 3, seed++));  // FAT of more than 109 sectors
+    return f;
+}
+
+TEST(CompoundFileWriter, OlefileStrictAndGsfReadWhatWeWrite) {
+    TempDir tmp;
+    auto f = BuildSample(true);
+    std::string path = tmp / "ours.cfb";
+    {
+        auto disk = CompoundFile::CreateFile(path);
+        CompoundStorage root = disk->Root();
+        f->Root().CopyTo(root);
+        disk->Commit();
+    }
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    ASSERT_EQ(bytes, f->Serialize());
+    EXPECT_GT(bytes[0x48], 0);  // DIFAT sectors in use
+    std::set<std::string> ours = DumpOurs(*f);
+    auto strict = DumpOlefile({path}, true);
+    EXPECT_EQ(strict[path], ours);
+
+    // gsf: the same elements and sizes, and the bytes of a few streams.
+    std::istringstream list(RunCommand("gsf list " + Quote(path)));
+    std::set<std::string> gsfNames;
+    std::string line;
+    while (std::getline(list, line)) {
+        std::istringstream w(line);
+        std::vector<std::string> words;
+        std::string word;
+        while (w >> word) words.push_back(word);
+        if (words.size() < 3 || words.back() == "*root*") continue;
+        gsfNames.insert(words[0] + " " + words[words.size() - 2] + " " + words.back());
+    }
+    std::set<std::string> want;
+    std::function<void(const CompoundStorage&, const std::string&)> walk = [&](const CompoundStorage& st,
+                                                                                 const std::string& prefix) {
+        for (const auto& e : st.EnumElements()) {
+            std::string name = prefix + WideToUtf8(e.Name);
+            if (e.Type == TStorageElementType::Stream) {
+                want.insert("f " + std::to_string(e.Size) + " " + name);
+            } else {
+                CompoundStorage sub = st.OpenStorage(e.Name);
+                // gsf lists a storage without children as an empty file.
+                want.insert((sub.EnumElements().empty() ? "f 0 " : "d 0 ") + name);
+                walk(sub, name + "/");
+            }
+        }
+    };
+    walk(f->Root(), "");
+    EXPECT_EQ(gsfNames, want);
+    for (const char* name : {"s4095", "s4097", "huge"}) {
+        std::string out = RunCommand("gsf cat " + Quote(path) + " " + name);
+        CompoundStream s = f->Root().OpenStream(AsciiToWide(name));
+        std::vector<uint8_t> data(s.Size());
+        s.Read(data.data(), data.size());
+        EXPECT_TRUE(out.size() == data.size() && std::equal(data.begin(), data.end(), reinterpret_cast<const uint8_t*>(out.data())))
+            << name;
+    }
+
+    // And our own reader gives the same tree back, with class id and state bits.
+    auto back = CompoundFile::OpenBytes(bytes.data(), bytes.size());
+    EXPECT_EQ(DumpOurs(*back), ours);
+    CompoundStorage a = back->Root().OpenStorage(u"storagea");
+    EXPECT_EQ(a.StateBits(), 0x12345678u);
+    EXPECT_EQ(a.ClassId()[15], 16);
+}
+
+TEST(CompoundFileWriter, GsfFolderSurvivesReadCopyToWrite) {
+    TempDir tmp;
+    fs::path src = tmp.dir / "src";
+    fs::create_directories(src / "sub" / "deeper" / "deepest");
+    fs::create_directories(src / "other");
+    auto file = [&](const fs::path& p, size_t n, unsigned seed) {
+        auto d = Pattern(n, seed);
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
+    };
+    file(src / "a.txt", 6, 1);
+    file(src / "empty", 0, 2);
+    file(src / "sub" / "big.bin", 100000, 3);
+    file(src / "sub" / "edge", 4096, 4);
+    file(src / "sub" / "deeper" / "c", 4095, 5);
+    file(src / "sub" / "deeper" / "deepest" / "d", 9000, 6);
+    file(src / "other" / "x", 700, 7);
+    std::string made = tmp / "gsf.ole";
+    RunCommand("cd " + Quote(tmp.dir.string()) + " && gsf createole " + Quote(made) + " src >/dev/null 2>&1");
+    ASSERT_TRUE(FileExists(made));
+
+    auto in = CompoundFile::OpenFile(made);
+    auto out = CompoundFile::CreateInMemory();
+    CompoundStorage root = out->Root();
+    in->Root().CopyTo(root);
+    std::string written = tmp / "copy.ole";
+    auto bytes = out->Serialize();
+    WriteFileBytes(written, bytes.data(), bytes.size());
+
+    auto oracle = DumpOlefile({made, written}, true);
+    EXPECT_EQ(oracle[made], oracle[written]);
+    EXPECT_EQ(oracle[made].size(), 12u);  // 5 storages and 7 streams
+    EXPECT_EQ(DumpOurs(*in), oracle[made]);
+    std::string catMade = RunCommand("gsf cat " + Quote(made) + " src/sub/deeper/deepest/d");
+    std::string catOurs = RunCommand("gsf cat " + Quote(written) + " src/sub/deeper/deepest/d");
+    EXPECT_EQ(catMade.size(), 9000u);
+    EXPECT_EQ(catMade, catOurs);
+}
+
+TEST(CompoundFileCopy, CopyToMergesStoragesAndReplacesStreams) {
+    auto from = CompoundFile::CreateInMemory();
+    CompoundStorage fr = from->Root();
+    fr.SetClassId({9});
+    CompoundStorage s = fr.CreateStorage(u"S");
+    s.SetStateBits(7);
+    Put(s, u"new", {1});
+    Put(s, u"same", {2, 2});
+    auto to = CompoundFile::CreateInMemory();
+    CompoundStorage tr = to->Root();
+    CompoundStorage ts = tr.CreateStorage(u"s");
+    Put(ts, u"old", {3});
+    Put(ts, u"SAME", {4});
+    fr.CopyTo(tr);
+    EXPECT_EQ(tr.ClassId()[0], 9);
+    CompoundStorage merged = tr.OpenStorage(u"S");
+    EXPECT_EQ(merged.StateBits(), 7u);
+    EXPECT_EQ(merged.EnumElements().size(), 3u);
+    EXPECT_EQ(merged.OpenStream(u"same").Size(), 2u);
+    // The copy is deep: changing the source later leaves it alone.
+    Put(s, u"new", {5, 5, 5});
+    EXPECT_EQ(merged.OpenStream(u"new").Size(), 1u);
+}
+
+// ---- damaged files
+
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+TEST(CompoundFileDamage, DamagedFilesFailWithAMessage) {
+    std::vector<uint8_t> good = BuildSample(false)->Serialize();
+    const size_t fat = 512 * (1 + Get32(good, 0x4C));  // first FAT sector
+    const size_t dir = 512 * (1 + Get32(good, 0x30));
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        {"short header", [](auto& b) { b.resize(300); }},
+        {"bad signature", [](auto& b) { b[0] = 0; }},
+        {"sector shift", [](auto& b) { b[0x1E] = 20; }},
+        {"FAT count", [](auto& b) { Set32(b, 0x2C, 0x7FFFFFFF); }},
+        {"FAT sector out of range", [](auto& b) { Set32(b, 0x4C, 0x00FFFFFF); }},
+        {"directory start out of range", [](auto& b) { Set32(b, 0x30, 0x00FFFFFF); }},
+        {"FAT loop on the directory", [&](auto& b) { Set32(b, fat + 4 * Get32(b, 0x30), Get32(b, 0x30)); }},
+        {"chain into FAT sector", [&](auto& b) { Set32(b, fat + 4 * Get32(b, 0x30), Get32(b, 0x4C)); }},
+        {"root is not a root", [&](auto& b) { b[dir + 0x42] = 1; }},
+        {"child link out of range", [&](auto& b) { Set32(b, dir + 0x4C, 100000); }},
+        {"child link to itself", [&](auto& b) { Set32(b, dir + 0x4C, 0); }},
+        {"sibling loop", [&](auto& b) {
+             uint32_t c = Get32(b, dir + 0x4C);
+             Set32(b, dir + 128 * c + 0x44, c);
+         }},
+        {"DIFAT chain missing", [](auto& b) { Set32(b, 0x2C, 200); }},
+        {"truncated", [](auto& b) { b.resize(b.size() / 3); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> b = good;
+        c.damage(b);
+        try {
+            CompoundFile::OpenBytes(b.data(), b.size());
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const Exception& e) {
+            EXPECT_FALSE(e.Message().empty()) << c.what;
+        }
+    }
+}
+
+TEST(CompoundFileDamage, SizesAreClampedToTheirChains) {
+    auto f = CompoundFile::CreateInMemory();
+    Put(f->Root(), u"big", Pattern(5000, 1));
+    Put(f->Root(), u"small", Pattern(100, 2));
+    std::vector<uint8_t> b = f->Serialize();
+    const size_t dir = 512 * (1 + Get32(b, 0x30));
+    // Entries 1 and 2 are "big" and "small" (name order: 3 letters before 5).
+    Set32(b, dir + 128 * 1 + 0x78, 0x7FFFFFFF);  // big claims 2 GB
+    Set32(b, dir + 128 * 2 + 0x78, 4000);        // small claims more than its mini chain
+    Set32(b, dir + 128 * 2 + 0x7C, 0xDEADBEEF);  // high size word of a version 3 file is ignored
+    auto g = CompoundFile::OpenBytes(b.data(), b.size());
+    EXPECT_EQ(g->Root().OpenStream(u"big").Size(), 5120u);   // 10 sectors
+    EXPECT_EQ(g->Root().OpenStream(u"small").Size(), 128u);  // 2 mini sectors
+}
+
+// Files from the fixture folder that once broke the reader: each opens or fails cleanly.
+TEST(CompoundFileDamage, FixturesOpenOrFailCleanly) {
+    fs::path dir = fs::path(ORV2_FIXTURES) / "cfb";
+    int seen = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() != ".bin") continue;
+        ++seen;
+        std::vector<uint8_t> b = ReadFileBytes(e.path().string());
+        try {
+            auto f = CompoundFile::OpenBytes(b.data(), b.size());
+            DumpOurs(*f);
+        } catch (const Exception&) {
+        }
+    }
+    EXPECT_GT(seen, 0);
+}
+
+// Random damage to real files: never a crash, a hang or a huge allocation (the sanitizer
+// build checks the first two).
+TEST(CompoundFileDamage, RandomDamageToCorpusFiles) {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(ORV2_CORPUS))
+        if (e.is_regular_file() && CompoundFile::IsCompoundFile(e.path().string())) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    std::mt19937 rng(12345);
+    int failures = 0, opened = 0;
+    for (size_t i = 0; i < files.size(); i += 4) {
+        std::vector<uint8_t> good = ReadFileBytes(files[i]);
+        for (int round = 0; round < 20; ++round) {
+            std::vector<uint8_t> b = good;
+            // Hit the header and the FAT/directory area hardest.
+            for (int k = 0; k < 4; ++k) {
+                size_t at = rng() % 3 == 0 ? rng() % 512 : rng() % b.size();
+                b[at] = uint8_t(rng());
+            }
+            try {
+                auto f = CompoundFile::OpenBytes(b.data(), b.size());
+                DumpOurs(*f);
+                ++opened;
+            } catch (const Exception&) {
+                ++failures;
+            }
+        }
+    }
+    EXPECT_GT(opened + failures, 0);
+}
+
+}  // namespace
+}  // namespace xls
