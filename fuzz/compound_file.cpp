@@ -49,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 s.BeginContinuedRead();
                 s.Read(buffer.data(), buffer.size());
                 s.EndContinuedRead();
+            } else if (h.Length > buffer.size()) {
+                s.Seek(h.Length, 1);
             } else if (s.Read(buffer.data(), h.Length) < h.Length) {
                 break;
             }
