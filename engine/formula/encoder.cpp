@@ -1,0 +1,424 @@
+#include "engine/formula/encoder.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "engine/formula/formula_errors.h"
+#include "engine/formula/function_table.h"
+#include "engine/formula/ptg.h"
+#include "engine/model/cell_ref.h"
+#include "engine/model/xls_utils.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/locale_settings.h"
+
+namespace xls {
+
+namespace {
+
+constexpr int kMaxUnarySigns = 63;
+// Parentheses and function calls nested deeper than this are refused, so that no
+// formula text can exhaust the stack.
+constexpr int kMaxNesting = 256;
+
+// Binary operator levels, loosest first; each level is left-associative.
+bool AtLevel(TXLSTokenKind kind, int level) {
+    switch (level) {
+        case 0: return kind == ttEQ || kind == ttNE || kind == ttLT || kind == ttLE || kind == ttGT || kind == ttGE;
+        case 1: return kind == ttConcat;
+        case 2: return kind == ttAdd || kind == ttSub;
+        case 3: return kind == ttMul || kind == ttDiv;
+        case 4: return kind == ttPower;
+        default: return false;
+    }
+}
+constexpr int kBinaryLevels = 5;
+
+uint8_t OperatorPtg(TXLSTokenKind kind) {
+    switch (kind) {
+        case ttAdd: return ptgAdd;
+        case ttConcat: return ptgConcat;
+        case ttSub: return ptgSub;
+        case ttMul: return ptgMul;
+        case ttDiv: return ptgDiv;
+        case ttPower: return ptgPower;
+        case ttGT: return ptgGT;
+        case ttGE: return ptgGE;
+        case ttLT: return ptgLT;
+        case ttLE: return ptgLE;
+        case ttEQ: return ptgEQ;
+        default: return ptgNE;
+    }
+}
+
+// The number a ttNumber text stands for, with the locale's decimal separator.
+bool ParseNumber(const std::u16string& text, double& value) {
+    const char16_t decimal = Locale().DecimalSeparator;
+    std::string ascii;
+    for (char16_t c : text) {
+        if (c == decimal) ascii.push_back('.');
+        else if ((c >= u'0' && c <= u'9') || c == u'E' || c == u'+' || c == u'-') ascii.push_back(char(c));
+        else return false;
+    }
+    if (ascii.empty()) return false;
+    auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    return ec == std::errc() && end == ascii.data() + ascii.size() && std::isfinite(value);
+}
+
+uint8_t ErrorLiteralCode(const std::u16string& text) {
+    for (CellErrorIndex i = 1; i <= 7; ++i)
+        if (ErrorNames[i] == text) return ErrorIndexToCode(i);
+    return kErrNA;
+}
+
+}  // namespace
+
+TEncodeFormula::TEncodeFormula() {
+    tokenizer_.ErrorCallback = [this](int code, const std::u16string& arg) { Error(code, arg); };
+}
+
+void TEncodeFormula::SetTrueWord(const std::u16string& word) { trueWord_ = WideUpper(word); }
+void TEncodeFormula::SetFalseWord(const std::u16string& word) { falseWord_ = WideUpper(word); }
+
+void TEncodeFormula::Error(int code, const std::u16string& arg) {
+    throw Exception(FormulaErrorMessage(text_, code, arg));
+}
+
+int TEncodeFormula::EncodeFormula(const std::u16string& text, TOperandClass cls, uint8_t* buffer,
+                                  int size) {
+    Last3DSheet = -1;
+    text_ = text;
+    bool blank = true;
+    for (char16_t c : text)
+        if (c > u' ') blank = false;
+    if (blank) Error(feEmptyFormula, u"");
+    tokenizer_.Tokenize(text);
+    if (tokenizer_.Error()) throw Exception("Error in formula");
+    buffer_ = buffer;
+    size_ = size;
+    written_ = 0;
+    lastTokenPos_ = -1;
+    pos_ = 0;
+    lastConsumed_ = -1;
+    depth_ = 0;
+    OperandClass = cls;
+    ParseBinary(0, true);
+    if (const TXLSToken* left = Peek()) {
+        if (left->Kind == ttParenR) Error(feMismatchingParens, u"");
+        Error(feInvalidSymbol, left->Text);
+    }
+    return written_;
+}
+
+int TEncodeFormula::NextIndex() const {
+    int i = pos_;
+    while (i < tokenizer_.Count() && tokenizer_.Token(i).Kind == ttSpace) ++i;
+    return i;
+}
+
+const TXLSToken* TEncodeFormula::Peek() const {
+    int i = NextIndex();
+    return i < tokenizer_.Count() ? &tokenizer_.Token(i) : nullptr;
+}
+
+// Moves past the blanks and the next token; returns that token's index.
+int TEncodeFormula::SkipSpaces() {
+    int i = NextIndex();
+    pos_ = i + 1;
+    lastConsumed_ = i;
+    return i;
+}
+
+void TEncodeFormula::ParseBinary(int level, bool allowUnion) {
+    if (level == kBinaryLevels) {
+        ParsePercent(allowUnion);
+        return;
+    }
+    ParseBinary(level + 1, allowUnion);
+    for (const TXLSToken* op = Peek(); op != nullptr && AtLevel(op->Kind, level); op = Peek()) {
+        const TXLSTokenKind kind = op->Kind;
+        SkipSpaces();
+        int blanks = 0;  // blanks right after the operator are kept as an attribute
+        while (pos_ < tokenizer_.Count() && tokenizer_.Token(pos_).Kind == ttSpace) {
+            ++blanks;
+            ++pos_;
+        }
+        ParseBinary(level + 1, allowUnion);
+        if (blanks > 0) {
+            WriteId(ptgAttr);
+            const uint8_t data[3] = {0x40, 0, uint8_t(std::min(blanks, 255))};
+            WriteBytes(data, 3);
+        }
+        WriteId(OperatorPtg(kind));
+    }
+}
+
+void TEncodeFormula::ParsePercent(bool allowUnion) {
+    ParseUnary(allowUnion);
+    for (const TXLSToken* t = Peek(); t != nullptr && t->Kind == ttPercent; t = Peek()) {
+        SkipSpaces();
+        WriteId(ptgPercent);
+    }
+}
+
+void TEncodeFormula::ParseUnary(bool allowUnion) {
+    std::u16string signs;
+    for (const TXLSToken* t = Peek(); t != nullptr && (t->Kind == ttAdd || t->Kind == ttSub); t = Peek()) {
+        if (signs.size() == kMaxUnarySigns) Error(feTooManyUnary, u"");
+        signs.push_back(t->Kind == ttSub ? u'-' : u'+');
+        SkipSpaces();
+    }
+    ParseUnion(allowUnion);
+    if (signs.empty()) return;
+    // A signed reference is a value.
+    if (lastTokenPos_ >= 0) {
+        uint8_t& id = buffer_[lastTokenPos_];
+        if (id == 0x24 || id == 0x25 || id == 0x3A || id == 0x3B) id = uint8_t(id + 0x20);
+    }
+    for (auto it = signs.rbegin(); it != signs.rend(); ++it) WriteId(*it == u'-' ? ptgUminus : ptgUplus);
+}
+
+// The list separator outside function arguments joins references into a union.
+void TEncodeFormula::ParseUnion(bool allowUnion) {
+    ParsePrimary();
+    if (!allowUnion) return;
+    for (const TXLSToken* t = Peek(); t != nullptr && t->Kind == ttListSep; t = Peek()) {
+        SkipSpaces();
+        ParsePrimary();
+        WriteId(ptgUnion);
+    }
+}
+
+void TEncodeFormula::ParsePrimary() {
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(d) { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting(depth_);
+
+    const TXLSToken* t = Peek();
+    if (t == nullptr) {
+        // The formula ends where an operand should be: name what came last.
+        Error(feInvalidSymbol, lastConsumed_ >= 0 ? tokenizer_.Token(lastConsumed_).Text : u"");
+    }
+    if (depth_ > kMaxNesting) Error(feInvalidSymbol, t->Text);
+    switch (t->Kind) {
+        case ttParenL: {
+            SkipSpaces();
+            ParseBinary(0, true);
+            const TXLSToken* close = Peek();
+            if (close == nullptr || close->Kind != ttParenR) Error(feMismatchingParens, u"");
+            SkipSpaces();
+            WriteId(ptgParen);
+            break;
+        }
+        case ttFunc: {
+            const TXLSToken& func = tokenizer_.Token(SkipSpaces());
+            ParseFunction(func);
+            break;
+        }
+        case ttNumber: case ttString: case ttError: case ttFile:
+            WriteConstant(tokenizer_.Token(SkipSpaces()));
+            break;
+        case ttRef: case ttArea: case ttPath: case ttName: case ttNameX: case ttSheetName:
+        case ttSheetNameX:
+            ParseOperand();
+            break;
+        case ttVectL:
+            throw Exception("Vector constants not supported.");
+        default:
+            Error(feInvalidSymbol, t->Text);
+    }
+}
+
+void TEncodeFormula::ParseFunction(const TXLSToken& func) {
+    const int id = FindExcelFunction(func.Text);
+    if (id < 0 || !FunctionUsable(ExcelFunctions[id])) Error(feInvalidFunction, func.Text);
+    const TExcelFunctions& row = ExcelFunctions[id];
+    int count = 0;
+    const TXLSToken* t = Peek();
+    if (t != nullptr && t->Kind == ttParenR) {
+        SkipSpaces();
+    } else {
+        for (;;) {
+            t = Peek();
+            if (t == nullptr) Error(feClosingParenMissing, u"");
+            if (t->Kind == ttListSep || t->Kind == ttParenR) {
+                WriteId(ptgMissArg);  // an empty argument
+            } else {
+                OperandClass = FunctionArgClass(row, count);
+                ParseBinary(0, false);
+            }
+            ++count;
+            t = Peek();
+            if (t == nullptr) Error(feClosingParenMissing, u"");
+            SkipSpaces();
+            if (t->Kind == ttParenR) break;
+            if (t->Kind != ttListSep) Error(feInvalidSymbol, t->Text);
+        }
+    }
+    if (FunctionFixed(row)) {
+        if (count != row.MinArgs) Error(feWrongArgCount, std::u16string(row.Name));
+        WriteId(0x40 | ptgFunc);
+        WriteU16(uint16_t(id));
+    } else {
+        if (count > 255) Error(feWrongArgCount, std::u16string(row.Name));
+        WriteId(0x40 | ptgFuncVar);
+        WriteU8(uint8_t(count));
+        WriteU16(uint16_t(id));
+    }
+    OperandClass = 0;
+}
+
+void TEncodeFormula::ParseOperand() {
+    if (Try3DOperand()) return;
+    const TXLSToken& t = tokenizer_.Token(SkipSpaces());
+    if ((t.Kind == ttRef || t.Kind == ttArea) && TryReference(t)) return;
+    if (t.Text == trueWord_ || t.Text == falseWord_) {
+        WriteId(ptgBool);
+        WriteU8(t.Text == trueWord_ ? 1 : 0);
+        return;
+    }
+    const int index = OnGetNameIndex ? OnGetNameIndex(t.Text) : -1;
+    if (index < 0) Error(feUnknownName, t.Text);
+    WriteId(ClassId(ptgName, kClassValue));
+    WriteU16(uint16_t(index + 1));
+    WriteU16(0);
+}
+
+// Sheet!ref, 'path'!name and 'path[file]sheet'!ref; false when the tokens are not
+// one of these forms or the sheet or name is not found.
+bool TEncodeFormula::Try3DOperand() {
+    const int i = NextIndex();
+    const int n = tokenizer_.Count();
+    auto kind = [&](int k) { return k < n ? tokenizer_.Token(k).Kind : ttNone; };
+    auto text = [&](int k) -> const std::u16string& { return tokenizer_.Token(k).Text; };
+    std::u16string path, file, sheet;
+    int item;
+    bool isSheet = true;
+    if (kind(i) == ttSheetName && (kind(i + 1) == ttRef3d || kind(i + 1) == ttArea3d)) {
+        sheet = text(i);
+        item = i + 1;
+    } else if (kind(i) == ttPath && kind(i + 1) == ttNameX) {
+        path = text(i);
+        item = i + 1;
+        isSheet = false;
+    } else if (kind(i) == ttPath && kind(i + 1) == ttFile && kind(i + 2) == ttSheetNameX &&
+               (kind(i + 3) == ttRefX || kind(i + 3) == ttAreaX)) {
+        path = text(i);
+        file = text(i + 1);
+        sheet = text(i + 2);
+        item = i + 3;
+    } else {
+        return false;
+    }
+    const TXLSTokenKind itemKind = kind(item);
+    const bool isArea = itemKind == ttArea3d || itemKind == ttAreaX;
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    bool ac1 = false, ar1 = false, ac2 = false, ar2 = false;
+    if (isSheet) {
+        bool ok = isArea ? AreaStrToColRow(text(item), c1, r1, c2, r2, ac1, ar1, ac2, ar2)
+                         : RefStrToColRow(text(item), c1, r1, ac1, ar1);
+        if (!ok) return false;
+    }
+    int externSheet = -1, found = -1;
+    if (OnGetExternSheet) OnGetExternSheet(path, file, sheet, text(item), isSheet, externSheet, found);
+    if (found < 0) return false;
+    pos_ = item + 1;
+    lastConsumed_ = item;
+    if (!isSheet) {
+        WriteId(ClassId(ptgNameX, kClassValue));
+        WriteU16(uint16_t(externSheet));
+        WriteU16(uint16_t(found + 1));
+        WriteU16(0);
+        return true;
+    }
+    Last3DSheet = found;
+    if (isArea) {
+        WriteId(ClassId(ptgArea3d, kClassRef));
+        WriteU16(uint16_t(externSheet));
+        WriteU16(uint16_t(r1));
+        WriteU16(uint16_t(r2));
+        WriteU16(uint16_t(c1 | (ac1 ? 0 : 0x4000) | (ar1 ? 0 : 0x8000)));
+        WriteU16(uint16_t(c2 | (ac2 ? 0 : 0x4000) | (ar2 ? 0 : 0x8000)));
+    } else {
+        WriteId(ClassId(ptgRef3d, kClassValue));
+        WriteU16(uint16_t(externSheet));
+        WriteRefData(r1, c1, ar1, ac1);
+    }
+    return true;
+}
+
+bool TEncodeFormula::TryReference(const TXLSToken& token) {
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    bool ac1 = false, ar1 = false, ac2 = false, ar2 = false;
+    if (token.Kind == ttRef) {
+        if (!RefStrToColRow(token.Text, c1, r1, ac1, ar1)) return false;
+        WriteId(ClassId(ptgRef, kClassValue));
+        WriteRefData(r1, c1, ar1, ac1);
+        return true;
+    }
+    if (!AreaStrToColRow(token.Text, c1, r1, c2, r2, ac1, ar1, ac2, ar2)) return false;
+    WriteId(ClassId(ptgArea, kClassValue));
+    WriteU16(uint16_t(r1));
+    WriteU16(uint16_t(r2));
+    WriteU16(uint16_t(c1 | (ac1 ? 0 : 0x4000) | (ar1 ? 0 : 0x8000)));
+    WriteU16(uint16_t(c2 | (ac2 ? 0 : 0x4000) | (ar2 ? 0 : 0x8000)));
+    return true;
+}
+
+void TEncodeFormula::WriteConstant(const TXLSToken& token) {
+    if (token.Kind == ttString) {
+        if (token.Text.size() > 255) Error(feStringTooLong, u"");
+        WriteId(ptgStr);
+        WriteU8(uint8_t(token.Text.size()));
+        WriteU8(1);
+        for (char16_t c : token.Text) WriteU16(uint16_t(c));
+        return;
+    }
+    if (token.Kind == ttError) {
+        WriteId(ptgErr);
+        WriteU8(ErrorLiteralCode(token.Text));
+        return;
+    }
+    double value = 0;
+    if (!ParseNumber(token.Text, value)) Error(feInvalidConstant, token.Text);
+    if (value >= 0 && value <= 65535 && value == std::floor(value)) {
+        WriteId(ptgInt);
+        WriteU16(uint16_t(value));
+    } else {
+        WriteId(ptgNum);
+        uint8_t bytes[8];
+        std::memcpy(bytes, &value, 8);  // little-endian host, as the file
+        WriteBytes(bytes, 8);
+    }
+}
+
+uint8_t TEncodeFormula::ClassId(uint8_t base, uint8_t defaultClass) const {
+    return uint8_t(base | (OperandClass != 0 ? OperandClass : defaultClass));
+}
+
+void TEncodeFormula::WriteRefData(int row, int col, bool absRow, bool absCol) {
+    WriteU16(uint16_t(row));
+    WriteU16(uint16_t(col | (absCol ? 0 : 0x4000) | (absRow ? 0 : 0x8000)));
+}
+
+void TEncodeFormula::WriteId(uint8_t id) {
+    const int at = written_;
+    WriteBytes(&id, 1);
+    lastTokenPos_ = at;
+}
+
+void TEncodeFormula::WriteU16(uint16_t v) {
+    const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    WriteBytes(b, 2);
+}
+
+void TEncodeFormula::WriteBytes(const void* data, int count) {
+    if (count > size_ - written_) throw Exception("Formula buffer overflow.");
+    std::memcpy(buffer_ + written_, data, size_t(count));
+    written_ += count;
+}
+
+}  // namespace xls

@@ -1,0 +1,84 @@
+#pragma once
+// Formula text to BIFF8 formula tokens in reverse Polish order, written into a buffer
+// the caller owns.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/formula/tokenizer.h"
+
+namespace xls {
+
+// Operand class asked of the encoder: 0 (written as value class), 0x20 reference,
+// 0x40 value, 0x60 array.
+using TOperandClass = uint8_t;
+
+class TEncodeFormula {
+public:
+    // 0-based index of the workbook's defined name with that text, or -1.
+    using TGetNameIndex = std::function<int(const std::u16string& name)>;
+    // Resolves a sheet of this or another workbook (isSheet), or another workbook's
+    // name: sets the EXTERNSHEET index and the found index (the sheet index, or the
+    // name's 0-based position); a found index below 0 means not found.
+    using TGetExternSheet = std::function<void(
+        const std::u16string& path, const std::u16string& file, const std::u16string& sheet,
+        const std::u16string& item, bool isSheet, int& externSheet, int& foundIndex)>;
+
+    TEncodeFormula();
+
+    // Encodes text (without "=") and returns the number of token bytes written.
+    // Raises "Error in formula <text>\r<reason>" for a malformed formula and
+    // "Formula buffer overflow." when the tokens do not fit in size bytes.
+    int EncodeFormula(const std::u16string& text, TOperandClass cls, uint8_t* buffer, int size);
+
+    void SetTrueWord(const std::u16string& word);
+    void SetFalseWord(const std::u16string& word);
+
+    uint8_t Version = 0;  // kept for the handler; the token layout is always BIFF8
+    int Last3DSheet = -1;  // sheet index of the last 3-D reference or area written
+    TOperandClass OperandClass = 0;
+    TGetNameIndex OnGetNameIndex;
+    TGetExternSheet OnGetExternSheet;
+
+    const TXLSTokenizer& Tokenizer() const { return tokenizer_; }
+
+private:
+    [[noreturn]] void Error(int code, const std::u16string& arg);
+
+    // Token cursor; spaces are skipped except where they are kept as attributes.
+    int NextIndex() const;
+    const TXLSToken* Peek() const;
+    int SkipSpaces();
+
+    void ParseBinary(int level, bool allowUnion);
+    void ParsePercent(bool allowUnion);
+    void ParseUnary(bool allowUnion);
+    void ParseUnion(bool allowUnion);
+    void ParsePrimary();
+    void ParseFunction(const TXLSToken& func);
+    void ParseOperand();
+    bool Try3DOperand();
+    bool TryReference(const TXLSToken& token);
+    void WriteConstant(const TXLSToken& token);
+
+    void WriteId(uint8_t id);
+    void WriteBytes(const void* data, int count);
+    void WriteU8(uint8_t v) { WriteBytes(&v, 1); }
+    void WriteU16(uint16_t v);
+    uint8_t ClassId(uint8_t base, uint8_t defaultClass) const;
+    void WriteRefData(int row, int col, bool absRow, bool absCol);
+
+    TXLSTokenizer tokenizer_;
+    std::u16string text_;
+    std::u16string trueWord_ = u"TRUE";
+    std::u16string falseWord_ = u"FALSE";
+    uint8_t* buffer_ = nullptr;
+    int size_ = 0;
+    int written_ = 0;
+    int lastTokenPos_ = -1;
+    int pos_ = 0;
+    int lastConsumed_ = -1;
+    int depth_ = 0;
+};
+
+}  // namespace xls

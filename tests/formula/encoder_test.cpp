@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include "engine/formula/encoder.h"
+#include "engine/formula/ptg.h"
+#include "formula/formula_support.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+
+namespace xls {
+namespace {
+
+// An encoder whose workbook has the sheets SHEET1 and SHEET2 (EXTERNSHEET 0 and 1),
+// the defined names MYNAME (index 2) and TOTAL (index 0), and one external book.
+struct FakeWorkbook {
+    TEncodeFormula encoder;
+    std::vector<std::u16string> asked;
+    FakeWorkbook() {
+        encoder.OnGetNameIndex = [](const std::u16string& name) {
+            if (name == u"MYNAME") return 2;
+            if (name == u"TOTAL") return 0;
+            return -1;
+        };
+        encoder.OnGetExternSheet = [this](const std::u16string& path, const std::u16string& file,
+                                          const std::u16string& sheet, const std::u16string& item,
+                                          bool isSheet, int& externSheet, int& found) {
+            asked.push_back(path + u"|" + file + u"|" + sheet + u"|" + item + (isSheet ? u"|S" : u"|N"));
+            if (path.empty() && file.empty()) {
+                if (sheet == u"SHEET1") externSheet = found = 0;
+                if (sheet == u"SHEET2" || sheet == u"It's") externSheet = found = 1;
+            } else if (isSheet && file == u"Book.xls") {
+                externSheet = 5;
+                found = 0;
+            } else if (!isSheet && item == u"TOTAL") {
+                externSheet = 6;
+                found = 3;
+            }
+        };
+    }
+    // The token bytes, or "!" followed by the message.
+    std::string Encode(const std::u16string& text, TOperandClass cls = 0, int size = 8224) {
+        std::vector<uint8_t> buffer(size_t(size) + 16, 0xEE);
+        try {
+            int n = encoder.EncodeFormula(text, cls, buffer.data(), size);
+            for (size_t i = size_t(size); i < buffer.size(); ++i)
+                if (buffer[i] != 0xEE) return "wrote past the buffer";
+            return test::ToHex(buffer.data(), size_t(n));
+        } catch (const Exception& e) {
+            return "!" + e.Message();
+        }
+    }
+};
+
+struct Case {
+    const char16_t* text;
+    TOperandClass cls;
+    const char* expected;  // hex bytes, or "!" and the message after "Error in formula <text>\r"
+};
+
+void RunCases(const std::vector<Case>& cases) {
+    FakeWorkbook wb;
+    for (const Case& c : cases) {
+        std::string want = c.expected;
+        if (!want.empty() && want[0] == '!' && want != "!Error in formula" && want != "!Formula buffer overflow.")
+            want = "!Error in formula " + WideToUtf8(c.text) + "\r" + want.substr(1);
+        EXPECT_EQ(wb.Encode(c.text, c.cls), want) << WideToUtf8(c.text);
+    }
+}
+
+TEST(Encoder, TokenBytesCommaLocale) {
+    RunCases({
+        {u"1+2*3", 0, "1E 01 00 1E 02 00 1E 03 00 05 03"},
+        {u"(1+2)*3", 0, "1E 01 00 1E 02 00 03 15 1E 03 00 05"},
+        {u"1 + 2", 0, "1E 01 00 1E 02 00 19 40 00 01 03"},
+        {u"1+2 ", 0, "1E 01 00 1E 02 00 03"},
+        {u"-A1", 0x20, "44 00 00 00 C0 13"},
+        {u"SUM(A1:B2,C3)", 0, "25 00 00 01 00 00 C0 01 C0 24 02 00 02 C0 42 02 04 00"},
+        {u"sum( a1 )", 0, "24 00 00 00 C0 42 01 04 00"},
+        {u"SUM(1) ", 0, "1E 01 00 42 01 04 00"},
+        {u"ROUND(1.5,0)", 0, "1F 00 00 00 00 00 00 F8 3F 1E 00 00 41 1B 00"},
+        {u"IF(A1,,2)", 0, "44 00 00 00 C0 16 1E 02 00 42 03 01 00"},
+        {u"IF(A1,1,)", 0, "44 00 00 00 C0 1E 01 00 16 42 03 01 00"},
+        {u"PI()", 0, "41 13 00"},
+        {u"65535", 0, "1E FF FF"},
+        {u"65536", 0, "1F 00 00 00 00 00 00 F0 40"},
+        {u"1E5", 0, "1F 00 00 00 00 00 6A F8 40"},
+        // precedence and associativity
+        {u"-2^2", 0, "1E 02 00 13 1E 02 00 07"},
+        {u"2^3^2", 0, "1E 02 00 1E 03 00 07 1E 02 00 07"},
+        {u"A1+B1>10", 0, "44 00 00 00 C0 44 00 00 01 C0 03 1E 0A 00 0D"},
+        {u"1<2+3", 0, "1E 01 00 1E 02 00 1E 03 00 03 09"},
+        {u"1-2-3", 0, "1E 01 00 1E 02 00 04 1E 03 00 04"},
+        {u"8/4/2", 0, "1E 08 00 1E 04 00 06 1E 02 00 06"},
+        {u"A1&2+3", 0, "44 00 00 00 C0 1E 02 00 1E 03 00 03 08"},
+        {u"1=A1&3", 0, "1E 01 00 44 00 00 00 C0 1E 03 00 08 0B"},
+        {u"-1+2", 0, "1E 01 00 13 1E 02 00 03"},
+        {u"1+-2", 0, "1E 01 00 1E 02 00 13 03"},
+        {u"A1*-1", 0, "44 00 00 00 C0 1E 01 00 13 05"},
+        {u"-50%", 0, "1E 32 00 13 14"},
+        {u"2*50%^2", 0, "1E 02 00 1E 32 00 14 1E 02 00 07 05"},
+        {u"--1", 0, "1E 01 00 13 13"},
+        // strings keep their blanks and quotes
+        {u"A1&\" \"&B1", 0, "44 00 00 00 C0 17 01 01 20 00 08 44 00 00 01 C0 08"},
+        {u"\"  ab  \"", 0, "17 06 01 20 00 20 00 61 00 62 00 20 00 20 00"},
+        {u"\"a\"\"b\"", 0, "17 03 01 61 00 22 00 62 00"},
+        // error literals are constants
+        {u"#DIV/0!", 0, "1C 07"},
+        {u"IF(ISERROR(A1),#N/A,A1)", 0, "44 00 00 00 C0 41 03 00 1C 2A 44 00 00 00 C0 42 03 01 00"},
+        {u"#NULL!&#VALUE!&#REF!&#NAME?&#NUM!", 0, "1C 00 1C 0F 08 1C 17 08 1C 1D 08 1C 24 08"},
+        {u"TRUE", 0, "1D 01"},
+        {u"false", 0, "1D 00"},
+        {u"TRUE()", 0, "41 22 00"},
+        // functions by the published list
+        {u"MID(A1,1,2)", 0, "44 00 00 00 C0 1E 01 00 1E 02 00 41 1F 00"},
+        {u"DATEDIF(A1,B1,\"d\")", 0, "44 00 00 00 C0 44 00 00 01 C0 17 01 01 64 00 41 5F 01"},
+        {u"AND(A1,B1)", 0, "24 00 00 00 C0 24 00 00 01 C0 42 02 24 00"},
+        {u"SUMPRODUCT(A1:A3)", 0, "65 00 00 02 00 00 C0 00 C0 42 01 E4 00"},
+        {u"SUM((A1,B1))", 0, "24 00 00 00 C0 24 00 00 01 C0 10 15 42 01 04 00"},
+        {u"(SUM(1))", 0, "1E 01 00 42 01 04 00 15"},
+        // references and names
+        {u"$B$3+IV65536", 0, "44 02 00 01 00 44 FF FF FF C0 03"},
+        {u"A$1:$B2", 0x20, "25 00 00 01 00 00 40 01 80"},
+        {u"MyName", 0, "43 03 00 00 00"},
+        {u"MyName", 0x20, "23 03 00 00 00"},
+        {u"Sheet2!A1", 0, "5A 01 00 00 00 00 C0"},
+        {u"Sheet2!A1:B2", 0, "3B 01 00 00 00 01 00 00 C0 01 C0"},
+        {u"'It''s'!$A$1", 0x20, "3A 01 00 00 00 00 00"},
+        {u"'C:\\dir\\[Book.xls]Data'!A1", 0, "5A 05 00 00 00 00 C0"},
+        {u"'C:\\dir\\Book.xls'!Total", 0, "59 06 00 04 00 00 00"},
+        {u"SUM(A1)+A2", 0x20, "24 00 00 00 C0 42 01 04 00 44 01 00 00 C0 03"},
+    });
+}
+
+TEST(Encoder, TokenBytesSemicolonLocale) {
+    test::LocaleGuard guard(u',', u';');
+    RunCases({
+        {u"SUM(1,5;2)", 0, "1F 00 00 00 00 00 00 F8 3F 1E 02 00 42 02 04 00"},
+        {u"ROUND(A1;0)", 0, "44 00 00 00 C0 1E 00 00 41 1B 00"},
+        {u"IF(A1;;2)", 0, "44 00 00 00 C0 16 1E 02 00 42 03 01 00"},
+        {u"ROUND(1.5;0)", 0, "!Illegal number"},
+        {u"SUM(1,2,3)", 0, "!Illegal number"},
+    });
+}
+
+TEST(Encoder, RefusesMalformedFormulas) {
+    RunCases({
+        {u"1+", 0, "!Invalid symbol +"},
+        {u"*2", 0, "!Invalid symbol *"},
+        {u"A1+*2", 0, "!Invalid symbol *"},
+        {u"SUM(A1", 0, "!Closing paranthese missing in function"},
+        {u"SUM(A1,", 0, "!Closing paranthese missing in function"},
+        {u"SUM(A1 B1)", 0, "!Invalid symbol B1"},
+        {u"FOO(1)", 0, "!Invalid function name FOO"},
+        {u"GET.CELL(1)", 0, "!Invalid function name GET.CELL"},
+        {u"ROUND(1)", 0, "!Wrong number of arguments for function ROUND"},
+        {u"MID(A1,1)", 0, "!Wrong number of arguments for function MID"},
+        {u"1 2", 0, "!Invalid symbol 2"},
+        {u"A1B", 0, "!Invalid symbol B"},
+        {u"R1C1", 0, "!Invalid symbol C1"},
+        {u"(1+2", 0, "!Missmatching parantheses"},
+        {u"1+2)", 0, "!Missmatching parantheses"},
+        {u"()", 0, "!Invalid symbol )"},
+        {u"   ", 0, "!Empty formula"},
+        {u"{1,2}", 0, "!Error in formula"},
+        {u"Sheet9!A1", 0, "!Unknown name SHEET9"},
+        {u"Sheet1!Total", 0, "!Unknown name SHEET1"},
+        {u"Nothing", 0, "!Unknown name NOTHING"},
+        {u"[Book1.xls]Sheet1!A1", 0, "!Invalid constant BOOK1.XLS"},
+        {u"\"abc", 0, "!Missing quote characther in string \"abc"},
+        {u"1..5", 0, "!Illegal number"},
+        {u"#NAME", 0, "!Invalid symbol #NAME"},
+        {u"1E400", 0, "!Invalid constant 1E400"},
+        {u"$x", 0, "!Invalid name "},
+        {u"1!A1", 0, "!Illegal number"},
+        {u"(1)!A1", 0, "!Invalid 3D name "},
+        {u"'a/b'!A1", 0, "!Illegal character in string 'a/"},
+        {u"[]A1", 0, "!Bad filename []"},
+    });
+}
+
+TEST(Encoder, Limits) {
+    FakeWorkbook wb;
+    std::u16string s255(255, u'x'), s256(256, u'x');
+    EXPECT_EQ(wb.Encode(u"\"" + s255 + u"\"").size(), (3 + 510) * 3 - 1);
+    EXPECT_EQ(wb.Encode(u"\"" + s256 + u"\""),
+              "!Error in formula \"" + std::string(256, 'x') + "\"\rStrings can have max 255 characthers");
+    EXPECT_EQ(wb.Encode(std::u16string(63, u'-') + u"1").substr(0, 8), "1E 01 00");
+    EXPECT_EQ(wb.Encode(std::u16string(64, u'-') + u"1"),
+              "!Error in formula " + std::string(64, '-') + "1\rTo many unary operators");
+    // Buffer: exactly full is accepted, one byte short overflows.
+    EXPECT_EQ(wb.Encode(u"1+2", 0, 7), "1E 01 00 1E 02 00 03");
+    EXPECT_EQ(wb.Encode(u"1+2", 0, 6), "!Formula buffer overflow.");
+    // Nesting is bounded (no stack exhaustion from the host's text).
+    std::u16string deep = std::u16string(300, u'(') + u"1" + std::u16string(300, u')');
+    EXPECT_EQ(wb.Encode(deep).substr(0, 1), "!");
+    std::u16string calls;
+    for (int i = 0; i < 300; ++i) calls += u"ABS(";
+    calls += u"1" + std::u16string(300, u')');
+    EXPECT_EQ(wb.Encode(calls).substr(0, 1), "!");
+}
+
+TEST(Encoder, CellFormulaFitsOneFormulaRecord) {
+    FakeWorkbook wb;
+    const int limit = MaxCellFormulaTokens(xvExcel97);
+    EXPECT_EQ(limit, 8224 - 22);
+    EXPECT_EQ(MaxCellFormulaTokens(xvExcel50), 2080 - 22);
+    // "1" (3 bytes), k times "+1" (4 bytes each), r times "%" (1 byte each).
+    auto formula = [](int bytes) {
+        int k = (bytes - 3) / 4, r = (bytes - 3) % 4;
+        std::u16string f = u"1";
+        for (int i = 0; i < k; ++i) f += u"+1";
+        return f + std::u16string(size_t(r), u'%');
+    };
+    std::vector<uint8_t> buffer(static_cast<size_t>(limit));
+    EXPECT_EQ(wb.encoder.EncodeFormula(formula(limit), 0, buffer.data(), limit), limit);
+    EXPECT_THROW(wb.encoder.EncodeFormula(formula(limit + 1), 0, buffer.data(), limit), Exception);
+}
+
+TEST(Encoder, ThreeDOperandsAskTheCallbacks) {
+    FakeWorkbook wb;
+    EXPECT_EQ(wb.Encode(u"Sheet2!B3+Sheet1!A1"), "5A 01 00 02 00 01 C0 5A 00 00 00 00 00 C0 03");
+    EXPECT_EQ(wb.encoder.Last3DSheet, 0);
+    ASSERT_EQ(wb.asked.size(), 2u);
+    EXPECT_EQ(wb.asked[0], u"||SHEET2|B3|S");
+    wb.Encode(u"1");
+    EXPECT_EQ(wb.encoder.Last3DSheet, -1);
+    wb.asked.clear();
+    wb.Encode(u"'C:\\dir\\[Book.xls]Data'!A1:B2");
+    ASSERT_EQ(wb.asked.size(), 1u);
+    EXPECT_EQ(wb.asked[0], u"C:\\dir\\|Book.xls|Data|A1:B2|S");
+}
+
+TEST(Encoder, TrueAndFalseWordsAreSettable) {
+    FakeWorkbook wb;
+    wb.encoder.SetTrueWord(u"istina");
+    wb.encoder.SetFalseWord(u"laz");
+    EXPECT_EQ(wb.Encode(u"Istina"), "1D 01");
+    EXPECT_EQ(wb.Encode(u"LAZ"), "1D 00");
+    EXPECT_EQ(wb.Encode(u"TRUE"), "!Error in formula TRUE\rUnknown name TRUE");
+}
+
+}  // namespace
+}  // namespace xls
