@@ -1,0 +1,298 @@
+#include "engine/formula/token_walkers.h"
+
+#include "engine/formula/ptg.h"
+#include "engine/model/record_bytes.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls {
+
+namespace {
+
+constexpr const char* kDamaged = "Formula tokens are damaged";
+
+[[noreturn]] void Unknown(uint8_t id, const char* where) {
+    throw Exception(Format("Unknown ptg[%.2X] in %s", id, where));
+}
+
+// Steps through the tokens; calls visit(position, id, base) for each known token and
+// raises with where for an unknown one.
+template <typename Visit>
+void Walk(bool biff8, uint8_t* tokens, int length, const char* where, Visit visit) {
+    int pos = 0;
+    while (pos < length) {
+        const uint8_t id = tokens[pos];
+        const int size = FormulaTokenSize(biff8, tokens + pos, length - pos);
+        if (size < 0) Unknown(id, where);
+        visit(tokens + pos, id, IsOperandPtg(id) ? PtgBase(id) : uint8_t(0xFF));
+        pos += size;
+    }
+}
+
+// One row or column to be moved, with its range; false when it leaves it.
+bool Move(int& value, int by, int max) {
+    value += by;
+    return value >= 0 && value <= max;
+}
+
+void SetErrorForm(uint8_t* p, uint8_t errorBase) { p[0] = uint8_t((p[0] & 0xF0) | (errorBase & 0x0F)); }
+
+// A BIFF8 or BIFF5 cell reference inside a token, read and written as plain fields.
+struct Corner {
+    uint8_t* rowAt;
+    uint8_t* colAt;
+    bool biff8;
+    int Row() const { return biff8 ? GetU16(rowAt) : (GetU16(rowAt) & 0x3FFF); }
+    int Col() const { return biff8 ? (GetU16(colAt) & 0x3FFF) : *colAt; }
+    bool RelRow() const { return ((biff8 ? GetU16(colAt) : GetU16(rowAt)) & 0x8000) != 0; }
+    bool RelCol() const { return ((biff8 ? GetU16(colAt) : GetU16(rowAt)) & 0x4000) != 0; }
+    void SetRow(int row) const {
+        if (biff8) SetU16(rowAt, uint16_t(row));
+        else SetU16(rowAt, uint16_t((GetU16(rowAt) & 0xC000) | (row & 0x3FFF)));
+    }
+    void SetCol(int col) const {
+        if (biff8) SetU16(colAt, uint16_t((GetU16(colAt) & 0xC000) | (col & 0x3FFF)));
+        else *colAt = uint8_t(col);
+    }
+};
+
+// The corners of a reference token (one or two) and its error base; 0 corners for
+// tokens without cell references.
+int Corners(bool biff8, uint8_t* p, uint8_t base, Corner out[2], uint8_t& errorBase) {
+    switch (base) {
+        case ptgRef:
+        case ptgRefN:
+            errorBase = ptgRefErr;
+            out[0] = biff8 ? Corner{p + 1, p + 3, true} : Corner{p + 1, p + 3, false};
+            return 1;
+        case ptgArea:
+        case ptgAreaN:
+            errorBase = ptgAreaErr;
+            out[0] = biff8 ? Corner{p + 1, p + 5, true} : Corner{p + 1, p + 5, false};
+            out[1] = biff8 ? Corner{p + 3, p + 7, true} : Corner{p + 3, p + 6, false};
+            return 2;
+        case ptgRef3d:
+            errorBase = ptgRefErr3d;
+            out[0] = biff8 ? Corner{p + 3, p + 5, true} : Corner{p + 15, p + 17, false};
+            return 1;
+        case ptgArea3d:
+            errorBase = ptgAreaErr3d;
+            out[0] = biff8 ? Corner{p + 3, p + 7, true} : Corner{p + 15, p + 19, false};
+            out[1] = biff8 ? Corner{p + 5, p + 9, true} : Corner{p + 17, p + 20, false};
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+int FormulaTokenSize(bool biff8, const uint8_t* p, int left) {
+    if (left < 1) throw Exception(kDamaged);
+    auto need = [&](int n) {
+        if (n > left) throw Exception(kDamaged);
+        return n;
+    };
+    const uint8_t id = p[0];
+    if (!IsOperandPtg(id)) {
+        switch (id) {
+            case ptgExp: return need(5);  // row and column of the formula it belongs to
+            case ptgTbl: return need(5);
+            case ptgStr:
+                if (biff8) {
+                    need(3);
+                    return need(3 + p[1] * (p[2] != 0 ? 2 : 1));
+                }
+                need(2);
+                return need(2 + p[1]);
+            case ptgAttr:
+                need(4);
+                return need((p[1] & 0x04) ? 6 + 2 * GetU16(p + 2) : 4);
+            case ptgErr:
+            case ptgBool: return need(2);
+            case ptgInt: return need(3);
+            case ptgNum: return need(9);
+            default:
+                return id >= ptgAdd && id <= ptgMissArg ? 1 : -1;
+        }
+    }
+    switch (PtgBase(id)) {
+        case ptgArray: return need(8);
+        case ptgFunc: return need(3);
+        case ptgFuncVar: return need(4);
+        case ptgName: return need(biff8 ? 5 : 15);
+        case ptgRef: case ptgRefN: case ptgRefErr: return need(biff8 ? 5 : 4);
+        case ptgArea: case ptgAreaN: case ptgAreaErr: return need(biff8 ? 9 : 7);
+        // The memory tokens head a sub-expression whose tokens follow them and are
+        // walked like any other.
+        case ptgMemArea: case ptgMemErr: case ptgMemNoMem: return need(7);
+        case ptgMemFunc: case ptgMemAreaN: case ptgMemNoMemN: return need(3);
+        case ptgFuncCE: return id == 0x38 ? -1 : need(3);
+        case ptgNameX: return need(biff8 ? 7 : 25);
+        case ptgRef3d: case ptgRefErr3d: return need(biff8 ? 7 : 18);
+        case ptgArea3d: case ptgAreaErr3d: return need(biff8 ? 11 : 21);
+        default: return -1;
+    }
+}
+
+void AdjustCell(bool biff8, uint8_t* tokens, int length, int colOffset, int rowOffset, bool keepRows,
+                bool moveAbsolute) {
+    const int maxRow = biff8 ? 65535 : 16383;
+    Walk(biff8, tokens, length, "AdjustCell", [&](uint8_t* p, uint8_t, uint8_t base) {
+        Corner corners[2];
+        uint8_t errorBase = 0;
+        const int n = Corners(biff8, p, base, corners, errorBase);
+        // Shared-formula tokens hold offsets in their relative parts; copying does not
+        // change an offset.
+        const bool offsets = base == ptgRefN || base == ptgAreaN;
+        int rows[2], cols[2];
+        bool inRange = true;
+        for (int i = 0; i < n; ++i) {
+            const Corner& c = corners[i];
+            rows[i] = c.Row();
+            cols[i] = c.Col();
+            if (!keepRows && (moveAbsolute || c.RelRow()) && !(offsets && c.RelRow()))
+                inRange = Move(rows[i], rowOffset, maxRow) && inRange;
+            if ((moveAbsolute || c.RelCol()) && !(offsets && c.RelCol()))
+                inRange = Move(cols[i], colOffset, 255) && inRange;
+        }
+        if (n == 0) return;
+        if (!inRange) {
+            SetErrorForm(p, errorBase);
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            corners[i].SetRow(rows[i]);
+            corners[i].SetCol(cols[i]);
+        }
+    });
+}
+
+void AdjustRowCol(uint8_t* tokens, int length, int colThreshold, int rowThreshold, int colOffset,
+                  int rowOffset) {
+    Walk(true, tokens, length, "AdjustRowCol", [&](uint8_t* p, uint8_t, uint8_t base) {
+        if (base != ptgRef && base != ptgRefN && base != ptgArea && base != ptgAreaN) return;
+        Corner corners[2];
+        uint8_t errorBase = 0;
+        const int n = Corners(true, p, base, corners, errorBase);
+        const bool offsets = base == ptgRefN || base == ptgAreaN;
+        int rows[2], cols[2];
+        bool rowFixed[2] = {false, false};
+        for (int i = 0; i < n; ++i) {
+            rows[i] = corners[i].Row();
+            cols[i] = corners[i].Col();
+            rowFixed[i] = offsets && corners[i].RelRow();
+        }
+        bool inRange = true;
+        for (int i = 0; i < n; ++i) {
+            if (offsets && corners[i].RelCol()) continue;
+            if (colOffset != 0 && cols[i] >= colThreshold) inRange = Move(cols[i], colOffset, 255) && inRange;
+        }
+        const int t = rowThreshold;
+        if (rowOffset > 0) {
+            for (int i = 0; i < n; ++i)
+                if (!rowFixed[i] && rows[i] >= t) inRange = Move(rows[i], rowOffset, 65535) && inRange;
+        } else if (rowOffset < 0) {
+            const int last = t - rowOffset - 1;  // last deleted row
+            if (n == 1) {
+                if (!rowFixed[0]) {
+                    if (rows[0] >= t && rows[0] <= last) inRange = false;
+                    else if (rows[0] > last) rows[0] += rowOffset;
+                }
+            } else if (!rowFixed[0] && !rowFixed[1]) {
+                const int lo = rows[0] <= rows[1] ? 0 : 1, hi = 1 - lo;
+                int& r1 = rows[lo];
+                int& r2 = rows[hi];
+                if (r1 > last) {
+                    r1 += rowOffset;
+                    r2 += rowOffset;
+                } else if (r1 < t && r2 > last) {
+                    r2 += rowOffset;
+                } else if (r1 >= t && r2 > last) {
+                    r1 = t;
+                    r2 += rowOffset;
+                } else if (r1 >= t) {
+                    inRange = false;  // wholly inside the deleted rows
+                } else if (r2 >= t) {
+                    r2 = t - 1;
+                }
+            }
+        }
+        if (!inRange) {
+            SetErrorForm(p, errorBase);
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            corners[i].SetRow(rows[i]);
+            corners[i].SetCol(cols[i]);
+        }
+    });
+}
+
+void ConvertSharedFormula(bool biff8, uint8_t* tokens, int length, int row, int col) {
+    Walk(biff8, tokens, length, "Shared Formula", [&](uint8_t* p, uint8_t id, uint8_t base) {
+        if (base != ptgRefN && base != ptgAreaN) return;
+        Corner corners[2];
+        uint8_t errorBase = 0;
+        const int n = Corners(biff8, p, base, corners, errorBase);
+        for (int i = 0; i < n; ++i) {
+            const Corner& c = corners[i];
+            if (biff8) {
+                const uint16_t colWord = GetU16(c.colAt);
+                const uint16_t rowWord = GetU16(c.rowAt);
+                const int newCol = c.RelCol() ? (col + int8_t(colWord & 0xFF)) & 0xFF : (colWord & 0xFF);
+                const int newRow = c.RelRow() ? (row + int16_t(rowWord)) & 0xFFFF : rowWord;
+                SetU16(c.colAt, uint16_t((colWord & 0xC000) | newCol));
+                SetU16(c.rowAt, uint16_t(newRow));
+            } else {
+                const uint16_t rowWord = GetU16(c.rowAt);
+                int offset = rowWord & 0x3FFF;
+                if (offset & 0x2000) offset -= 0x4000;  // signed 14 bits
+                const int newRow = c.RelRow() ? (row + offset) & 0x3FFF : (rowWord & 0x3FFF);
+                const int newCol = c.RelCol() ? (col + int8_t(*c.colAt)) & 0xFF : *c.colAt;
+                SetU16(c.rowAt, uint16_t((rowWord & 0xC000) | newRow));
+                *c.colAt = uint8_t(newCol);
+            }
+        }
+        p[0] = uint8_t(id - (ptgRefN - ptgRef));  // ptgRefN -> ptgRef, ptgAreaN -> ptgArea
+    });
+}
+
+int FormulaExtraSize(const uint8_t* tokens, int length, int available) {
+    if (available < length) throw Exception(kDamaged);
+    const uint8_t* data = tokens + length;
+    const int dataSize = available - length;
+    int at = 0;  // bytes of data taken so far
+    auto need = [&](int n) {
+        if (n > dataSize - at) throw Exception(kDamaged);
+    };
+    Walk(true, const_cast<uint8_t*>(tokens), length, "Shared Formula", [&](uint8_t*, uint8_t, uint8_t base) {
+        if (base == ptgMemArea) {
+            need(2);
+            const int rects = GetU16(data + at);
+            need(2 + 8 * rects);
+            at += 2 + 8 * rects;
+            return;
+        }
+        if (base != ptgArray) return;
+        need(3);
+        const int values = (data[at] + 1) * (GetU16(data + at + 1) + 1);
+        at += 3;
+        for (int i = 0; i < values; ++i) {
+            need(1);
+            if (data[at] == 2) {
+                need(4);
+                const int chars = GetU16(data + at + 1);
+                const int bytes = chars * ((data[at + 3] & 1) ? 2 : 1);
+                need(4 + bytes);
+                at += 4 + bytes;
+            } else {
+                need(9);
+                at += 9;
+            }
+        }
+    });
+    return at;
+}
+
+}  // namespace xls
