@@ -1,0 +1,228 @@
+#include "engine/formula/formula_handler.h"
+
+#include "engine/formula/decoder.h"
+#include "engine/model/record_bytes.h"
+#include "platform/exception.h"
+
+namespace xls {
+
+namespace {
+
+constexpr int kLastRow = 65535;
+const std::u16string kRefError = u"#REF!";
+const std::u16string kNameError = u"#NAME?";
+
+}  // namespace
+
+bool MoveRows(int& r1, int& r2, int row, int delta) {
+    if (delta > 0) {
+        if (r1 >= row) {
+            r1 += delta;
+            r2 += delta;
+        } else if (r2 >= row) {
+            r2 += delta;
+        }
+        if (r1 > kLastRow) return false;
+        if (r2 > kLastRow) r2 = kLastRow;
+        return true;
+    }
+    if (delta < 0) {
+        const int first = row, last = row - delta - 1, n = -delta;
+        if (r1 > last) {
+            r1 -= n;
+            r2 -= n;
+        } else if (r1 < first && r2 > last) {
+            r2 -= n;
+        } else if (r1 >= first && r2 > last) {
+            r1 = first;
+            r2 -= n;
+        } else if (r1 >= first && r2 <= last) {
+            return false;
+        } else if (r1 < first && r2 >= first) {
+            r2 = first - 1;
+        }
+        return r1 >= 0 && r2 >= 0 && r1 <= kLastRow && r2 <= kLastRow;
+    }
+    return true;
+}
+
+TFormulaHandler::TFormulaHandler(void* owner) : owner_(owner), internalNames_(&encoder_) {
+    encoder_.OnGetNameIndex = [this](const std::u16string& name) {
+        return internalNames_.FindName(name);
+    };
+    encoder_.OnGetExternSheet = [this](const std::u16string& path, const std::u16string& file,
+                                       const std::u16string& sheet, const std::u16string& item,
+                                       bool isSheet, int& externSheet, int& found) {
+        GetExternSheet(path, file, sheet, item, isSheet, externSheet, found);
+    };
+}
+
+void TFormulaHandler::Clear() {
+    externalNames_.Clear();
+    internalNames_.Clear();
+}
+
+int TFormulaHandler::EncodeFormula(const std::u16string& text, TOperandClass cls,
+                                   uint8_t* buffer, int size) {
+    return encoder_.EncodeFormula(text, cls, buffer, size);
+}
+
+void TFormulaHandler::DecodeFormula(const uint8_t* tokens, int length, std::u16string& text) {
+    DecodeCellFormula(tokens, length, -1, -1, -1, text);
+}
+
+void TFormulaHandler::DecodeCellFormula(const uint8_t* tokens, int length, int sheet, int col,
+                                        int row, std::u16string& text, int blockSize) {
+    text = xls::DecodeFormula(
+        version_, tokens, length, sheet, col, row,
+        [this](int kind, int index, int nameIndex, int c, int r) {
+            return DecoderText(kind, index, nameIndex, c, r);
+        },
+        blockSize);
+}
+
+void TFormulaHandler::GetExternSheet(const std::u16string& path, const std::u16string& file,
+                                     const std::u16string& sheet, const std::u16string& item,
+                                     bool isSheet, int& externSheet, int& foundIndex) {
+    if (path.empty() && file.empty()) {
+        int index = -1, count = 0;
+        OnGetSheetIndex(sheet, index, count);
+        if (index >= 0) {
+            externSheet = externalNames_.GetSheetRefIndex(index, count);
+            foundIndex = index;
+        }
+    } else if (isSheet) {
+        int position = -1;
+        if (!externalNames_.FindExtSheet(path, file, sheet, externSheet, position)) {
+            int supBook = -1;
+            externalNames_.AddExtSheetRef(path, file, sheet, externSheet, supBook);
+            int ignored = -1;
+            externalNames_.FindExtSheet(path, file, sheet, ignored, position);
+        }
+        foundIndex = position;
+    } else {
+        externalNames_.FindExtName(path, file, item, externSheet, foundIndex);
+    }
+}
+
+std::u16string TFormulaHandler::SheetName(int sheet) const {
+    // A sheet index from a token or file that names no sheet reads as a reference error.
+    try {
+        return OnGetSheetName(0, sheet, 0, 0);
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+std::u16string TFormulaHandler::NameText(int nameIndex) const {
+    if (nameIndex < 1 || nameIndex > internalNames_.Count()) return kNameError;
+    return internalNames_.GetItem(nameIndex - 1)->GetName();
+}
+
+std::u16string TFormulaHandler::DecoderText(int kind, int index, int nameIndex, int col,
+                                            int row) const {
+    switch (kind) {
+        case 2: {
+            const int sheet = externalNames_.SheetIndexOf(index);
+            if (sheet < 0) return externalNames_.GetRefText(index, nameIndex);
+            if (nameIndex > 0) return NameText(nameIndex);  // a name of this workbook
+            if (sheet == kExtSheetDeleted) return kRefError;
+            if (sheet == kExtSheetName) return NameText(nameIndex);
+            const TExtSheet& e = externalNames_.ExtSheets[index];
+            std::u16string first = SheetName(sheet);
+            std::u16string last;
+            if (e.LastSheet != e.FirstSheet) {
+                if (e.LastSheet >= kExtSheetName) return kRefError;
+                last = SheetName(e.LastSheet);
+            }
+            if (first.empty()) return kRefError;  // no such sheet
+            return (last.empty() ? first : first + u':' + last) + u'!';
+        }
+        case 3: {
+            std::u16string name = SheetName(index);
+            return name.empty() ? u"#REF" : name;
+        }
+        case 4:
+            return OnGetSheetName(0, index, col, row);
+        default:
+            return NameText(nameIndex);
+    }
+}
+
+void TFormulaHandler::InsertRows(int sheet, int row, int count) {
+    for (int i = 0; i < internalNames_.Count(); ++i) {
+        TInternalName* name = internalNames_.GetItem(i);
+        const int ext = name->GetExtSheetIndex();
+        if (ext < 0 || externalNames_.SheetIndexOf(ext) != sheet) continue;
+        int r1 = name->GetRow1(), r2 = name->GetRow2();
+        if (!MoveRows(r1, r2, row, count)) {
+            name->SetDeleted();
+            continue;
+        }
+        name->SetRow1(uint16_t(r1));
+        name->SetRow2(uint16_t(r2));
+    }
+}
+
+void TFormulaHandler::DeleteRows(int sheet, int row1, int row2) {
+    for (int i = 0; i < internalNames_.Count(); ++i) {
+        TInternalName* name = internalNames_.GetItem(i);
+        const int ext = name->GetExtSheetIndex();
+        if (ext < 0 || externalNames_.SheetIndexOf(ext) != sheet) continue;
+        int r1 = name->GetRow1(), r2 = name->GetRow2();
+        if (!MoveRows(r1, r2, row1, -(row2 - row1 + 1))) {
+            name->SetDeleted();
+            continue;
+        }
+        name->SetRow1(uint16_t(r1));
+        name->SetRow2(uint16_t(r2));
+    }
+}
+
+void TFormulaHandler::AdjustRows3D(uint8_t* tokens, int length, int sheet, int row,
+                                   int delta) const {
+    int pos = 0;
+    while (pos < length) {
+        const uint8_t id = tokens[pos];
+        const bool operand = id >= 0x20 && id < 0x80;
+        const uint8_t base = operand ? uint8_t(id & 0x1F) : id;
+        const bool ref3d = operand && base == 0x1A, area3d = operand && base == 0x1B;
+        if ((ref3d && pos + 7 <= length) || (area3d && pos + 11 <= length)) {
+            uint8_t* p = tokens + pos;
+            const int ext = GetU16(p + 1);
+            const TExtSheet* e = ext < externalNames_.ExtSheets.Count()
+                                     ? &externalNames_.ExtSheets[ext] : nullptr;
+            if (e && e->FirstSheet == e->LastSheet && externalNames_.SheetIndexOf(ext) == sheet) {
+                int r1 = GetU16(p + 3);
+                int r2 = area3d ? GetU16(p + 5) : r1;
+                if (!MoveRows(r1, r2, row, delta) || (ref3d && r1 != r2)) {
+                    p[0] = uint8_t((id & 0x60) | (ref3d ? 0x1C : 0x1D));
+                } else {
+                    SetU16(p + 3, uint16_t(r1));
+                    if (area3d) SetU16(p + 5, uint16_t(r2));
+                }
+            }
+            pos += ref3d ? 7 : 11;
+            continue;
+        }
+        // Every other token: step by its size; an unknown one ends the walk.
+        const int size = FormulaTokenSize(tokens + pos, length - pos);
+        if (size < 0) return;
+        pos += size;
+    }
+}
+
+void TFormulaHandler::SheetDeleted(int sheet) {
+    externalNames_.SheetDeleted(sheet);
+    internalNames_.SheetDeleted(sheet);
+}
+
+void TFormulaHandler::SetStrTRUE(const std::u16string& text) { encoder_.SetTrueWord(text); }
+void TFormulaHandler::SetStrFALSE(const std::u16string& text) { encoder_.SetFalseWord(text); }
+
+void TFormulaHandler::SetVersion(TExcelVersion version) {
+    version_ = version;
+    encoder_.Version = version;
+}
+
+}  // namespace xls

@@ -1,0 +1,87 @@
+#pragma once
+// The workbook's one entry to the formula engine: it owns the encoder, the external
+// references and the defined names, calls the decoder, and answers the encoder's and
+// decoder's questions about sheets, names and other books. The workbook answers the
+// handler's questions about its sheets through two events.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/formula/encoder.h"
+#include "engine/formula/external_names.h"
+#include "engine/formula/internal_names.h"
+#include "engine/model/xls_types.h"
+
+namespace xls {
+
+class TFormulaHandler {
+public:
+    // The index of the sheet with that name (case ignored), -1 when none, and the number
+    // of sheets.
+    using TGetSheetIndex = std::function<void(const std::u16string& name, int& index, int& count)>;
+    // With code 0 the name of the sheet; the handler uses no other code.
+    using TGetSheetName =
+        std::function<std::u16string(int code, int sheet, int col, int row)>;
+
+    explicit TFormulaHandler(void* owner = nullptr);
+    TFormulaHandler(const TFormulaHandler&) = delete;
+    TFormulaHandler& operator=(const TFormulaHandler&) = delete;
+
+    TGetSheetIndex OnGetSheetIndex;
+    TGetSheetName OnGetSheetName;
+
+    void* Owner() const { return owner_; }
+    TEncodeFormula& Encoder() { return encoder_; }
+    TExternalNames& ExternalNames() { return externalNames_; }
+    const TExternalNames& ExternalNames() const { return externalNames_; }
+    TInternalNames& InternalNames() { return internalNames_; }
+    const TInternalNames& InternalNames() const { return internalNames_; }
+
+    void Clear();
+    int EncodeFormula(const std::u16string& text, TOperandClass cls, uint8_t* buffer, int size);
+    // Without a base cell (validations, conditional formats, chart series).
+    void DecodeFormula(const uint8_t* tokens, int length, std::u16string& text);
+    // Relative to the cell; blockSize (when larger than length) is the whole token block,
+    // whose bytes after the tokens hold array constants.
+    void DecodeCellFormula(const uint8_t* tokens, int length, int sheet, int col, int row,
+                           std::u16string& text, int blockSize = -1);
+
+    // Defined names that hold one 3-D cell or area of the sheet follow its rows.
+    void InsertRows(int sheet, int row, int count);
+    void DeleteRows(int sheet, int row1, int row2);
+    // 3-D references of a BIFF8 token stream to the sheet follow its inserted (delta > 0,
+    // at row) or deleted (delta < 0, rows row .. row - delta - 1) rows; a reference that
+    // leaves the sheet or loses its rows becomes its error token.
+    void AdjustRows3D(uint8_t* tokens, int length, int sheet, int row, int delta) const;
+    // References to the sheet become #REF!, later sheets move down, and the sheet's own
+    // names go.
+    void SheetDeleted(int sheet);
+
+    void SetStrTRUE(const std::u16string& text);
+    void SetStrFALSE(const std::u16string& text);
+    void SetVersion(TExcelVersion version);
+    TExcelVersion GetVersion() const { return version_; }
+
+    // The decoder's callback (see DecodeFormula's TDecodeCallback).
+    std::u16string DecoderText(int kind, int index, int nameIndex, int col, int row) const;
+
+private:
+    void GetExternSheet(const std::u16string& path, const std::u16string& file,
+                        const std::u16string& sheet, const std::u16string& item, bool isSheet,
+                        int& externSheet, int& foundIndex);
+    std::u16string SheetName(int sheet) const;
+    std::u16string NameText(int nameIndex) const;
+
+    void* owner_;
+    TExcelVersion version_ = xvNone;
+    TEncodeFormula encoder_;
+    TExternalNames externalNames_;
+    TInternalNames internalNames_;
+};
+
+// The rows r1..r2 of a reference after rows are inserted (delta > 0 at row) or deleted
+// (delta < 0: rows row .. row - delta - 1). False when the reference is gone: all its rows
+// deleted, or moved past the last row of the sheet.
+bool MoveRows(int& r1, int& r2, int row, int delta);
+
+}  // namespace xls
