@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 namespace xls::test {
@@ -26,5 +27,117 @@ inline std::vector<uint8_t> HexBytes(const std::string& hex) {
         out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
+
+}  // namespace xls::test
+
+#include <map>
+#include <cstring>
+
+#include "engine/model/record_channel.h"
+
+namespace xls::test {
+
+// One fixture line: a tag, a hex payload and key=value fields.
+struct FixtureRecord {
+    std::string Tag;
+    std::vector<uint8_t> Payload;
+    std::map<std::string, std::string> Fields;
+    long Int(const std::string& key) const { return std::stol(Fields.at(key)); }
+    // Texts are stored as hex of their UTF-8 bytes ("-" for the empty text).
+    std::string Text(const std::string& key) const {
+        const std::string& hex = Fields.at(key);
+        if (hex == "-") return {};
+        auto bytes = HexBytes(hex);
+        return std::string(bytes.begin(), bytes.end());
+    }
+};
+
+inline std::vector<FixtureRecord> ReadFixtureRecords(const std::string& name,
+                                                     const std::string& tag) {
+    std::vector<FixtureRecord> out;
+    for (const auto& line : ReadLines(ModelFixture(name))) {
+        std::istringstream in(line);
+        FixtureRecord r;
+        in >> r.Tag;
+        if (r.Tag != tag) continue;
+        std::string word;
+        if (tag != "STR" && tag != "VERSION") {
+            in >> word;
+            r.Payload = HexBytes(word);
+        }
+        while (in >> word) {
+            auto eq = word.find('=');
+            if (eq != std::string::npos) r.Fields[word.substr(0, eq)] = word.substr(eq + 1);
+            else r.Fields[word] = "";
+        }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// The records of one SST line: the SST data, then the data of each CONTINUE.
+inline std::vector<std::vector<uint8_t>> ReadFixtureSST(const std::string& name) {
+    std::vector<std::vector<uint8_t>> parts;
+    for (const auto& line : ReadLines(ModelFixture(name))) {
+        if (line.rfind("SST ", 0) != 0) continue;
+        std::istringstream in(line.substr(4));
+        std::string word;
+        while (in >> word)
+            if (word != "CONT") parts.push_back(HexBytes(word));
+    }
+    return parts;
+}
+
+// A record stream in memory.
+class MemoryChannel : public TRecordChannel {
+public:
+    std::vector<uint8_t> Data;
+    size_t Pos = 0;
+
+    int ReadHeader(uint16_t& id, uint16_t& length) override {
+        uint8_t b[4];
+        int n = Read(b, 4);
+        if (n == 4) {
+            id = uint16_t(b[0] | b[1] << 8);
+            length = uint16_t(b[2] | b[3] << 8);
+        }
+        return n;
+    }
+    int Read(void* buffer, int count) override {
+        size_t n = std::min(size_t(count), Data.size() - Pos);
+        std::memcpy(buffer, Data.data() + Pos, n);
+        Pos += n;
+        return int(n);
+    }
+    void WriteRaw(const void* buffer, int count) override {
+        auto* p = static_cast<const uint8_t*>(buffer);
+        if (Pos + size_t(count) > Data.size()) Data.resize(Pos + size_t(count));
+        std::memcpy(Data.data() + Pos, p, size_t(count));
+        Pos += size_t(count);
+    }
+    int64_t Seek(int64_t offset, int origin) override {
+        int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(Pos) : int64_t(Data.size());
+        Pos = size_t(base + offset);
+        return int64_t(Pos);
+    }
+    void AddRecord(uint16_t id, const std::vector<uint8_t>& data) {
+        Seek(0, 2);
+        WriteHeader(id, uint16_t(data.size()));
+        if (!data.empty()) WriteRaw(data.data(), int(data.size()));
+    }
+    // The records from the start: (id, data).
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Records() const {
+        std::vector<std::pair<uint16_t, std::vector<uint8_t>>> out;
+        size_t p = 0;
+        while (p + 4 <= Data.size()) {
+            uint16_t id = uint16_t(Data[p] | Data[p + 1] << 8);
+            uint16_t len = uint16_t(Data[p + 2] | Data[p + 3] << 8);
+            out.emplace_back(id, std::vector<uint8_t>(Data.begin() + long(p + 4),
+                                                      Data.begin() + long(p + 4 + len)));
+            p += 4 + len;
+        }
+        return out;
+    }
+};
 
 }  // namespace xls::test

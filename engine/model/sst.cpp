@@ -1,0 +1,536 @@
+#include "engine/model/sst.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/model/biff_records.h"
+#include "engine/model/fonts.h"
+#include "engine/model/record_bytes.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls {
+
+// ---- CRC-32 ----
+
+namespace {
+
+std::array<uint32_t, 256> MakeCrcTable() {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+
+const std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+constexpr int kChainLimit = 8;
+// A 32-bit hash gives one byte to each of four levels; deeper levels could not separate.
+constexpr int kMaxLevel = 3;
+
+const char* kContinueMissing = "CONTINUE record is missing in SST";
+
+bool SameEntry(const TSSTEntry& a, const TSSTEntry& b) {
+    // The width takes part: the 8-bit "AB" and the UTF-16 U+4241 share their bytes.
+    return a.Hash == b.Hash && a.Kind == b.Kind && a.Key == b.Key;
+}
+
+void BuildKey(TSSTEntry& e) {
+    e.Key = e.Chars;
+    for (const TSSTRun& run : e.Runs) {
+        uint32_t pos = run.Position;
+        e.Key.append(reinterpret_cast<const char*>(&pos), sizeof pos);
+        e.Key.append(reinterpret_cast<const char*>(&run.Font), sizeof run.Font);
+    }
+    e.Key += e.Phonetic;
+    e.Hash = SSTKeyHash(reinterpret_cast<const uint8_t*>(e.Key.data()), e.Key.size());
+}
+
+}  // namespace
+
+uint32_t SSTKeyHash(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+// ---- the trie ----
+
+struct TSSTHashTrie::Level {
+    explicit Level(int number) : Number(number) {}
+    int Number;
+    int Filled = 0;
+    struct Slot {
+        std::vector<TSSTEntry*> Chain;  // head last: the newest entry is searched first
+        std::unique_ptr<Level> Sub;
+        bool Empty() const { return Chain.empty() && !Sub; }
+    };
+    std::array<Slot, 256> Slots;
+};
+
+TSSTHashTrie::TSSTHashTrie() = default;
+TSSTHashTrie::~TSSTHashTrie() = default;
+
+static int SlotOf(uint32_t hash, int level) { return int((hash >> (8 * level)) & 0xFF); }
+
+TSSTEntry* TSSTHashTrie::Find(const TSSTEntry& key) const {
+    const Level* level = root_.get();
+    while (level) {
+        const auto& slot = level->Slots[size_t(SlotOf(key.Hash, level->Number))];
+        if (slot.Sub) {
+            level = slot.Sub.get();
+            continue;
+        }
+        for (auto it = slot.Chain.rbegin(); it != slot.Chain.rend(); ++it)
+            if (SameEntry(**it, key)) return *it;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+TSSTEntry* TSSTHashTrie::Insert(TSSTEntry* entry) {
+    if (!root_) root_ = std::make_unique<Level>(0);
+    Level* level = root_.get();
+    for (;;) {
+        auto& slot = level->Slots[size_t(SlotOf(entry->Hash, level->Number))];
+        if (slot.Sub) {
+            level = slot.Sub.get();
+            continue;
+        }
+        for (TSSTEntry* e : slot.Chain)
+            if (SameEntry(*e, *entry)) return e;
+        if (slot.Chain.empty()) ++level->Filled;
+        if (int(slot.Chain.size()) < kChainLimit || level->Number >= kMaxLevel) {
+            slot.Chain.push_back(entry);
+            ++count_;
+            return entry;
+        }
+        // The chain is full: it becomes a level one byte further into the hash.
+        auto sub = std::make_unique<Level>(level->Number + 1);
+        for (auto it = slot.Chain.rbegin(); it != slot.Chain.rend(); ++it) {
+            auto& s = sub->Slots[size_t(SlotOf((*it)->Hash, sub->Number))];
+            if (s.Chain.empty()) ++sub->Filled;
+            s.Chain.insert(s.Chain.begin(), *it);
+        }
+        slot.Chain.clear();
+        slot.Sub = std::move(sub);
+        level = slot.Sub.get();
+    }
+}
+
+bool TSSTHashTrie::Remove(TSSTEntry* entry) {
+    // The path from the root, to free levels that become empty.
+    std::vector<std::pair<Level*, int>> path;
+    Level* level = root_.get();
+    while (level) {
+        int s = SlotOf(entry->Hash, level->Number);
+        path.emplace_back(level, s);
+        auto& slot = level->Slots[size_t(s)];
+        if (slot.Sub) {
+            level = slot.Sub.get();
+            continue;
+        }
+        auto it = std::find(slot.Chain.begin(), slot.Chain.end(), entry);
+        if (it == slot.Chain.end()) return false;
+        slot.Chain.erase(it);
+        --count_;
+        if (!slot.Chain.empty()) return true;
+        --level->Filled;
+        for (size_t i = path.size() - 1; i > 0 && path[i].first->Filled == 0; --i) {
+            Level* parent = path[i - 1].first;
+            parent->Slots[size_t(path[i - 1].second)].Sub.reset();
+            --parent->Filled;
+        }
+        return true;
+    }
+    return false;
+}
+
+void TSSTHashTrie::Clear() {
+    root_.reset();
+    count_ = 0;
+}
+
+int TSSTHashTrie::Depth() const {
+    int depth = 0;
+    std::vector<const Level*> todo;
+    if (root_) todo.push_back(root_.get());
+    while (!todo.empty()) {
+        const Level* l = todo.back();
+        todo.pop_back();
+        depth = std::max(depth, l->Number + 1);
+        for (const auto& s : l->Slots)
+            if (s.Sub) todo.push_back(s.Sub.get());
+    }
+    return depth;
+}
+
+// ---- TSST2 ----
+
+TSST2::TSST2(TXFonts* fonts) : fonts_(fonts) {}
+
+TSST2::~TSST2() { Clear(); }
+
+TSSTEntry* TSST2::AddOrReference(std::unique_ptr<TSSTEntry> entry) {
+    BuildKey(*entry);
+    TSSTEntry* stored = trie_.Insert(entry.get());
+    if (stored != entry.get()) {
+        ++stored->RefCount;
+        return stored;
+    }
+    // Entries are written in the order they arrived: a file's strings keep their order.
+    entry->Prev = last_;
+    if (last_) last_->Next = entry.get();
+    else first_ = entry.get();
+    last_ = entry.get();
+    return entry.release();
+}
+
+void TSST2::Unlink(TSSTEntry* entry) {
+    if (entry->Prev) entry->Prev->Next = entry->Next;
+    else first_ = entry->Next;
+    if (entry->Next) entry->Next->Prev = entry->Prev;
+    else last_ = entry->Prev;
+    entry->Prev = entry->Next = nullptr;
+}
+
+void TSST2::FreeEntry(TSSTEntry* entry) {
+    trie_.Remove(entry);
+    Unlink(entry);
+    delete entry;
+}
+
+TSSTEntry* TSST2::AddString(const std::u16string& text) {
+    if (text.size() > kMaxTextLength)
+        throw Exception(Format("Text more than %d characters", int(kMaxTextLength)));
+    auto entry = std::make_unique<TSSTEntry>();
+    bool wide = false;
+    for (char16_t c : text) wide |= c > 0xFF;
+    entry->CharCount = uint16_t(text.size());
+    entry->Kind = wide ? 1 : 0;
+    for (char16_t c : text) {
+        entry->Chars += char(c & 0xFF);
+        if (wide) entry->Chars += char(c >> 8);
+    }
+    entry->SSTIndex = 0xFFFF;
+    entry->RefCount = 1;
+    ++totalCount_;
+    return AddOrReference(std::move(entry));
+}
+
+bool TSST2::Release(TSSTEntry* entry) {
+    if (--entry->RefCount >= 1) return false;
+    if (fonts_) {
+        for (const TSSTRun& run : entry->Runs) {
+            TXFont* font = run.Font;
+            if (!font || font->Index < fonts_->DefaultCount() || font->ChartOwned) continue;
+            if (--font->UsageCount < 1) fonts_->Delete(font->Index);
+        }
+    }
+    // A read entry stays listed by its position until the read list is emptied.
+    std::replace(readList_.begin(), readList_.end(), entry, static_cast<TSSTEntry*>(nullptr));
+    FreeEntry(entry);
+    --totalCount_;
+    return true;
+}
+
+std::u16string TSST2::GetText(const TSSTEntry* entry) {
+    std::u16string s(entry->CharCount, u'\0');
+    for (size_t i = 0; i < entry->CharCount; ++i) {
+        if (entry->IsWide())
+            s[i] = char16_t(uint8_t(entry->Chars[2 * i]) | uint8_t(entry->Chars[2 * i + 1]) << 8);
+        else
+            s[i] = char16_t(uint8_t(entry->Chars[i]));
+    }
+    return s;
+}
+
+TSSTEntry* TSST2::GetReadEntry(int index) const {
+    CheckListIndex(index, ReadCount());
+    TSSTEntry* e = readList_[size_t(index)];
+    if (!e) RaiseListIndexError(index);
+    return e;
+}
+
+void TSST2::Clear() {
+    totalCount_ = 0;
+    readList_.clear();
+    trie_.Clear();
+    while (first_) {
+        TSSTEntry* next = first_->Next;
+        delete first_;
+        first_ = next;
+    }
+    last_ = nullptr;
+}
+
+const TSSTRun& TSST2::GetRun(const TSSTEntry* entry, int i) const {
+    if (!entry->HasRuns()) throw Exception("String is not formatted");
+    if (i < 0 || i >= int(entry->Runs.size())) throw Exception("FormatIndedx out of range");
+    return entry->Runs[size_t(i)];
+}
+
+int TSST2::RunCount(const TSSTEntry* entry) {
+    return entry->HasRuns() ? int(entry->Runs.size()) : 0;
+}
+
+// ---- reading ----
+
+namespace {
+
+// Reads the SST's data across its CONTINUE records, never past the record being read.
+class SSTSource {
+public:
+    SSTSource(TRecordChannel& s, int left) : s_(s), left_(left) {}
+
+    int Left() const { return left_; }
+
+    void NextRecord() {
+        uint16_t id = 0, length = 0;
+        if (s_.ReadHeader(id, length) < 4 || id != BIFFRECID_CONTINUE)
+            throw Exception(kContinueMissing);
+        left_ = length;
+    }
+
+    // Bytes that may run on into CONTINUE records that carry no option byte.
+    void Plain(void* buffer, size_t count) {
+        auto* p = static_cast<uint8_t*>(buffer);
+        while (count > 0) {
+            if (left_ == 0) NextRecord();
+            size_t take = std::min(count, size_t(left_));
+            Exact(p, take);
+            p += take;
+            count -= take;
+        }
+    }
+    void Append(std::string& out, size_t count) {
+        while (count > 0) {
+            if (left_ == 0) NextRecord();
+            size_t take = std::min(count, size_t(left_));
+            size_t at = out.size();
+            out.resize(at + take);
+            Exact(&out[at], take);
+            count -= take;
+        }
+    }
+    uint8_t Byte() {
+        uint8_t b;
+        Plain(&b, 1);
+        return b;
+    }
+    uint16_t Word() {
+        uint8_t b[2];
+        Plain(b, 2);
+        return GetU16(b);
+    }
+    uint32_t DWord() {
+        uint8_t b[4];
+        Plain(b, 4);
+        return GetU32(b);
+    }
+
+    // Characters: a piece in the given width, then pieces in CONTINUE records that each
+    // start with an option byte giving their width.
+    std::u16string Chars(size_t count, bool wide, bool& anyWide) {
+        std::u16string text;
+        text.reserve(count);
+        bool first = true;
+        while (text.size() < count) {
+            if (!first) {
+                NextRecord();
+                if (left_ < 1) continue;
+                uint8_t option;
+                Exact(&option, 1);
+                wide = option & 1;
+            }
+            first = false;
+            int width = wide ? 2 : 1;
+            size_t take = std::min(count - text.size(), size_t(left_ / width));
+            if (take > 0) {
+                std::string bytes(take * size_t(width), '\0');
+                Exact(bytes.data(), bytes.size());
+                for (size_t i = 0; i < take; ++i)
+                    text += wide ? char16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8)
+                                 : char16_t(uint8_t(bytes[i]));
+                anyWide |= wide;
+            } else if (left_ > 0) {
+                // Half a UTF-16 character at the end of a record: no writer does that.
+                throw Exception(kRecordTooShort);
+            }
+        }
+        return text;
+    }
+
+private:
+    void Exact(void* p, size_t n) {
+        if (n == 0) return;
+        if (s_.Read(p, int(n)) != int(n)) throw Exception(kRecordTooShort);
+        left_ -= int(n);
+    }
+
+    TRecordChannel& s_;
+    int left_;
+};
+
+}  // namespace
+
+void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
+    SSTSource in(stream, recordLength);
+    if (recordLength < 8) throw Exception(kRecordTooShort);
+    totalCount_ = int32_t(in.DWord());
+    uint32_t strings = in.DWord();
+    for (uint32_t n = 0; n < strings; ++n) {
+        auto entry = std::make_unique<TSSTEntry>();
+        uint16_t count = in.Word();
+        uint8_t option = in.Byte();
+        if (option & ~0x0Du)
+            throw Exception(Format("STT: Unhandled string type in Read (%.2X)", option));
+        uint16_t runs = (option & 8) ? in.Word() : 0;
+        uint32_t phonetic = (option & 4) ? in.DWord() : 0;
+        bool anyWide = false;
+        std::u16string text = in.Chars(count, option & 1, anyWide);
+        entry->CharCount = count;
+        entry->Kind = uint8_t((option & 0x0C) | (anyWide ? 1 : 0));
+        for (char16_t c : text) {
+            entry->Chars += char(c & 0xFF);
+            if (anyWide) entry->Chars += char(c >> 8);
+        }
+        for (uint16_t r = 0; r < runs; ++r) {
+            TSSTRun run;
+            run.Position = in.Word();
+            uint16_t fontIndex = in.Word();
+            if (!fonts_) throw Exception("Can not read formatted strings without fonts");
+            run.Font = fonts_->GetItem(fontIndex);
+            run.Font->AddRef();
+            entry->Runs.push_back(run);
+        }
+        // Phonetic data is taken as it comes; its size is bounded by the records read.
+        in.Append(entry->Phonetic, phonetic);
+        entry->SSTIndex = uint32_t(readList_.size());
+        entry->RefCount = 0;
+        readList_.push_back(AddOrReference(std::move(entry)));
+    }
+}
+
+// ---- writing ----
+
+namespace {
+
+class SSTSink {
+public:
+    SSTSink(TRecordChannel& s, int max) : s_(s), max_(max) {}
+
+    void Begin(uint16_t id) {
+        recordStart_ = s_.GetPosition();
+        s_.WriteHeader(id, 0);
+        lengthPos_ = recordStart_ + 2;
+        left_ = max_;
+    }
+    void Continue() {
+        Finish();
+        Begin(BIFFRECID_CONTINUE);
+    }
+    void Finish() {
+        int64_t end = s_.GetPosition();
+        s_.Seek(lengthPos_, 0);
+        s_.WriteWord(uint16_t(max_ - left_));
+        s_.Seek(end, 0);
+    }
+    void Put(const void* p, size_t n) {
+        s_.WriteRaw(p, int(n));
+        left_ -= int(n);
+    }
+    void Word(uint16_t v) { uint8_t b[2]; SetU16(b, v); Put(b, 2); }
+    void DWord(uint32_t v) { uint8_t b[4]; SetU32(b, v); Put(b, 4); }
+    void Byte(uint8_t v) { Put(&v, 1); }
+    int Left() const { return left_; }
+    int64_t RecordStart() const { return recordStart_; }
+    TRecordChannel& Stream() { return s_; }
+
+private:
+    TRecordChannel& s_;
+    int max_;
+    int left_ = 0;
+    int64_t lengthPos_ = 0;
+    int64_t recordStart_ = 0;
+};
+
+}  // namespace
+
+void TSST2::Write(TRecordChannel& stream) {
+    if (!fonts_) throw Exception("Can not write SST when FFonts = Nil");
+    const int max = MaxRecordDataSize;
+    int unique = trie_.Count();
+    int bucketSize = std::max(8, unique / 1027 + 1);
+    std::vector<std::pair<uint32_t, uint16_t>> buckets;
+
+    SSTSink out(stream, max);
+    out.Begin(BIFFRECID_SST);
+    int64_t dataStart = stream.GetPosition();
+    out.DWord(uint32_t(totalCount_));
+    out.DWord(uint32_t(totalCount_));
+    uint32_t written = 0;
+    for (TSSTEntry* e = first_; e; e = e->Next) {
+        if (e->Kind & ~0x0Du)
+            throw Exception(Format("STT: Unhandled string type in Write (%.2X) # %d", e->Kind,
+                                   int(written)));
+        if (out.Left() <= 15) out.Continue();
+        if (written % uint32_t(bucketSize) == 0) {
+            int64_t pos = stream.GetPosition();
+            buckets.emplace_back(uint32_t(pos), uint16_t(pos - out.RecordStart()));
+        }
+        e->SSTIndex = written;
+        out.Word(e->CharCount);
+        out.Byte(e->Kind);
+        if (e->HasRuns()) out.Word(uint16_t(e->Runs.size()));
+        if (e->HasPhonetic()) out.DWord(uint32_t(e->Phonetic.size()));
+        // Characters, never splitting a UTF-16 character; each continuation starts with
+        // the option byte of its width.
+        const char* chars = e->Chars.data();
+        size_t left = e->Chars.size();
+        for (;;) {
+            size_t fit = std::min(left, size_t(out.Left()));
+            if (e->IsWide() && fit < left) fit &= ~size_t(1);
+            out.Put(chars, fit);
+            chars += fit;
+            left -= fit;
+            if (left == 0) break;
+            out.Continue();
+            out.Byte(e->IsWide() ? 1 : 0);
+        }
+        for (const TSSTRun& run : e->Runs) {
+            if (out.Left() < 4) out.Continue();
+            out.Word(uint16_t(run.Position));
+            out.Word(uint16_t(run.Font ? run.Font->Index : 0));
+        }
+        const char* ph = e->Phonetic.data();
+        size_t phLeft = e->Phonetic.size();
+        while (phLeft > 0) {
+            if (out.Left() == 0) out.Continue();
+            size_t fit = std::min(phLeft, size_t(out.Left()));
+            out.Put(ph, fit);
+            ph += fit;
+            phLeft -= fit;
+        }
+        ++written;
+    }
+    out.Finish();
+    int64_t end = stream.GetPosition();
+    stream.Seek(dataStart + 4, 0);
+    stream.WriteDWord(written);
+    stream.Seek(end, 0);
+
+    stream.WriteHeader(BIFFRECID_EXTSST, uint16_t(2 + 8 * buckets.size()));
+    stream.WriteWord(uint16_t(bucketSize));
+    for (auto [pos, offset] : buckets) {
+        stream.WriteDWord(pos);
+        stream.WriteWord(offset);
+        stream.WriteWord(0);
+    }
+}
+
+}  // namespace xls

@@ -1,0 +1,285 @@
+// Formatted objects and cells: the format-sharing rules, the cell classes and the storage.
+#include <gtest/gtest.h>
+
+#include "engine/model/cell_storage.h"
+#include "engine/model/cells.h"
+#include "engine/model/cell_ref.h"
+#include "engine/model/sst.h"
+#include "platform/exception.h"
+
+namespace xls {
+namespace {
+
+struct Book {
+    TXFonts fonts;
+    TCellFormats formats{&fonts};
+    TSST2 sst{&fonts};
+    TCellStorage cells;
+
+    // A cell as a sheet creates it: it counts its use of the format.
+    template <typename T, typename... A>
+    TCell* Put(int col, int row, A... args) {
+        auto cell = std::make_unique<T>(PackCellKey(col, row), args..., uint16_t(15), &formats);
+        cell->Format()->AddRef();
+        TCell* p = cell.get();
+        cells.PutCell(PackCellKey(col, row), std::move(cell));
+        return p;
+    }
+    TCell* Number(int col, int row, double v = 1) { return Put<TFloatCell>(col, row, v); }
+    TCell* At(int col, int row) { return cells.Find(PackCellKey(col, row)); }
+    TCell* Text(int col, int row, const std::u16string& s) {
+        auto cell = std::make_unique<TStringCell>(PackCellKey(col, row), sst.AddString(s),
+                                                  uint16_t(15), &formats, &sst);
+        TCell* p = cell.get();
+        cells.SetCell(PackCellKey(col, row), std::move(cell));
+        return p;
+    }
+    void Copy(int fromCol, int fromRow, int toCol, int toRow) {
+        auto clone = At(fromCol, fromRow)->Clone();
+        CellKey key = PackCellKey(toCol, toRow);
+        clone->CellKey = key;
+        cells.PutCell(key, std::move(clone));
+    }
+};
+
+TEST(FormattedObject, SharingCopyChangeReleaseReuse) {
+    Book b;
+    TCell* a1 = b.Number(0, 0);
+    TCell* a2 = b.Number(0, 1);
+    a1->SetFontColor(xcRed);
+    a2->SetFontColor(xcRed);
+    // Reuse: one new font, one new format, both used twice over.
+    ASSERT_EQ(b.formats.Count(), 22);
+    ASSERT_EQ(b.fonts.Count(), 6);
+    EXPECT_EQ(a1->Format(), a2->Format());
+    EXPECT_EQ(a1->Format()->UsageCount, 2);
+    EXPECT_EQ(b.fonts[5]->UsageCount, 1);  // one format names it
+    EXPECT_EQ(a1->GetFont()->Color, xcRed);
+    // Change: a further attribute gives a third format; nothing is changed in place.
+    a2->SetFillPatternForeColor(TExcelColor(10));
+    EXPECT_EQ(b.formats.Count(), 23);
+    EXPECT_EQ(a1->Format()->UsageCount, 1);
+    EXPECT_EQ(a2->GetFillPattern(), 1);
+    EXPECT_EQ(a2->GetFillPatternBackColor(), 9);
+    EXPECT_EQ(a2->GetFont()->Color, xcRed);
+    EXPECT_EQ(b.fonts[5]->UsageCount, 2);
+    // Release: A1 back to the default frees its format; A2's format moves down.
+    a1->SetFontColor(xcBlack);
+    EXPECT_EQ(a1->GetFormatIndex(), 15);
+    EXPECT_EQ(b.formats.Count(), 22);
+    EXPECT_EQ(a2->GetFormatIndex(), 21);
+    EXPECT_EQ(a2->GetFont()->Color, xcRed);
+    // Unchanged values add nothing.
+    a2->SetFontColor(xcRed);
+    a2->SetFillPatternForeColor(TExcelColor(10));
+    EXPECT_EQ(b.formats.Count(), 22);
+    // The last user gone, the font and the format go too.
+    b.cells.Delete(a2->CellKey);
+    EXPECT_EQ(b.formats.Count(), 21);
+    EXPECT_EQ(b.fonts.Count(), 5);
+}
+
+TEST(FormattedObject, FontLivesWhileACopiedCellUsesIt) {
+    Book b;
+    TCell* a1 = b.Number(0, 0);
+    a1->SetFontColor(xcRed);
+    b.Copy(0, 0, 1, 0);
+    TCell* b1 = b.At(1, 0);
+    a1->SetFontColor(xcBlack);
+    ASSERT_EQ(b.fonts.Count(), 6);
+    EXPECT_EQ(b1->GetFont()->Color, xcRed);
+    EXPECT_EQ(b1->GetFont()->Index, b1->Format()->GetFontIndex());
+    // Fonts deleted before a format's font shift its index with them.
+    TCell* c1 = b.Number(2, 0);
+    c1->SetFontSize(14);
+    TCell* d1 = b.Number(3, 0);
+    d1->SetFontSize(20);
+    ASSERT_EQ(b.fonts.Count(), 8);
+    c1->SetFontSize(10);
+    EXPECT_EQ(b.fonts.Count(), 7);
+    EXPECT_EQ(d1->GetFont()->GetSize(), 20);
+    EXPECT_EQ(b1->GetFont()->Color, xcRed);
+    b.cells.Clear();
+    EXPECT_EQ(b.fonts.Count(), 5);
+    EXPECT_EQ(b.formats.Count(), 21);
+}
+
+TEST(FormattedObject, FormatIndexAndCreation) {
+    Book b;
+    TCell* a1 = b.Number(0, 0);
+    a1->SetBorderTopStyle(cbsThin);
+    int idx = a1->GetFormatIndex();
+    int uses = a1->Format()->UsageCount;
+    a1->SetFormatIndex(uint16_t(idx));
+    EXPECT_EQ(a1->Format()->UsageCount, uses);
+    TFloatCell far(0, 1.0, 999, &b.formats);
+    EXPECT_EQ(far.GetFormatIndex(), 15);
+    far.Format()->AddRef();
+    EXPECT_FALSE(far.HasFormat());
+    EXPECT_TRUE(a1->HasFormat());
+    TCellFormat* bg = b.formats[15];
+    (void)bg;
+    TCell* a3 = b.Number(0, 2);
+    a3->SetFillPatternBackColor(xcAutomatic);  // 65 reads as 64: nothing changes
+    EXPECT_EQ(a3->GetFormatIndex(), 15);
+    EXPECT_THROW(a3->SetFontName(std::u16string(256, u'n')), Exception);
+    EXPECT_THROW(a3->SetFontSize(5000), Exception);
+    EXPECT_EQ(a3->GetFormatIndex(), 15);
+    EXPECT_EQ(b.fonts.Count(), 5);
+}
+
+struct Column : TFormattedObjectNotify {
+    using TFormattedObjectNotify::TFormattedObjectNotify;
+    int32_t GetNotifyIndex() const override { return 7; }
+    void Changed() override { ++changed; }
+    int changed = 0;
+};
+
+TEST(FormattedObject, NotifyReportsNewFormats) {
+    Book b;
+    Column col(&b.formats, 15);
+    std::vector<std::pair<int, int>> events;
+    col.OnChange = [&](TCellFormat* f, int32_t i) { events.emplace_back(f->Index, i); };
+    col.SetBorderBottomColor(TExcelColor(10));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], std::make_pair(21, 7));
+    col.SetBorderBottomColor(TExcelColor(10));
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(col.changed, 2);
+    col.ReleaseFormat();
+}
+
+TEST(Cells, CloneKeepsValuesAndCopiesBlocks) {
+    Book b;
+    const uint8_t tokens[] = {0x1E, 0x05, 0x00, 0xAA};
+    auto f = std::make_unique<TNumberFormulaCell>(PackCellKey(1, 1), tokens, 4, 3, uint16_t(15),
+                                                  &b.formats);
+    f->Result = 42;
+    f->Calculated = 1;
+    auto c = f->Clone();
+    auto* nc = dynamic_cast<TNumberFormulaCell*>(c.get());
+    ASSERT_NE(nc, nullptr);
+    EXPECT_EQ(nc->GetCellType(), ckNumberFormula);
+    EXPECT_EQ(nc->Tokens(), f->Tokens());
+    EXPECT_EQ(nc->FormulaLength(), 3);
+    EXPECT_EQ(nc->Result, 0);
+    EXPECT_EQ(nc->Calculated, 0);
+    TNumberFormulaCell shortTokens(0, tokens, 2, 9, 15, &b.formats);
+    EXPECT_EQ(shortTokens.FormulaLength(), 2);
+
+    std::vector<uint8_t> block(14 + 3, 0);
+    block[12] = 3;
+    block[14] = 0x1E;
+    auto member = std::make_unique<TArrayFormulaCell>(PackCellKey(0, 0), tokens, 4, 4,
+                                                      block.data(), int32_t(block.size()), 0,
+                                                      uint16_t(15), &b.formats);
+    auto other = member->Clone();
+    auto* array = dynamic_cast<TArrayFormulaCell*>(other.get());
+    ASSERT_NE(array, nullptr);
+    EXPECT_NE(array->ArrayFormulaData(), member->ArrayFormulaData());
+    member.reset();  // the other member keeps its own block
+    EXPECT_EQ(array->ArrayFormulaSize(), 3);
+    EXPECT_EQ(array->ArrayFormulaData()[0], 0x1E);
+    block[12] = 200;  // a length past the block is cut to the block
+    TArrayFormulaCell bad(0, tokens, 4, 4, block.data(), int32_t(block.size()), 1, 15, &b.formats);
+    EXPECT_EQ(bad.ArrayFormulaSize(), 3);
+    TArrayFormulaCell tiny(0, tokens, 4, 4, block.data(), 5, 1, 15, &b.formats);
+    EXPECT_EQ(tiny.ArrayFormulaSize(), 0);
+}
+
+TEST(Cells, StringCellsReleaseTheirText) {
+    Book b;
+    b.Text(0, 0, u"gone");
+    b.Text(1, 0, u"kept");
+    b.Copy(1, 0, 2, 0);
+    EXPECT_EQ(b.sst.UniqueCount(), 2);
+    b.Number(0, 0);  // overwritten
+    EXPECT_EQ(b.sst.UniqueCount(), 1);
+    b.cells.Delete(PackCellKey(1, 0));
+    EXPECT_EQ(b.sst.UniqueCount(), 1);  // the copy still uses it
+    b.Text(3, 3, u"sheet");
+    b.cells.Clear();  // a deleted sheet's cells
+    EXPECT_EQ(b.sst.UniqueCount(), 0);
+    EXPECT_EQ(b.sst.TotalCount(), 0);
+    auto taken = std::make_unique<TStringCell>(0, b.sst.AddString(u"x"), 15, &b.formats, &b.sst);
+    b.cells.PutCell(0, std::move(taken));
+    auto out = b.cells.Extract(0);
+    EXPECT_EQ(b.sst.UniqueCount(), 1);
+    out.reset();
+    EXPECT_EQ(b.sst.UniqueCount(), 0);
+}
+
+TEST(CellStorage, FindSetDeleteAndFormats) {
+    Book b;
+    EXPECT_EQ(b.cells.Find(0), nullptr);
+    EXPECT_EQ(b.cells.Find(kCellKeyLimit), nullptr);
+    EXPECT_EQ(b.cells.Find(0xFFFFFFFF), nullptr);
+    TCell* s = b.Text(2, 2, u"x");
+    s->SetFontColor(xcRed);
+    int xf = s->GetFormatIndex();
+    auto n = std::make_unique<TFloatCell>(PackCellKey(2, 2), 5.0, uint16_t(15), &b.formats);
+    b.cells.SetCell(PackCellKey(2, 2), std::move(n));
+    EXPECT_EQ(b.At(2, 2)->GetFormatIndex(), xf);
+    auto p = std::make_unique<TFloatCell>(PackCellKey(2, 2), 6.0, uint16_t(15), &b.formats);
+    b.cells.PutCell(PackCellKey(2, 2), std::move(p));
+    EXPECT_EQ(b.At(2, 2)->GetFormatIndex(), 15);
+    EXPECT_EQ(b.formats.Count(), 21);
+    EXPECT_NE(b.At(2, 2), nullptr);
+    b.cells.Delete(PackCellKey(2, 2));
+    EXPECT_EQ(b.At(2, 2), nullptr);
+    EXPECT_THROW(b.cells.PutCell(kCellKeyLimit,
+                                 std::make_unique<TBlankCell>(0, uint16_t(15), &b.formats)),
+                 Exception);
+    b.cells.Delete(kCellKeyLimit + 5);
+    EXPECT_EQ(b.cells.Extract(kCellKeyLimit), nullptr);
+}
+
+TEST(CellStorage, IterationBlanksAndDimensions) {
+    Book b;
+    const std::pair<int, int> positions[] = {{255, 65535}, {3, 7}, {0, 0}, {17, 7}, {16, 7},
+                                             {254, 300}, {1, 0}};
+    for (auto [c, r] : positions) b.Number(c, r);
+    std::vector<CellKey> keys;
+    b.cells.BeginIterate();
+    while (TCell* c = b.cells.Next()) keys.push_back(c->CellKey);
+    ASSERT_EQ(keys.size(), 7u);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    b.cells.CalcDimensions();
+    EXPECT_EQ((std::vector<int>{b.cells.FirstCol, b.cells.LastCol, b.cells.FirstRow,
+                                b.cells.LastRow}),
+              (std::vector<int>{0, 255, 0, 65535}));
+
+    b.cells.Clear();
+    b.cells.BeginIterate();
+    EXPECT_EQ(b.cells.Next(), nullptr);
+    b.cells.CalcDimensions();
+    EXPECT_EQ(b.cells.LastRow, 0);
+    b.Number(3, 7);
+    b.cells.CalcDimensions();
+    EXPECT_EQ((std::vector<int>{b.cells.FirstCol, b.cells.LastCol, b.cells.FirstRow,
+                                b.cells.LastRow}),
+              (std::vector<int>{3, 3, 7, 7}));
+    b.cells.Delete(PackCellKey(3, 7));
+    b.cells.CalcDimensions();
+    EXPECT_EQ(b.cells.LastCol + b.cells.FirstCol + b.cells.LastRow + b.cells.FirstRow, 0);
+
+    for (int c : {252, 253, 254, 255}) b.Put<TBlankCell>(c, 9);
+    b.Put<TBlankCell>(0, 10);
+    b.Put<TBlankCell>(5, 11);
+    b.Number(6, 11);
+    b.cells.BeginIterate();
+    TCell* first = b.cells.Next();
+    EXPECT_EQ(first->CellKey, PackCellKey(252, 9));
+    int run = 0;
+    while (b.cells.NextBlankInRow()) ++run;
+    EXPECT_EQ(run, 3);
+    EXPECT_EQ(b.cells.Next()->CellKey, PackCellKey(0, 10));
+    EXPECT_EQ(b.cells.NextBlankInRow(), nullptr);
+    EXPECT_EQ(b.cells.Next()->CellKey, PackCellKey(5, 11));
+    EXPECT_EQ(b.cells.NextBlankInRow(), nullptr);  // a number ends the run
+    EXPECT_EQ(b.cells.Next()->CellKey, PackCellKey(6, 11));
+    EXPECT_EQ(b.cells.Next(), nullptr);
+}
+
+}  // namespace
+}  // namespace xls
