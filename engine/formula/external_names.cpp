@@ -486,11 +486,13 @@ std::u16string TExternalNames::GetRefText(int externSheet, int nameIndex) const 
     const TExtSheet& e = ExtSheets[externSheet];
     if (e.SupBookIndex < 0 || e.SupBookIndex >= SupBooks.Count()) return u"#REF!";
     const TSupBook& book = SupBooks[e.SupBookIndex];
-    std::u16string text = book.GetBookText();
     if (nameIndex >= 0) {
-        if (nameIndex < 1 || nameIndex > book.ExtNames.Count()) return text + u"#REF!";
-        return text + book.ExtNames[nameIndex - 1].GetNameText();
+        if (nameIndex < 1 || nameIndex > book.ExtNames.Count()) return u"#REF!";
+        // Add-in functions and names of this workbook go by their names alone.
+        const std::u16string name = book.ExtNames[nameIndex - 1].GetNameText();
+        return book.Marker != 0 ? name : book.GetBookText() + name;
     }
+    std::u16string text = book.GetBookText();
     std::u16string sheet;
     if (e.FirstSheet < book.SheetCount()) sheet = book.Sheets[e.FirstSheet]->GetName();
     if (e.LastSheet != e.FirstSheet && e.LastSheet < book.SheetCount())

@@ -1,6 +1,7 @@
 #include "engine/formula/formula_handler.h"
 
 #include "engine/formula/decoder.h"
+#include "engine/formula/token_walkers.h"
 #include "engine/model/record_bytes.h"
 #include "platform/exception.h"
 
@@ -75,8 +76,8 @@ void TFormulaHandler::DecodeCellFormula(const uint8_t* tokens, int length, int s
                                         int row, std::u16string& text, int blockSize) {
     text = xls::DecodeFormula(
         version_, tokens, length, sheet, col, row,
-        [this](int kind, int index, int nameIndex, int c, int r) {
-            return DecoderText(kind, index, nameIndex, c, r);
+        [this, sheet](int kind, int index, int nameIndex, int c, int r) {
+            return DecoderText(kind, index, nameIndex, c, r, sheet);
         },
         blockSize);
 }
@@ -114,20 +115,31 @@ std::u16string TFormulaHandler::SheetName(int sheet) const {
     }
 }
 
-std::u16string TFormulaHandler::NameText(int nameIndex) const {
+std::u16string TFormulaHandler::NameText(int nameIndex, int baseSheet) const {
     if (nameIndex < 1 || nameIndex > internalNames_.Count()) return kNameError;
-    return internalNames_.GetItem(nameIndex - 1)->GetName();
+    const TInternalName* name = internalNames_.GetItem(nameIndex - 1);
+    std::u16string text = name->GetName();
+    // Functions newer than the file format are stored as names with this prefix, which
+    // formulas do not show.
+    static const std::u16string kFuturePrefix = u"_xlfn.";
+    if (text.compare(0, kFuturePrefix.size(), kFuturePrefix) == 0)
+        return text.substr(kFuturePrefix.size());
+    if (name->SheetIndex > 0 && name->SheetIndex - 1 != baseSheet) {
+        const std::u16string sheet = SheetName(name->SheetIndex - 1);
+        if (!sheet.empty()) return QuoteSheetName(sheet) + u'!' + text;
+    }
+    return text;
 }
 
 std::u16string TFormulaHandler::DecoderText(int kind, int index, int nameIndex, int col,
-                                            int row) const {
+                                            int row, int baseSheet) const {
     switch (kind) {
         case 2: {
             const int sheet = externalNames_.SheetIndexOf(index);
             if (sheet < 0) return externalNames_.GetRefText(index, nameIndex);
-            if (nameIndex > 0) return NameText(nameIndex);  // a name of this workbook
+            if (nameIndex > 0) return NameText(nameIndex, baseSheet);  // a name of this workbook
             if (sheet == kExtSheetDeleted) return kRefError;
-            if (sheet == kExtSheetName) return NameText(nameIndex);
+            if (sheet == kExtSheetName) return NameText(nameIndex, baseSheet);
             const TExtSheet& e = externalNames_.ExtSheets[index];
             std::u16string first = SheetName(sheet);
             std::u16string last;
@@ -145,7 +157,7 @@ std::u16string TFormulaHandler::DecoderText(int kind, int index, int nameIndex, 
         case 4:
             return OnGetSheetName(0, index, col, row);
         default:
-            return NameText(nameIndex);
+            return NameText(nameIndex, baseSheet);
     }
 }
 
@@ -206,7 +218,11 @@ void TFormulaHandler::AdjustRows3D(uint8_t* tokens, int length, int sheet, int r
             continue;
         }
         // Every other token: step by its size; an unknown one ends the walk.
-        const int size = FormulaTokenSize(tokens + pos, length - pos);
+        int size = -1;
+        try {
+            size = FormulaTokenSize(true, tokens + pos, length - pos);
+        } catch (const Exception&) {
+        }
         if (size < 0) return;
         pos += size;
     }

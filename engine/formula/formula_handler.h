@@ -62,15 +62,19 @@ public:
     void SetVersion(TExcelVersion version);
     TExcelVersion GetVersion() const { return version_; }
 
-    // The decoder's callback (see DecodeFormula's TDecodeCallback).
-    std::u16string DecoderText(int kind, int index, int nameIndex, int col, int row) const;
+    // The decoder's callback (see DecodeFormula's TDecodeCallback), for a formula of
+    // baseSheet (-1 for none).
+    std::u16string DecoderText(int kind, int index, int nameIndex, int col, int row,
+                               int baseSheet = -1) const;
 
 private:
     void GetExternSheet(const std::u16string& path, const std::u16string& file,
                         const std::u16string& sheet, const std::u16string& item, bool isSheet,
                         int& externSheet, int& foundIndex);
     std::u16string SheetName(int sheet) const;
-    std::u16string NameText(int nameIndex) const;
+    // The name as a formula writes it on baseSheet: a name of another sheet with that
+    // sheet's name before it.
+    std::u16string NameText(int nameIndex, int baseSheet) const;
 
     void* owner_;
     TExcelVersion version_ = xvNone;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/formula/encoder.h"
+#include "engine/formula/token_walkers.h"
 #include "engine/model/biff_strings.h"
 #include "engine/model/record_bytes.h"
 #include "platform/codepage.h"
@@ -23,76 +24,14 @@ constexpr std::array<std::u16string_view, 14> kBuiltInNames = {
     u"Sheet_Title",      u"_FilterDatabase",
 };
 
-}  // namespace
-
-int FormulaTokenSize(const uint8_t* p, int left) {
-    const uint8_t id = p[0];
-    auto word = [&](int at) { return at + 2 <= left ? int(GetU16(p + at)) : -1; };
-    int size = -1;
-    if (id < 0x20) {
-        switch (id) {
-            case 0x01: case 0x02: size = 5; break;
-            case 0x17:
-                if (left >= 3) size = 3 + p[1] * ((p[2] & 1) ? 2 : 1);
-                break;
-            case 0x19: {
-                const int w = word(2);
-                if (w >= 0) size = (p[1] & 0x04) ? 6 + 2 * w : 4;
-                break;
-            }
-            case 0x1C: case 0x1D: size = 2; break;
-            case 0x1E: size = 3; break;
-            case 0x1F: size = 9; break;
-            default:
-                if (id >= 0x03 && id <= 0x16) size = 1;
-                break;
-        }
-    } else if (id < 0x80) {
-        switch (id & 0x1F) {
-            case 0x00: size = 8; break;
-            case 0x01: case 0x18: size = 3; break;
-            case 0x02: size = 4; break;
-            case 0x03: case 0x04: case 0x0A: case 0x0C: size = 5; break;
-            case 0x05: case 0x0B: case 0x0D: size = 9; break;
-            case 0x06: case 0x07: case 0x08: size = 7; break;
-            case 0x09: case 0x0E: case 0x0F: size = 3; break;
-            case 0x19: case 0x1A: case 0x1C: size = 7; break;
-            case 0x1B: case 0x1D: size = 11; break;
-            default: break;
-        }
+// The size of the token at p, or -1 for an unknown or damaged one: a damaged stream
+// ends a walk over it instead of failing the operation that walks it.
+int StepSize(const uint8_t* p, int left) {
+    try {
+        return FormulaTokenSize(true, p, left);
+    } catch (const Exception&) {
+        return -1;
     }
-    return size > 0 && size <= left ? size : -1;
-}
-
-namespace {
-
-// Bytes of the array-constant data after cce token bytes, within left bytes.
-size_t ArrayDataSize(const uint8_t* tokens, int cce, size_t left) {
-    size_t extra = 0;
-    int pos = 0;
-    while (pos < cce) {
-        const int step = FormulaTokenSize(tokens + pos, cce - pos);
-        if (step < 0) break;
-        const uint8_t id = tokens[pos];
-        if (id >= 0x20 && id < 0x80 && (id & 0x1F) == 0x00) {
-            // A byte columns - 1, a word rows - 1, then the values.
-            TRecordReader a(tokens + cce + extra, left - size_t(cce) - extra);
-            const int cols = a.U8() + 1;
-            const int rows = a.U16() + 1;
-            for (int v = 0; v < cols * rows; ++v) {
-                if (a.U8() == 0x02) {
-                    const int n = a.U16();
-                    const uint8_t flag = a.U8();
-                    a.Skip(size_t(n) * ((flag & 1) ? 2 : 1));
-                } else {
-                    a.Skip(8);
-                }
-            }
-            extra += a.Position();
-        }
-        pos += step;
-    }
-    return extra;
 }
 
 std::string ReadText(TRecordReader& r, int count) {
@@ -102,13 +41,12 @@ std::string ReadText(TRecordReader& r, int count) {
     return raw;
 }
 
-
 }  // namespace
 
 void RemapNameTokens(uint8_t* tokens, int length, const TNameRemap& remap) {
     int pos = 0;
     while (pos < length) {
-        const int size = FormulaTokenSize(tokens + pos, length - pos);
+        const int size = StepSize(tokens + pos, length - pos);
         if (size < 0) return;
         const uint8_t id = tokens[pos];
         if (id >= 0x20 && id < 0x80 && (id & 0x1F) == 0x03) {
@@ -145,7 +83,13 @@ void TInternalName::ReadRecord(const uint8_t* data, size_t size) {
     if (menu || description || help || status) {
         // The texts follow the data of the definition's array constants, whose size the
         // tokens tell.
-        Definition.assign(r.Current(), r.Current() + cce + ArrayDataSize(r.Current(), cce, r.Left()));
+        int extra = 0;
+        try {
+            extra = FormulaExtraSize(r.Current(), cce, int(r.Left()));
+        } catch (const Exception&) {
+            extra = 0;  // tokens we cannot walk: the texts are read right after them
+        }
+        Definition.assign(r.Current(), r.Current() + cce + extra);
     } else {
         Definition.assign(r.Current(), r.Current() + r.Left());
     }

@@ -18,10 +18,6 @@ namespace xls {
 class TEncodeFormula;
 class TInternalNames;
 
-// Bytes of the BIFF8 token at p (id included), stepping into the sub-expressions of the
-// memory tokens; -1 for an id without a known layout or a token past the left bytes.
-int FormulaTokenSize(const uint8_t* p, int left);
-
 // How the 1-based name indexes of tokens change: old index -> new index, 0 for a name
 // that is gone (its tokens become #REF!).
 using TNameRemap = std::function<int(int oldIndex)>;

@@ -141,7 +141,10 @@ TEST(FormulaHandler, NamesReadFromAFileKeepTheirMeaningWhenANameIsAdded) {
     for (int i = 0; i < count; ++i) {
         formulas.push_back({0x23, uint8_t(i + 1), 0, 0, 0});
         texts.push_back(book.Decode(formulas.back()));
-        EXPECT_EQ(texts.back(), names.GetItem(i)->GetName());
+        // Names of other sheets than the formula's come with their sheet.
+        const std::u16string name = names.GetItem(i)->GetName();
+        EXPECT_EQ(texts.back().substr(texts.back().size() - name.size()), name);
+        EXPECT_EQ(texts.back().size() == name.size(), names.GetItem(i)->SheetIndex <= 1);
     }
     DefineName(book.Handler, u"AAA_first", u"Sheet1!$A$1");
     for (int i = 0; i < count; ++i) EXPECT_EQ(book.Decode(formulas[size_t(i)]), texts[size_t(i)]);
