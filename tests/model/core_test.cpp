@@ -239,6 +239,29 @@ TEST_F(PaletteTest, ReadRecordCapsAtEntry64) {
     EXPECT_EQ(Palette[24], DefaultPalette[24]);
 }
 
+TEST_F(PaletteTest, CorpusPalettesDecodeAsXlrdAndReencode) {
+    int checked = 0;
+    for (const char* file : {"records_cell_style_simple.xls.txt", "records_number_format.xls.txt",
+                             "records_rich_text_stress.xls.txt", "records_phonetic_text.xls.txt",
+                             "records_biff5_cell_style_simple.xls.txt",
+                             "records_biff5_number_format.xls.txt"}) {
+        auto records = test::ReadFixtureRecords(file, "PALETTE");
+        ASSERT_EQ(records.size(), 1u) << file;
+        ResetPalette();
+        ReadPaletteRecord(records[0].Payload.data(), records[0].Payload.size());
+        for (int i = 8; i < 64; ++i) {
+            uint32_t rgb = uint32_t(std::stoul(records[0].Fields.at("c" + std::to_string(i)),
+                                               nullptr, 16));
+            // xlrd gives (red, green, blue); the palette holds 0x00BBGGRR.
+            uint32_t colorref = (rgb >> 16) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+            EXPECT_EQ(PaletteColor(TExcelColor(i)), colorref) << file << " " << i;
+            ++checked;
+        }
+        EXPECT_EQ(WritePaletteRecord(), records[0].Payload) << file;
+    }
+    EXPECT_EQ(checked, 6 * 56);
+}
+
 TEST_F(PaletteTest, HostileRecordsStayInside) {
     // A count far above what the record holds reads only the colours that are there.
     std::vector<uint8_t> rec = {0xFF, 0xFF, 1, 2, 3, 0, 9, 9};

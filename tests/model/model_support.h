@@ -105,14 +105,14 @@ public:
     }
     int Read(void* buffer, int count) override {
         size_t n = std::min(size_t(count), Data.size() - Pos);
-        std::memcpy(buffer, Data.data() + Pos, n);
+        if (n > 0) std::memcpy(buffer, Data.data() + Pos, n);
         Pos += n;
         return int(n);
     }
     void WriteRaw(const void* buffer, int count) override {
         auto* p = static_cast<const uint8_t*>(buffer);
         if (Pos + size_t(count) > Data.size()) Data.resize(Pos + size_t(count));
-        std::memcpy(Data.data() + Pos, p, size_t(count));
+        if (count > 0) std::memcpy(Data.data() + Pos, p, size_t(count));
         Pos += size_t(count);
     }
     int64_t Seek(int64_t offset, int origin) override {
