@@ -233,6 +233,50 @@ void TFormulaHandler::SheetDeleted(int sheet) {
     internalNames_.SheetDeleted(sheet);
 }
 
+bool TFormulaHandler::ReadsRecord(uint16_t id) const {
+    if (version_ != xvExcel97) return false;
+    switch (id) {
+        case BIFFRECID_SUPBOOK: case BIFFRECID_EXTERNNAME: case BIFFRECID_EXTERNNAME_BIFF3:
+        case BIFFRECID_EXTERNSHEET: case BIFFRECID_NAME: case BIFFRECID_NAME_BIFF3:
+        case BIFFRECID_XCT: case BIFFRECID_CRN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TFormulaHandler::ReadRecord(uint16_t id, const uint8_t* data, size_t size) {
+    switch (id) {
+        case BIFFRECID_SUPBOOK: externalNames_.AddSupBook(data, size); break;
+        case BIFFRECID_EXTERNNAME: case BIFFRECID_EXTERNNAME_BIFF3:
+            externalNames_.AddExtName(data, size);
+            break;
+        case BIFFRECID_EXTERNSHEET: externalNames_.ReadExternSheet(data, size); break;
+        case BIFFRECID_NAME: case BIFFRECID_NAME_BIFF3: internalNames_.ReadName(data, size); break;
+        case BIFFRECID_XCT: {
+            TRecordReader r(data, size);
+            r.Skip(2);
+            xctSheet_ = r.U16();
+            externalNames_.AddXCT(xctSheet_);
+            break;
+        }
+        case BIFFRECID_CRN: externalNames_.AddCRN(xctSheet_, data, size); break;
+        default: break;
+    }
+}
+
+int TFormulaHandler::XCTCount(const uint8_t* data, size_t size) {
+    TRecordReader r(data, size);
+    const int count = r.U16();
+    return count >= 0xF000 ? 0x10000 - count : count;
+}
+
+void TFormulaHandler::WriteRecords(const TRecordWriter& out) const {
+    if (version_ != xvExcel97) return;
+    externalNames_.WriteRecords(out);
+    internalNames_.WriteRecords(out);
+}
+
 void TFormulaHandler::SetStrTRUE(const std::u16string& text) { encoder_.SetTrueWord(text); }
 void TFormulaHandler::SetStrFALSE(const std::u16string& text) { encoder_.SetFalseWord(text); }
 

@@ -57,6 +57,16 @@ public:
     // names go.
     void SheetDeleted(int sheet);
 
+    // Reading and writing of a BIFF8 workbook's SUPBOOK, EXTERNNAME, EXTERNSHEET and NAME
+    // records (CONTINUE pieces joined) and of XCT with its CRN records. Older workbooks
+    // keep these records raw: ReadsRecord is false for them and WriteRecords writes
+    // nothing, so a BIFF5 file never gets records of the BIFF8 layout.
+    bool ReadsRecord(uint16_t id) const;
+    void ReadRecord(uint16_t id, const uint8_t* data, size_t size);
+    // The number of CRN records an XCT announces (a count of 0xF000 or more is negative).
+    static int XCTCount(const uint8_t* data, size_t size);
+    void WriteRecords(const TRecordWriter& out) const;
+
     void SetStrTRUE(const std::u16string& text);
     void SetStrFALSE(const std::u16string& text);
     void SetVersion(TExcelVersion version);
@@ -78,6 +88,7 @@ private:
 
     void* owner_;
     TExcelVersion version_ = xvNone;
+    int xctSheet_ = -1;  // the sheet of the last XCT read, for its CRNs
     TEncodeFormula encoder_;
     TExternalNames externalNames_;
     TInternalNames internalNames_;

@@ -423,3 +423,38 @@ TEST(InternalNames, NameRecordWithTextsAndArrayDataRoundTrips) {
 
 }  // namespace
 }  // namespace xls
+
+namespace xls {
+namespace {
+
+TEST(FormulaHandler, ReadsAndWritesTheRecordsOfBiff8WorkbooksOnly) {
+    const auto records = test::LoadRecordFixture("invalid_formula.xls");
+    test::TFakeBook book({u"Sheet1"});
+    for (const auto& r : records) {
+        ASSERT_TRUE(book.Handler.ReadsRecord(r.Id));
+        book.Handler.ReadRecord(r.Id, r.Data.data(), r.Data.size());
+    }
+    test::TRecordCollector out;
+    book.Handler.WriteRecords(out.Writer());
+    ASSERT_EQ(out.Records.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(test::Hex(out.Records[i].Data), test::Hex(records[i].Data)) << i;
+
+    // A BIFF5 workbook keeps these records raw and is given none of the BIFF8 layout,
+    // even when formulas made entries for it.
+    test::TFakeBook old({u"Sheet1", u"Sheet2"});
+    old.Handler.SetVersion(xvExcel50);
+    old.Encode(u"Sheet2!A1");
+    DefineName(old.Handler, u"Total", u"Sheet2!$A$1");
+    for (uint16_t id : {BIFFRECID_SUPBOOK, BIFFRECID_EXTERNSHEET, BIFFRECID_NAME, BIFFRECID_XCT})
+        EXPECT_FALSE(old.Handler.ReadsRecord(id));
+    test::TRecordCollector none;
+    old.Handler.WriteRecords(none.Writer());
+    EXPECT_TRUE(none.Records.empty());
+
+    const uint8_t xct[] = {0xFE, 0xFF, 0x00, 0x00};
+    EXPECT_EQ(TFormulaHandler::XCTCount(xct, sizeof xct), 2);
+}
+
+}  // namespace
+}  // namespace xls
