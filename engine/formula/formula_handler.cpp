@@ -3,6 +3,7 @@
 #include "engine/formula/decoder.h"
 #include "engine/formula/token_walkers.h"
 #include "engine/model/record_bytes.h"
+#include "platform/codepage.h"
 #include "platform/exception.h"
 
 namespace xls {
@@ -61,6 +62,7 @@ TFormulaHandler::TFormulaHandler(void* owner) : owner_(owner), internalNames_(&e
 void TFormulaHandler::Clear() {
     externalNames_.Clear();
     internalNames_.Clear();
+    oldNames_.clear();
 }
 
 int TFormulaHandler::EncodeFormula(const std::u16string& text, TOperandClass cls,
@@ -116,16 +118,25 @@ std::u16string TFormulaHandler::SheetName(int sheet) const {
 }
 
 std::u16string TFormulaHandler::NameText(int nameIndex, int baseSheet) const {
-    if (nameIndex < 1 || nameIndex > internalNames_.Count()) return kNameError;
-    const TInternalName* name = internalNames_.GetItem(nameIndex - 1);
-    std::u16string text = name->GetName();
+    std::u16string text;
+    int scope = 0;
+    if (version_ == xvExcel97) {
+        if (nameIndex < 1 || nameIndex > internalNames_.Count()) return kNameError;
+        const TInternalName* name = internalNames_.GetItem(nameIndex - 1);
+        text = name->GetName();
+        scope = name->SheetIndex;
+    } else {
+        if (nameIndex < 1 || nameIndex > int(oldNames_.size())) return kNameError;
+        text = oldNames_[size_t(nameIndex - 1)].Text;
+        scope = oldNames_[size_t(nameIndex - 1)].SheetIndex;
+    }
     // Functions newer than the file format are stored as names with this prefix, which
     // formulas do not show.
     static const std::u16string kFuturePrefix = u"_xlfn.";
     if (text.compare(0, kFuturePrefix.size(), kFuturePrefix) == 0)
         return text.substr(kFuturePrefix.size());
-    if (name->SheetIndex > 0 && name->SheetIndex - 1 != baseSheet) {
-        const std::u16string sheet = SheetName(name->SheetIndex - 1);
+    if (scope > 0 && scope - 1 != baseSheet) {
+        const std::u16string sheet = SheetName(scope - 1);
         if (!sheet.empty()) return QuoteSheetName(sheet) + u'!' + text;
     }
     return text;
@@ -275,6 +286,25 @@ void TFormulaHandler::WriteRecords(const TRecordWriter& out) const {
     if (version_ != xvExcel97) return;
     externalNames_.WriteRecords(out);
     internalNames_.WriteRecords(out);
+}
+
+void TFormulaHandler::NoteBiff5Name(const uint8_t* data, size_t size) {
+    TRecordReader r(data, size);
+    const uint16_t options = r.U16();
+    r.Skip(1);
+    const int count = r.U8();
+    r.Skip(4);
+    TOldName name;
+    name.SheetIndex = r.U16();
+    r.Skip(4);
+    const std::string bytes = r.Bytes(size_t(count));
+    // A built-in name holds its code; it reads as its English name, as in BIFF8 files.
+    if ((options & kNameBuiltIn) && count == 1) {
+        name.Text = BuiltInNameText(uint8_t(bytes[0]));
+    } else {
+        name.Text = AnsiToWide(bytes);
+    }
+    oldNames_.push_back(std::move(name));
 }
 
 void TFormulaHandler::SetStrTRUE(const std::u16string& text) { encoder_.SetTrueWord(text); }

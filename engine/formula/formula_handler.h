@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/formula/encoder.h"
 #include "engine/formula/external_names.h"
@@ -66,6 +67,9 @@ public:
     // The number of CRN records an XCT announces (a count of 0xF000 or more is negative).
     static int XCTCount(const uint8_t* data, size_t size);
     void WriteRecords(const TRecordWriter& out) const;
+    // A NAME record of a BIFF5 workbook, which stays raw: its text and sheet are kept so
+    // that name tokens of the workbook's formulas read as the names.
+    void NoteBiff5Name(const uint8_t* data, size_t size);
 
     void SetStrTRUE(const std::u16string& text);
     void SetStrFALSE(const std::u16string& text);
@@ -89,6 +93,11 @@ private:
     void* owner_;
     TExcelVersion version_ = xvNone;
     int xctSheet_ = -1;  // the sheet of the last XCT read, for its CRNs
+    struct TOldName {
+        std::u16string Text;
+        int SheetIndex = 0;  // 0 the workbook, N sheet N - 1
+    };
+    std::vector<TOldName> oldNames_;
     TEncodeFormula encoder_;
     TExternalNames externalNames_;
     TInternalNames internalNames_;

@@ -124,11 +124,14 @@ int TInternalName::BuiltInCode() const {
     return uint8_t(NameData[1]);
 }
 
+std::u16string BuiltInNameText(int code) {
+    return code >= 0 && code < int(kBuiltInNames.size()) ? std::u16string(kBuiltInNames[size_t(code)])
+                                                         : std::u16string();
+}
+
 std::u16string TInternalName::GetName() const {
     const int code = BuiltInCode();
-    if (code >= 0 && BIFFStrCharCount(NameData) == 1)
-        return code < int(kBuiltInNames.size()) ? std::u16string(kBuiltInNames[size_t(code)])
-                                                : std::u16string();
+    if (code >= 0 && BIFFStrCharCount(NameData) == 1) return BuiltInNameText(code);
     return RawStringToWide(NameData);
 }
 

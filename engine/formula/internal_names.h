@@ -26,6 +26,8 @@ using TNameRemap = std::function<int(int oldIndex)>;
 void RemapNameTokens(uint8_t* tokens, int length, const TNameRemap& remap);
 
 constexpr uint16_t kNameBuiltIn = 0x0020;
+// The English name of a built-in name's code (Print_Area for 6); empty for an unknown one.
+std::u16string BuiltInNameText(int code);
 constexpr uint8_t kBuiltInPrintArea = 0x06;
 constexpr uint8_t kBuiltInPrintTitles = 0x07;
 

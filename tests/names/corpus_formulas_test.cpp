@@ -19,7 +19,8 @@ struct TShared {
 
 // Where SheetJS shows a formula otherwise than Excel does: a workbook name reached
 // through the workbook's own name entry (0xFFFE) gets the sheet whose position equals
-// the name's index before it ("undefined" when there is none).
+// the name's index before it ("undefined" when there is none); a BIFF5 external-name
+// token to a workbook name is shown as its error placeholder.
 struct TKnownDifference {
     const char* File;
     int Sheet, Row, Col;
@@ -28,6 +29,9 @@ constexpr TKnownDifference kKnownDifferences[] = {
     {"named_ranges_2011.xls", 1, 0, 3},
     {"named_ranges_2011.xls", 1, 0, 4},
     {"named_ranges_2011.xls", 1, 0, 5},
+    {"biff5_named_ranges_2011.xls", 1, 0, 3},
+    {"biff5_named_ranges_2011.xls", 1, 0, 4},
+    {"biff5_named_ranges_2011.xls", 1, 0, 5},
 };
 
 std::vector<uint8_t> Bytes(const std::string& hex) {
@@ -43,6 +47,7 @@ TEST_P(CorpusFormulas, DecodeAsSheetJSShowsThem) {
     std::ifstream in(std::string(ORV2_FIXTURES) + "/names/" + GetParam() + ".formulas.txt");
     ASSERT_TRUE(in);
     std::vector<std::u16string> sheets;
+    TExcelVersion version = xvExcel97;
     std::vector<test::TFixtureRecord> records;
     std::vector<TShared> shared;
     struct Cell {
@@ -56,7 +61,11 @@ TEST_P(CorpusFormulas, DecodeAsSheetJSShowsThem) {
         std::istringstream s(line);
         std::string tag;
         s >> tag;
-        if (tag == "SHEET") {
+        if (tag == "VERSION") {
+            int v = 97;
+            s >> v;
+            version = v == 97 ? xvExcel97 : xvExcel50;
+        } else if (tag == "SHEET") {
             int i;
             std::string name;
             s >> i >> name;
@@ -90,15 +99,21 @@ TEST_P(CorpusFormulas, DecodeAsSheetJSShowsThem) {
         }
     }
     test::TFakeBook book(sheets);
+    book.Handler.SetVersion(version);
     TExternalNames& ext = book.Handler.ExternalNames();
     for (size_t i = 0; i < records.size(); ++i) {
         const auto& r = records[i];
         switch (r.Id) {
-            case BIFFRECID_SUPBOOK: ext.AddSupBook(r.Data.data(), r.Data.size()); break;
+            case BIFFRECID_SUPBOOK:
+                if (version == xvExcel97) ext.AddSupBook(r.Data.data(), r.Data.size());
+                break;
             case BIFFRECID_EXTERNNAME: ext.AddExtName(r.Data.data(), r.Data.size()); break;
-            case BIFFRECID_EXTERNSHEET: ext.ReadExternSheet(r.Data.data(), r.Data.size()); break;
+            case BIFFRECID_EXTERNSHEET:
+                if (version == xvExcel97) ext.ReadExternSheet(r.Data.data(), r.Data.size());
+                break;
             case BIFFRECID_NAME:
-                book.Handler.InternalNames().ReadName(r.Data.data(), r.Data.size());
+                if (version == xvExcel97) book.Handler.InternalNames().ReadName(r.Data.data(), r.Data.size());
+                else book.Handler.NoteBiff5Name(r.Data.data(), r.Data.size());
                 break;
             default: break;
         }
@@ -121,7 +136,8 @@ TEST_P(CorpusFormulas, DecodeAsSheetJSShowsThem) {
                     c.Col <= sh.Col2) {
                     tokens = sh.Block;
                     length = sh.Length;
-                    if (!sh.Array) ConvertSharedFormula(true, tokens.data(), length, c.Row, c.Col);
+                    if (!sh.Array)
+                        ConvertSharedFormula(version == xvExcel97, tokens.data(), length, c.Row, c.Col);
                     break;
                 }
             ASSERT_FALSE(tokens.empty());
@@ -138,7 +154,8 @@ TEST_P(CorpusFormulas, DecodeAsSheetJSShowsThem) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, CorpusFormulas,
                          ::testing::Values("profiles.xls", "named_ranges_2011.xls",
                                            "formula_test_names.xls",
-                                           "formula_stress_test.xls", "metadata_2019.xls"),
+                                           "formula_stress_test.xls", "metadata_2019.xls",
+                                           "biff5_named_ranges_2011.xls"),
                          [](const auto& info) {
                              std::string s = info.param;
                              for (char& c : s)
