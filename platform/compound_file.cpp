@@ -223,7 +223,7 @@ void CompoundStorage::SetStateBits(uint32_t bits) {
 CompoundFile::~CompoundFile() = default;
 
 bool CompoundFile::IsCompoundBytes(const uint8_t* data, size_t size) {
-    return size >= 512 && std::memcmp(data, detail::kCfbSignature, 8) == 0;
+    return size >= 512 && std::memcmp(data, cfb::kSignature, 8) == 0;
 }
 
 bool CompoundFile::IsCompoundFile(const std::string& path) {
@@ -234,7 +234,7 @@ bool CompoundFile::IsCompoundFile(const std::string& path) {
     ssize_t n = ::read(fd, head, sizeof head);
     off_t size = ::lseek(fd, 0, SEEK_END);
     ::close(fd);
-    return n == 8 && size >= 512 && std::memcmp(head, detail::kCfbSignature, 8) == 0;
+    return n == 8 && size >= 512 && std::memcmp(head, cfb::kSignature, 8) == 0;
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::OpenFile(const std::string& path) {

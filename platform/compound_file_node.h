@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/compound_file.h"
+#include "platform/compound_file_format.h"
 
 namespace xls::detail {
 
@@ -26,9 +27,6 @@ struct CfbAccess {
         return s;
     }
 };
-
-// Signature of every compound file.
-inline constexpr uint8_t kCfbSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 // Parses a whole compound file into a tree (root node returned); raises on damage.
 std::shared_ptr<CfbNode> ParseCompoundFile(const uint8_t* data, size_t size);

@@ -8,25 +8,26 @@
 #include "platform/compound_file_node.h"
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "platform/le_bytes.h"
 
 namespace xls::detail {
 
 namespace {
 
-constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr uint32_t kNoStream = 0xFFFFFFFF;
-constexpr uint32_t kMaxRegularSector = 0xFFFFFFFA;
-constexpr uint64_t kMiniCutoff = 4096;
-constexpr size_t kMiniSectorSize = 64;
-constexpr size_t kEntrySize = 128;
+using cfb::kEndOfChain;
+using cfb::kMaxRegularSector;
+using cfb::kNoStream;
+constexpr uint64_t kMiniCutoff = cfb::kMiniStreamCutoff;
+constexpr size_t kMiniSectorSize = cfb::kMiniSector;
+constexpr size_t kEntrySize = cfb::kDirEntrySize;
 
 [[noreturn]] void Damaged(const char* what) {
     throw Exception(Format("The compound file is damaged: %s", what));
 }
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint64_t U64(const uint8_t* p) { return uint64_t(U32(p)) | uint64_t(U32(p + 4)) << 32; }
+uint16_t U16(const uint8_t* p) { return GetU16(p); }
+uint32_t U32(const uint8_t* p) { return GetU32(p); }
+uint64_t U64(const uint8_t* p) { return GetU64(p); }
 
 struct DirEntry {
     std::u16string name;
@@ -72,7 +73,7 @@ private:
     }
 
     void ReadHeader() {
-        if (size_ < 512 || std::memcmp(data_, kCfbSignature, 8) != 0) throw Exception("The file is not a valid compound file");
+        if (size_ < 512 || std::memcmp(data_, cfb::kSignature, 8) != 0) throw Exception("The file is not a valid compound file");
         const uint8_t* h = data_;
         if (U16(h + 0x1C) != 0xFFFE) Damaged("wrong byte order mark");
         uint16_t shift = U16(h + 0x1E);

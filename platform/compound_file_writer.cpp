@@ -6,32 +6,25 @@
 
 #include "platform/compound_file_node.h"
 #include "platform/exception.h"
+#include "platform/le_bytes.h"
 
 namespace xls::detail {
 
 namespace {
 
-constexpr uint32_t kFree = 0xFFFFFFFF;
-constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr uint32_t kFatSector = 0xFFFFFFFD;
-constexpr uint32_t kDifatSector = 0xFFFFFFFC;
-constexpr uint32_t kNoStream = 0xFFFFFFFF;
-constexpr size_t kSector = 512;
-constexpr size_t kMini = 64;
-constexpr uint64_t kMiniCutoff = 4096;
+using cfb::kDifatSector;
+using cfb::kEndOfChain;
+using cfb::kFatSector;
+using cfb::kFree;
+using cfb::kNoStream;
+constexpr size_t kSector = cfb::kSectorV3;
+constexpr size_t kMini = cfb::kMiniSector;
+constexpr uint64_t kMiniCutoff = cfb::kMiniStreamCutoff;
 constexpr size_t kPerSector = kSector / 4;
 
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void Put64(uint8_t* p, uint64_t v) {
-    Put32(p, uint32_t(v));
-    Put32(p + 4, uint32_t(v >> 32));
-}
+void Put16(uint8_t* p, uint16_t v) { SetU16(p, v); }
+void Put32(uint8_t* p, uint32_t v) { SetU32(p, v); }
+void Put64(uint8_t* p, uint64_t v) { SetU64(p, v); }
 
 struct Entry {
     const CfbNode* node;
@@ -170,7 +163,7 @@ private:
         auto sector = [&](uint32_t s) { return out.data() + kSector * (size_t(s) + 1); };
 
         uint8_t* h = out.data();
-        std::memcpy(h, kCfbSignature, 8);
+        std::memcpy(h, cfb::kSignature, 8);
         Put16(h + 0x18, 0x003E);
         Put16(h + 0x1A, 3);
         Put16(h + 0x1C, 0xFFFE);

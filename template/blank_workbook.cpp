@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/compound_file_format.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "template/blank_parts.h"
@@ -13,12 +14,12 @@
 namespace xls {
 namespace {
 
-constexpr size_t kSector = 512;
-constexpr size_t kMiniSector = 64;
-constexpr uint32_t kFree = 0xFFFFFFFF;
-constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr uint32_t kFatSector = 0xFFFFFFFD;
-constexpr uint32_t kNone = 0xFFFFFFFF;
+constexpr size_t kSector = cfb::kSectorV3;
+using cfb::kEndOfChain;
+using cfb::kFatSector;
+using cfb::kFree;
+using cfb::kMiniSector;
+constexpr uint32_t kNone = cfb::kNoStream;
 
 size_t Units(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit; }
 
@@ -101,7 +102,7 @@ std::vector<uint8_t> BlankWorkbookTemplate() {
                   uint32_t(small[3].size())};
 
     ByteWriter w;
-    w.Bytes({0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1});
+    w.Bytes({std::begin(cfb::kSignature), std::end(cfb::kSignature)});
     w.Fill(0, 16);  // header CLSID
     w.U16(0x003B);  // minor version
     w.U16(3);       // major version

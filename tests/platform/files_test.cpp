@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -12,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SaveFileSafely, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
-    fs::path dir = fs::temp_directory_path() / "orv2_files_test";
+    fs::path dir = fs::temp_directory_path() / ("orv2_files_test_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string target = (dir / "book.xls").string();
