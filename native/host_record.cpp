@@ -84,6 +84,16 @@ std::u16string HostRecord::WideTextIn(size_t countOffset, size_t arrayOffset, si
     return AnsiToWide(TextIn(countOffset, arrayOffset, arraySize));
 }
 
+void HostRecord::TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view text) {
+    CheckField(countOffset, 4);
+    CheckField(arrayOffset, arraySize);
+    if (arraySize == 0) throw Exception("A text field needs room for its terminating NUL");
+    size_t n = std::min(text.size(), arraySize - 1);
+    std::memcpy(bytes_.data() + arrayOffset, text.data(), n);
+    bytes_[arrayOffset + n] = 0;
+    SetInt32(countOffset, static_cast<int32_t>(n));
+}
+
 void HostRecord::WriteBack(void* host) const {
     if (host == nullptr || passed_ <= 0) return;
     std::memcpy(host, bytes_.data(), std::min<uint64_t>(uint64_t(passed_), bytes_.size()));

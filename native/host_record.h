@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xls {
@@ -37,6 +38,11 @@ public:
     std::string TextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const;
     // The same text converted to UTF-16 with the calling thread's ANSI code page.
     std::u16string WideTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const;
+
+    // Text out: at most arraySize - 1 bytes of the text into the array, then a NUL byte;
+    // the count gets the number of bytes written. The array's bytes after the NUL stay
+    // as they are.
+    void TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view text);
 
     // Copies the record into the host's buffer: min(size passed, layout size) bytes.
     void WriteBack(void* host) const;

@@ -1,0 +1,104 @@
+#include "native/date_serial.h"
+
+#include <cmath>
+
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+#include "platform/locale_settings.h"
+
+namespace xls {
+namespace {
+
+constexpr int64_t kMsPerDay = 86400000;
+
+bool IsLeapYear(int32_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+int32_t DaysInMonth(int32_t year, int32_t month) {
+    static const int32_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Days from 1970-01-01 to the date of the proleptic Gregorian calendar, and back.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int32_t& year, int32_t& month, int32_t& day) {
+    z += 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    day = int32_t(doy - (153 * mp + 2) / 5 + 1);
+    month = int32_t(mp < 10 ? mp + 3 : mp - 9);
+    year = int32_t(yoe + era * 400 + (month <= 2));
+}
+
+// Day 0 of the 1900 date system, 1899-12-30, counted from 1970-01-01.
+constexpr int64_t kDay0 = -25569;
+
+[[noreturn]] void RaiseInvalidDateTime(const HostDateTime& v) {
+    const LocaleSettings& l = Locale();
+    std::string date = WideToUtf8(std::u16string(1, l.DateSeparator));
+    std::string time = WideToUtf8(std::u16string(1, l.TimeSeparator));
+    std::string point = WideToUtf8(std::u16string(1, l.DecimalSeparator));
+    throw Exception(Format("''%d%s%d%s%d %d%s%d%s%d%s%d'' is not a valid date and time", v.Year, date.c_str(), v.Month,
+                           date.c_str(), v.Day, v.Hour, time.c_str(), v.Minute, time.c_str(), v.Second, point.c_str(),
+                           0));
+}
+
+void CheckFields(const HostDateTime& v) {
+    bool valid = v.Year >= 1 && v.Year <= 9999 && v.Month >= 1 && v.Month <= 12 && v.Day >= 1 &&
+                 v.Day <= DaysInMonth(v.Year, v.Month) && v.Hour >= 0 && v.Hour <= 23 && v.Minute >= 0 &&
+                 v.Minute <= 59 && v.Second >= 0 && v.Second <= 59;
+    if (!valid) RaiseInvalidDateTime(v);
+}
+
+double DayFraction(const HostDateTime& v) {
+    return double(int64_t(v.Hour) * 3600000 + int64_t(v.Minute) * 60000 + int64_t(v.Second) * 1000) / kMsPerDay;
+}
+
+}  // namespace
+
+double EncodeHostDateTime(const HostDateTime& value, bool date1904) {
+    CheckFields(value);
+    int64_t days = DaysFromCivil(value.Year, value.Month, value.Day) - kDay0;
+    if (date1904) days -= kDate1904Offset;
+    return double(days) + DayFraction(value);
+}
+
+double EncodeHostTime(int32_t hour, int32_t minute, int32_t second) {
+    HostDateTime v{1899, 12, 30, hour, minute, second};
+    CheckFields(v);
+    return DayFraction(v);
+}
+
+HostDateTime DecodeHostDateTime(double serial, bool date1904) {
+    // The first and the last millisecond of years 1 to 9999 in the 1900 system.
+    static const double kFirst = double(DaysFromCivil(1, 1, 1) - kDay0);
+    static const double kEnd = double(DaysFromCivil(10000, 1, 1) - kDay0);
+    double base1900 = date1904 ? serial + kDate1904Offset : serial;
+    if (!std::isfinite(serial))
+        throw Exception(Format("Cell value %g is not a finite number", serial));
+    double ms = std::nearbyint(base1900 * double(kMsPerDay));
+    if (!(ms >= kFirst * kMsPerDay && ms < kEnd * kMsPerDay))
+        throw Exception(Format("Cell value %g is not a date and time between the years 1 and 9999", serial));
+    int64_t total = int64_t(ms);
+    int64_t days = total >= 0 ? total / kMsPerDay : -((-total + kMsPerDay - 1) / kMsPerDay);
+    int64_t msOfDay = total - days * kMsPerDay;
+    HostDateTime v;
+    CivilFromDays(days + kDay0, v.Year, v.Month, v.Day);
+    v.Hour = int32_t(msOfDay / 3600000);
+    v.Minute = int32_t(msOfDay / 60000 % 60);
+    v.Second = int32_t(msOfDay / 1000 % 60);
+    return v;
+}
+
+}  // namespace xls
