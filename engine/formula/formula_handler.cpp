@@ -1,5 +1,7 @@
 #include "engine/formula/formula_handler.h"
 
+#include <algorithm>
+
 #include "engine/formula/decoder.h"
 #include "engine/formula/token_walkers.h"
 #include "engine/model/record_bytes.h"
@@ -173,37 +175,25 @@ std::u16string TFormulaHandler::DecoderText(int kind, int index, int nameIndex, 
 }
 
 void TFormulaHandler::InsertRows(int sheet, int row, int count) {
-    for (int i = 0; i < internalNames_.Count(); ++i) {
-        TInternalName* name = internalNames_.GetItem(i);
-        const int ext = name->GetExtSheetIndex();
-        if (ext < 0 || externalNames_.SheetIndexOf(ext) != sheet) continue;
-        int r1 = name->GetRow1(), r2 = name->GetRow2();
-        if (!MoveRows(r1, r2, row, count)) {
-            name->SetDeleted();
-            continue;
-        }
-        name->SetRow1(uint16_t(r1));
-        name->SetRow2(uint16_t(r2));
-    }
+    MoveNameRows(sheet, row, count);
 }
 
 void TFormulaHandler::DeleteRows(int sheet, int row1, int row2) {
+    MoveNameRows(sheet, row1, -(row2 - row1 + 1));
+}
+
+void TFormulaHandler::MoveNameRows(int sheet, int row, int delta) {
+    // Every 3-D reference of a definition to the sheet follows, not only a definition
+    // that is one area; a relative row of a name is an offset and stays.
     for (int i = 0; i < internalNames_.Count(); ++i) {
         TInternalName* name = internalNames_.GetItem(i);
-        const int ext = name->GetExtSheetIndex();
-        if (ext < 0 || externalNames_.SheetIndexOf(ext) != sheet) continue;
-        int r1 = name->GetRow1(), r2 = name->GetRow2();
-        if (!MoveRows(r1, r2, row1, -(row2 - row1 + 1))) {
-            name->SetDeleted();
-            continue;
-        }
-        name->SetRow1(uint16_t(r1));
-        name->SetRow2(uint16_t(r2));
+        const int length = std::min<int>(name->TokenLength, int(name->Definition.size()));
+        if (length > 0) AdjustRows3D(name->Definition.data(), length, sheet, row, delta, true);
     }
 }
 
-void TFormulaHandler::AdjustRows3D(uint8_t* tokens, int length, int sheet, int row,
-                                   int delta) const {
+void TFormulaHandler::AdjustRows3D(uint8_t* tokens, int length, int sheet, int row, int delta,
+                                   bool keepRelativeRows) const {
     int pos = 0;
     while (pos < length) {
         const uint8_t id = tokens[pos];
@@ -215,7 +205,10 @@ void TFormulaHandler::AdjustRows3D(uint8_t* tokens, int length, int sheet, int r
             const int ext = GetU16(p + 1);
             const TExtSheet* e = ext < externalNames_.ExtSheets.Count()
                                      ? &externalNames_.ExtSheets[ext] : nullptr;
-            if (e && e->FirstSheet == e->LastSheet && externalNames_.SheetIndexOf(ext) == sheet) {
+            const bool relative = (GetU16(p + (ref3d ? 5 : 7)) & 0x8000) ||
+                                  (area3d && (GetU16(p + 9) & 0x8000));
+            if (e && e->FirstSheet == e->LastSheet && externalNames_.SheetIndexOf(ext) == sheet &&
+                !(keepRelativeRows && relative)) {
                 int r1 = GetU16(p + 3);
                 int r2 = area3d ? GetU16(p + 5) : r1;
                 if (!MoveRows(r1, r2, row, delta) || (ref3d && r1 != r2)) {

@@ -47,13 +47,15 @@ public:
     void DecodeCellFormula(const uint8_t* tokens, int length, int sheet, int col, int row,
                            std::u16string& text, int blockSize = -1);
 
-    // Defined names that hold one 3-D cell or area of the sheet follow its rows.
+    // The 3-D references of defined names to the sheet follow its rows.
     void InsertRows(int sheet, int row, int count);
     void DeleteRows(int sheet, int row1, int row2);
     // 3-D references of a BIFF8 token stream to the sheet follow its inserted (delta > 0,
     // at row) or deleted (delta < 0, rows row .. row - delta - 1) rows; a reference that
-    // leaves the sheet or loses its rows becomes its error token.
-    void AdjustRows3D(uint8_t* tokens, int length, int sheet, int row, int delta) const;
+    // leaves the sheet or loses its rows becomes its error token. With keepRelativeRows
+    // (definitions of names, whose relative rows are offsets) relative references stay.
+    void AdjustRows3D(uint8_t* tokens, int length, int sheet, int row, int delta,
+                      bool keepRelativeRows = false) const;
     // References to the sheet become #REF!, later sheets move down, and the sheet's own
     // names go.
     void SheetDeleted(int sheet);
@@ -85,6 +87,7 @@ private:
     void GetExternSheet(const std::u16string& path, const std::u16string& file,
                         const std::u16string& sheet, const std::u16string& item, bool isSheet,
                         int& externSheet, int& foundIndex);
+    void MoveNameRows(int sheet, int row, int delta);
     std::u16string SheetName(int sheet) const;
     // The name as a formula writes it on baseSheet: a name of another sheet with that
     // sheet's name before it.

@@ -201,6 +201,9 @@ TEST(FormulaHandler, RowsInsertedMoveNamesOfTheirSheet) {
     auto* above = DefineName(book.Handler, u"Above", u"Sheet1!$A$1:$A$3");
     auto* other = DefineName(book.Handler, u"Other", u"Sheet2!$A$12:$A$20");
     auto* edge = DefineName(book.Handler, u"Edge", u"Sheet1!$A$65535");
+    auto* both = DefineName(book.Handler, u"Both", u"SUM(Sheet1!$A$12,Sheet2!$A$12)");
+    // A relative row of a name is an offset from the cell that uses it.
+    auto* relative = DefineName(book.Handler, u"Relative", u"Sheet1!A12");
     book.Handler.InsertRows(0, 10, 2);
     auto text = [&](TInternalName* n) {
         std::u16string t;
@@ -212,6 +215,8 @@ TEST(FormulaHandler, RowsInsertedMoveNamesOfTheirSheet) {
     EXPECT_EQ(text(above), u"Sheet1!$A$1:$A$3");
     EXPECT_EQ(text(other), u"Sheet2!$A$12:$A$20");
     EXPECT_EQ(text(edge), u"Sheet1!#REF!");
+    EXPECT_EQ(text(both), u"SUM(Sheet1!$A$14,Sheet2!$A$12)");
+    EXPECT_EQ(text(relative), u"Sheet1!A12");
 }
 
 TEST(FormulaHandler, RowsDeletedMoveOrDeleteNames) {
