@@ -1,0 +1,86 @@
+#include "engine/model/columns.h"
+
+#include <algorithm>
+
+#include "engine/io/xls_stream.h"
+#include "engine/model/record_bytes.h"
+#include "platform/exception.h"
+
+namespace xls {
+
+TXLSColumn::TXLSColumn(TCellFormats* formats, uint16_t xf, uint8_t index, TFormatChangeEvent onChange)
+    : TFormattedObjectNotify(formats, xf), Index(index) {
+    OnChange = std::move(onChange);
+}
+
+bool TXLSColumn::SameAs(const TXLSColumn& other) const {
+    return Width == other.Width && Hidden == other.Hidden && OutlineLevel == other.OutlineLevel &&
+           Collapsed == other.Collapsed && GetFormatIndex() == other.GetFormatIndex();
+}
+
+TXLSColumn* TXLSColumns::GetItem(int column) const {
+    if (column < 0 || column > 255) return nullptr;
+    return slots_[static_cast<size_t>(column)].get();
+}
+
+void TXLSColumns::ClearRange(int first, int last) {
+    if (!CheckRange(first, last)) throw Exception("Invalid columns");
+    for (int c = first; c <= last; ++c) slots_[static_cast<size_t>(c)].reset();
+}
+
+void TXLSColumns::SetRecCOLINFO(const uint8_t* data, size_t size) {
+    TRecordReader r(data, size);
+    int first = std::min<int>(r.U16(), 255);
+    int last = std::min<int>(r.U16(), 255);
+    uint16_t width = r.U16();
+    uint16_t xf = r.U16();
+    uint16_t options = r.U16();
+    for (int c = first; c <= last; ++c) {
+        auto column = std::make_unique<TXLSColumn>(formats_, xf, static_cast<uint8_t>(c), OnChange);
+        column->Width = width;
+        column->Hidden = options & 0x0001;
+        column->CustomWidth = options & 0x0002;
+        column->OutlineLevel = static_cast<uint8_t>((options >> 8) & 0x7);
+        column->Collapsed = options & 0x1000;
+        slots_[static_cast<size_t>(c)] = std::move(column);
+    }
+}
+
+std::vector<TRecordBlock> TXLSColumns::COLINFORecords() const {
+    std::vector<TRecordBlock> out;
+    int c = 0;
+    while (c <= 255) {
+        const TXLSColumn* col = slots_[static_cast<size_t>(c)].get();
+        if (!col) {
+            ++c;
+            continue;
+        }
+        int e = c;
+        while (e <= 255 && slots_[static_cast<size_t>(e)] && slots_[static_cast<size_t>(e)]->SameAs(*col)) ++e;
+        uint16_t options = col->Width != 2500 ? 2 : 0;
+        if (col->Hidden) options |= 0x0001;
+        if (col->CustomWidth) options |= 0x0002;
+        options |= static_cast<uint16_t>((col->OutlineLevel & 0x7) << 8);
+        if (col->Collapsed) options |= 0x1000;
+        TRecordBlock block;
+        block.Id = 0x007D;
+        PutU16(block.Data, static_cast<uint16_t>(c));
+        PutU16(block.Data, static_cast<uint16_t>(e - 1));
+        PutU16(block.Data, static_cast<uint16_t>(col->Width));
+        PutU16(block.Data, col->GetFormatIndex());
+        PutU16(block.Data, options);
+        PutU16(block.Data, 0);
+        out.push_back(std::move(block));
+        c = e;
+    }
+    return out;
+}
+
+void TXLSColumns::SaveToStream(TXLSStream& stream) const {
+    for (const TRecordBlock& record : COLINFORecords()) {
+        stream.WriteHeader(record.Id, record.Length());
+        stream.Write(record.Data.data(), record.Length());
+    }
+}
+
+}  // namespace xls

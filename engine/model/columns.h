@@ -1,0 +1,54 @@
+#pragma once
+// Column formatting of a sheet: one slot for each of the 256 columns, filled from
+// COLINFO records and written back as COLINFO records.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/io/record_storage.h"
+#include "engine/model/formatted_object.h"
+
+namespace xls {
+
+class TXLSColumn : public TFormattedObjectNotify {
+public:
+    TXLSColumn(TCellFormats* formats, uint16_t xf, uint8_t index, TFormatChangeEvent onChange);
+
+    int GetNotifyIndex() const override { return Index; }
+    // Width, hidden, outline level, collapsed and XF equal; the custom-width flag is not
+    // compared.
+    bool SameAs(const TXLSColumn& other) const;
+
+    uint8_t Index;
+    int32_t Width = 2500;  // 1/256 of a character; only the low 16 bits reach a file
+    bool Hidden = false;
+    uint8_t OutlineLevel = 0;
+    bool Collapsed = false;
+    bool CustomWidth = false;
+};
+
+class TXLSColumns {
+public:
+    explicit TXLSColumns(TCellFormats* formats) : formats_(formats) {}
+    ~TXLSColumns() { Clear(); }
+
+    TXLSColumn* GetItem(int column) const;
+    static bool CheckRange(int first, int last) { return 0 <= first && first <= last && last <= 255; }
+    // "Invalid columns" outside 0..255 or reversed.
+    void ClearRange(int first, int last);
+    void Clear() { ClearRange(0, 255); }
+    // A COLINFO record read from a file.
+    void SetRecCOLINFO(const uint8_t* data, size_t size);
+    // The COLINFO records: one for each run of equal adjacent columns.
+    std::vector<TRecordBlock> COLINFORecords() const;
+    void SaveToStream(TXLSStream& stream) const;
+
+    TFormattedObjectNotify::TFormatChangeEvent OnChange;
+
+private:
+    std::array<std::unique_ptr<TXLSColumn>, 256> slots_;
+    TCellFormats* formats_;
+};
+
+}  // namespace xls
