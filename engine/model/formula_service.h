@@ -1,0 +1,51 @@
+#pragma once
+// What the workbook model asks of the formula engine: encoding and decoding cell
+// formulas, evaluating a cell, and keeping names and external references in step with
+// the sheets. The workbook owns one; the formula engine provides it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/model/formula_value.h"
+#include "engine/model/xls_types.h"
+
+namespace xls {
+
+class TTabrix2;
+class TInternalNames;
+
+class TFormulaService {
+public:
+    virtual ~TFormulaService() = default;
+
+    // Empties the defined names and the external references.
+    virtual void Clear() = 0;
+    virtual void SetVersion(TExcelVersion version) = 0;
+    virtual void SetStrTRUE(const std::u16string& text) = 0;
+    virtual void SetStrFALSE(const std::u16string& text) = 0;
+    // Encodes formula text into the buffer (its size the caller's); returns the length
+    // of the tokens. Malformed text raises.
+    virtual int EncodeFormula(const std::u16string& text, uint8_t operandClass, uint8_t* buffer, int size) = 0;
+    // The text of a cell's formula tokens, relative to that cell.
+    virtual std::u16string DecodeCellFormula(const uint8_t* tokens, int length, int sheet, int col, int row) = 0;
+    // Evaluates the tokens of a formula cell of that sheet; chain holds the cells under
+    // evaluation.
+    virtual void CalculateCell(const uint8_t* tokens, int length, int sheet, int col, int row, TFormulaValue& result,
+                               std::vector<TCellRef>& chain) = 0;
+    virtual void SheetDeleted(int sheet) = 0;
+    virtual void InsertRows(int sheet, int row, int count) = 0;
+    virtual void DeleteRows(int sheet, int firstRow, int lastRow) = 0;
+    // The folder external references of a file read are relative to.
+    virtual void SetBasePath(const std::u16string& path) = 0;
+    virtual void SetInternalSheetCount(int count) = 0;
+    virtual TInternalNames* GetInternalNames() = 0;
+    // The value of an external name, for the calculator.
+    virtual void GetExternNameValue(int externSheet, int nameIndex, TFormulaValue& value) = 0;
+};
+
+// The formula engine of a workbook; the engine's formula layer defines it.
+std::unique_ptr<TFormulaService> NewFormulaService(TTabrix2& owner);
+
+}  // namespace xls

@@ -1,0 +1,570 @@
+#include "engine/model/sheet.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "engine/drawing/escher_drawing.h"
+#include "engine/model/cell_ref.h"
+#include "engine/model/tabrix.h"
+#include "engine/model/xls_utils.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+#include "platform/locale_settings.h"
+
+namespace xls {
+
+namespace {
+
+constexpr const char* kWrongType = "Cell is missing/is of wrong type";
+
+bool IsFormulaKind(uint8_t kind) { return kind >= ckNumberFormula && kind <= ckArrayFormula; }
+
+// The class library's general float-to-text: 15 significant digits, fixed notation
+// while the number has at most 15 digits before the point and is at least 0.00001,
+// scientific notation ("1.5E-7", "1E20") otherwise; the locale's decimal separator.
+std::u16string FloatToText(double v) {
+    if (std::isnan(v)) return u"NAN";
+    if (std::isinf(v)) return v < 0 ? u"-INF" : u"INF";
+    if (v == 0) return u"0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", v);
+    std::string s(buf);
+    bool negative = s[0] == '-';
+    if (negative) s.erase(0, 1);
+    size_t e = s.find('e');
+    int exponent = std::atoi(s.c_str() + e + 1);
+    std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out;
+    char16_t sep = Locale().DecimalSeparator;
+    std::u16string text;
+    if (exponent < 15 && std::fabs(v) >= 0.00001) {
+        if (exponent >= 0) {
+            std::string intPart = digits.substr(0, std::min<size_t>(digits.size(), size_t(exponent) + 1));
+            intPart.append(size_t(exponent) + 1 - intPart.size(), '0');
+            std::string frac = digits.size() > size_t(exponent) + 1 ? digits.substr(size_t(exponent) + 1) : "";
+            text = AsciiToWide(intPart);
+            if (!frac.empty()) text += sep + AsciiToWide(frac);
+        } else {
+            text = u"0";
+            text += sep;
+            text += AsciiToWide(std::string(size_t(-exponent - 1), '0') + digits);
+        }
+    } else {
+        text = AsciiToWide(digits.substr(0, 1));
+        if (digits.size() > 1) text += sep + AsciiToWide(digits.substr(1));
+        text += u"E" + AsciiToWide(std::to_string(exponent));
+    }
+    return negative ? u"-" + text : text;
+}
+
+std::u16string ErrorText(CellErrorIndex index) {
+    return index < ErrorNames.size() ? std::u16string(ErrorNames[index]) : u"#???";
+}
+
+// The 8 result bytes of an array formula: a number, or a typed value marked by 0xFFFF in
+// its last two bytes (0 text, 1 boolean, 2 error, 3 empty).
+void ArrayResult(const uint8_t* r, TFormulaValue& value) {
+    if (r[6] == 0xFF && r[7] == 0xFF) {
+        switch (r[0]) {
+            case 1: FVSetBoolean(value, r[2] ? 1 : 0); return;
+            case 2: FVSetError(value, ErrorCodeToIndex(r[2])); return;
+            case 0: FVSetString(value, u""); return;
+            default: FVSetEmpty(value); return;
+        }
+    }
+    double d;
+    std::memcpy(&d, r, 8);
+    FVSetFloat(value, d);
+}
+
+}  // namespace
+
+// ---- TBasicSheet
+
+void TBasicSheet::CheckUnique(const std::u16string& name) const {
+    if (!collection_) return;
+    for (int i = 0; i < collection_->Count(); ++i) {
+        const TSheet* other = collection_->GetItem(i);
+        if (other != this && WideUpper(other->GetName()) == WideUpper(name))
+            throw Exception("Sheet name \"" + WideToAnsi(name) + "\" allready exists");
+    }
+}
+
+void TBasicSheet::SetName(const std::u16string& name) {
+    if (WideUpper(name) == WideUpper(name_)) return;
+    if (name.empty()) throw Exception("Sheet name can not be empty");
+    if (name.size() > kMaxSheetNameLength)
+        throw Exception(Format("Sheet name \"%s\" is longer than %d characters", WideToAnsi(name).c_str(),
+                               kMaxSheetNameLength));
+    if (name.find_first_of(u":\\/?*[]") != std::u16string::npos)
+        throw Exception("Sheet name \"" + WideToAnsi(name) + "\" holds a character that is not allowed (: \\ / ? * [ ])");
+    CheckUnique(name);
+    name_ = name;
+}
+
+void TBasicSheet::SetNameRead(const std::u16string& name) {
+    if (WideUpper(name) == WideUpper(name_)) return;
+    CheckUnique(name);
+    name_ = name;
+}
+
+std::string TBasicSheet::GetDisplayName() const { return WideToAnsi(name_); }
+
+// ---- TSheet
+
+TSheet::TSheet(TSheets* collection, int id) : TBasicSheet(collection, id) {
+    TTabrix2& book = collection->Owner();
+    formats_ = &book.CellFormats();
+    storage_ = std::make_unique<TRecordStorageSheet>();
+    columns_ = std::make_unique<TXLSColumns>(formats_);
+    columns_->OnChange = [this](TCellFormat* format, int32_t col) { ColumnFormatChanged(format, col); };
+    rows_ = std::make_unique<TXLSRows>(formats_);
+    rows_->OnChange = [this](TCellFormat* format, int32_t row) { RowFormatChanged(format, row); };
+    printSettings_ = std::make_unique<TPrintSettings>(storage_.get());
+    printSettings_->SetPaperSize(static_cast<TPaperSize>(book.DefaultPaperSize));
+    drawing_ = std::make_unique<TEscherDrawing>(&book.MSOPictures(), book.GetInternalNames(), &book.Fonts());
+    drawing_->OnShapeAdded = [this](TEscherDrawing* d, TShape* s) { ShapeAdded(d, s); };
+    drawingObjects_ = std::make_unique<TDrawingObjects>();
+    controlObjects_ = std::make_unique<TControlObjects>();
+    charts_ = std::make_unique<TDrwCharts>();
+    pane_ = std::make_unique<TPane>();
+    selection_ = std::make_unique<TSelection>(storage_.get());
+    selectedAreas_ = std::make_unique<TSelectedAreas>();
+}
+
+TSheet::~TSheet() {
+    cells_.Clear();
+    drawing_.reset();
+    rows_.reset();
+    columns_.reset();
+    printSettings_.reset();
+    selection_.reset();  // a view on the record storage
+    storage_.reset();
+    drawingObjects_.reset();
+    controlObjects_.reset();
+    charts_.reset();
+    pane_.reset();
+    selectedAreas_.reset();
+}
+
+TTabrix2& TSheet::Owner() const { return collection_->Owner(); }
+int TSheet::Index() const { return collection_->IndexOf(this); }
+TSST2& TSheet::SST() const { return collection_->SST(); }
+TCellFormats& TSheet::Formats() const { return *formats_; }
+
+void TSheet::Clear() {
+    protection_ = kAllSheetProtections;
+    protectionChanged_ = false;
+    storage_->SetDefaults();
+    LoadedFromFile = 0;
+    printSettings_->Clear();
+    columns_->Clear();
+    rows_->Clear();
+    drawingObjects_->Clear();
+    controlObjects_->Clear();
+    drawing_->Clear();
+    pane_->Clear();
+    selection_->Clear();
+    selectedAreas_->Clear();
+    cells_.Clear();
+}
+
+void TSheet::AfterRead() {
+    rows_->Sort();
+    SST().ClearReadList();
+}
+
+CellKey TSheet::KeyOf(int col, int row) {
+    if (col < 0 || col > 255 || row < 0 || row > 65535) throw Exception(Format("Invalid cell %d:%d", col, row));
+    return PackCellKey(col, row);
+}
+
+TCell* TSheet::GetCell(int col, int row) const {
+    if (col < 0 || col > 255 || row < 0 || row > 65535) return nullptr;
+    return cells_.Find(PackCellKey(col, row));
+}
+
+uint8_t TSheet::GetCellType(int col, int row) const {
+    const TCell* cell = GetCell(col, row);
+    return cell ? cell->GetCellType() : 0;
+}
+
+uint16_t TSheet::DefaultFormatOf(int col, int row) const {
+    uint16_t standard = Owner().DefaultCellFormatIndex();
+    if (const TXLSColumn* column = columns_->GetItem(col); column && column->GetFormatIndex() != standard) {
+        column->Format()->AddRef();
+        return column->GetFormatIndex();
+    }
+    if (const TXLSRow* r = rows_->FindRow(row); r && r->GetFormatIndex() != standard) {
+        r->Format()->AddRef();
+        return r->GetFormatIndex();
+    }
+    return standard;
+}
+
+void TSheet::StoreCell(CellKey key, std::unique_ptr<TCell> cell) { cells_.SetCell(key, std::move(cell)); }
+
+void TSheet::SetCellAsInteger(int col, int row, int32_t value) {
+    CellKey key = KeyOf(col, row);
+    StoreCell(key, std::make_unique<TIntegerCell>(key, value, DefaultFormatOf(col, row), formats_));
+}
+
+void TSheet::SetCellAsFloat(int col, int row, double value) {
+    CellKey key = KeyOf(col, row);
+    StoreCell(key, std::make_unique<TFloatCell>(key, value, DefaultFormatOf(col, row), formats_));
+}
+
+void TSheet::SetCellAsBoolean(int col, int row, uint8_t value) {
+    CellKey key = KeyOf(col, row);
+    StoreCell(key, std::make_unique<TBooleanCell>(key, value, DefaultFormatOf(col, row), formats_));
+}
+
+void TSheet::SetCellAsString(int col, int row, const std::u16string& value) {
+    CellKey key = KeyOf(col, row);
+    TSSTEntry* entry = SST().AddString(value);
+    StoreCell(key, std::make_unique<TStringCell>(key, entry, DefaultFormatOf(col, row), formats_, &SST()));
+}
+
+void TSheet::SetCellAsFormula(int col, int row, const std::string& formula) {
+    CellKey key = KeyOf(col, row);
+    if (!formula.empty() && formula[0] == '=') throw Exception("A formula can not start with \"=\"");
+    std::vector<uint8_t> buffer(static_cast<size_t>(Owner().MaxRecordDataSize));
+    int length = Owner().FormulaHandler().EncodeFormula(AnsiToWide(formula), 0, buffer.data(),
+                                                        static_cast<int>(buffer.size()));
+    auto cell = std::make_unique<TNumberFormulaCell>(key, buffer.data(), length, length, DefaultFormatOf(col, row),
+                                                     formats_);
+    StoreCell(key, std::move(cell));
+}
+
+void TSheet::SetCellAsDateTime(int col, int row, double value) {
+    SetCellAsFloat(col, row, value);
+    std::u16string date = Locale().ShortDateFormat;
+    std::u16string time = Locale().ShortTimeFormat;
+    size_t ampm = WideUpper(time).find(u"AMPM");
+    if (ampm != std::u16string::npos) time.insert(ampm + 2, u"/");
+    double whole = std::trunc(value);
+    double fraction = value - whole;
+    std::u16string format;
+    if (whole > 0 && fraction > 0) format = date + u" " + time;
+    else if (whole > 0) format = date;
+    else if (fraction > 0) format = time;
+    else return;
+    GetCell(col, row)->SetNumberFormat(format);
+}
+
+const TCell& TSheet::CellOfKind(int col, int row) const {
+    const TCell* cell = GetCell(col, row);
+    if (!cell) throw Exception(kWrongType);
+    return *cell;
+}
+
+int32_t TSheet::GetCellAsInteger(int col, int row) const {
+    const TCell& cell = CellOfKind(col, row);
+    if (cell.GetCellType() == ckInteger) return static_cast<const TIntegerCell&>(cell).Value;
+    if (cell.GetCellType() != ckFloat) throw Exception(kWrongType);
+    // Halves go to the even neighbour.
+    double rounded = std::nearbyint(static_cast<const TFloatCell&>(cell).Value);
+    if (!(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max()))
+        throw Exception("Cell value is out of the integer range");
+    return static_cast<int32_t>(rounded);
+}
+
+double TSheet::GetCellAsFloat(int col, int row) const {
+    const TCell* cell = GetCell(col, row);
+    if (!cell) return 0;
+    switch (cell->GetCellType()) {
+        case ckFloat: return static_cast<const TFloatCell*>(cell)->Value;
+        case ckInteger: return static_cast<const TIntegerCell*>(cell)->Value;
+        case ckNumberFormula: return static_cast<const TNumberFormulaCell*>(cell)->Result;
+        default: return 0;
+    }
+}
+
+uint8_t TSheet::GetCellAsBoolean(int col, int row) const {
+    const TCell& cell = CellOfKind(col, row);
+    if (cell.GetCellType() != ckBoolean) throw Exception(kWrongType);
+    return static_cast<const TBooleanCell&>(cell).Value;
+}
+
+std::u16string TSheet::FormulaText(const TCell& cell, int col, int row) const {
+    const auto& formula = static_cast<const TFormulaCell&>(cell);
+    if (cell.GetCellType() == ckArrayFormula) {
+        const auto& array = static_cast<const TArrayFormulaCell&>(cell);
+        return Owner().FormulaHandler().DecodeCellFormula(array.ArrayFormulaData(), array.ArrayFormulaSize(), Index(),
+                                                          col, row);
+    }
+    return Owner().FormulaHandler().DecodeCellFormula(formula.TokenData(), formula.FormulaLength(), Index(), col, row);
+}
+
+std::string TSheet::GetCellAsFormula(int col, int row) const {
+    const TCell& cell = CellOfKind(col, row);
+    if (!IsFormulaKind(cell.GetCellType())) throw Exception(kWrongType);
+    return WideToAnsi(FormulaText(cell, col, row));
+}
+
+std::u16string TSheet::GetCellAsString(int col, int row) const {
+    const TCell* cell = GetCell(col, row);
+    if (!cell) return u"";
+    const TTabrix2& book = Owner();
+    uint8_t kind = cell->GetCellType();
+    if (IsFormulaKind(kind) && book.ShowFormulas) return FormulaText(*cell, col, row);
+    switch (kind) {
+        case ckInteger: return AsciiToWide(std::to_string(static_cast<const TIntegerCell*>(cell)->Value));
+        case ckFloat: return FloatToText(static_cast<const TFloatCell*>(cell)->Value);
+        case ckString: return TSST2::GetText(static_cast<const TStringCell*>(cell)->Entry());
+        case ckBoolean: return static_cast<const TBooleanCell*>(cell)->Value ? book.GetStrTRUE() : book.GetStrFALSE();
+        case ckError: return ErrorText(static_cast<const TErrorCell*>(cell)->Value);
+        case ckNumberFormula: return FloatToText(static_cast<const TNumberFormulaCell*>(cell)->Result);
+        case ckStringFormula: return static_cast<const TStringFormulaCell*>(cell)->Result;
+        case ckBooleanFormula:
+            return static_cast<const TBooleanFormulaCell*>(cell)->Result ? book.GetStrTRUE() : book.GetStrFALSE();
+        case ckErrorFormula: return ErrorText(static_cast<const TErrorFormulaCell*>(cell)->Result);
+        case ckArrayFormula: {
+            TFormulaValue value;
+            ArrayResult(static_cast<const TArrayFormulaCell*>(cell)->Result, value);
+            switch (value.Kind) {
+                case fvkNumber: return FloatToText(value.Number);
+                case fvkBoolean: return value.Flag ? book.GetStrTRUE() : book.GetStrFALSE();
+                case fvkError: return ErrorText(value.Flag);
+                default: return u"";
+            }
+        }
+        default: return u"";
+    }
+}
+
+void TSheet::GetCellValue(int col, int row, TFormulaValue& value) const {
+    const TCell* cell = GetCell(col, row);
+    if (!cell) {
+        FVSetError(value, 7);
+        return;
+    }
+    switch (cell->GetCellType()) {
+        case ckInteger: FVSetFloat(value, static_cast<const TIntegerCell*>(cell)->Value); break;
+        case ckFloat: FVSetFloat(value, static_cast<const TFloatCell*>(cell)->Value); break;
+        case ckString: FVSetString(value, TSST2::GetText(static_cast<const TStringCell*>(cell)->Entry())); break;
+        case ckBoolean: FVSetBoolean(value, static_cast<const TBooleanCell*>(cell)->Value); break;
+        case ckError: FVSetError(value, static_cast<const TErrorCell*>(cell)->Value); break;
+        case ckNumberFormula: FVSetFloat(value, static_cast<const TNumberFormulaCell*>(cell)->Result); break;
+        case ckStringFormula: FVSetString(value, static_cast<const TStringFormulaCell*>(cell)->Result); break;
+        case ckBooleanFormula: FVSetBoolean(value, static_cast<const TBooleanFormulaCell*>(cell)->Result); break;
+        case ckErrorFormula: FVSetError(value, static_cast<const TErrorFormulaCell*>(cell)->Result); break;
+        case ckArrayFormula: ArrayResult(static_cast<const TArrayFormulaCell*>(cell)->Result, value); break;
+        default: FVSetError(value, 7); break;
+    }
+}
+
+// ---- reader hooks
+
+void TSheet::SetBlankCell(int col, int row, uint16_t xf) {
+    CellKey key = KeyOf(col, row);
+    StoreCell(key, std::make_unique<TBlankCell>(key, xf, formats_));
+}
+
+void TSheet::SetBooleanCell(int col, int row, uint8_t value, uint16_t xf) {
+    CellKey key = KeyOf(col, row);
+    StoreCell(key, std::make_unique<TBooleanCell>(key, value, xf, formats_));
+}
+
+void TSheet::SetErrorCell(int col, int row, CellErrorIndex value, uint16_t xf) {
+    CellKey key = KeyOf(col, row);
+    StoreCell(key, std::make_unique<TErrorCell>(key, value, xf, formats_));
+}
+
+void TSheet::SetFloatCell(int col, int row, double value, uint16_t xf) {
+    CellKey key = KeyOf(col, row);
+    StoreCell(key, std::make_unique<TFloatCell>(key, value, xf, formats_));
+}
+
+void TSheet::SetSSTCell(int col, int row, int sstIndex, uint16_t xf) {
+    CellKey key = KeyOf(col, row);
+    TSSTEntry* entry = SST().GetReadEntry(sstIndex);
+    ++entry->RefCount;  // the cell's reference
+    StoreCell(key, std::make_unique<TStringCell>(key, entry, xf, formats_, &SST()));
+}
+
+void TSheet::SetStringCell(int col, int row, const std::u16string& value, uint16_t xf) {
+    CellKey key = KeyOf(col, row);
+    TSSTEntry* entry = SST().AddString(value);
+    StoreCell(key, std::make_unique<TStringCell>(key, entry, xf, formats_, &SST()));
+}
+
+void TSheet::SetNumberFormulaCell(int col, int row, double result, int32_t formulaLength, int32_t blockSize,
+                                  const uint8_t* tokens, uint16_t xf) {
+    CellKey key = KeyOf(col, row);
+    auto cell = std::make_unique<TNumberFormulaCell>(key, tokens, blockSize, formulaLength, xf, formats_);
+    cell->Result = result;
+    StoreCell(key, std::move(cell));
+}
+
+void TSheet::SetStringFormulaCell(int col, int row, const std::u16string& result, int32_t formulaLength,
+                                  int32_t blockSize, const uint8_t* tokens, uint16_t xf) {
+    CellKey key = KeyOf(col, row);
+    auto cell = std::make_unique<TStringFormulaCell>(key, tokens, blockSize, formulaLength, xf, formats_);
+    cell->Result = result;
+    StoreCell(key, std::move(cell));
+}
+
+void TSheet::SetBooleanFormulaCell(int col, int row, uint8_t result, int32_t formulaLength, int32_t blockSize,
+                                   const uint8_t* tokens, uint16_t xf) {
+    CellKey key = KeyOf(col, row);
+    auto cell = std::make_unique<TBooleanFormulaCell>(key, tokens, blockSize, formulaLength, xf, formats_);
+    cell->Result = result;
+    StoreCell(key, std::move(cell));
+}
+
+void TSheet::SetErrorFormulaCell(int col, int row, uint8_t errorCode, int32_t formulaLength, int32_t blockSize,
+                                 const uint8_t* tokens, uint16_t xf) {
+    CellKey key = KeyOf(col, row);
+    auto cell = std::make_unique<TErrorFormulaCell>(key, tokens, blockSize, formulaLength, xf, formats_);
+    cell->Result = ErrorCodeToIndex(errorCode);
+    StoreCell(key, std::move(cell));
+}
+
+void TSheet::SetArrayFormulaCell(int col, int row, uint8_t member, int32_t arraySize, const uint8_t* arrayBlock,
+                                 const uint8_t* result8, int32_t formulaLength, int32_t blockSize,
+                                 const uint8_t* tokens, uint16_t xf) {
+    CellKey key = KeyOf(col, row);
+    auto cell = std::make_unique<TArrayFormulaCell>(key, tokens, blockSize, formulaLength, arrayBlock, arraySize,
+                                                    member, xf, formats_);
+    std::memcpy(cell->Result, result8, 8);
+    StoreCell(key, std::move(cell));
+}
+
+// ---- deleting
+
+void TSheet::DeleteCell(int col, int row) {
+    try {
+        // A string cell gives its shared-string reference back as it goes.
+        if (GetCell(col, row)) cells_.Delete(PackCellKey(col, row));
+    } catch (const std::exception&) {
+        throw Exception(Format("Error on deleting cell %d:%d", col, row));
+    }
+}
+
+void TSheet::DeleteCells(int col1, int row1, int col2, int row2) {
+    // Only the cells that are there are visited, in key order.
+    std::vector<CellKey> keys;
+    cells_.BeginIterate();
+    for (TCell* cell = cells_.Next(); cell; cell = cells_.Next()) {
+        int col = static_cast<int>(cell->CellKey & 0xFF);
+        int row = static_cast<int>(cell->CellKey >> 8);
+        if (col >= col1 && col <= col2 && row >= row1 && row <= row2) keys.push_back(cell->CellKey);
+    }
+    for (CellKey key : keys) DeleteCell(static_cast<int>(key & 0xFF), static_cast<int>(key >> 8));
+    drawing_->DeleteShapesInArea(col1, row1, col2, row2);
+}
+
+void TSheet::CalcFormulaCell(int col, int row, TFormulaValue& value, std::vector<TCellRef>& chain) {
+    TCell* cell = GetCell(col, row);
+    if (!cell || !IsFormulaKind(cell->GetCellType())) {
+        FVSetError(value, 7);
+        return;
+    }
+    auto* formula = static_cast<TFormulaCell*>(cell);
+    Owner().FormulaHandler().CalculateCell(formula->TokenData(), formula->FormulaLength(), Index(), col, row, value,
+                                           chain);
+    formula->Calculated = 1;
+}
+
+// ---- used area and format propagation
+
+void TSheet::UpdateDimensions() {
+    cells_.BeginIterate();
+    bool hasCells = cells_.Next() != nullptr;
+    cells_.CalcDimensions();
+    sheet_settings::SetUsedArea(*storage_, hasCells, static_cast<uint16_t>(cells_.FirstRow),
+                                static_cast<uint16_t>(cells_.LastRow), static_cast<uint16_t>(cells_.FirstCol),
+                                static_cast<uint16_t>(cells_.LastCol));
+}
+
+void TSheet::ColumnFormatChanged(TCellFormat* format, int col) {
+    if (col < 0 || col > 255) return;
+    for (int row = GetFirstRow(); row <= GetLastRow(); ++row)
+        if (TCell* cell = cells_.Find(PackCellKey(col, row))) cell->AssignFormat(*format);
+}
+
+void TSheet::RowFormatChanged(TCellFormat* format, int row) {
+    if (row < 0 || row > 65535) return;
+    for (int col = GetFirstCol(); col <= GetLastCol() && col <= 255; ++col)
+        if (TCell* cell = cells_.Find(PackCellKey(col, row))) cell->AssignFormat(*format);
+}
+
+// Shapes are kept as raw drawing records for now: none is reported, so none is filed.
+void TSheet::ShapeAdded(TEscherDrawing*, TShape*) {}
+void TSheet::OffsetControlNames(int) {}
+
+void TSheet::SetSheetProtection(TSheetProtections value) {
+    protection_ = value & kAllSheetProtections;
+    protectionChanged_ = true;
+}
+
+void TSheet::StoreProtection() {
+    if (protectionChanged_) storage_->SetProtect(protection_ == kAllSheetProtections ? 0 : 1);
+}
+
+// ---- TSheets
+
+TSheets::TSheets(TTabrix2* owner) : owner_(owner), sst_(std::make_unique<TSST2>(&owner->Fonts())) {}
+
+TSheets::~TSheets() { items_.clear(); }
+
+std::u16string TSheets::GeneratedName(int id) const {
+    for (int n = id + 1;; ++n) {
+        std::u16string name = u"Sheet" + AsciiToWide(std::to_string(n));
+        if (!FindByName(name)) return name;
+    }
+}
+
+TSheet* TSheets::Add(uint8_t kind) {
+    int id = nextId_++;
+    auto sheet = std::make_unique<TSheet>(this, id);
+    sheet->SheetKind = kind;
+    std::u16string name = GeneratedName(id);
+    items_.push_back(std::move(sheet));
+    TSheet* added = items_.back().get();
+    added->SetNameRead(name);
+    return added;
+}
+
+void TSheets::Delete(int index) {
+    CheckListIndex(index, Count());
+    items_.erase(items_.begin() + index);
+    if (Count() > 0) owner_->FormulaHandler().SheetDeleted(index);
+    else Add(0);
+}
+
+TSheet* TSheets::GetItem(int index) const {
+    CheckListIndex(index, Count());
+    return items_[static_cast<size_t>(index)].get();
+}
+
+int TSheets::IndexOf(const TSheet* sheet) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == sheet) return static_cast<int>(i);
+    return -1;
+}
+
+TSheet* TSheets::FindByName(const std::u16string& name) const {
+    for (const auto& sheet : items_)
+        if (WideSameText(sheet->GetName(), name)) return sheet.get();
+    return nullptr;
+}
+
+void TSheets::Clear() {
+    // The cells go first: each string cell gives its reference back to the table.
+    for (auto& sheet : items_) sheet->Clear();
+    sst_->Clear();
+    items_.clear();
+}
+
+void TSheets::Reset() {
+    Clear();
+    Add(0);
+}
+
+}  // namespace xls

@@ -1,0 +1,237 @@
+#pragma once
+// The worksheets of a workbook: TSheets (which also owns the shared string table) and
+// TSheet with everything of one sheet and its typed cell interface.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/io/record_storage.h"
+#include "engine/model/cell_storage.h"
+#include "engine/model/cells.h"
+#include "engine/model/columns.h"
+#include "engine/model/formula_value.h"
+#include "engine/model/rows.h"
+#include "engine/model/sheet_settings.h"
+#include "engine/model/sst.h"
+
+namespace xls {
+
+class TTabrix2;
+class TSheets;
+class TEscherDrawing;
+class TDrawingObjects;
+class TControlObjects;
+class TDrwCharts;
+class TShape;
+
+constexpr int kMaxSheetNameLength = 31;
+
+class TBasicSheet {
+public:
+    TBasicSheet(TSheets* collection, int id) : collection_(collection), id_(id) {}
+    virtual ~TBasicSheet() = default;
+
+    const std::u16string& GetName() const { return name_; }
+    // Refuses an empty name, one over 31 characters, one with : \ / ? * [ or ], and one
+    // that another sheet has (ignoring case). A name that differs from the current one
+    // only in case changes nothing.
+    void SetName(const std::u16string& name);
+    // A name read from a file: only the uniqueness rule applies, so that a file that
+    // another program wrote with a longer name can still be read.
+    void SetNameRead(const std::u16string& name);
+    // The name as single-byte text.
+    std::string GetDisplayName() const;
+    // Counts every sheet ever added to the collection.
+    int ID() const { return id_; }
+
+protected:
+    void CheckUnique(const std::u16string& name) const;
+
+    TSheets* collection_;
+    int id_;
+    std::u16string name_;
+};
+
+class TSheet : public TBasicSheet {
+public:
+    TSheet(TSheets* collection, int id);
+    ~TSheet() override;
+
+    TTabrix2& Owner() const;
+    // Position in the sheet collection.
+    int Index() const;
+    void Clear();
+    // After a file was read: rows sorted, the SST read list emptied.
+    void AfterRead();
+
+    // ---- cells (column 0..255, row 0..65535; anything else is refused)
+    TCell* GetCell(int col, int row) const;
+    uint8_t GetCellType(int col, int row) const;
+    // XF index for a new cell: the column's format, else the row's, else the default
+    // cell format; a use of a column's or row's format is counted for the new cell.
+    uint16_t DefaultFormatOf(int col, int row) const;
+
+    void SetCellAsInteger(int col, int row, int32_t value);
+    void SetCellAsFloat(int col, int row, double value);
+    void SetCellAsBoolean(int col, int row, uint8_t value);
+    void SetCellAsString(int col, int row, const std::u16string& value);
+    void SetCellAsFormula(int col, int row, const std::string& formula);
+    void SetCellAsDateTime(int col, int row, double value);
+
+    int32_t GetCellAsInteger(int col, int row) const;
+    double GetCellAsFloat(int col, int row) const;
+    double GetCellAsDateTime(int col, int row) const { return GetCellAsFloat(col, row); }
+    uint8_t GetCellAsBoolean(int col, int row) const;
+    std::string GetCellAsFormula(int col, int row) const;
+    std::u16string GetCellAsString(int col, int row) const;
+    void GetCellValue(int col, int row, TFormulaValue& value) const;
+
+    // Reader hooks: cells with the XF index read from the file.
+    void SetBlankCell(int col, int row, uint16_t xf);
+    void SetBooleanCell(int col, int row, uint8_t value, uint16_t xf);
+    void SetErrorCell(int col, int row, CellErrorIndex value, uint16_t xf);
+    void SetFloatCell(int col, int row, double value, uint16_t xf);
+    void SetSSTCell(int col, int row, int sstIndex, uint16_t xf);
+    void SetStringCell(int col, int row, const std::u16string& value, uint16_t xf);
+    void SetNumberFormulaCell(int col, int row, double result, int32_t formulaLength, int32_t blockSize,
+                              const uint8_t* tokens, uint16_t xf);
+    void SetStringFormulaCell(int col, int row, const std::u16string& result, int32_t formulaLength,
+                              int32_t blockSize, const uint8_t* tokens, uint16_t xf);
+    void SetBooleanFormulaCell(int col, int row, uint8_t result, int32_t formulaLength, int32_t blockSize,
+                               const uint8_t* tokens, uint16_t xf);
+    void SetErrorFormulaCell(int col, int row, uint8_t errorCode, int32_t formulaLength, int32_t blockSize,
+                             const uint8_t* tokens, uint16_t xf);
+    void SetArrayFormulaCell(int col, int row, uint8_t member, int32_t arraySize, const uint8_t* arrayBlock,
+                             const uint8_t* result8, int32_t formulaLength, int32_t blockSize, const uint8_t* tokens,
+                             uint16_t xf);
+
+    void DeleteCell(int col, int row);
+    void DeleteCells(int col1, int row1, int col2, int row2);
+    void ClearCells() { cells_.Clear(); }
+
+    // Evaluates a formula cell into value (not stored); anything else gives error 7.
+    void CalcFormulaCell(int col, int row, TFormulaValue& value, std::vector<TCellRef>& chain);
+
+    // DIMENSIONS from the cells: last row + 1 and last column + 1 whenever there are
+    // cells, 0 in all four fields without any.
+    void UpdateDimensions();
+    uint16_t GetFirstRow() const { return sheet_settings::GetFirstRow(*storage_); }
+    uint16_t GetLastRow() const { return sheet_settings::GetLastRow(*storage_); }
+    uint16_t GetFirstCol() const { return sheet_settings::GetFirstCol(*storage_); }
+    uint16_t GetLastCol() const { return sheet_settings::GetLastCol(*storage_); }
+    void SetFirstRow(uint16_t v) { sheet_settings::SetFirstRow(*storage_, v); }
+    void SetLastRow(uint16_t v) { sheet_settings::SetLastRow(*storage_, v); }
+    void SetFirstCol(uint16_t v) { sheet_settings::SetFirstCol(*storage_, v); }
+    void SetLastCol(uint16_t v) { sheet_settings::SetLastCol(*storage_, v); }
+
+    // Format changes of whole columns and rows reach the existing cells.
+    void ColumnFormatChanged(TCellFormat* format, int col);
+    void RowFormatChanged(TCellFormat* format, int row);
+    // The drawing reports every shape it reads or receives.
+    void ShapeAdded(TEscherDrawing* drawing, TShape* shape);
+    void OffsetControlNames(int delta);
+
+    // ---- settings
+    uint16_t GetDefaultColWidth() const { return sheet_settings::GetDefaultColWidth(*storage_); }
+    void SetDefaultColWidth(uint16_t v) { sheet_settings::SetDefaultColWidth(*storage_, v); }
+    uint16_t GetDefaultRowHeight() const { return sheet_settings::GetDefaultRowHeight(*storage_); }
+    void SetDefaultRowHeight(uint16_t v) { sheet_settings::SetDefaultRowHeight(*storage_, v); }
+    TSheetOptions GetOptions() const { return sheet_settings::GetOptions(*storage_); }
+    void SetOptions(TSheetOptions v) { sheet_settings::SetOptions(*storage_, v); }
+    TWorkspaceOptions GetWorkspaceOptions() const { return sheet_settings::GetWorkspaceOptions(*storage_); }
+    void SetWorkspaceOptions(TWorkspaceOptions v) { sheet_settings::SetWorkspaceOptions(*storage_, v); }
+    uint16_t GetZoom() const { return sheet_settings::GetZoom(*storage_); }
+    void SetZoom(uint16_t v) { sheet_settings::SetZoom(*storage_, v); }
+    uint16_t GetZoomPreview() const { return sheet_settings::GetZoomPreview(*storage_); }
+    void SetZoomPreview(uint16_t v) { sheet_settings::SetZoomPreview(*storage_, v); }
+
+    TSheetProtections GetSheetProtection() const { return protection_; }
+    // A change by the host: the writer then stores PROTECT from it.
+    void SetSheetProtection(TSheetProtections value);
+    // The options read from a file (FEATHEADR): PROTECT stays as the file has it.
+    void LoadSheetProtection(TSheetProtections value) { protection_ = value & kAllSheetProtections; }
+    bool ProtectionChanged() const { return protectionChanged_; }
+    // Before a write: PROTECT := 0 with all 15 options, else 1, when the protection was
+    // changed since the sheet was made, emptied or read; otherwise it stays.
+    void StoreProtection();
+
+    bool RecalcFormulas = true;
+    THiddenState Hidden = hsVisible;
+    uint8_t SheetKind = 0;
+    uint8_t LoadedFromFile = 0;
+    // Position in the file's sheet list.
+    int32_t FilePosition = 0;
+
+    TRecordStorageSheet& RecordStorage() { return *storage_; }
+    TCellStorage& Cells() { return cells_; }
+    TXLSColumns& Columns() { return *columns_; }
+    TXLSRows& Rows() { return *rows_; }
+    TPrintSettings& PrintSettings() { return *printSettings_; }
+    TPane& Pane() { return *pane_; }
+    TSelection& Selection() { return *selection_; }
+    TSelectedAreas& SelectedAreas() { return *selectedAreas_; }
+    TEscherDrawing& Drawing() { return *drawing_; }
+    TDrawingObjects& DrawingObjects() { return *drawingObjects_; }
+    TControlObjects& ControlsObjects() { return *controlObjects_; }
+    TDrwCharts& Charts() { return *charts_; }
+
+private:
+    TSST2& SST() const;
+    TCellFormats& Formats() const;
+    // The cell's key; refuses a position outside the sheet.
+    static CellKey KeyOf(int col, int row);
+    void StoreCell(CellKey key, std::unique_ptr<TCell> cell);
+    const TCell& CellOfKind(int col, int row) const;
+    std::u16string FormulaText(const TCell& cell, int col, int row) const;
+
+    TSheetProtections protection_ = kAllSheetProtections;
+    bool protectionChanged_ = false;
+    TCellFormats* formats_;
+    std::unique_ptr<TRecordStorageSheet> storage_;
+    mutable TCellStorage cells_;
+    std::unique_ptr<TXLSColumns> columns_;
+    std::unique_ptr<TXLSRows> rows_;
+    std::unique_ptr<TPrintSettings> printSettings_;
+    std::unique_ptr<TEscherDrawing> drawing_;
+    std::unique_ptr<TDrawingObjects> drawingObjects_;
+    std::unique_ptr<TControlObjects> controlObjects_;
+    std::unique_ptr<TDrwCharts> charts_;
+    std::unique_ptr<TPane> pane_;
+    std::unique_ptr<TSelection> selection_;
+    std::unique_ptr<TSelectedAreas> selectedAreas_;
+};
+
+class TSheets {
+public:
+    explicit TSheets(TTabrix2* owner);
+    ~TSheets();
+    TSheets(const TSheets&) = delete;
+    TSheets& operator=(const TSheets&) = delete;
+
+    TTabrix2& Owner() const { return *owner_; }
+    int Count() const { return static_cast<int>(items_.size()); }
+    TSheet* Add(uint8_t kind);
+    // The last sheet cannot go: a new one takes its place.
+    void Delete(int index);
+    TSheet* GetItem(int index) const;
+    TSheet* operator[](int index) const { return GetItem(index); }
+    int IndexOf(const TSheet* sheet) const;
+    // The first sheet whose name equals the text ignoring case, or nullptr.
+    TSheet* FindByName(const std::u16string& name) const;
+    void Clear();
+    void Reset();
+    void SetMaxRecSize(int size) { sst_->MaxRecordDataSize = size; }
+    int GetMaxRecSize() const { return sst_->MaxRecordDataSize; }
+    TSST2& SST() const { return *sst_; }
+
+private:
+    std::u16string GeneratedName(int id) const;
+
+    TTabrix2* owner_;
+    std::unique_ptr<TSST2> sst_;
+    std::vector<std::unique_ptr<TSheet>> items_;
+    int nextId_ = 0;
+};
+
+}  // namespace xls
