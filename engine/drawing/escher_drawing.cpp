@@ -12,7 +12,8 @@ constexpr uint16_t kObj = 0x005D;
 constexpr uint16_t kTxo = 0x01B6;
 constexpr uint16_t kEof = 0x000A;
 
-bool IsBof(uint16_t id) { return (id & 0xFF) == 0x09; }
+// BOF of any version; chart records such as 0x1009 share the low byte but are none.
+bool IsBof(uint16_t id) { return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809; }
 
 // Reads the data of the record whose header was just read; false at the end of the
 // stream. BOF data is stored unenciphered.

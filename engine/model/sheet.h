@@ -224,6 +224,9 @@ public:
     void SetMaxRecSize(int size) { sst_->MaxRecordDataSize = size; }
     int GetMaxRecSize() const { return sst_->MaxRecordDataSize; }
     TSST2& SST() const { return *sst_; }
+    // The SST record whose header was just read, and the SST and EXTSST to write.
+    void ReadSST(TRecordChannel& stream, uint16_t recordLength) { sst_->Read(stream, recordLength); }
+    void WriteSST(TRecordChannel& stream) { sst_->Write(stream); }
 
 private:
     std::u16string GeneratedName(int id) const;

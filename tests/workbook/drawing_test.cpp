@@ -26,6 +26,7 @@ TEST(Drawing, SheetDrawingKeepsItsRecordsAndWritesThemBackUnchanged) {
     Put(file, 0x005D, Bytes(26, 2));  // OBJ (a chart)
     Put(file, 0x0809, {0x00, 0x06, 0x20, 0x00, 1, 2, 3, 4});  // embedded chart substream
     Put(file, 0x1001, {1, 0});
+    Put(file, 0x1009, Bytes(12, 0));  // a chart record, not a BOF
     Put(file, 0x0809, {0x00, 0x06, 0x20, 0x00});  // nested substream
     Put(file, 0x000A, {});
     Put(file, 0x1033, {});
@@ -48,7 +49,7 @@ TEST(Drawing, SheetDrawingKeepsItsRecordsAndWritesThemBackUnchanged) {
     TEscherDrawing drawing(&group, nullptr, nullptr);
     EXPECT_EQ(group.DrawingCount(), 1);
     drawing.LoadFromStream(stream, header.Length);
-    EXPECT_EQ(drawing.Records().Count(), 14);
+    EXPECT_EQ(drawing.Records().Count(), 15);
     EXPECT_EQ(drawing.ShapeCount(), 0);
     EXPECT_EQ(stream.PeekRecordId(), 0x023E);
     std::vector<uint8_t> note = {1, 0, 2, 0, 0, 0, 1, 0};
