@@ -38,7 +38,6 @@ std::u16string FloatToText(double v) {
     int exponent = std::atoi(s.c_str() + e + 1);
     std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    std::string out;
     char16_t sep = Locale().DecimalSeparator;
     std::u16string text;
     if (exponent < 15 && std::fabs(v) >= 0.00001) {
