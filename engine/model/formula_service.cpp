@@ -1,38 +1,57 @@
 #include "engine/model/formula_service.h"
 
+#include "engine/formula/formula_handler.h"
+#include "engine/model/tabrix.h"
 #include "platform/exception.h"
 
 namespace xls {
 
 namespace {
 
-// Stands in until the formula engine provides the workbook's formula service: formulas
-// are refused with a message; everything that keeps names in step has nothing to do.
-class TNoFormulas : public TFormulaService {
+class TWorkbookFormulas : public TFormulaService {
 public:
-    void Clear() override {}
-    void SetVersion(TExcelVersion) override {}
-    void SetStrTRUE(const std::u16string&) override {}
-    void SetStrFALSE(const std::u16string&) override {}
-    int EncodeFormula(const std::u16string&, uint8_t, uint8_t*, int) override { Refuse(); }
-    std::u16string DecodeCellFormula(const uint8_t*, int, int, int, int) override { Refuse(); }
-    void CalculateCell(const uint8_t*, int, int, int, int, TFormulaValue&, std::vector<TCellRef>&) override {
-        Refuse();
+    explicit TWorkbookFormulas(TTabrix2& owner) : handler_(&owner) {
+        handler_.OnGetSheetIndex = [&owner](const std::u16string& name, int& index, int& count) {
+            owner.GetSheetIndex(name, index, count);
+        };
+        handler_.OnGetSheetName = [&owner](int code, int sheet, int col, int row) {
+            return owner.GetSheetText(code, sheet, col, row);
+        };
+        handler_.InternalNames().OnChange = [&owner](TInternalNames*, int delta) { owner.NamesChanged(delta); };
     }
-    void SheetDeleted(int) override {}
-    void InsertRows(int, int, int) override {}
-    void DeleteRows(int, int, int) override {}
-    void SetBasePath(const std::u16string&) override {}
-    void SetInternalSheetCount(int) override {}
-    TInternalNames* GetInternalNames() override { return nullptr; }
-    void GetExternNameValue(int, int, TFormulaValue&) override { Refuse(); }
+
+    void Clear() override { handler_.Clear(); }
+    void SetVersion(TExcelVersion version) override { handler_.SetVersion(version); }
+    void SetStrTRUE(const std::u16string& text) override { handler_.SetStrTRUE(text); }
+    void SetStrFALSE(const std::u16string& text) override { handler_.SetStrFALSE(text); }
+    int EncodeFormula(const std::u16string& text, uint8_t operandClass, uint8_t* buffer, int size) override {
+        return handler_.EncodeFormula(text, operandClass, buffer, size);
+    }
+    std::u16string DecodeCellFormula(const uint8_t* tokens, int length, int sheet, int col, int row) override {
+        std::u16string text;
+        handler_.DecodeCellFormula(tokens, length, sheet, col, row, text);
+        return text;
+    }
+    void CalculateCell(const uint8_t*, int, int, int, int, TFormulaValue&, std::vector<TCellRef>&) override {
+        throw Exception("Formulas can not be calculated by this build");
+    }
+    void SheetDeleted(int sheet) override { handler_.SheetDeleted(sheet); }
+    void InsertRows(int sheet, int row, int count) override { handler_.InsertRows(sheet, row, count); }
+    void DeleteRows(int sheet, int firstRow, int lastRow) override { handler_.DeleteRows(sheet, firstRow, lastRow); }
+    void SetBasePath(const std::u16string& path) override { handler_.ExternalNames().BasePath = path; }
+    void SetInternalSheetCount(int count) override { handler_.ExternalNames().SetInternalSheetCount(count); }
+    TInternalNames* GetInternalNames() override { return &handler_.InternalNames(); }
+    TFormulaHandler* GetHandler() override { return &handler_; }
+    void GetExternNameValue(int externSheet, int nameIndex, TFormulaValue& value) override {
+        handler_.ExternalNames().GetExtNameValue(externSheet, nameIndex, value);
+    }
 
 private:
-    [[noreturn]] static void Refuse() { throw Exception("Formulas are not supported by this build"); }
+    TFormulaHandler handler_;
 };
 
 }  // namespace
 
-std::unique_ptr<TFormulaService> NewFormulaService(TTabrix2&) { return std::make_unique<TNoFormulas>(); }
+std::unique_ptr<TFormulaService> NewFormulaService(TTabrix2& owner) { return std::make_unique<TWorkbookFormulas>(owner); }
 
 }  // namespace xls

@@ -15,6 +15,7 @@ namespace xls {
 
 class TTabrix2;
 class TInternalNames;
+class TFormulaHandler;
 
 class TFormulaService {
 public:
@@ -41,11 +42,15 @@ public:
     virtual void SetBasePath(const std::u16string& path) = 0;
     virtual void SetInternalSheetCount(int count) = 0;
     virtual TInternalNames* GetInternalNames() = 0;
+    // The formula handler behind the service (names and external references for the
+    // reader and writer); nullptr for a service without one.
+    virtual TFormulaHandler* GetHandler() = 0;
     // The value of an external name, for the calculator.
     virtual void GetExternNameValue(int externSheet, int nameIndex, TFormulaValue& value) = 0;
 };
 
-// The formula engine of a workbook; the engine's formula layer defines it.
+// The workbook's formula service over a TFormulaHandler that asks the workbook about its
+// sheets and tells it when defined names go.
 std::unique_ptr<TFormulaService> NewFormulaService(TTabrix2& owner);
 
 }  // namespace xls

@@ -65,6 +65,7 @@ public:
     void SetBasePath(const std::u16string&) override {}
     void SetInternalSheetCount(int) override {}
     TInternalNames* GetInternalNames() override { return nullptr; }
+    TFormulaHandler* GetHandler() override { return nullptr; }
     void GetExternNameValue(int, int, TFormulaValue&) override {}
 
     std::vector<std::array<int, 4>> decoded;
@@ -309,9 +310,24 @@ TEST(Sheet, FormulaCells) {
     EXPECT_THROW(s.SetCellAsFormula(0, 0, "A1+"), Exception);
     EXPECT_EQ(s.GetCellType(0, 0), 0);
 
-    TTabrix2 plain;
-    EXPECT_EQ(MessageOf([&] { plain.Sheets()[0]->SetCellAsFormula(0, 0, "A1+1"); }),
-              "Formulas are not supported by this build");
+}
+
+// The workbook's own formula service: formulas encode and decode through the handler,
+// and references to other sheets find them by name.
+TEST(Sheet, FormulasThroughTheWorkbooksHandler) {
+    TTabrix2 book;
+    book.Sheets().Add(0);
+    book.Sheets()[1]->SetName(u"Data");
+    TSheet& s = *book.Sheets()[0];
+    s.SetCellAsFormula(0, 0, "SUM(B1:B3)*2");
+    EXPECT_EQ(s.GetCellAsFormula(0, 0), "SUM(B1:B3)*2");
+    s.SetCellAsFormula(1, 0, "data!A1+1");
+    EXPECT_EQ(s.GetCellAsFormula(1, 0), "Data!A1+1");
+    EXPECT_THROW(s.SetCellAsFormula(2, 0, "SUM(("), Exception);
+    EXPECT_EQ(s.GetCellType(2, 0), 0);
+    book.ShowFormulas = true;
+    EXPECT_EQ(s.GetCellAsString(0, 0), u"SUM(B1:B3)*2");
+    EXPECT_NE(book.GetInternalNames(), nullptr);
 }
 
 TEST(Sheet, StringCellsShareTheirEntry) {
