@@ -27,9 +27,10 @@ public:
     int EncodeFormula(const std::u16string& text, uint8_t operandClass, uint8_t* buffer, int size) override {
         return handler_.EncodeFormula(text, operandClass, buffer, size);
     }
-    std::u16string DecodeCellFormula(const uint8_t* tokens, int length, int sheet, int col, int row) override {
+    std::u16string DecodeCellFormula(const uint8_t* tokens, int length, int blockSize, int sheet, int col,
+                                     int row) override {
         std::u16string text;
-        handler_.DecodeCellFormula(tokens, length, sheet, col, row, text);
+        handler_.DecodeCellFormula(tokens, length, sheet, col, row, text, blockSize);
         return text;
     }
     void CalculateCell(const uint8_t*, int, int, int, int, TFormulaValue&, std::vector<TCellRef>&) override {

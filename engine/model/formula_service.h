@@ -29,8 +29,10 @@ public:
     // Encodes formula text into the buffer (its size the caller's); returns the length
     // of the tokens. Malformed text raises.
     virtual int EncodeFormula(const std::u16string& text, uint8_t operandClass, uint8_t* buffer, int size) = 0;
-    // The text of a cell's formula tokens, relative to that cell.
-    virtual std::u16string DecodeCellFormula(const uint8_t* tokens, int length, int sheet, int col, int row) = 0;
+    // The text of a cell's formula tokens, relative to that cell; blockSize covers the
+    // tokens and the array constants after them.
+    virtual std::u16string DecodeCellFormula(const uint8_t* tokens, int length, int blockSize, int sheet, int col,
+                                             int row) = 0;
     // Evaluates the tokens of a formula cell of that sheet; chain holds the cells under
     // evaluation.
     virtual void CalculateCell(const uint8_t* tokens, int length, int sheet, int col, int row, TFormulaValue& result,

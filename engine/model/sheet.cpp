@@ -1,5 +1,6 @@
 #include "engine/model/sheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -292,11 +293,14 @@ uint8_t TSheet::GetCellAsBoolean(int col, int row) const {
 std::u16string TSheet::FormulaText(const TCell& cell, int col, int row) const {
     const auto& formula = static_cast<const TFormulaCell&>(cell);
     if (cell.GetCellType() == ckArrayFormula) {
+        // The shared tokens of the ARRAY record, followed by their array constants.
         const auto& array = static_cast<const TArrayFormulaCell&>(cell);
-        return Owner().FormulaHandler().DecodeCellFormula(array.ArrayFormulaData(), array.ArrayFormulaSize(), Index(),
-                                                          col, row);
+        int block = std::max(0, array.ArrayBlockSize() - 14);
+        return Owner().FormulaHandler().DecodeCellFormula(array.ArrayFormulaData(), array.ArrayFormulaSize(), block,
+                                                          Index(), col, row);
     }
-    return Owner().FormulaHandler().DecodeCellFormula(formula.TokenData(), formula.FormulaLength(), Index(), col, row);
+    return Owner().FormulaHandler().DecodeCellFormula(formula.TokenData(), formula.FormulaLength(),
+                                                      formula.TokenBlockSize(), Index(), col, row);
 }
 
 std::string TSheet::GetCellAsFormula(int col, int row) const {

@@ -52,7 +52,7 @@ public:
         std::memcpy(buffer, tokens, sizeof tokens);
         return sizeof tokens;
     }
-    std::u16string DecodeCellFormula(const uint8_t*, int length, int sheet, int col, int row) override {
+    std::u16string DecodeCellFormula(const uint8_t*, int length, int, int sheet, int col, int row) override {
         decoded.push_back({length, sheet, col, row});
         return u"A1+1";
     }
@@ -323,6 +323,16 @@ TEST(Sheet, FormulasThroughTheWorkbooksHandler) {
     EXPECT_EQ(s.GetCellAsFormula(0, 0), "SUM(B1:B3)*2");
     s.SetCellAsFormula(1, 0, "data!A1+1");
     EXPECT_EQ(s.GetCellAsFormula(1, 0), "Data!A1+1");
+    // Array constants follow the tokens in the cell's token block.
+    std::vector<uint8_t> block = {0x60, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1};
+    for (double d : {1.0, 2.0}) {
+        uint8_t bytes[8];
+        std::memcpy(bytes, &d, 8);
+        if (d == 2.0) block.push_back(1);
+        block.insert(block.end(), bytes, bytes + 8);
+    }
+    s.SetNumberFormulaCell(3, 0, 0, 8, int32_t(block.size()), block.data(), 15);
+    EXPECT_EQ(s.GetCellAsFormula(3, 0), "{1,2}");
     EXPECT_THROW(s.SetCellAsFormula(2, 0, "SUM(("), Exception);
     EXPECT_EQ(s.GetCellType(2, 0), 0);
     book.ShowFormulas = true;
