@@ -155,7 +155,9 @@ RowMap Apply(const RowMap& before, const std::function<void(TXLSRows&)>& op) {
     op(rows);
     RowMap after;
     for (int i = 0; i < rows.Count(); ++i) {
-        if (i > 0) EXPECT_LT(rows.GetItem(i - 1)->Row, rows.GetItem(i)->Row) << "sorted, no duplicates";
+        if (i > 0) {
+            EXPECT_LT(rows.GetItem(i - 1)->Row, rows.GetItem(i)->Row) << "sorted, no duplicates";
+        }
         after[rows.GetItem(i)->Row] = rows.GetItem(i)->Height;
     }
     return after;

@@ -409,6 +409,31 @@ TEST(Sheet, ColumnAndRowFormatsReachTheirCells) {
     EXPECT_EQ(s.GetCell(1, 0)->GetFormatIndex(), xf);
     EXPECT_EQ(s.GetCell(1, 4)->GetFormatIndex(), xf);
     EXPECT_EQ(s.GetCell(2, 4)->GetFormatIndex(), 15);
+
+    std::vector<uint8_t> row;
+    for (uint16_t w : {4, 0, 10, 255, 0, 0, 0, 15}) PutU16(row, w);
+    s.Rows().SetRecROW(row.data(), row.size(), 15);
+    s.Rows().FindRow(4)->SetHorizAlignment(2);
+    int rowXF = s.Rows().FindRow(4)->GetFormatIndex();
+    EXPECT_EQ(s.GetCell(1, 4)->GetFormatIndex(), rowXF);
+    EXPECT_EQ(s.GetCell(2, 4)->GetFormatIndex(), rowXF);
+    EXPECT_EQ(s.GetCell(1, 0)->GetFormatIndex(), xf);
+}
+
+TEST(Workbook, ComponentPropertiesAreTheirRecords) {
+    TTabrix2 book;
+    TRecordStorageGlobals& g = book.GlobalStorage();
+    book.SetBookProtected(true);
+    book.SetBackup(true);
+    book.SetRefreshAll(true);
+    book.SetUserName(std::string(120, 'u'));
+    EXPECT_EQ(g.GetDefault(0x0019)->Data, (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(g.GetDefault(0x0040)->Data, (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(g.GetDefault(0x01B7)->Data, (std::vector<uint8_t>{1, 0}));
+    const TRecordBlock* access = g.GetDefault(0x005C);
+    ASSERT_EQ(access->Length(), 112);
+    EXPECT_EQ(access->GetWord(0), 109);  // cut to the 109 characters the record holds
+    EXPECT_EQ(book.GetUserName(), std::string(109, 'u'));
 }
 
 // ---- dates
