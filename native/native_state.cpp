@@ -1,5 +1,6 @@
 #include "native/native_state.h"
 
+#include "engine/model/tabrix.h"
 #include "platform/exception.h"
 
 namespace xls {
@@ -13,5 +14,7 @@ TForm1& OpenForm() {
     if (!State().Form1) throw Exception("No workbook is open.");
     return *State().Form1;
 }
+
+TTabrix2& OpenWorkbook() { return *OpenForm().XLSdll; }
 
 }  // namespace xls

@@ -5,13 +5,28 @@
 
 namespace xls {
 
-// The hidden form of the open workbook. It owns the engine instance XLSdll (a TTabrix2
-// made with the form's stored settings) once the engine exists; until then no workbook
-// can be opened and this type has nothing to hold.
-struct TForm1 {};
+class TTabrix2;
+
+// What closing a form does with it.
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// The hidden form of the open workbook: it is never shown and exists to own the engine
+// instance XLSdll, made with the form's stored settings.
+class TForm1 {
+public:
+    TForm1();
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // The form's close handler: closing the form frees it.
+    void FormClose(TCloseAction& action) { action = caFree; }
+
+    std::unique_ptr<TTabrix2> XLSdll;
+};
 
 struct NativeState {
-    int32_t Language = 0;          // 0 Croatian (the value at load), 1 English
+    int32_t Language = 0;           // 0 Croatian (the value at load), 1 English
     std::unique_ptr<TForm1> Form1;  // the open workbook, or none
 };
 
@@ -20,5 +35,7 @@ NativeState& State();
 
 // The open workbook's form; raises "No workbook is open." when there is none.
 TForm1& OpenForm();
+// The open workbook's engine.
+TTabrix2& OpenWorkbook();
 
 }  // namespace xls

@@ -1,11 +1,13 @@
 #pragma once
-// What a workbook call does until the engine can carry it out: it copies its record and
-// fails through the frame because no workbook can be open.
+// What a workbook call that is not carried out yet does: it copies its record and fails
+// through the frame, with the no-workbook message when none is open.
 #include <cstdint>
 
 #include "native/export_frame.h"
 #include "native/host_record.h"
 #include "native/native_state.h"
+#include "platform/exception.h"
+#include "platform/format.h"
 
 namespace xls {
 
@@ -13,6 +15,7 @@ inline int32_t WorkbookCallWithoutEngine(ExportId id, void* record, int32_t size
     return RunExport(id, [&] {
         HostRecord r(record, sizeMinus1, RecordSize(id));
         OpenForm();
+        throw Exception(Format("%s is not supported by this build", ExportName(id)));
         return 0;
     });
 }
@@ -20,6 +23,7 @@ inline int32_t WorkbookCallWithoutEngine(ExportId id, void* record, int32_t size
 inline int32_t WorkbookCallWithoutEngine(ExportId id) noexcept {
     return RunExport(id, [&] {
         OpenForm();
+        throw Exception(Format("%s is not supported by this build", ExportName(id)));
         return 0;
     });
 }

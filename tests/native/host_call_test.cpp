@@ -180,11 +180,12 @@ TEST(TextIn, TakesTheArrayUpToItsFirstNulCutToTheCount) {
         std::vector<uint8_t> before = record;
         CapturedStderr err;
         EXPECT_EQ(lib.Call("FileOpen", record), 1);
-        std::string expected;
-        if (!c.shown.empty())
-            expected = "Error: File open error with this file: <" + c.shown +
-                       ">.\r\n\r\nReading workbooks is not supported yet.\n";
-        EXPECT_EQ(err.Text(), expected) << c.count;
+        // The file is missing: the reader's message follows the name.
+        std::string text = err.Text();
+        if (c.shown.empty())
+            EXPECT_EQ(text, "") << c.count;
+        else
+            EXPECT_EQ(text.rfind("Error: File open error with this file: <" + c.shown + ">.\r\n\r\n", 0), 0u) << text;
         EXPECT_EQ(record, before);
     }
 }

@@ -1,0 +1,347 @@
+// The file and cell value exports in-process, with the engine's workbook in reach: the
+// record layouts, the value conversions, the refusals and their messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/model/tabrix.h"
+#include "native/exports.h"
+#include "native/messages.h"
+#include "native/native_state.h"
+#include "platform/codepage.h"
+#include "platform/dialogs.h"
+
+namespace xls {
+namespace {
+
+using Record = std::vector<uint8_t>;
+using Export = int32_t (*)(void*, int32_t) noexcept;
+
+void PutInt32(Record& r, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) r[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+}
+int32_t GetInt32(const Record& r, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | r[at + i];
+    return int32_t(v);
+}
+void PutDouble(Record& r, size_t at, double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    for (int i = 0; i < 8; ++i) r[at + i] = uint8_t(v >> (8 * i));
+}
+double GetDouble(const Record& r, size_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | r[at + i];
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
+}
+Record Cell(size_t size, int32_t sheet, int32_t column, int32_t row) {
+    Record r(size, 0);
+    r[0] = 0xA5;  // the lead bytes come back as they went
+    r[1] = 0x5A;
+    PutInt32(r, 2, sheet);
+    PutInt32(r, 6, column);
+    PutInt32(r, 10, row);
+    return r;
+}
+Record Text(size_t size, int32_t column, int32_t row, const std::string& text, int32_t count) {
+    Record r = Cell(size, 1, column, row);
+    PutInt32(r, 14, count);
+    std::memcpy(r.data() + 18, text.data(), text.size());
+    return r;
+}
+Record Date(int32_t column, int32_t row, int day, int month, int year, int hour = -1, int minute = 0, int second = 0) {
+    Record r = Cell(hour < 0 ? 18 : 22, 1, column, row);
+    r[14] = uint8_t(day);
+    r[15] = uint8_t(month);
+    r[16] = uint8_t(year);
+    r[17] = uint8_t(year >> 8);
+    if (hour >= 0) {
+        r[19] = uint8_t(second);
+        r[20] = uint8_t(minute);
+        r[21] = uint8_t(hour);
+    }
+    return r;
+}
+Record Time(int32_t column, int32_t row, int hour, int minute, int second) {
+    Record r = Cell(18, 1, column, row);
+    r[15] = uint8_t(second);
+    r[16] = uint8_t(minute);
+    r[17] = uint8_t(hour);
+    return r;
+}
+Record Double(int32_t column, int32_t row, double v) {
+    Record r = Cell(22, 1, column, row);
+    PutDouble(r, 14, v);
+    return r;
+}
+std::string TextOf(const Record& r) { return std::string(reinterpret_cast<const char*>(&r[18]), size_t(GetInt32(r, 14))); }
+
+int32_t Call(Export f, Record& r) { return f(r.data(), int32_t(r.size()) - 1); }
+
+class CellCallsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = SetMessageSink([this](const std::u16string&, const std::u16string& text) { shown_.push_back(text); });
+        State().Language = kEnglish;
+        State().Form1 = std::make_unique<TForm1>();
+    }
+    void TearDown() override {
+        State().Form1.reset();
+        State().Language = kCroatian;
+        SetAnsiCodePage(1252);
+        SetMessageSink(previous_);
+    }
+    TTabrix2& Book() { return *State().Form1->XLSdll; }
+    TSheet& Sheet1() { return *Book().Sheets().GetItem(0); }
+
+    // The value read back through CellReadDouble.
+    double ReadDouble(int32_t column, int32_t row) {
+        Record r = Cell(22, 1, column, row);
+        EXPECT_EQ(Call(CellReadDouble, r), 0);
+        return GetDouble(r, 14);
+    }
+    std::string ReadString(int32_t column, int32_t row, size_t size = 274) {
+        Record r = Cell(size, 1, column, row);
+        EXPECT_EQ(Call(size == 274 ? CellReadString256 : CellReadString32k, r), 0);
+        return TextOf(r);
+    }
+    // The call fails with the message, leaves the record as it was and shows nothing else.
+    void ExpectRefused(Export f, Record r, const std::u16string& message) {
+        Record before = r;
+        shown_.clear();
+        EXPECT_EQ(Call(f, r), 1);
+        EXPECT_EQ(r, before);
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(WideToUtf8(shown_[0]), WideToUtf8(message));
+    }
+
+    MessageSink previous_;
+    std::vector<std::u16string> shown_;
+};
+
+TEST_F(CellCallsTest, TextIsCutByCountAndNulAndConvertedWithTheCodePage) {
+    Record r = Text(274, 1, 1, "abcdef", 3);
+    ASSERT_EQ(Call(CellWriteString256, r), 0);
+    EXPECT_EQ(ReadString(1, 1), "abc");
+    r = Text(274, 1, 2, std::string("abc\0xyz", 7), 300);
+    ASSERT_EQ(Call(CellWriteString256, r), 0);
+    EXPECT_EQ(ReadString(1, 2), "abc");
+    // č is 0xE8 in code page 1250; code page 1252 has no byte for it.
+    SetAnsiCodePage(1250);
+    r = Text(32785, 1, 3, "\x8A\xE8\x80", 3);
+    ASSERT_EQ(Call(CellWriteString32k, r), 0);
+    EXPECT_EQ(Sheet1().GetCellAsString(0, 2), u"\u0160\u010D\u20AC");
+    EXPECT_EQ(ReadString(1, 3), "\x8A\xE8\x80");
+    EXPECT_EQ(ReadString(1, 3, 32785), "\x8A\xE8\x80");
+    SetAnsiCodePage(1252);
+    EXPECT_EQ(ReadString(1, 3), "\x8A?\x80");
+    // Numbers read as text; a long text is cut to 255 bytes and a NUL.
+    r = Double(2, 1, 1.5);
+    ASSERT_EQ(Call(CellWriteDouble, r), 0);
+    EXPECT_EQ(ReadString(2, 1), "1.5");
+    Sheet1().SetCellAsString(2, 1, std::u16string(300, u'x'));
+    Record out = Cell(274, 1, 3, 2);
+    out[18 + 255] = 0xEE;
+    out[18 + 256 - 1] = 0xEE;
+    ASSERT_EQ(Call(CellReadString256, out), 0);
+    EXPECT_EQ(GetInt32(out, 14), 255);
+    EXPECT_EQ(out[18 + 255], 0);
+    EXPECT_EQ(out[0], 0xA5);
+    EXPECT_EQ(out[1], 0x5A);
+}
+
+TEST_F(CellCallsTest, DatesAndTimesBecomeSerialNumbersAndComeBack) {
+    Record r = Date(1, 1, 29, 2, 2000);
+    ASSERT_EQ(Call(CellWriteDate, r), 0);
+    EXPECT_EQ(ReadDouble(1, 1), 36585);
+    r = Time(1, 2, 12, 0, 0);
+    ASSERT_EQ(Call(CellWriteTime, r), 0);
+    EXPECT_EQ(ReadDouble(1, 2), 0.5);
+    r = Date(1, 3, 31, 12, 2024, 23, 59, 58);
+    ASSERT_EQ(Call(CellWriteDateTime, r), 0);
+    EXPECT_DOUBLE_EQ(ReadDouble(1, 3), 45657 + 86398.0 / 86400);
+
+    Record back = Cell(22, 1, 1, 3);
+    back[18] = 0x77;  // the spare byte is written as 0
+    ASSERT_EQ(Call(CellReadDateTime, back), 0);
+    EXPECT_EQ((std::vector<int>{back[14], back[15], back[16] | back[17] << 8, back[18], back[19], back[20], back[21]}),
+              (std::vector<int>{31, 12, 2024, 0, 58, 59, 23}));
+    // An empty cell reads as serial 0; a time cell as its time.
+    back = Cell(18, 1, 9, 9);
+    ASSERT_EQ(Call(CellReadDate, back), 0);
+    EXPECT_EQ((std::vector<int>{back[14], back[15], back[16] | back[17] << 8}), (std::vector<int>{30, 12, 1899}));
+    Sheet1().SetCellAsFloat(4, 0, 0.99999999);
+    back = Cell(18, 1, 5, 1);
+    back[14] = 0x77;
+    ASSERT_EQ(Call(CellReadTime, back), 0);
+    EXPECT_EQ((std::vector<int>{back[14], back[15], back[16], back[17]}), (std::vector<int>{0, 59, 59, 23}));
+}
+
+TEST_F(CellCallsTest, The1904DateSystemCountsFrom1904) {
+    Book().GlobalStorage().GetDefault(0x0022)->Data = {1, 0};
+    ASSERT_TRUE(Book().Workbook().GetDate1904());
+    Record r = Date(1, 1, 29, 2, 2000, 6, 0, 0);
+    ASSERT_EQ(Call(CellWriteDateTime, r), 0);
+    EXPECT_DOUBLE_EQ(ReadDouble(1, 1), 36585.25 - 1462);
+    Record back = Cell(22, 1, 1, 1);
+    ASSERT_EQ(Call(CellReadDateTime, back), 0);
+    EXPECT_EQ((std::vector<int>{back[14], back[15], back[16] | back[17] << 8, back[21]}),
+              (std::vector<int>{29, 2, 2000, 6}));
+    // Serial 0 is the system's first day; a time alone stays a fraction of a day.
+    back = Cell(18, 1, 9, 9);
+    ASSERT_EQ(Call(CellReadDate, back), 0);
+    EXPECT_EQ((std::vector<int>{back[14], back[15], back[16] | back[17] << 8}), (std::vector<int>{1, 1, 1904}));
+    r = Time(1, 2, 18, 0, 0);
+    ASSERT_EQ(Call(CellWriteTime, r), 0);
+    EXPECT_EQ(ReadDouble(1, 2), 0.75);
+}
+
+TEST_F(CellCallsTest, IntegersBooleansAndTheShortIntegerRecord) {
+    Record r = Cell(16, 1, 1, 1);
+    r[14] = 0xFE;  // int16 -2
+    r[15] = 0xFF;
+    ASSERT_EQ(Call(CellWriteInteger, r), 0);
+    EXPECT_EQ(ReadDouble(1, 1), -2);
+    r = Cell(18, 1, 1, 2);
+    PutInt32(r, 14, 70000);
+    ASSERT_EQ(Call(CellWriteInteger, r), 0);
+    Record back = Cell(18, 1, 1, 2);
+    ASSERT_EQ(Call(CellReadInteger, back), 0);
+    EXPECT_EQ(GetInt32(back, 14), 70000);
+    // The short form gets the low 16 bits and nothing past its 16 bytes.
+    Record host(20, 0xEE);
+    std::memcpy(host.data(), Cell(16, 1, 1, 2).data(), 16);
+    ASSERT_EQ(CellReadInteger(host.data(), 15), 0);
+    EXPECT_EQ(host[14] | host[15] << 8, 4464);
+    EXPECT_EQ(host[16], 0xEE);
+    for (auto [value, expected] : {std::pair{2.5, 2}, std::pair{3.5, 4}, std::pair{-2.5, -2}}) {
+        Sheet1().SetCellAsFloat(2, 0, value);
+        back = Cell(18, 1, 3, 1);
+        ASSERT_EQ(Call(CellReadInteger, back), 0);
+        EXPECT_EQ(GetInt32(back, 14), expected) << value;
+    }
+    // Any non-zero byte is TRUE, stored and read as 1.
+    for (uint8_t b : {uint8_t(1), uint8_t(7), uint8_t(0xFF), uint8_t(0)}) {
+        r = Cell(15, 1, 4, 1);
+        r[14] = b;
+        ASSERT_EQ(Call(CellWriteBoolean, r), 0);
+        back = Cell(15, 1, 4, 1);
+        ASSERT_EQ(Call(CellReadBoolean, back), 0);
+        EXPECT_EQ(back[14], b ? 1 : 0);
+        EXPECT_EQ(ReadString(4, 1), b ? "TRUE" : "FALSE");
+    }
+}
+
+TEST_F(CellCallsTest, RefusalsNameTheCauseWriteNothingAndLeaveTheRecord) {
+    Record seed = Double(1, 1, 42);
+    ASSERT_EQ(Call(CellWriteDouble, seed), 0);
+    const std::u16string write = u"Error during writing data in .XLS file. <CellWriteDouble>\r\n\r\n";
+    ExpectRefused(CellWriteDouble, [] { Record r = Double(1, 1, 1); PutInt32(r, 2, 0); return r; }(),
+                  write + u"List index out of bounds (-1)");
+    ExpectRefused(CellWriteDouble, [] { Record r = Double(1, 1, 1); PutInt32(r, 2, 2); return r; }(),
+                  write + u"List index out of bounds (1)");
+    ExpectRefused(CellWriteDouble, Double(0, 1, 1), write + u"Column 0 is outside the columns 1 to 256");
+    ExpectRefused(CellWriteDouble, Double(257, 1, 1), write + u"Column 257 is outside the columns 1 to 256");
+    ExpectRefused(CellWriteDouble, Double(1, 0, 1), write + u"Row 0 is outside the rows 1 to 65536");
+    ExpectRefused(CellWriteDouble, Double(1, 65537, 1), write + u"Row 65537 is outside the rows 1 to 65536");
+    ExpectRefused(CellWriteDouble, Double(1, 1, std::nan("")), write + u"Value nan is not a finite number");
+    ExpectRefused(CellWriteDouble, Double(1, 1, -std::numeric_limits<double>::infinity()),
+                  write + u"Value -inf is not a finite number");
+    ExpectRefused(CellWriteDate, Date(1, 1, 29, 2, 2001),
+                  u"Error during writing data in .XLS file. <CellWriteDate>\r\n\r\n''2001/2/29 0:0:0.0'' is not a "
+                  u"valid date and time");
+    ExpectRefused(CellWriteDateTime, Date(1, 1, 1, 1, 2001, 24, 0, 0),
+                  u"Error during writing data in .XLS file. <CellWriteDateTime>\r\n\r\n''2001/1/1 24:0:0.0'' is not "
+                  u"a valid date and time");
+    ExpectRefused(CellWriteTime, Time(1, 1, 0, 60, 0),
+                  u"Error during writing data in .XLS file. <CellWriteTime>\r\n\r\n''1899/12/30 0:60:0.0'' is not a "
+                  u"valid date and time");
+    EXPECT_EQ(ReadDouble(1, 1), 42);  // nothing was written
+    EXPECT_EQ(Sheet1().GetCell(255, 65535), nullptr);
+
+    Sheet1().SetCellAsFloat(1, 0, 1e10);
+    Sheet1().SetCellAsFloat(1, 1, 1e300);
+    Sheet1().SetCellAsString(1, 2, u"text");
+    ExpectRefused(CellReadInteger, Cell(18, 1, 2, 1),
+                  u"Error during reading data from .XLS file. <CellReadInteger>\r\n\r\nCell value is out of the "
+                  u"integer range");
+    ExpectRefused(CellReadDate, Cell(18, 1, 2, 2),
+                  u"Error during reading data from .XLS file. <CellReadDate>\r\n\r\nCell value 1e+300 is not a date "
+                  u"and time between the years 1 and 9999");
+    ExpectRefused(CellReadTime, Cell(18, 1, 2, 2),
+                  u"Error during reading data from .XLS file. <CellReadTime>\r\n\r\nCell value 1e+300 is not a date "
+                  u"and time between the years 1 and 9999");
+    ExpectRefused(CellReadBoolean, Cell(15, 1, 2, 3),
+                  u"Error during reading data from .XLS file. <CellReadBoolean>\r\n\r\nCell is missing/is of wrong "
+                  u"type");
+    ExpectRefused(CellReadFormula32k, Cell(32785, 1, 2, 3),
+                  u"Error during reading data from .XLS file. <CellReadFormula32k>\r\n\r\nCell is missing/is of wrong "
+                  u"type");
+    ExpectRefused(CellReadString256, Cell(274, 3, 1, 1),
+                  u"Error during reading data from .XLS file. <CellReadString256>\r\n\r\nList index out of bounds (2)");
+    State().Language = kCroatian;
+    ExpectRefused(CellReadDouble, Cell(22, 1, 1, 70000),
+                  u"Došlo je do pogreške prilikom čitanja podataka iz .XLS datoteke. <CellReadDouble>\r\n\r\nRow 70000 "
+                  u"is outside the rows 1 to 65536");
+    State().Form1.reset();
+    ExpectRefused(CellReadDouble, Cell(22, 1, 1, 1),
+                  u"Došlo je do pogreške prilikom čitanja podataka iz .XLS datoteke. <CellReadDouble>\r\n\r\nNo "
+                  u"workbook is open.");
+}
+
+TEST_F(CellCallsTest, AFailedOpenLeavesNoWorkbookOpen) {
+    Record r(262, 0);
+    std::string name = "/nonexistent/folder/missing.xls";
+    PutInt32(r, 2, int32_t(name.size()));
+    std::memcpy(r.data() + 6, name.data(), name.size());
+    EXPECT_EQ(FileOpen(r.data(), int32_t(r.size()) - 1), 1);
+    EXPECT_EQ(State().Form1, nullptr);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(WideToUtf8(shown_[0]).rfind("File open error with this file: </nonexistent/folder/missing.xls>.\r\n\r\n", 0),
+              0u);
+    shown_.clear();
+    EXPECT_EQ(FileSave(), 1);
+    EXPECT_EQ(FileClose(), 1);
+    EXPECT_EQ(shown_, (std::vector<std::u16string>{u"Error during saving .XLS file.\r\n\r\nNo workbook is open.",
+                                                  u"Error during closing .XLS file.\r\n\r\nNo workbook is open."}));
+    // A name count of 0 is refused without a message and closes nothing.
+    State().Form1 = std::make_unique<TForm1>();
+    shown_.clear();
+    PutInt32(r, 2, 0);
+    EXPECT_EQ(FileOpen(r.data(), int32_t(r.size()) - 1), 1);
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_NE(State().Form1, nullptr);
+    EXPECT_EQ(FileClose(), 0);
+    EXPECT_EQ(State().Form1, nullptr);
+    EXPECT_EQ(FileClose(), 1);
+}
+
+TEST_F(CellCallsTest, TheHiddenFormsEngineStartsFromItsStoredSettings) {
+    TTabrix2& book = Book();
+    EXPECT_EQ(book.GetVersion(), xvExcel97);
+    ASSERT_EQ(book.Sheets().Count(), 1);
+    EXPECT_EQ(Sheet1().GetName(), u"Sheet1");
+    EXPECT_TRUE(book.PreserveMacros);
+    EXPECT_EQ(book.GetStrTRUE(), u"TRUE");
+    EXPECT_EQ(book.GetStrFALSE(), u"FALSE");
+    EXPECT_FALSE(book.ShowFormulas);
+    EXPECT_EQ(book.OptionsDialog().GetCalcCount(), 100);
+    EXPECT_DOUBLE_EQ(book.OptionsDialog().GetDelta(), 0.001);
+    EXPECT_TRUE(book.OptionsDialog().GetPrecisionAsDisplayed());
+    EXPECT_TRUE(book.OptionsDialog().GetSaveRecalc());
+    EXPECT_EQ(book.Workbook().GetWidth(), 10000);
+    EXPECT_EQ(book.Workbook().GetHeight(), 7000);
+    EXPECT_EQ(Sheet1().PrintSettings().GetPaperSize(), psA4);
+    EXPECT_EQ(Sheet1().PrintSettings().GetResolution(), 600);
+    EXPECT_EQ(Sheet1().GetSheetProtection(), kAllSheetProtections);
+}
+
+}  // namespace
+}  // namespace xls
