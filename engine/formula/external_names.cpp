@@ -17,13 +17,6 @@ namespace {
 constexpr char16_t kPathVolume = 0x01, kPathSameVolume = 0x02, kPathSeparator = 0x03,
                    kPathParent = 0x04, kPathSpecialFirst = 0x05, kPathSpecialLast = 0x08;
 
-std::string ReadString16(TRecordReader& r) {
-    const int count = r.U16();
-    std::string raw = BIFFStrToRawString(r.Current(), r.Left(), count);
-    r.Skip(raw.size());
-    return raw;
-}
-
 std::string ReadString8(TRecordReader& r) {
     const int count = r.U8();
     std::string raw = BIFFStrToRawString(r.Current(), r.Left(), count);
@@ -295,16 +288,54 @@ void TSupBook::WriteRecords(const TRecordWriter& out) const {
     PutU16(data, uint16_t(TabCount));
     if (Marker != 0) {
         PutU16(data, Marker);
+        out(BIFFRECID_SUPBOOK, data);
     } else {
+        // A long record goes on in CONTINUE records that begin at a sheet name, so that no
+        // string is cut.
         PutString16(data, FileName);
-        for (const auto& sheet : Sheets) PutString16(data, sheet->Name);
+        uint16_t id = BIFFRECID_SUPBOOK;
+        for (const auto& sheet : Sheets) {
+            std::vector<uint8_t> name;
+            PutString16(name, sheet->Name);
+            if (data.size() + name.size() > size_t(kMaxRecordDataBIFF8)) {
+                out(id, data);
+                data.clear();
+                id = BIFFRECID_CONTINUE;
+            }
+            data.insert(data.end(), name.begin(), name.end());
+        }
+        out(id, data);
     }
-    out(BIFFRECID_SUPBOOK, data);
     for (int i = 0; i < ExtNames.Count(); ++i) ExtNames[i].Write(out);
     for (size_t i = 0; i < Sheets.size(); ++i) Sheets[i]->CRNs.WriteRecords(out, uint16_t(i), Sheets[i]->HasXCT);
 }
 
-int TSupBookList::AddFromRecord(const uint8_t* data, size_t size) {
+namespace {
+
+// A string of a record joined from pieces: where a piece begins inside the characters, it
+// begins with a flag byte of its own for the characters that follow.
+std::string ReadPiecedString16(TRecordReader& r, const std::vector<size_t>& pieceStarts) {
+    const int count = r.U16();
+    uint8_t flag = r.U8() & 1;
+    bool wide = flag != 0;
+    std::u16string chars;
+    for (int i = 0; i < count; ++i) {
+        if (std::binary_search(pieceStarts.begin(), pieceStarts.end(), r.Position())) {
+            flag = r.U8() & 1;
+            wide = wide || flag;
+        }
+        chars += flag ? char16_t(r.U16()) : char16_t(r.U8());
+    }
+    if (wide) return WideToBIFFStr(chars);
+    std::string raw(1, '\0');
+    for (char16_t c : chars) raw += char(c);
+    return raw;
+}
+
+}  // namespace
+
+int TSupBookList::AddFromRecord(const uint8_t* data, size_t size,
+                                const std::vector<size_t>& pieceStarts) {
     TRecordReader r(data, size);
     auto book = std::make_unique<TSupBook>();
     book->TabCount = r.U16();
@@ -317,7 +348,7 @@ int TSupBookList::AddFromRecord(const uint8_t* data, size_t size) {
         r.Skip(book->FileName.size());
         for (uint32_t i = 0; i < book->TabCount; ++i) {
             auto sheet = std::make_unique<TSupBookSheet>();
-            sheet->Name = ReadString16(r);
+            sheet->Name = ReadPiecedString16(r, pieceStarts);
             book->Sheets.push_back(std::move(sheet));
         }
     }
@@ -355,8 +386,9 @@ void TExternalNames::Clear() {
     SupBooks.Clear();
 }
 
-void TExternalNames::AddSupBook(const uint8_t* data, size_t size) {
-    SupBooks.AddFromRecord(data, size);
+void TExternalNames::AddSupBook(const uint8_t* data, size_t size,
+                                const std::vector<size_t>& pieceStarts) {
+    SupBooks.AddFromRecord(data, size, pieceStarts);
 }
 
 void TExternalNames::AddExtName(const uint8_t* data, size_t size) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/biff_records.h"
 #include "engine/model/formula_value.h"
 #include "engine/model/xls_types.h"
 
@@ -150,12 +151,15 @@ public:
     // C:\dir\[book.xls] for a book with sheets; the source followed by "!" for a DDE or
     // OLE source.
     std::u16string GetBookText() const;
+    // The SUPBOOK (in pieces beginning at sheet names when long), its EXTERNNAMEs, then
+    // XCT and CRN records of its cached sheets.
     void WriteRecords(const TRecordWriter& out) const;
 };
 
 class TSupBookList {
 public:
-    int AddFromRecord(const uint8_t* data, size_t size);
+    // pieceStarts: the sorted offsets in data where CONTINUE pieces begin.
+    int AddFromRecord(const uint8_t* data, size_t size, const std::vector<size_t>& pieceStarts = {});
     // A book with one sheet, its name in the simple form: path, separator, file name.
     int AddExternal(const std::u16string& path, const std::u16string& file,
                     const std::u16string& sheet);
@@ -177,8 +181,10 @@ public:
 
     void Clear();
 
-    // Reader hooks: the data of one record (CONTINUE pieces joined).
-    void AddSupBook(const uint8_t* data, size_t size);
+    // Reader hooks: the data of one record (CONTINUE pieces joined). A SUPBOOK's sheet
+    // name cut by a piece goes on with a flag byte of its own: pieceStarts are the sorted
+    // offsets in data where the pieces after the first begin.
+    void AddSupBook(const uint8_t* data, size_t size, const std::vector<size_t>& pieceStarts = {});
     void AddExtName(const uint8_t* data, size_t size);
     // An XCT of the last SUPBOOK: checks the sheet index and marks the sheet cached.
     void AddXCT(int sheetIndex);

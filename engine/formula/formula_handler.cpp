@@ -249,9 +249,10 @@ bool TFormulaHandler::ReadsRecord(uint16_t id) const {
     }
 }
 
-void TFormulaHandler::ReadRecord(uint16_t id, const uint8_t* data, size_t size) {
+void TFormulaHandler::ReadRecord(uint16_t id, const uint8_t* data, size_t size,
+                                 const std::vector<size_t>& pieceStarts) {
     switch (id) {
-        case BIFFRECID_SUPBOOK: externalNames_.AddSupBook(data, size); break;
+        case BIFFRECID_SUPBOOK: externalNames_.AddSupBook(data, size, pieceStarts); break;
         case BIFFRECID_EXTERNNAME: case BIFFRECID_EXTERNNAME_BIFF3:
             externalNames_.AddExtName(data, size);
             break;

@@ -61,11 +61,14 @@ public:
     void SheetDeleted(int sheet);
 
     // Reading and writing of a BIFF8 workbook's SUPBOOK, EXTERNNAME, EXTERNSHEET and NAME
-    // records (CONTINUE pieces joined) and of XCT with its CRN records. Older workbooks
+    // records (CONTINUE pieces joined) and of XCT with its CRN records. A SUPBOOK longer
+    // than a record is written as the record and CONTINUE records. Older workbooks
     // keep these records raw: ReadsRecord is false for them and WriteRecords writes
     // nothing, so a BIFF5 file never gets records of the BIFF8 layout.
     bool ReadsRecord(uint16_t id) const;
-    void ReadRecord(uint16_t id, const uint8_t* data, size_t size);
+    // pieceStarts: where the CONTINUE pieces joined to the data begin (see AddSupBook).
+    void ReadRecord(uint16_t id, const uint8_t* data, size_t size,
+                    const std::vector<size_t>& pieceStarts = {});
     // The number of CRN records an XCT announces (a count of 0xF000 or more is negative).
     static int XCTCount(const uint8_t* data, size_t size);
     void WriteRecords(const TRecordWriter& out) const;

@@ -463,3 +463,54 @@ TEST(FormulaHandler, ReadsAndWritesTheRecordsOfBiff8WorkbooksOnly) {
 
 }  // namespace
 }  // namespace xls
+
+namespace xls {
+namespace {
+
+TEST(ExternalNames, LongSupBookGoesOnInContinueRecordsCutBetweenNames) {
+    TExternalNames ext;
+    int entry = 0, book = 0;
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 400; ++i) {
+        std::u16string name = u"A rather long sheet name " + std::u16string(1, char16_t(u'A' + i % 26));
+        name += char16_t(u'0' + i / 100) + std::u16string(1, char16_t(u'0' + i / 10 % 10)) +
+                std::u16string(1, char16_t(u'0' + i % 10));
+        if (i % 7 == 0) name += u"\u00e9\u4e2d";
+        names.push_back(name);
+        ext.AddExtSheetRef(u"C:\\dir\\", u"Big.xls", name, entry, book);
+    }
+    test::TRecordCollector out;
+    ext.WriteRecords(out.Writer());
+    std::vector<uint8_t> joined;
+    std::vector<size_t> starts;
+    size_t pieces = 0;
+    for (const auto& r : out.Records) {
+        if (r.Id != BIFFRECID_SUPBOOK && r.Id != BIFFRECID_CONTINUE) continue;
+        EXPECT_LE(r.Data.size(), 8224u);
+        if (r.Id == BIFFRECID_CONTINUE) starts.push_back(joined.size());
+        joined.insert(joined.end(), r.Data.begin(), r.Data.end());
+        ++pieces;
+    }
+    EXPECT_GT(pieces, 1u);
+    TExternalNames back;
+    back.AddSupBook(joined.data(), joined.size(), starts);
+    ASSERT_EQ(back.SupBooks[0].SheetCount(), 400);
+    for (int i = 0; i < 400; ++i) EXPECT_EQ(back.SupBooks[0].Sheets[size_t(i)]->GetName(), names[size_t(i)]);
+}
+
+TEST(ExternalNames, SheetNameCutByAContinueRecordGoesOnWithItsOwnFlag) {
+    // ctab 2, path "b" (8-bit), sheet "abcd" cut after "ab", going on as UTF-16 "cd", then
+    // sheet "x".
+    const std::vector<uint8_t> first = {0x02, 0x00, 0x01, 0x00, 0x00, 'b', 0x04, 0x00, 0x00, 'a', 'b'};
+    const std::vector<uint8_t> second = {0x01, 'c', 0x00, 'd', 0x00, 0x01, 0x00, 0x00, 'x'};
+    std::vector<uint8_t> joined = first;
+    joined.insert(joined.end(), second.begin(), second.end());
+    TExternalNames ext;
+    ext.AddSupBook(joined.data(), joined.size(), {first.size()});
+    ASSERT_EQ(ext.SupBooks[0].SheetCount(), 2);
+    EXPECT_EQ(ext.SupBooks[0].Sheets[0]->GetName(), u"abcd");
+    EXPECT_EQ(ext.SupBooks[0].Sheets[1]->GetName(), u"x");
+}
+
+}  // namespace
+}  // namespace xls
