@@ -1,6 +1,7 @@
 #include "engine/model/formula_service.h"
 
 #include "engine/formula/formula_handler.h"
+#include "engine/formula/formula_handler_cells.h"
 #include "engine/model/tabrix.h"
 #include "platform/exception.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 class TWorkbookFormulas : public TFormulaService {
 public:
-    explicit TWorkbookFormulas(TTabrix2& owner) : handler_(&owner) {
+    explicit TWorkbookFormulas(TTabrix2& owner) : owner_(owner), handler_(&owner) {
         handler_.OnGetSheetIndex = [&owner](const std::u16string& name, int& index, int& count) {
             owner.GetSheetIndex(name, index, count);
         };
@@ -18,6 +19,7 @@ public:
             return owner.GetSheetText(code, sheet, col, row);
         };
         handler_.InternalNames().OnChange = [&owner](TInternalNames*, int delta) { owner.NamesChanged(delta); };
+        ConnectCellFormulas(handler_, owner);
     }
 
     void Clear() override { handler_.Clear(); }
@@ -37,8 +39,14 @@ public:
         throw Exception("Formulas can not be calculated by this build");
     }
     void SheetDeleted(int sheet) override { handler_.SheetDeleted(sheet); }
-    void InsertRows(int sheet, int row, int count) override { handler_.InsertRows(sheet, row, count); }
-    void DeleteRows(int sheet, int firstRow, int lastRow) override { handler_.DeleteRows(sheet, firstRow, lastRow); }
+    void InsertRows(int sheet, int row, int count) override {
+        handler_.InsertRows(sheet, row, count);
+        MoveCellFormulaRows3D(handler_, owner_, sheet, row, count);
+    }
+    void DeleteRows(int sheet, int firstRow, int lastRow) override {
+        handler_.DeleteRows(sheet, firstRow, lastRow);
+        MoveCellFormulaRows3D(handler_, owner_, sheet, firstRow, -(lastRow - firstRow + 1));
+    }
     void SetBasePath(const std::u16string& path) override { handler_.ExternalNames().BasePath = path; }
     void SetInternalSheetCount(int count) override { handler_.ExternalNames().SetInternalSheetCount(count); }
     TInternalNames* GetInternalNames() override { return &handler_.InternalNames(); }
@@ -48,6 +56,7 @@ public:
     }
 
 private:
+    TTabrix2& owner_;
     TFormulaHandler handler_;
 };
 

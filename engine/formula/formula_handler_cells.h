@@ -1,0 +1,23 @@
+#pragma once
+// Keeps the formula cells of a workbook in step with its names and rows: the handler's
+// name lists and walkers applied to every formula cell of every sheet.
+#include <cstdint>
+#include <functional>
+
+namespace xls {
+
+class TFormulaHandler;
+class TTabrix2;
+
+// Calls f with the tokens (and their length) of every formula cell of every sheet, and
+// stores back what f changed.
+void ForEachCellFormula(TTabrix2& book, const std::function<void(uint8_t* tokens, int length, int sheet)>& f);
+
+// From now on, removing a defined name renumbers the name tokens of every formula cell.
+void ConnectCellFormulas(TFormulaHandler& handler, TTabrix2& book);
+
+// 3-D references of every formula cell to the sheet follow rows inserted there (delta > 0
+// at row) or deleted (delta < 0: rows row .. row - delta - 1).
+void MoveCellFormulaRows3D(const TFormulaHandler& handler, TTabrix2& book, int sheet, int row, int delta);
+
+}  // namespace xls
