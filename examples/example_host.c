@@ -1,20 +1,28 @@
-/* A host program: loads the library, asks its version, chooses English messages and
- * creates a new blank workbook file.
+/* A host program: loads the library, asks its version, chooses English messages,
+ * creates a new blank workbook file, opens it, writes a value of every kind, saves and
+ * closes it, then opens it again and reads every value back.
  *
  * Usage: example_host LIBRARY FILE
  *
- * The library reads file names as single-byte text in the ANSI code page (1252), so
- * this example takes plain ASCII names only.
+ * The library reads file names and texts as single-byte text in its ANSI code page
+ * (chosen from the process's locale when it loads; 1252 unless the locale is Central
+ * European), so this example takes plain ASCII names only.
  *
  * Every export takes a pointer to a parameter record that the host owns and the
- * record's size minus 1, and returns 0 on success and 1 on failure. Records are packed
- * and little-endian; this program builds them byte by byte. */
+ * record's size minus 1, and returns 0 on success and 1 on failure (FileSave and
+ * FileClose take no record). Records are packed and little-endian; this program builds
+ * them byte by byte. Cells are named by 1-based sheet, column and row at offsets 2, 6
+ * and 10 of every cell record. */
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
 typedef int32_t (*RecordExport)(void* record, int32_t sizeMinus1);
+typedef int32_t (*PlainExport)(void);
+
+static void* library;
+static int failures;
 
 static void put_int32(uint8_t* record, size_t offset, int32_t value) {
     uint32_t v = (uint32_t)value;
@@ -27,10 +35,169 @@ static int32_t get_int32(const uint8_t* record, size_t offset) {
     return (int32_t)v;
 }
 
-static RecordExport bind(void* library, const char* name) {
+static void put_double(uint8_t* record, size_t offset, double value) {
+    uint64_t v;
+    memcpy(&v, &value, 8);
+    for (int i = 0; i < 8; ++i) record[offset + i] = (uint8_t)(v >> (8 * i));
+}
+
+static double get_double(const uint8_t* record, size_t offset) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | record[offset + i];
+    double d;
+    memcpy(&d, &v, 8);
+    return d;
+}
+
+/* Calls an export by name with a whole record; a failure was already shown to the user
+ * in a message box (here: on standard error). */
+static int call(const char* name, uint8_t* record, size_t size) {
     RecordExport f = (RecordExport)dlsym(library, name);
-    if (!f) fprintf(stderr, "The library has no export %s.\n", name);
-    return f;
+    if (!f) {
+        fprintf(stderr, "The library has no export %s.\n", name);
+        ++failures;
+        return 1;
+    }
+    int32_t result = f(record, (int32_t)size - 1);
+    if (result != 0) ++failures;
+    return result;
+}
+
+static int call_plain(const char* name) {
+    PlainExport f = (PlainExport)dlsym(library, name);
+    if (!f) {
+        fprintf(stderr, "The library has no export %s.\n", name);
+        ++failures;
+        return 1;
+    }
+    int32_t result = f();
+    if (result != 0) ++failures;
+    return result;
+}
+
+/* FileNew and FileOpen: 262 bytes; int32 name length at 2, 256 characters at 6. */
+static int file_call(const char* name, const char* path) {
+    uint8_t record[262] = {0};
+    put_int32(record, 2, (int32_t)strlen(path));
+    memcpy(record + 6, path, strlen(path));
+    return call(name, record, sizeof record);
+}
+
+/* The first 14 bytes of every cell record: a 2-byte field, sheet, column, row. */
+static void cell(uint8_t* record, int32_t column, int32_t row) {
+    put_int32(record, 2, 1);
+    put_int32(record, 6, column);
+    put_int32(record, 10, row);
+}
+
+/* Text writes: int32 length at 14, the characters at 18 (256 or 32767 of them). */
+static void write_text(const char* name, int32_t column, int32_t row, const char* text) {
+    static uint8_t record[32785];
+    size_t size = strcmp(name, "CellWriteString256") == 0 ? 274 : sizeof record;
+    memset(record, 0, sizeof record);
+    cell(record, column, row);
+    put_int32(record, 14, (int32_t)strlen(text));
+    memcpy(record + 18, text, strlen(text));
+    call(name, record, size);
+}
+
+/* Text reads: the length comes back at 14 and the characters, with a NUL, at 18. */
+static const char* read_text(const char* name, int32_t column, int32_t row) {
+    static uint8_t record[32785];
+    size_t size = strcmp(name, "CellReadString256") == 0 ? 274 : sizeof record;
+    memset(record, 0, sizeof record);
+    cell(record, column, row);
+    if (call(name, record, size) != 0) return "(failed)";
+    return (const char*)record + 18;
+}
+
+/* Dates: day at 14, month at 15, 16-bit year at 16; times: second, minute, hour after a
+ * spare byte (at 19 in the date-and-time record, at 15 in the time record). */
+static void put_date(uint8_t* record, int day, int month, int year) {
+    record[14] = (uint8_t)day;
+    record[15] = (uint8_t)month;
+    record[16] = (uint8_t)year;
+    record[17] = (uint8_t)(year >> 8);
+}
+
+static void put_time(uint8_t* record, size_t at, int hour, int minute, int second) {
+    record[at] = (uint8_t)second;
+    record[at + 1] = (uint8_t)minute;
+    record[at + 2] = (uint8_t)hour;
+}
+
+static void write_values(void) {
+    char long_text[301];
+    for (int i = 0; i < 300; ++i) long_text[i] = (char)('a' + i % 26);
+    long_text[300] = 0;
+    write_text("CellWriteString256", 1, 1, "Hello");
+    write_text("CellWriteString32k", 1, 2, long_text);
+    write_text("CellWriteFormula32k", 1, 3, "=B1+B2");
+
+    uint8_t date_time[22] = {0};
+    cell(date_time, 1, 4);
+    put_date(date_time, 31, 12, 2024);
+    put_time(date_time, 19, 23, 59, 58);
+    call("CellWriteDateTime", date_time, sizeof date_time);
+
+    uint8_t date[18] = {0};
+    cell(date, 1, 5);
+    put_date(date, 29, 2, 2000);
+    call("CellWriteDate", date, sizeof date);
+
+    uint8_t time[18] = {0};
+    cell(time, 1, 6);
+    put_time(time, 15, 12, 30, 15);
+    call("CellWriteTime", time, sizeof time);
+
+    uint8_t integer[18] = {0}; /* int32 at 14; a 16-byte record carries an int16 */
+    cell(integer, 2, 1);
+    put_int32(integer, 14, 42);
+    call("CellWriteInteger", integer, sizeof integer);
+
+    uint8_t number[22] = {0}; /* float64 at 14 */
+    cell(number, 2, 2);
+    put_double(number, 14, 3.25);
+    call("CellWriteDouble", number, sizeof number);
+
+    uint8_t boolean[15] = {0}; /* one byte at 14: 0 FALSE, anything else TRUE */
+    cell(boolean, 3, 1);
+    boolean[14] = 1;
+    call("CellWriteBoolean", boolean, sizeof boolean);
+}
+
+static void read_values(void) {
+    printf("  A1 text: %s\n", read_text("CellReadString256", 1, 1));
+    printf("  A2 long text: %zu characters\n", strlen(read_text("CellReadString32k", 1, 2)));
+    printf("  A3 formula: %s\n", read_text("CellReadFormula32k", 1, 3));
+
+    uint8_t date_time[22] = {0};
+    cell(date_time, 1, 4);
+    if (call("CellReadDateTime", date_time, sizeof date_time) == 0)
+        printf("  A4 date and time: %04d-%02d-%02d %02d:%02d:%02d\n", date_time[16] | date_time[17] << 8,
+               date_time[15], date_time[14], date_time[21], date_time[20], date_time[19]);
+
+    uint8_t date[18] = {0};
+    cell(date, 1, 5);
+    if (call("CellReadDate", date, sizeof date) == 0)
+        printf("  A5 date: %04d-%02d-%02d\n", date[16] | date[17] << 8, date[15], date[14]);
+
+    uint8_t time[18] = {0};
+    cell(time, 1, 6);
+    if (call("CellReadTime", time, sizeof time) == 0)
+        printf("  A6 time: %02d:%02d:%02d\n", time[17], time[16], time[15]);
+
+    uint8_t integer[18] = {0};
+    cell(integer, 2, 1);
+    if (call("CellReadInteger", integer, sizeof integer) == 0) printf("  B1 integer: %d\n", get_int32(integer, 14));
+
+    uint8_t number[22] = {0};
+    cell(number, 2, 2);
+    if (call("CellReadDouble", number, sizeof number) == 0) printf("  B2 number: %g\n", get_double(number, 14));
+
+    uint8_t boolean[15] = {0};
+    cell(boolean, 3, 1);
+    if (call("CellReadBoolean", boolean, sizeof boolean) == 0) printf("  C1 boolean: %d\n", boolean[14]);
 }
 
 int main(int argc, char** argv) {
@@ -50,47 +217,44 @@ int main(int argc, char** argv) {
             return 2;
         }
 
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         fprintf(stderr, "Cannot load %s: %s\n", argv[1], dlerror());
         return 1;
     }
-    RecordExport version = bind(library, "Version");
-    RecordExport language_set = bind(library, "LanguageSet");
-    RecordExport file_new = bind(library, "FileNew");
-    if (!version || !language_set || !file_new) {
-        dlclose(library);
-        return 1;
-    }
-    int status = 0;
 
     /* Version: 18 bytes; 0 a 2-byte field the library leaves alone, then four int32. */
     uint8_t version_record[18] = {0};
-    if (version(version_record, sizeof version_record - 1) == 0)
+    if (call("Version", version_record, sizeof version_record) == 0)
         printf("Loaded %s, version %d.%d.%d.%d.\n", argv[1], get_int32(version_record, 2),
                get_int32(version_record, 6), get_int32(version_record, 10), get_int32(version_record, 14));
-    else
-        status = 1;
 
     /* LanguageSet: 6 bytes; int32 language at 2 (0 Croatian, 1 English). */
     uint8_t language_record[6] = {0};
     put_int32(language_record, 2, 1);
-    if (language_set(language_record, sizeof language_record - 1) == 0)
-        printf("Chose English messages.\n");
-    else
-        status = 1;
+    if (call("LanguageSet", language_record, sizeof language_record) == 0) printf("Chose English messages.\n");
 
-    /* FileNew: 262 bytes; int32 name length at 2, 256 single-byte characters at 6. */
-    uint8_t file_record[262] = {0};
-    put_int32(file_record, 2, (int32_t)length);
-    memcpy(file_record + 6, path, length);
-    if (file_new(file_record, sizeof file_record - 1) == 0) {
-        printf("Created the blank workbook %s (one empty sheet \"Sheet1\").\n", path);
-    } else {
+    if (file_call("FileNew", path) != 0) {
         printf("Could not create %s; the library showed why.\n", path);
-        status = 1;
+        dlclose(library);
+        return 1;
     }
+    printf("Created the blank workbook %s (one empty sheet \"Sheet1\").\n", path);
+
+    if (file_call("FileOpen", path) == 0) {
+        write_values();
+        printf("Wrote text, long text, a formula, a date and time, a date, a time, an integer, a number and a "
+               "boolean.\n");
+        if (call_plain("FileSave") == 0) printf("Saved %s.\n", path);
+        call_plain("FileClose");
+    }
+    if (file_call("FileOpen", path) == 0) {
+        printf("Opened it again and read back:\n");
+        read_values();
+        call_plain("FileClose");
+    }
+    if (failures) printf("%d calls failed; the library showed why.\n", failures);
 
     dlclose(library);
-    return status;
+    return failures ? 1 : 0;
 }

@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files.h"
-#include "template/blank_workbook.h"
 
 namespace xls {
 namespace {
@@ -29,19 +27,36 @@ Outcome RunExample(const std::string& arguments) {
     return outcome;
 }
 
-TEST(ExampleHost, CreatesTheBlankWorkbookAndSaysWhatItDid) {
+TEST(ExampleHost, WritesEveryKindOfValueAndReadsItBack) {
     char pattern[] = "/tmp/orv2_example_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::string path = std::string(pattern) + "/example.xls";
 
     Outcome run = RunExample(std::string("'") + ORV2_LIB + "' '" + path + "'");
+    if (run.output.find("not supported by this build") != std::string::npos)
+        GTEST_SKIP() << "this build of the engine reads no workbook files";
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, std::string("Loaded ") + ORV2_LIB +
                               ", version 3.1.3.0.\n"
                               "Chose English messages.\n"
                               "Created the blank workbook " +
-                              path + " (one empty sheet \"Sheet1\").\n");
-    EXPECT_EQ(ReadFileBytes(path), BlankWorkbookTemplate());
+                              path +
+                              " (one empty sheet \"Sheet1\").\n"
+                              "Wrote text, long text, a formula, a date and time, a date, a time, an integer, a "
+                              "number and a boolean.\n"
+                              "Saved " +
+                              path +
+                              ".\n"
+                              "Opened it again and read back:\n"
+                              "  A1 text: Hello\n"
+                              "  A2 long text: 300 characters\n"
+                              "  A3 formula: B1+B2\n"
+                              "  A4 date and time: 2024-12-31 23:59:58\n"
+                              "  A5 date: 2000-02-29\n"
+                              "  A6 time: 12:30:15\n"
+                              "  B1 integer: 42\n"
+                              "  B2 number: 3.25\n"
+                              "  C1 boolean: 1\n");
 
     Outcome failed = RunExample(std::string("'") + ORV2_LIB + "' '" + pattern + "/missing/x.xls'");
     EXPECT_EQ(failed.status, 1);

@@ -134,4 +134,8 @@ private:
 // given, so that the copy chooses its code page from them as it loads.
 std::string LoadableCopyOfLibrary(const TempDir& dir, const std::string& name);
 
+// Whether the library opens the blank workbook it creates: false only while the engine
+// is built without its file reader, whose message says so.
+bool ReadsWorkbooks(const Library& lib);
+
 }  // namespace xls::hostcalls
