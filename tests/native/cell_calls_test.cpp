@@ -239,6 +239,24 @@ TEST_F(CellCallsTest, IntegersBooleansAndTheShortIntegerRecord) {
     }
 }
 
+TEST_F(CellCallsTest, FormulasGoInWithOrWithoutTheirEqualsSignAndComeOutWithout) {
+    Record r = Text(32785, 1, 1, "=SUM(A1:A3)", 11);
+    ASSERT_EQ(Call(CellWriteFormula32k, r), 0);
+    r = Text(32785, 1, 2, "SUM(A1:A3)xyz", 10);
+    ASSERT_EQ(Call(CellWriteFormula32k, r), 0);
+    for (int32_t row : {1, 2}) {
+        Record out = Cell(32785, 1, 1, row);
+        ASSERT_EQ(Call(CellReadFormula32k, out), 0);
+        EXPECT_EQ(TextOf(out), "SUM(A1:A3)");
+        EXPECT_EQ(out[18 + 10], 0);
+        EXPECT_EQ(ReadDouble(1, row), 0);  // the cached result of a formula never calculated
+    }
+    ExpectRefused(CellWriteFormula32k, Text(32785, 1, 3, "==A1", 4),
+                  u"Error during writing data in .XLS file. <CellWriteFormula32k>\r\n\r\nA formula can not start "
+                  u"with \"=\"");
+    EXPECT_EQ(Sheet1().GetCell(0, 2), nullptr);
+}
+
 TEST_F(CellCallsTest, RefusalsNameTheCauseWriteNothingAndLeaveTheRecord) {
     Record seed = Double(1, 1, 42);
     ASSERT_EQ(Call(CellWriteDouble, seed), 0);
