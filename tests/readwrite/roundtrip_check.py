@@ -1,0 +1,211 @@
+#!/usr/bin/python3
+"""Checks a workbook written by the engine against the file it was read from.
+
+roundtrip_check.py ORIGINAL WRITTEN [--macros]
+Prints one line per problem and nothing when the written file
+  - opens in olefile with strict defect checking,
+  - holds the workbook stream under the same name ("Workbook" or "Book"),
+  - keeps, substream by substream and in order, every record the engine does not model,
+    byte for byte (records it models are regenerated and left out of the comparison;
+    drawing records and embedded charts are compared as their own sequence, since they
+    are written together where the drawing stood),
+  - keeps the drawing group's data and every chart sheet's records,
+  - with --macros: keeps every storage and every stream that the original's root lists
+    before the workbook stream, with the same content.
+"""
+import struct
+import sys
+
+import olefile
+
+CONTINUE = 0x003C
+# Records the engine reads into its model (or drops) and writes from it.
+MODEL = {
+    0x0000, 0x0002, 0x0003, 0x0004, 0x0006, 0x0206, 0x0406, 0x0007, 0x0207, 0x00BC, 0x04BC, 0x0221,
+    0x007E, 0x027E, 0x00BD, 0x00BE, 0x00D6, 0x00FD, 0x0201, 0x0203, 0x0204, 0x0205,
+    0x000A, 0x000C, 0x000D, 0x000E, 0x000F, 0x0010, 0x0011, 0x0012, 0x0014, 0x0015, 0x0019,
+    0x001A, 0x001B, 0x001D, 0x0022, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002F,
+    0x0031, 0x0231, 0x003D, 0x0040, 0x0041, 0x0042, 0x0055, 0x005C, 0x005F, 0x0080, 0x0082,
+    0x0083, 0x0084, 0x0085, 0x008C, 0x008D, 0x0092, 0x009C, 0x00A0, 0x00A1, 0x00D3, 0x00D7,
+    0x00DA, 0x00E0, 0x0243, 0x0443, 0x00ED, 0x00FC, 0x00FF, 0x013D, 0x0161, 0x01A9, 0x01AF,
+    0x01B7, 0x01C0, 0x01C1, 0x0200, 0x0208, 0x020B, 0x0225, 0x023E, 0x041E,
+}
+DRAWING = {0x00EC, 0x005D, 0x01B6}
+
+
+def records(data):
+    out, p = [], 0
+    while p + 4 <= len(data):
+        rid, n = struct.unpack_from("<HH", data, p)
+        out.append((rid, data[p + 4:p + 4 + n]))
+        p += 4 + n
+    return out
+
+
+def substreams(recs):
+    """Splits the records into substreams: (BOF type, records from BOF to EOF)."""
+    subs, cur, depth = [], None, 0
+    for rid, d in recs:
+        if rid & 0xFF == 0x09 and len(d) >= 4 and rid in (0x0009, 0x0209, 0x0409, 0x0809):
+            if cur is None:
+                cur, depth = [(rid, d)], 1
+                continue
+            depth += 1
+        if cur is None:
+            continue
+        cur.append((rid, d))
+        if rid == 0x000A:
+            depth -= 1
+            if depth == 0:
+                subs.append((struct.unpack_from("<H", cur[0][1], 2)[0], cur))
+                cur = None
+    return subs
+
+
+def classify(sub, biff8, globals_):
+    """The raw records, the drawing records and the drawing group data of a substream."""
+    raw, drawing, group = [], [], b""
+    i, last, views, chart = 1, None, False, 0
+    recs = sub
+    while i < len(recs):
+        rid, d = recs[i]
+        i += 1
+        if views:
+            views = rid != 0x01AB
+            continue
+        if rid == 0x01AA:
+            views = True
+            continue
+        if chart:
+            drawing.append((rid, d))
+            if rid & 0xFF == 0x09:
+                chart += 1
+            elif rid == 0x000A:
+                chart -= 1
+            continue
+        if rid == CONTINUE:
+            if last is not None:
+                last.append((rid, d))
+            continue
+        last = None
+        if rid == 0x00EB:
+            group += d
+            while i < len(recs) and recs[i][0] in (CONTINUE, 0x00EB):
+                group += recs[i][1]
+                i += 1
+            continue
+        if rid & 0xFF == 0x09 and len(d) >= 4 and struct.unpack_from("<H", d, 2)[0] == 0x20:
+            drawing.append((rid, d))
+            chart = 1
+            continue
+        kind = "raw"
+        if rid in MODEL:
+            kind = None
+        elif rid == 0x0013 and globals_:
+            kind = None
+        elif rid == 0x0081 and not globals_:
+            kind = None
+        elif rid == 0x007D and (biff8 or not globals_):
+            kind = None
+        elif rid == 0x0867 and len(d) >= 21 and struct.unpack_from("<H", d, 12)[0] == 2:
+            kind = None
+        elif rid in DRAWING or (rid == 0x001C and biff8):
+            kind = "drawing"
+        if kind == "raw":
+            last = [(rid, d)]
+            raw.append(last)
+        elif kind == "drawing":
+            last = [(rid, d)]
+            drawing.append(last)
+        else:
+            # The CONTINUE records of a modelled record belong to it.
+            last = None
+    flat = lambda groups: [r for g in groups for r in (g if isinstance(g, list) else [g])]
+    return flat(raw), flat(drawing), group
+
+
+def stream_name(ole):
+    for n in ("Workbook", "Book"):
+        if ole.exists(n):
+            return n
+    return None
+
+
+def main():
+    orig_path, written_path = sys.argv[1], sys.argv[2]
+    macros = "--macros" in sys.argv[3:]
+    problems = []
+    try:
+        written = olefile.OleFileIO(written_path, raise_defects=olefile.DEFECT_INCORRECT)
+    except Exception as e:
+        print("olefile strict: %s" % e)
+        return
+    original = olefile.OleFileIO(orig_path)
+    on, wn = stream_name(original), stream_name(written)
+    if on != wn:
+        problems.append("workbook stream %s written as %s" % (on, wn))
+    else:
+        biff8 = on == "Workbook"
+        a = substreams(records(original.openstream(on).read()))
+        b = substreams(records(written.openstream(wn).read()))
+        if len(a) != len(b):
+            problems.append("%d substreams written as %d" % (len(a), len(b)))
+        for n, ((ta, sa), (tb, sb)) in enumerate(zip(a, b)):
+            if ta != tb:
+                problems.append("substream %d: type %x written as %x" % (n, ta, tb))
+                continue
+            if ta == 0x20:
+                if sa != sb:
+                    problems.append("substream %d: chart sheet records differ" % n)
+                continue
+            ra, da, ga = classify(sa, biff8, n == 0)
+            rb, db, gb = classify(sb, biff8, n == 0)
+            if ra != rb:
+                ida = ["%04X" % r for r, _ in ra]
+                idb = ["%04X" % r for r, _ in rb]
+                problems.append("substream %d: raw records %s written as %s" % (n, ida, idb))
+            if da != db:
+                problems.append("substream %d: drawing records differ (%d, %d)" % (n, len(da), len(db)))
+            if ga != gb:
+                problems.append("substream %d: drawing group differs" % n)
+    if macros:
+        entries = original.listdir(streams=True, storages=True)
+        # Elements of the root in the order the original lists them.
+        root = [original.direntries[i] for i in _root_children(original)]
+        before = True
+        for e in root:
+            if e.name in ("Workbook", "Book"):
+                before = False
+                continue
+            if e.entry_type == olefile.STGTY_STORAGE:
+                for path in entries:
+                    if path[0] == e.name and original.get_type(path) == olefile.STGTY_STREAM:
+                        if not written.exists(path) or written.openstream(path).read() != original.openstream(path).read():
+                            problems.append("kept storage stream %s missing or changed" % "/".join(path))
+            elif before:
+                if not written.exists(e.name) or written.openstream(e.name).read() != original.openstream(e.name).read():
+                    problems.append("kept stream %s missing or changed" % e.name)
+    for p in problems:
+        print(p)
+
+
+def _root_children(ole):
+    """Indexes of the root's children in directory-tree order (what an enumeration returns)."""
+    out = []
+
+    def walk(i):
+        if i == olefile.NOSTREAM:
+            return
+        e = ole.direntries[i]
+        if e is None:
+            e = ole._load_direntry(i)
+        walk(e.sid_left)
+        out.append(i)
+        walk(e.sid_right)
+
+    walk(ole.root.sid_child)
+    return out
+
+
+if __name__ == "__main__":
+    main()
