@@ -12,6 +12,9 @@ int AnsiCodePage();
 // Sets the ANSI code page; only 1252 and 1250 are known, anything else is refused.
 void SetAnsiCodePage(int codePage);
 
+// Whether AnsiToWide and WideToAnsi know the code page (1250-1253, 1257, 1258, Mac Roman
+// 10000); others are taken as 1252.
+bool IsKnownCodePage(int codePage);
 // Single-byte text of the given code page (0: the current one) to UTF-16.
 std::u16string AnsiToWide(std::string_view text, int codePage = 0);
 // UTF-16 to single-byte text; a character with no byte in the code page becomes '?'.

@@ -6,6 +6,7 @@
 #include "engine/io/xls_stream.h"
 #include "engine/model/record_bytes.h"
 #include "engine/model/xls_utils.h"
+#include "platform/codepage.h"
 #include "platform/exception.h"
 
 namespace xls {
@@ -21,6 +22,13 @@ uint64_t Bits(double v) {
 bool SameNumber(double a, double b) { return Bits(a) == Bits(b); }
 
 }  // namespace
+
+int TextCodePage(uint16_t codePageRecord) {
+    int page = codePageRecord;
+    if (page == 0x8000) page = 10000;  // Mac Roman
+    if (page == 0x8001) page = 1252;   // Windows ANSI
+    return IsKnownCodePage(page) ? page : 0;
+}
 
 bool EncodeRK(double value, uint32_t& rk) {
     for (int factor : {1, 100}) {

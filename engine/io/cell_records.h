@@ -31,6 +31,10 @@ constexpr uint16_t BIFFRECID_SHRFMLA = 0x00BC;
 constexpr uint16_t BIFFRECID_SHRFMLA_OLD = 0x04BC;
 constexpr uint16_t BIFFRECID_ARRAY = 0x0221;
 
+// The code page of the 8-bit text of a file older than BIFF8, from the value of its
+// CODEPAGE record; 0 (the system code page) when it names no single-byte page we know.
+int TextCodePage(uint16_t codePageRecord);
+
 // The RK value of a number, tried as is and times 100, each as a float with 34 zero low
 // bits or as a 30-bit integer. A form is taken only when decoding it gives back exactly
 // the same number (bit for bit), so writing never changes a value.

@@ -157,6 +157,8 @@ public:
                       int32_t formulaLength, const uint8_t* arrayBlock, int32_t arraySize,
                       uint8_t member, uint16_t xf, TCellFormats* formats);
     uint8_t Result[8] = {};
+    // The text of a text result (Result then says "text"), from the STRING record.
+    std::u16string ResultText;
     uint8_t Member;  // 0 for the cell the ARRAY record followed, 1 for the others
     const std::vector<uint8_t>& ArrayBlock() const { return array_; }
     int32_t ArrayBlockSize() const { return int32_t(array_.size()); }

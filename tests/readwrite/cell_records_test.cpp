@@ -8,6 +8,7 @@
 #include "engine/io/stream.h"
 #include "engine/io/xls_stream.h"
 #include "engine/model/xls_utils.h"
+#include "platform/codepage.h"
 #include "platform/exception.h"
 
 namespace xls {
@@ -110,6 +111,20 @@ TEST(RKRun, OverflowIsRefused) {
             }
         },
         Exception);
+}
+
+// 8-bit text of older files is in the code page their CODEPAGE record names.
+TEST(TextCodePage, NamesTheSinglePageOfTheRecord) {
+    EXPECT_EQ(TextCodePage(1253), 1253);
+    EXPECT_EQ(TextCodePage(1251), 1251);
+    EXPECT_EQ(TextCodePage(0x8000), 10000);  // Mac Roman
+    EXPECT_EQ(TextCodePage(0x8001), 1252);
+    EXPECT_EQ(TextCodePage(1200), 0);         // UTF-16: no 8-bit page
+    EXPECT_EQ(TextCodePage(15642), 0);
+    EXPECT_EQ(AnsiToWide("\xC1\xE8", TextCodePage(1253)), u"\u0391\u03B8");
+    EXPECT_EQ(AnsiToWide("\xC0\xFF", TextCodePage(1251)), u"\u0410\u044F");
+    EXPECT_EQ(WideToAnsi(u"\u0391\u03B8", 1253), "\xC1\xE8");
+    EXPECT_EQ(AnsiToWide("\x80", TextCodePage(0x8000)), u"\u00C4");
 }
 
 }  // namespace
