@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Checks a workbook written by the engine against the file it was read from.
 
-roundtrip_check.py ORIGINAL WRITTEN [--macros]
-Prints one line per problem and nothing when the written file
+roundtrip_check.py [--macros] ORIGINAL WRITTEN [ORIGINAL WRITTEN ...]
+Prints, for each pair, "== WRITTEN" and then one line per problem; no problem lines when
+the written file
   - opens in olefile with strict defect checking,
   - holds the workbook stream under the same name ("Workbook" or "Book"),
   - keeps, substream by substream and in order, every record the engine does not model,
@@ -132,14 +133,21 @@ def stream_name(ole):
 
 
 def main():
-    orig_path, written_path = sys.argv[1], sys.argv[2]
-    macros = "--macros" in sys.argv[3:]
+    args = sys.argv[1:]
+    macros = "--macros" in args
+    args = [a for a in args if a != "--macros"]
+    for i in range(0, len(args) - 1, 2):
+        print("== " + args[i + 1])
+        for p in check(args[i], args[i + 1], macros):
+            print(p)
+
+
+def check(orig_path, written_path, macros):
     problems = []
     try:
         written = olefile.OleFileIO(written_path, raise_defects=olefile.DEFECT_INCORRECT)
     except Exception as e:
-        print("olefile strict: %s" % e)
-        return
+        return ["olefile strict: %s" % e]
     original = olefile.OleFileIO(orig_path)
     on, wn = stream_name(original), stream_name(written)
     if on != wn:
@@ -185,8 +193,7 @@ def main():
             elif before:
                 if not written.exists(e.name) or written.openstream(e.name).read() != original.openstream(e.name).read():
                     problems.append("kept stream %s missing or changed" % e.name)
-    for p in problems:
-        print(p)
+    return problems
 
 
 def _root_children(ole):
