@@ -20,6 +20,7 @@ import sys
 import olefile
 
 CONTINUE = 0x003C
+BOF = (0x0009, 0x0209, 0x0409, 0x0809)  # chart records such as 0x1009 share the low byte
 # Records the engine reads into its model (or drops) and writes from it.
 MODEL = {
     0x0000, 0x0002, 0x0003, 0x0004, 0x0006, 0x0206, 0x0406, 0x0007, 0x0207, 0x00BC, 0x04BC, 0x0221,
@@ -47,7 +48,7 @@ def substreams(recs):
     """Splits the records into substreams: (BOF type, records from BOF to EOF)."""
     subs, cur, depth = [], None, 0
     for rid, d in recs:
-        if rid & 0xFF == 0x09 and len(d) >= 4 and rid in (0x0009, 0x0209, 0x0409, 0x0809):
+        if rid in BOF and len(d) >= 4:
             if cur is None:
                 cur, depth = [(rid, d)], 1
                 continue
@@ -79,7 +80,7 @@ def classify(sub, biff8, globals_):
             continue
         if chart:
             drawing.append((rid, d))
-            if rid & 0xFF == 0x09:
+            if rid in BOF:
                 chart += 1
             elif rid == 0x000A:
                 chart -= 1
@@ -95,7 +96,7 @@ def classify(sub, biff8, globals_):
                 group += recs[i][1]
                 i += 1
             continue
-        if rid & 0xFF == 0x09 and len(d) >= 4 and struct.unpack_from("<H", d, 2)[0] == 0x20:
+        if rid in BOF and len(d) >= 4 and struct.unpack_from("<H", d, 2)[0] == 0x20:
             drawing.append((rid, d))
             chart = 1
             continue

@@ -1,0 +1,29 @@
+// Reads a workbook from the bytes given, as a compound file or a plain BIFF2-4 file, and
+// writes what was read back into memory: any input either reads or fails with a message.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/io/stream.h"
+#include "engine/model/tabrix.h"
+#include "platform/dialogs.h"
+#include "platform/exception.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool quiet = (xls::SetMessageSink([](const std::u16string&, const std::u16string&) {}), true);
+    (void)quiet;
+    xls::TTabrix2 book;
+    xls::TMemoryStream source(std::vector<uint8_t>(data, data + size));
+    try {
+        book.ReadFromStream(&source);
+    } catch (const xls::Exception&) {
+        return 0;
+    }
+    if (book.GetVersion() < xls::xvExcel50) return 0;
+    xls::TMemoryStream target;
+    try {
+        book.WriteToStream(&target);
+    } catch (const xls::Exception&) {
+    }
+    return 0;
+}

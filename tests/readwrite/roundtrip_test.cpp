@@ -1,0 +1,66 @@
+// Every corpus workbook that xlrd reads is opened and written again in its own version;
+// xlrd reads the same values from the copy, olefile accepts it in strict mode, every record
+// the model does not hold is still there byte for byte and in order, and the kept storages
+// and streams of the compound file are written back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "engine/model/tabrix.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "readwrite_support.h"
+
+namespace xls {
+namespace {
+
+using namespace rwtest;
+namespace fs = std::filesystem;
+
+TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
+    const std::vector<std::string> files = CorpusFiles();
+    const std::vector<std::string> xlrd = XlrdDumps(files);
+    const std::string dir = TempDir("roundtrip");
+    std::vector<std::string> originals, written, before;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (xlrd[i].rfind("biff 80", 0) != 0 && xlrd[i].rfind("biff 70", 0) != 0 && xlrd[i].rfind("biff 50", 0) != 0)
+            continue;
+        TTabrix2 book;
+        if (!ReadBook(book, files[i]).empty()) continue;
+        const std::string out = dir + "/" + std::to_string(i) + ".xls";
+        book.Filename = Utf8ToWide(out);
+        try {
+            book.Write();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << files[i] << ": " << e.Message();
+            continue;
+        }
+        originals.push_back(files[i]);
+        written.push_back(out);
+        before.push_back(xlrd[i]);
+    }
+    ASSERT_GT(written.size(), 80u);
+
+    const std::vector<std::string> after = XlrdDumps(written);
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(FirstDifference(before[i], after[i]), "") << originals[i];
+
+    std::string cmd = "/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/readwrite/roundtrip_check.py --macros";
+    for (size_t i = 0; i < written.size(); ++i) cmd += " '" + originals[i] + "' '" + written[i] + "'";
+    std::istringstream report(rwtest::Run(cmd + " 2>&1"));
+    std::string line, current;
+    int checked = 0;
+    while (std::getline(report, line)) {
+        if (line.rfind("== ", 0) == 0) {
+            current = line.substr(3);
+            ++checked;
+            continue;
+        }
+        ADD_FAILURE() << current << ": " << line;
+    }
+    EXPECT_EQ(checked, int(written.size()));
+}
+
+}  // namespace
+}  // namespace xls
