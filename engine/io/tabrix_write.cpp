@@ -120,6 +120,39 @@ void TTabrixWrite::WriteRecordData(uint16_t id, const void* data, size_t size) {
     if (size) stream_.Write(data, size);
 }
 
+// Records kept in their BIFF8 form (the templates, and what the reader widened) take
+// their BIFF5 form in a BIFF5 file: BOF version 5 in 8 bytes, DIMENSIONS with 16-bit rows,
+// WINDOW2 in 10 bytes, and a CODEPAGE of the system's code page in place of UTF-16.
+void TTabrixWrite::WriteStored(const TBaseRecordStorage& storage, int index) {
+    const TRecordBlock* b = storage.GetRecord(index);
+    if (Biff8() || !b) {
+        storage.WriteRecord(index, stream_);
+        return;
+    }
+    const std::vector<uint8_t>& d = b->Data;
+    if (b->Id == 0x0809 && d.size() > 8 && GetU16(d.data()) == 0x0600) {
+        std::vector<uint8_t> bof(d.begin(), d.begin() + 8);
+        SetU16(bof.data(), 0x0500);
+        WriteRecordData(b->Id, bof.data(), bof.size());
+    } else if (b->Id == kRecDimensions && d.size() == 14) {
+        std::vector<uint8_t> dim;
+        PutU16(dim, uint16_t(std::min<uint32_t>(GetU32(d.data()), 0xFFFF)));
+        PutU16(dim, uint16_t(std::min<uint32_t>(GetU32(d.data() + 4), 0xFFFF)));
+        PutU16(dim, GetU16(d.data() + 8));
+        PutU16(dim, GetU16(d.data() + 10));
+        PutU16(dim, 0);
+        WriteRecordData(b->Id, dim.data(), dim.size());
+    } else if (b->Id == kRecWindow2 && d.size() == 18) {
+        WriteRecordData(b->Id, d.data(), 10);
+    } else if (b->Id == 0x0042 && d.size() == 2 && GetU16(d.data()) == 1200) {
+        uint8_t cp[2];
+        SetU16(cp, uint16_t(AnsiCodePage()));
+        WriteRecordData(b->Id, cp, 2);
+    } else {
+        storage.WriteRecord(index, stream_);
+    }
+}
+
 void TTabrixWrite::WriteRecords(const std::vector<std::vector<uint8_t>>& bodies, uint16_t id) {
     for (const auto& b : bodies) WriteRecordData(id, b.data(), b.size());
 }
@@ -265,7 +298,7 @@ void TTabrixWrite::WriteGlobalRecord(int index) {
             }
             return;
         default:
-            globals.WriteRecord(index, stream_);
+            WriteStored(globals, index);
             return;
     }
 }
@@ -282,14 +315,14 @@ void TTabrixWrite::WriteSheet(int index) {
         if (!block) continue;
         switch (block->Id) {
             case kRecDimensions:
-                if (!dimensionsWritten) storage.WriteRecord(i, stream_);
+                if (!dimensionsWritten) WriteStored(storage, i);
                 dimensionsWritten = true;
                 break;
             case kRecSelection:
-                if (sheet.Pane().PaneType == ptNone) storage.WriteRecord(i, stream_);
+                if (sheet.Pane().PaneType == ptNone) WriteStored(storage, i);
                 break;
             case kRecWindow2: {
-                storage.WriteRecord(i, stream_);
+                WriteStored(storage, i);
                 const uint16_t zoom = sheet.GetZoom();
                 if (zoom != 0 && zoom != 100) {
                     uint8_t scl[4];
@@ -316,8 +349,13 @@ void TTabrixWrite::WriteSheet(int index) {
                 break;
             case INTERNAL_CELLS: {
                 if (!dimensionsWritten) {
-                    if (const TRecordBlock* d = storage.GetDimensions())
-                        WriteRecordData(kRecDimensions, d->Data.data(), d->Data.size());
+                    for (int k = i + 1; k < storage.Count(); ++k) {
+                        const TRecordBlock* d = storage.GetRecord(k);
+                        if (d && d->Id == kRecDimensions) {
+                            WriteStored(storage, k);
+                            break;
+                        }
+                    }
                     dimensionsWritten = true;
                 }
                 TXLSRows& rows = sheet.Rows();
@@ -332,7 +370,7 @@ void TTabrixWrite::WriteSheet(int index) {
                 WriteSheetObjects(sheet);
                 break;
             default:
-                storage.WriteRecord(i, stream_);
+                WriteStored(storage, i);
                 break;
         }
     }

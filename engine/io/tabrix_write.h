@@ -14,6 +14,7 @@ namespace xls {
 class TTabrix2;
 class TSheet;
 class TStream;
+class TBaseRecordStorage;
 
 // One BOUNDSHEET entry in writing order.
 struct TBoundsheetData {
@@ -72,6 +73,7 @@ private:
     void WriteSheet(int index);
     void WriteSheetObjects(TSheet& sheet);
     void WriteChartSheetsBefore(int& chart, int position);
+    void WriteStored(const TBaseRecordStorage& storage, int index);
     void WriteRecordData(uint16_t id, const void* data, size_t size);
     void WriteRecords(const std::vector<std::vector<uint8_t>>& bodies, uint16_t id);
 };

@@ -1,0 +1,342 @@
+// Workbooks built record by record: what the reader refuses and takes, and what the
+// writer puts into the file (checked by parsing the stream and by xlrd).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/drawing/escher_drawing.h"
+#include "engine/io/stream.h"
+#include "engine/model/record_bytes.h"
+#include "engine/model/tabrix.h"
+#include "platform/codepage.h"
+#include "platform/compound_file.h"
+#include "platform/exception.h"
+#include "readwrite_support.h"
+
+namespace xls {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+struct Rec {
+    uint16_t id;
+    Bytes data;
+};
+
+Bytes Words(std::initializer_list<uint16_t> words) {
+    Bytes b;
+    for (uint16_t w : words) PutU16(b, w);
+    return b;
+}
+
+Bytes Cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Rec Bof(uint16_t type) { return {0x0809, Cat(Words({0x0600, type, 0x18AF, 0x07CD}), Bytes(8, 0))}; }
+Rec Eof() { return {0x000A, {}}; }
+Rec Boundsheet(const std::string& name, uint16_t options) {
+    Bytes d(4, 0);
+    PutU16(d, options);
+    d.push_back(uint8_t(name.size()));
+    d.push_back(0);
+    d.insert(d.end(), name.begin(), name.end());
+    return {0x0085, d};
+}
+Rec Number(uint16_t row, uint16_t col, double v) {
+    Bytes d = Words({row, col, 15});
+    PutBytes(d, &v, 8);
+    return {0x0203, d};
+}
+
+Bytes Stream(const std::vector<Rec>& recs) {
+    Bytes out;
+    for (const Rec& r : recs) {
+        PutU16(out, r.id);
+        PutU16(out, uint16_t(r.data.size()));
+        PutBytes(out, r.data.data(), r.data.size());
+    }
+    return out;
+}
+
+Bytes Compound(const Bytes& workbook, const char16_t* name = u"Workbook") {
+    auto file = CompoundFile::CreateInMemory();
+    CompoundStorage root = file->Root();
+    root.CreateStream(name).Write(workbook.data(), workbook.size());
+    file->Commit();
+    return file->MemoryBytes();
+}
+
+// A one-sheet BIFF8 workbook with the given records in its worksheet.
+// The 16 cell formats every cell record may name.
+std::vector<Rec> Formats() { return std::vector<Rec>(16, Rec{0x00E0, Bytes(20, 0)}); }
+
+Bytes OneSheet(const std::vector<Rec>& sheetRecords) {
+    std::vector<Rec> recs = Formats();
+    recs.insert(recs.begin(), Bof(5));
+    for (const Rec& r : {Boundsheet("Data", 0), Eof(), Bof(0x10)}) recs.push_back(r);
+    recs.insert(recs.end(), sheetRecords.begin(), sheetRecords.end());
+    recs.push_back(Eof());
+    return Compound(Stream(recs));
+}
+
+std::string ReadBytes(TTabrix2& book, const Bytes& file) {
+    TMemoryStream source(file);
+    try {
+        book.ReadFromStream(&source);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+// The records of the workbook stream of a compound file.
+std::vector<Rec> Records(const Bytes& file, const char16_t* name = u"Workbook") {
+    auto cf = CompoundFile::OpenBytes(file.data(), file.size());
+    CompoundStream s = cf->Root().OpenStream(name);
+    Bytes b(s.Size());
+    s.Read(b.data(), b.size());
+    std::vector<Rec> out;
+    for (size_t p = 0; p + 4 <= b.size();) {
+        uint16_t id = GetU16(&b[p]), n = GetU16(&b[p + 2]);
+        out.push_back({id, Bytes(b.begin() + long(p) + 4, b.begin() + long(std::min(b.size(), p + 4 + n)))});
+        p += 4 + n;
+    }
+    return out;
+}
+
+TEST(Reader, ShortOrInconsistentRecordsFailWithTheRecordMessage) {
+    struct Case {
+        Rec record;
+        const char* message;
+    } cases[] = {
+        {{0x0203, Words({0, 0, 15, 0})}, "Record data is too short"},                     // NUMBER
+        {{0x027E, Words({0, 0, 15})}, "Record data is too short"},                        // RK
+        {{0x00FD, Words({0, 0, 15, 0})}, "Record data is too short"},                     // LABELSST
+        {{0x0205, Words({0, 0, 15})}, "Record data is too short"},                        // BOOLERR
+        {{0x00BD, Words({0, 0})}, "Record data is too short"},                            // MULRK
+        {{0x0204, Cat(Words({0, 0, 15, 10}), {0, 'a', 'b'})}, "Record data is too short"},  // LABEL
+        {{0x0006, Words({0, 0, 15, 0, 0, 0, 0, 0, 0, 0})}, "Record data is too short"},   // FORMULA
+        {{0x0006, Words({0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 9})}, "Formula length exceeds its record"},
+        {{0x0208, Words({0, 0, 1, 255, 0})}, "Record data is too short"},                 // ROW
+        {{0x0809, Words({0x0600})}, "Record data is too short"},                          // BOF
+    };
+    for (const Case& c : cases) {
+        TTabrix2 book;
+        const std::string failure = ReadBytes(book, OneSheet({c.record}));
+        EXPECT_EQ(failure.rfind("Error on reading record # ", 0), 0u) << failure;
+        EXPECT_NE(failure.find(std::string("\r") + c.message), std::string::npos)
+            << std::hex << c.record.id << ": " << failure;
+    }
+    // A short BOUNDSHEET in the globals.
+    TTabrix2 book;
+    const std::string failure = ReadBytes(book, Compound(Stream({Bof(5), {0x0085, Words({0, 0, 0})}, Eof()})));
+    EXPECT_NE(failure.find("\rRecord data is too short"), std::string::npos) << failure;
+}
+
+TEST(Reader, CellsOutsideTheSheetAreRefusedNotFolded) {
+    const std::vector<Rec> cases[] = {
+        {Number(0, 256, 1.0)},
+        {{0x00BE, Cat(Words({0, 250, 15, 15, 15, 15, 15, 15, 15}), Words({256}))}},  // MULBLANK to 256
+        {{0x00BD, Cat(Cat(Words({0, 255}), Words({15, 0, 0x3FF0, 15, 0, 0x3FF0})), Words({256}))}},
+    };
+    for (const auto& recs : cases) {
+        TTabrix2 book;
+        const std::string failure = ReadBytes(book, OneSheet(recs));
+        EXPECT_NE(failure.find("\rInvalid column 256 in cell record"), std::string::npos) << failure;
+    }
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, OneSheet({Number(65535, 255, 2.5)})), "");
+    EXPECT_EQ(book.Sheets().GetItem(0)->GetCellAsFloat(255, 65535), 2.5);
+    EXPECT_EQ(book.Sheets().GetItem(0)->GetCellAsFloat(0, 0), 0.0);
+}
+
+// Zero bytes after the last substream are padding: also when that substream is a chart sheet,
+// whose EOF the chart reads itself.
+TEST(Reader, PaddingAfterTheLastSheetEndsTheRead) {
+    std::vector<Rec> recs = {Bof(5), Boundsheet("Data", 0), Boundsheet("Chart", 0x0200), Eof(),
+                             Bof(0x10), Number(0, 0, 1.0), Eof(), Bof(0x20), {0x1001, Words({0})}, Eof()};
+    const std::vector<Rec> formats = Formats();
+    recs.insert(recs.begin() + 1, formats.begin(), formats.end());
+    Bytes stream = Stream(recs);
+    stream.resize(stream.size() + 64, 0);
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, Compound(stream)), "");
+    EXPECT_EQ(book.Sheets().Count(), 1);
+    EXPECT_EQ(book.SheetCharts().Count(), 1);
+    EXPECT_EQ(book.SheetCharts().GetItem(0)->Name, u"Chart");
+}
+
+TEST(Reader, FeatHeadrIsSheetProtectionOnlyWithTypeTwoAndItsOptions) {
+    auto feat = [](uint16_t type, size_t length) {
+        Bytes d(23, 0);
+        SetU16(d.data(), 0x0867);
+        SetU16(d.data() + 12, type);
+        d[14] = 1;
+        SetU32(d.data() + 15, 0xFFFFFFFF);
+        SetU16(d.data() + 19, 0x4403);
+        d.resize(length);
+        return Rec{0x0867, d};
+    };
+    struct Case {
+        Rec record;
+        uint16_t protection;
+        bool keptRaw;
+    } cases[] = {
+        {feat(2, 23), 0x4403, false},
+        {feat(3, 23), 0x7FFF, true},
+        {feat(2, 20), 0x7FFF, true},
+    };
+    for (const Case& c : cases) {
+        TTabrix2 book;
+        ASSERT_EQ(ReadBytes(book, OneSheet({c.record})), "");
+        TSheet& sheet = *book.Sheets().GetItem(0);
+        EXPECT_EQ(sheet.GetSheetProtection(), c.protection);
+        bool raw = false;
+        for (int i = 0; i < sheet.RecordStorage().Count(); ++i)
+            if (const TRecordBlock* b = sheet.RecordStorage().GetRecord(i)) raw |= b->Id == 0x0867;
+        EXPECT_EQ(raw, c.keptRaw);
+    }
+}
+
+// Below BIFF8 LABEL and STRING carry 8-bit characters without an option byte, so xlrd reads
+// the text unchanged.
+TEST(Writer, Biff5TextRecordsHaveTheirOwnLayout) {
+    TTabrix2 book;
+    book.SetVersion(xvExcel50);
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    sheet.SetCellAsString(0, 0, u"Caf\u00E9 \u20AC");
+    const uint8_t tokens[] = {0x17, 2, 'o', 'k'};  // ="ok"
+    sheet.SetStringFormulaCell(1, 0, u"ok", 4, 4, tokens, 15);
+    TMemoryStream target;
+    book.WriteToStream(&target);
+    bool label = false, string = false;
+    for (const Rec& r : Records(target.Bytes(), u"Book")) {
+        if (r.id == 0x0204) {
+            label = true;
+            ASSERT_EQ(r.data.size(), 8u + 6u);
+            EXPECT_EQ(GetU16(&r.data[6]), 6);
+            EXPECT_EQ(std::string(r.data.begin() + 8, r.data.end()), "Caf\xE9 \x80");
+        }
+        if (r.id == 0x0207) {
+            string = true;
+            EXPECT_EQ(r.data, Cat(Words({2}), {'o', 'k'}));
+        }
+    }
+    EXPECT_TRUE(label);
+    EXPECT_TRUE(string);
+
+    const std::string dir = rwtest::TempDir("biff5_text");
+    const std::string path = dir + "/text.xls";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(target.Bytes().data()),
+                                                std::streamsize(target.Bytes().size()));
+    const std::string dump = rwtest::XlrdDumps({path})[0];
+    EXPECT_NE(dump.find("0 0 s " + std::string("436166c3a920e282ac")), std::string::npos) << dump;
+    EXPECT_NE(dump.find("0 1 s 6f6b"), std::string::npos) << dump;
+}
+
+// Numbers that RK cannot carry exactly are written as NUMBER and come back bit for bit.
+TEST(Writer, NumbersComeBackExactly) {
+    const double values[] = {58459.200000000004, 1.0e10, 0.1 + 0.2, 1.23, -0.0, 123456789.0};
+    TTabrix2 book;
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    for (int i = 0; i < 6; ++i) sheet.SetCellAsFloat(i, 0, values[i]);
+    const std::string path = rwtest::TempDir("numbers") + "/numbers.xls";
+    book.Filename = Utf8ToWide(path);
+    book.Write();
+    TTabrix2 again;
+    ASSERT_EQ(rwtest::ReadBook(again, path), "");
+    const std::string dump = rwtest::XlrdDumps({path})[0];
+    for (int i = 0; i < 6; ++i) {
+        double v = again.Sheets().GetItem(0)->GetCellAsFloat(i, 0);
+        EXPECT_EQ(std::memcmp(&v, &values[i], 8), 0) << values[i];
+        uint64_t bits;
+        std::memcpy(&bits, &values[i], 8);
+        char line[64];
+        std::snprintf(line, sizeof line, "0 %d n %016llx", i, static_cast<unsigned long long>(bits));
+        EXPECT_NE(dump.find(line), std::string::npos) << line;
+    }
+}
+
+// A failed save leaves the previous file as it was and no temporary file behind.
+TEST(Writer, AFailedSaveKeepsThePreviousFile) {
+    const std::string dir = rwtest::TempDir("safe_save");
+    const std::string path = dir + "/book.xls";
+    {
+        TTabrix2 book;
+        book.Sheets().GetItem(0)->SetCellAsFloat(0, 0, 1.0);
+        book.Filename = Utf8ToWide(path);
+        book.Write();
+    }
+    const std::string before = rwtest::ReadFileText(path);
+    TTabrix2 book;
+    book.Sheets().GetItem(0)->SetErrorCell(2, 1, 0, 15);  // an error value no file can hold
+    book.Filename = Utf8ToWide(path);
+    try {
+        book.Write();
+        FAIL() << "the write should fail";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Error on writing record # 1\rInvalid error value in cell 1:2");
+    }
+    EXPECT_EQ(rwtest::ReadFileText(path), before);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+// Sheets A (position 0) and B (position 2) with the chart sheet C (position 1) between them:
+// BOUNDSHEET order and substream order A, C, B, each BOUNDSHEET pointing at its own BOF.
+TEST(Writer, ChartSheetsKeepTheirPlaceAndBoundsheetsPointAtTheirBOF) {
+    std::vector<Rec> recs = {Bof(5),
+                             Boundsheet("A", 0),
+                             Boundsheet("C", 0x0200),
+                             Boundsheet("B", 0),
+                             {0x013D, Words({1, 2, 3})},
+                             Eof(),
+                             Bof(0x10),
+                             Number(0, 0, 1.0),
+                             Eof(),
+                             Bof(0x20),
+                             {0x1001, Words({0})},
+                             Eof(),
+                             Bof(0x10),
+                             Number(0, 0, 2.0),
+                             Eof()};
+    const std::vector<Rec> formats = Formats();
+    recs.insert(recs.begin() + 1, formats.begin(), formats.end());
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, Compound(Stream(recs))), "");
+    ASSERT_EQ(book.Sheets().Count(), 2);
+    book.Sheets().Add(0);  // a third worksheet, added after reading
+    TMemoryStream target;
+    book.WriteToStream(&target);
+
+    const std::vector<Rec> out = Records(target.Bytes());
+    std::vector<size_t> offsets(out.size());
+    for (size_t i = 1; i < out.size(); ++i) offsets[i] = offsets[i - 1] + 4 + out[i - 1].data.size();
+    std::string order;
+    int tabid = 0;
+    for (const Rec& r : out) {
+        if (r.id == 0x013D) {
+            ++tabid;
+            EXPECT_EQ(r.data, Words({1, 2, 3}));
+        }
+        if (r.id != 0x0085) continue;
+        order += char(r.data[8]);
+        const uint32_t pos = GetU32(r.data.data());
+        size_t k = 0;
+        while (k < out.size() && offsets[k] != pos) ++k;
+        ASSERT_LT(k, out.size());
+        EXPECT_EQ(out[k].id, 0x0809);
+        EXPECT_EQ(GetU16(&out[k].data[2]), r.data[5] == 0x02 ? 0x20 : 0x10);
+    }
+    EXPECT_EQ(order, "ACBS");
+    EXPECT_EQ(tabid, 1);
+}
+
+}  // namespace
+}  // namespace xls
