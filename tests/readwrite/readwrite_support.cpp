@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "engine/model/tabrix.h"
 #include "engine/model/xls_utils.h"
 #include "platform/codepage.h"
@@ -56,7 +58,9 @@ std::string ReadFileText(const std::string& path) {
 }
 
 std::vector<std::string> XlrdDumps(const std::vector<std::string>& files) {
-    std::string dir = TempDir("xlrd");
+    // Tests run side by side: every call has a folder of its own.
+    static int calls = 0;
+    std::string dir = TempDir("xlrd_" + std::to_string(getpid()) + "_" + std::to_string(++calls));
     std::string cmd = "/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/readwrite/xlrd_dump.py '" + dir + "'";
     for (const auto& f : files) cmd += " '" + f + "'";
     Run(cmd + " 2>/dev/null");
