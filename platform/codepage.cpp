@@ -170,9 +170,17 @@ const char16_t* HighTable(int codePage) {
 }
 
 // The C.UTF-8 locale gives full Unicode case mapping, independent of the environment.
+// Freed when the module is unloaded, so a library loaded and unloaded by a host leaks
+// nothing.
 locale_t CaseLocale() {
-    static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    return loc;
+    struct Holder {
+        locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        ~Holder() {
+            if (loc) freelocale(loc);
+        }
+    };
+    static Holder holder;
+    return holder.loc;
 }
 
 }  // namespace
