@@ -381,7 +381,7 @@ private:
 void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
     SSTSource in(stream, recordLength);
     if (recordLength < 8) throw Exception(kRecordTooShort);
-    totalCount_ = int32_t(in.DWord());
+    totalCount_ = in.DWord();
     uint32_t strings = in.DWord();
     for (uint32_t n = 0; n < strings; ++n) {
         auto entry = std::make_unique<TSSTEntry>();
@@ -471,8 +471,9 @@ void TSST2::Write(TRecordChannel& stream) {
     SSTSink out(stream, max);
     out.Begin(BIFFRECID_SST);
     int64_t dataStart = stream.GetPosition();
-    out.DWord(uint32_t(totalCount_));
-    out.DWord(uint32_t(totalCount_));
+    uint32_t total = uint32_t(std::clamp<int64_t>(totalCount_, 0, UINT32_MAX));
+    out.DWord(total);
+    out.DWord(total);
     uint32_t written = 0;
     for (TSSTEntry* e = first_; e; e = e->Next) {
         if (e->Kind & ~0x0Du)

@@ -82,7 +82,7 @@ public:
 
     // 8224 for BIFF8, 2080 below.
     int MaxRecordDataSize = kMaxRecordDataBIFF8;
-    int32_t TotalCount() const { return totalCount_; }
+    int64_t TotalCount() const { return totalCount_; }
     int UniqueCount() const { return trie_.Count(); }
 
     // A new reference to the entry of the text (refused above 65535 characters).
@@ -116,7 +116,8 @@ private:
     TXFonts* fonts_;
     TSSTHashTrie trie_;
     std::vector<TSSTEntry*> readList_;
-    int32_t totalCount_ = 0;
+    // The file's count of string cells, kept wide so no count a file gives can overflow.
+    int64_t totalCount_ = 0;
     TSSTEntry* first_ = nullptr;
     TSSTEntry* last_ = nullptr;
 };

@@ -350,6 +350,19 @@ TEST(SST, RunFontsAreCountedAndReleased) {
 
 struct Hostile { const char* what; std::vector<std::vector<uint8_t>> parts; };
 
+TEST(SST, TotalCountFromTheFileCannotOverflow) {
+    TXFonts fonts;
+    // Total count 0x80000000 (the lowest 32-bit value when taken as signed), one string.
+    std::vector<uint8_t> data = {0, 0, 0, 0x80, 1, 0, 0, 0, 1, 0, 0, 'x'};
+    uint16_t length;
+    MemoryChannel in = ChannelFor({data}, length);
+    TSST2 sst(&fonts);
+    sst.Read(in, length);
+    EXPECT_EQ(sst.TotalCount(), int64_t(0x80000000));
+    sst.Release(sst.GetReadEntry(0));
+    EXPECT_EQ(sst.TotalCount(), int64_t(0x7FFFFFFF));
+}
+
 TEST(SST, HostileRecordsFailCleanly) {
     const Hostile cases[] = {
         {"short header", {{1, 0, 0}}},
