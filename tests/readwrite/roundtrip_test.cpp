@@ -18,6 +18,25 @@ namespace {
 using namespace rwtest;
 namespace fs = std::filesystem;
 
+// What tests/scripts/workbook_layout.py prints of each file, one text per file.
+std::vector<std::string> Layouts(const std::vector<std::string>& files) {
+    std::string cmd = "/usr/bin/python3 " + std::string(ORV2_SCRIPTS) + "/workbook_layout.py";
+    for (const std::string& f : files) cmd += " '" + f + "'";
+    if (files.size() == 1) cmd += " '" + files[0] + "'";  // two names make it mark each file
+    std::istringstream report(rwtest::Run(cmd + " 2>&1"));
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(report, line)) {
+        if (line.rfind("file ", 0) == 0) {
+            out.emplace_back();
+            continue;
+        }
+        if (!out.empty()) out.back() += line + "\n";
+    }
+    if (files.size() == 1 && !out.empty()) out.resize(1);
+    return out;
+}
+
 TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
     const std::vector<std::string> files = CorpusFiles();
     const std::vector<std::string> xlrd = XlrdDumps(files);
@@ -45,6 +64,13 @@ TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
     const std::vector<std::string> after = XlrdDumps(written);
     for (size_t i = 0; i < written.size(); ++i)
         EXPECT_EQ(FirstDifference(before[i], after[i]), "") << originals[i];
+
+    // Sheet names, visibility, column widths and row heights as xlrd reports them.
+    const std::vector<std::string> layoutBefore = Layouts(originals), layoutAfter = Layouts(written);
+    ASSERT_EQ(layoutBefore.size(), originals.size());
+    ASSERT_EQ(layoutAfter.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(FirstDifference(layoutBefore[i], layoutAfter[i]), "") << originals[i] << " (layout)";
 
     std::string cmd = "/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/readwrite/roundtrip_check.py --macros";
     for (size_t i = 0; i < written.size(); ++i) cmd += " '" + originals[i] + "' '" + written[i] + "'";
