@@ -19,10 +19,10 @@ public:
     explicit Library(const std::string& path = ORV2_LIB) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         if (!handle_) ADD_FAILURE() << dlerror();
     }
-    // The library stays loaded, as in a host that loads it once: unloading it loses the
-    // case-mapping locale the platform layer keeps for the library's lifetime, which the
-    // leak checker would report.
-    ~Library() = default;
+    // Unloading after files were read shows the leak checker whatever the library keeps.
+    ~Library() {
+        if (handle_) dlclose(handle_);
+    }
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
     bool Loaded() const { return handle_ != nullptr; }
