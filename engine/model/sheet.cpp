@@ -280,6 +280,11 @@ double TSheet::GetCellAsFloat(int col, int row) const {
         case ckFloat: return static_cast<const TFloatCell*>(cell)->Value;
         case ckInteger: return static_cast<const TIntegerCell*>(cell)->Value;
         case ckNumberFormula: return static_cast<const TNumberFormulaCell*>(cell)->Result;
+        case ckArrayFormula: {
+            TFormulaValue value;
+            ArrayResult(static_cast<const TArrayFormulaCell*>(cell)->Result, value);
+            return value.Kind == fvkNumber ? value.Number : 0;
+        }
         default: return 0;
     }
 }
@@ -333,6 +338,7 @@ std::u16string TSheet::GetCellAsString(int col, int row) const {
                 case fvkNumber: return FloatToText(value.Number);
                 case fvkBoolean: return value.Flag ? book.GetStrTRUE() : book.GetStrFALSE();
                 case fvkError: return ErrorText(value.Flag);
+                case fvkString: return static_cast<const TArrayFormulaCell*>(cell)->ResultText;
                 default: return u"";
             }
         }

@@ -45,9 +45,8 @@ std::string HostText(const std::string& utf8) {
 }
 
 // Compares every cell xlrd read with what the exports read from the open workbook.
-// Differences of plain cells fail; those of formula cells (the exports read a formula
-// there) are the engine's cached results of array formulas, which it reads as 0 or an
-// empty text: they are counted and shown apart.
+// Differences of formula cells (the exports read a formula there) are listed apart, as
+// they show the formula beside the cached result.
 struct Comparison {
     std::vector<std::string> cells;
     std::vector<std::string> formulas;
@@ -135,6 +134,7 @@ TEST_F(CorpusTest, ValuesReadThroughTheExportsEqualXlrds) {
     std::cout << "compared " << cellsCompared << " cells of " << compared << " workbooks with xlrd; "
               << formulaNotes.size() << " cached formula results differ:\n";
     for (const std::string& note : formulaNotes) std::cout << "  " << note << "\n";
+    EXPECT_TRUE(formulaNotes.empty()) << "cached formula results differ from xlrd's";
 }
 
 TEST_F(CorpusTest, WorkbooksSavedThroughTheExportsReadTheSameInXlrd) {

@@ -217,7 +217,7 @@ TEST(Sheet, EveryCellKindThroughTheSheet) {
         {8, ckStringFormula, u"txt", 0, fvkString},
         {9, ckBooleanFormula, u"FALSE", 0, fvkBoolean},
         {10, ckErrorFormula, u"#N/A", 0, fvkError},
-        {11, ckArrayFormula, u"1", 0, fvkNumber},
+        {11, ckArrayFormula, u"1", 1, fvkNumber},
         {12, ckString, u"read", 0, fvkString},
         {13, ckFloat, u"1E20", 1e20, fvkNumber},
         {20, 0, u"", 0, fvkError},
