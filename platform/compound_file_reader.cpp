@@ -25,9 +25,6 @@ constexpr size_t kEntrySize = cfb::kDirEntrySize;
     throw Exception(Format("The compound file is damaged: %s", what));
 }
 
-uint16_t U16(const uint8_t* p) { return GetU16(p); }
-uint32_t U32(const uint8_t* p) { return GetU32(p); }
-uint64_t U64(const uint8_t* p) { return GetU64(p); }
 
 struct DirEntry {
     std::u16string name;
@@ -75,20 +72,20 @@ private:
     void ReadHeader() {
         if (size_ < 512 || std::memcmp(data_, cfb::kSignature, 8) != 0) throw Exception("The file is not a valid compound file");
         const uint8_t* h = data_;
-        if (U16(h + 0x1C) != 0xFFFE) Damaged("wrong byte order mark");
-        uint16_t shift = U16(h + 0x1E);
+        if (GetU16(h + 0x1C) != 0xFFFE) Damaged("wrong byte order mark");
+        uint16_t shift = GetU16(h + 0x1E);
         if (shift != 9 && shift != 12) Damaged("unknown sector size");
-        if (U16(h + 0x20) != 6) Damaged("unknown mini sector size");
+        if (GetU16(h + 0x20) != 6) Damaged("unknown mini sector size");
         sectorSize_ = size_t(1) << shift;
         version4_ = shift == 12;
         if (size_ < sectorSize_) Damaged("the file is shorter than its header");
         sectorCount_ = static_cast<uint32_t>(std::min<size_t>((size_ - sectorSize_ + sectorSize_ - 1) / sectorSize_, kMaxRegularSector));
-        fatCount_ = U32(h + 0x2C);
-        firstDir_ = U32(h + 0x30);
-        firstMiniFat_ = U32(h + 0x3C);
-        miniFatCount_ = U32(h + 0x40);
-        firstDifat_ = U32(h + 0x44);
-        difatCount_ = U32(h + 0x48);
+        fatCount_ = GetU32(h + 0x2C);
+        firstDir_ = GetU32(h + 0x30);
+        firstMiniFat_ = GetU32(h + 0x3C);
+        miniFatCount_ = GetU32(h + 0x40);
+        firstDifat_ = GetU32(h + 0x44);
+        difatCount_ = GetU32(h + 0x48);
         if (fatCount_ > sectorCount_) Damaged("more FAT sectors than the file holds");
         sectorUsed_.assign(sectorCount_, false);
     }
@@ -102,7 +99,7 @@ private:
     void ReadFat() {
         std::vector<uint32_t> fatSectors;
         fatSectors.reserve(fatCount_);
-        for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount_; ++i) fatSectors.push_back(U32(data_ + 0x4C + 4 * i));
+        for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount_; ++i) fatSectors.push_back(GetU32(data_ + 0x4C + 4 * i));
         // The DIFAT chain: each sector lists FAT sectors and ends with the next DIFAT sector.
         std::vector<uint8_t> buf(sectorSize_);
         const size_t perSector = sectorSize_ / 4 - 1;
@@ -114,14 +111,14 @@ private:
             Claim(next);
             ++walked;
             CopySector(next, buf.data());
-            for (size_t i = 0; i < perSector && fatSectors.size() < fatCount_; ++i) fatSectors.push_back(U32(buf.data() + 4 * i));
-            next = U32(buf.data() + 4 * perSector);
+            for (size_t i = 0; i < perSector && fatSectors.size() < fatCount_; ++i) fatSectors.push_back(GetU32(buf.data() + 4 * i));
+            next = GetU32(buf.data() + 4 * perSector);
         }
         fat_.reserve(fatSectors.size() * (sectorSize_ / 4));
         for (uint32_t s : fatSectors) {
             Claim(s);
             CopySector(s, buf.data());
-            for (size_t i = 0; i < sectorSize_ / 4; ++i) fat_.push_back(U32(buf.data() + 4 * i));
+            for (size_t i = 0; i < sectorSize_ / 4; ++i) fat_.push_back(GetU32(buf.data() + 4 * i));
         }
     }
 
@@ -158,22 +155,22 @@ private:
             DirEntry& e = entries_[i];
             e.type = p[0x42];
             if (e.type == 0) continue;
-            size_t chars = std::min<size_t>(U16(p + 0x40) / 2, 32);
+            size_t chars = std::min<size_t>(GetU16(p + 0x40) / 2, 32);
             for (size_t k = 0; k < chars; ++k) {
-                char16_t c = U16(p + 2 * k);
+                char16_t c = GetU16(p + 2 * k);
                 if (c == 0) break;
                 e.name.push_back(c);
             }
-            e.left = U32(p + 0x44);
-            e.right = U32(p + 0x48);
-            e.child = U32(p + 0x4C);
+            e.left = GetU32(p + 0x44);
+            e.right = GetU32(p + 0x48);
+            e.child = GetU32(p + 0x4C);
             std::memcpy(e.classId.data(), p + 0x50, 16);
-            e.stateBits = U32(p + 0x60);
-            e.created = U64(p + 0x64);
-            e.modified = U64(p + 0x6C);
-            e.start = U32(p + 0x74);
+            e.stateBits = GetU32(p + 0x60);
+            e.created = GetU64(p + 0x64);
+            e.modified = GetU64(p + 0x6C);
+            e.start = GetU32(p + 0x74);
             // Version 3 files keep only 32 bits of the size; the high word may be garbage.
-            e.size = version4_ ? U64(p + 0x78) : U32(p + 0x78);
+            e.size = version4_ ? GetU64(p + 0x78) : GetU32(p + 0x78);
         }
         if (entries_[0].type != 5) Damaged("the first directory entry is not the root");
     }
@@ -185,7 +182,7 @@ private:
         miniSectorUsed_.assign(static_cast<size_t>(miniSectors), false);
         std::vector<uint8_t> table = ReadChain(firstMiniFat_, uint64_t(miniFatCount_) * sectorSize_);
         miniFat_.resize(table.size() / 4);
-        for (size_t i = 0; i < miniFat_.size(); ++i) miniFat_[i] = U32(table.data() + 4 * i);
+        for (size_t i = 0; i < miniFat_.size(); ++i) miniFat_[i] = GetU32(table.data() + 4 * i);
     }
 
     std::vector<uint8_t> ReadMiniChain(uint32_t start, uint64_t size) {

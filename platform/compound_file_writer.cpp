@@ -22,9 +22,6 @@ constexpr size_t kMini = cfb::kMiniSector;
 constexpr uint64_t kMiniCutoff = cfb::kMiniStreamCutoff;
 constexpr size_t kPerSector = kSector / 4;
 
-void Put16(uint8_t* p, uint16_t v) { SetU16(p, v); }
-void Put32(uint8_t* p, uint32_t v) { SetU32(p, v); }
-void Put64(uint8_t* p, uint64_t v) { SetU64(p, v); }
 
 struct Entry {
     const CfbNode* node;
@@ -164,32 +161,32 @@ private:
 
         uint8_t* h = out.data();
         std::memcpy(h, cfb::kSignature, 8);
-        Put16(h + 0x18, 0x003E);
-        Put16(h + 0x1A, 3);
-        Put16(h + 0x1C, 0xFFFE);
-        Put16(h + 0x1E, 9);
-        Put16(h + 0x20, 6);
-        Put32(h + 0x2C, fatCount_);
-        Put32(h + 0x30, firstDir_);
-        Put32(h + 0x38, static_cast<uint32_t>(kMiniCutoff));
-        Put32(h + 0x3C, miniFatCount_ ? firstMiniFat_ : kEndOfChain);
-        Put32(h + 0x40, miniFatCount_);
-        Put32(h + 0x44, difatCount_ ? firstDifat_ : kEndOfChain);
-        Put32(h + 0x48, difatCount_);
-        for (uint32_t i = 0; i < 109; ++i) Put32(h + 0x4C + 4 * i, i < fatCount_ ? fatSectors_[i] : kFree);
+        SetU16(h + 0x18, 0x003E);
+        SetU16(h + 0x1A, 3);
+        SetU16(h + 0x1C, 0xFFFE);
+        SetU16(h + 0x1E, 9);
+        SetU16(h + 0x20, 6);
+        SetU32(h + 0x2C, fatCount_);
+        SetU32(h + 0x30, firstDir_);
+        SetU32(h + 0x38, static_cast<uint32_t>(kMiniCutoff));
+        SetU32(h + 0x3C, miniFatCount_ ? firstMiniFat_ : kEndOfChain);
+        SetU32(h + 0x40, miniFatCount_);
+        SetU32(h + 0x44, difatCount_ ? firstDifat_ : kEndOfChain);
+        SetU32(h + 0x48, difatCount_);
+        for (uint32_t i = 0; i < 109; ++i) SetU32(h + 0x4C + 4 * i, i < fatCount_ ? fatSectors_[i] : kFree);
         // DIFAT sectors: 127 FAT sector numbers each, then the next DIFAT sector.
         for (uint32_t d = 0; d < difatCount_; ++d) {
             uint8_t* p = sector(firstDifat_ + d);
             for (uint32_t i = 0; i < kPerSector - 1; ++i) {
                 size_t k = 109 + size_t(d) * (kPerSector - 1) + i;
-                Put32(p + 4 * i, k < fatCount_ ? fatSectors_[k] : kFree);
+                SetU32(p + 4 * i, k < fatCount_ ? fatSectors_[k] : kFree);
             }
-            Put32(p + 4 * (kPerSector - 1), d + 1 < difatCount_ ? firstDifat_ + d + 1 : kEndOfChain);
+            SetU32(p + 4 * (kPerSector - 1), d + 1 < difatCount_ ? firstDifat_ + d + 1 : kEndOfChain);
         }
         for (uint32_t f = 0; f < fatCount_; ++f)
-            for (size_t i = 0; i < kPerSector; ++i) Put32(sector(fatSectors_[f]) + 4 * i, fat_[f * kPerSector + i]);
+            for (size_t i = 0; i < kPerSector; ++i) SetU32(sector(fatSectors_[f]) + 4 * i, fat_[f * kPerSector + i]);
         for (size_t i = 0; i < miniFat_.size(); ++i)
-            Put32(sector(firstMiniFat_ + static_cast<uint32_t>(i / kPerSector)) + 4 * (i % kPerSector), miniFat_[i]);
+            SetU32(sector(firstMiniFat_ + static_cast<uint32_t>(i / kPerSector)) + 4 * (i % kPerSector), miniFat_[i]);
         if (!miniStream_.empty()) std::memcpy(sector(entries_[0].start), miniStream_.data(), miniStream_.size());
         for (const auto& e : entries_)
             if (!e.node->storage && e.size >= kMiniCutoff) std::memcpy(sector(e.start), e.node->data.data(), e.size);
@@ -198,28 +195,28 @@ private:
         for (size_t i = 0; i < size_t(dirCount_) * 4; ++i) {
             uint8_t* p = dir + 128 * i;
             if (i >= entries_.size()) {
-                Put32(p + 0x44, kNoStream);
-                Put32(p + 0x48, kNoStream);
-                Put32(p + 0x4C, kNoStream);
+                SetU32(p + 0x44, kNoStream);
+                SetU32(p + 0x48, kNoStream);
+                SetU32(p + 0x4C, kNoStream);
                 continue;
             }
             const Entry& e = entries_[i];
             const CfbNode& n = *e.node;
             const std::u16string& name = i == 0 ? std::u16string(u"Root Entry") : n.name;
-            for (size_t k = 0; k < name.size() && k < 31; ++k) Put16(p + 2 * k, name[k]);
-            Put16(p + 0x40, static_cast<uint16_t>(2 * (std::min<size_t>(name.size(), 31) + 1)));
+            for (size_t k = 0; k < name.size() && k < 31; ++k) SetU16(p + 2 * k, name[k]);
+            SetU16(p + 0x40, static_cast<uint16_t>(2 * (std::min<size_t>(name.size(), 31) + 1)));
             p[0x42] = i == 0 ? 5 : n.storage ? 1 : 2;
             p[0x43] = e.red ? 0 : 1;
-            Put32(p + 0x44, e.left);
-            Put32(p + 0x48, e.right);
-            Put32(p + 0x4C, e.child);
+            SetU32(p + 0x44, e.left);
+            SetU32(p + 0x48, e.right);
+            SetU32(p + 0x4C, e.child);
             std::memcpy(p + 0x50, n.classId.data(), 16);
-            Put32(p + 0x60, n.stateBits);
+            SetU32(p + 0x60, n.stateBits);
             // Streams carry no times; storages keep theirs.
-            Put64(p + 0x64, n.storage && i != 0 ? n.created : 0);
-            Put64(p + 0x6C, n.storage ? n.modified : 0);
-            Put32(p + 0x74, e.start);
-            Put64(p + 0x78, e.size);
+            SetU64(p + 0x64, n.storage && i != 0 ? n.created : 0);
+            SetU64(p + 0x6C, n.storage ? n.modified : 0);
+            SetU32(p + 0x74, e.start);
+            SetU64(p + 0x78, e.size);
         }
         return out;
     }
