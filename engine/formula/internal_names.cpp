@@ -288,6 +288,7 @@ void TInternalNames::WriteRecords(const TRecordWriter& out) const {
     for (const auto& name : items_) {
         if (!name->FromFile && name->NameData.empty()) continue;
         name->WriteRecord(out);
+        for (const auto& r : name->FollowingRecords) out(r.first, r.second);
     }
 }
 

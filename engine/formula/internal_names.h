@@ -44,6 +44,9 @@ public:
     std::string MenuText, DescriptionText, HelpText, StatusText;
     int32_t TokenLength = 0;
     bool FromFile = false;
+    // Records that stood right after the name's NAME in the file (its comment, function
+    // group, publishing): they belong to it and are written after it again.
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> FollowingRecords;
 
     void ReadRecord(const uint8_t* data, size_t size);
     void WriteRecord(const TRecordWriter& out) const;

@@ -10,6 +10,7 @@
 #include "engine/model/palette.h"
 #include "engine/model/record_bytes.h"
 #include "engine/drawing/escher_drawing.h"
+#include "engine/formula/formula_handler.h"
 #include "engine/io/xls_stream_channel.h"
 #include "engine/model/tabrix.h"
 #include "platform/codepage.h"
@@ -153,6 +154,8 @@ void TTabrixRead::Place(uint16_t placeHolder) {
 void TTabrixRead::Dispatch() {
     const uint16_t id = header_.Id;
     const bool inGlobals = cursor_ < 0;
+    const bool afterName = afterName_;
+    afterName_ = false;
     TSheet* sheet = CurrentSheet();
     // A worksheet record met outside a worksheet substream has no sheet to go to: it is
     // kept as it stands.
@@ -221,6 +224,22 @@ void TTabrixRead::Dispatch() {
             return;
         case 0x001C:
             ReadNote();
+            return;
+        case 0x0017:
+        case 0x0018:
+        case 0x0218:
+        case 0x0023:
+        case 0x0223:
+        case 0x01AE:
+            if (inGlobals) ReadNameRecord();
+            return;
+        case 0x0059:
+            if (inGlobals) ReadXCT();
+            return;
+        case 0x0893:
+        case 0x0894:
+        case 0x0898:
+            if (afterName) ReadNameFollower();
             return;
         case 0x001D:
             if (!Biff5Up()) return;
@@ -499,6 +518,75 @@ void TTabrixRead::ReadFilePass() {
     throw Exception("Invalid password");
 }
 
+// External references and defined names go to the formula handler, which writes them
+// back at the names place-holder. What it does not take (the records of workbooks before
+// BIFF8) stays raw; the names of a BIFF5 workbook are noted so that its formulas read them.
+void TTabrixRead::ReadNameRecord() {
+    TFormulaHandler* handler = owner_.FormulaHandler().GetHandler();
+    const uint16_t id = header_.Id;
+    if (!handler->ReadsRecord(id)) {
+        if (version_ == xvExcel50 && id == BIFFRECID_NAME) handler->NoteBiff5Name(Data(), Length());
+        return;
+    }
+    Place(INTERNAL_NAMES);
+    std::vector<size_t> pieceStarts;
+    std::vector<uint8_t> data = ReadContinued(pieceStarts);
+    handler->ReadRecord(id, data.data(), data.size(), pieceStarts);
+    afterName_ = id == BIFFRECID_NAME || id == BIFFRECID_NAME_BIFF3;
+}
+
+// A name's comment, function group or publishing record goes with the name, its
+// CONTINUE records as they stand.
+void TTabrixRead::ReadNameFollower() {
+    TInternalNames& names = owner_.FormulaHandler().GetHandler()->InternalNames();
+    if (names.Count() == 0) return;
+    keep_ = false;
+    auto& following = names.GetItem(names.Count() - 1)->FollowingRecords;
+    following.emplace_back(header_.Id, std::vector<uint8_t>(Data(), Data() + Length()));
+    while (stream_.PeekRecordId() == BIFFRECID_CONTINUE) {
+        TRecordHeader h;
+        ReadNext(h);
+        following.emplace_back(h.Id, std::vector<uint8_t>(Data(), Data() + h.Length));
+    }
+    afterName_ = true;
+}
+
+// The CRN records of an XCT follow it; they hold the cached cells of one sheet of an
+// external book.
+void TTabrixRead::ReadXCT() {
+    TFormulaHandler* handler = owner_.FormulaHandler().GetHandler();
+    if (!handler->ReadsRecord(BIFFRECID_XCT)) return;
+    const int count = TFormulaHandler::XCTCount(Data(), Length());
+    Place(INTERNAL_NAMES);
+    handler->ReadRecord(BIFFRECID_XCT, Data(), Length());
+    for (int i = 0; i < count; ++i) {
+        if (stream_.PeekRecordId() != BIFFRECID_CRN) throw Exception("CRN record missing");
+        TRecordHeader h;
+        ReadNext(h);
+        handler->ReadRecord(BIFFRECID_CRN, Data(), h.Length);
+    }
+}
+
+// Reads the next record, header and data, into the buffer.
+void TTabrixRead::ReadNext(TRecordHeader& h) {
+    if (stream_.ReadHeader(h) < 4) throw Exception("Unexpected end of file");
+    if (h.Length > buffer_.size() || stream_.Read(buffer_.data(), h.Length) < h.Length)
+        throw Exception(kRecordTooShort);
+}
+
+// The current record's data with the CONTINUE records that follow it joined on;
+// pieceStarts gets the offset where each joined piece begins.
+std::vector<uint8_t> TTabrixRead::ReadContinued(std::vector<size_t>& pieceStarts) {
+    std::vector<uint8_t> data(Data(), Data() + Length());
+    while (stream_.PeekRecordId() == BIFFRECID_CONTINUE) {
+        TRecordHeader h;
+        ReadNext(h);
+        pieceStarts.push_back(data.size());
+        data.insert(data.end(), Data(), Data() + h.Length);
+    }
+    return data;
+}
+
 void TTabrixRead::ReadSST() {
     Place(INTERNAL_SST);
     TXLSStreamChannel channel(stream_);
@@ -548,9 +636,7 @@ void TTabrixRead::ReadPane() {
     // The selections of the panes follow it.
     while (stream_.PeekRecordId() == 0x001D) {
         TRecordHeader h;
-        stream_.ReadHeader(h);
-        if (h.Length > buffer_.size() || stream_.Read(buffer_.data(), h.Length) < h.Length)
-            throw Exception(kRecordTooShort);
+        ReadNext(h);
         sheet->Pane().Selections().AddRecord(h.Id, Data(), h.Length);
     }
 }

@@ -52,6 +52,7 @@ private:
     uint32_t lowestBiffVersion_ = 0;
     TRecordStorage* storage_ = nullptr;
     bool keep_ = false;
+    bool afterName_ = false;  // the last record was a NAME the formula handler took
 
     TExcelVersion version_ = xvNone;
     bool inWorksheet_ = false;  // between a worksheet's BOF and its EOF
@@ -79,6 +80,11 @@ private:
     void ReadBoundsheet();
     void ReadFilePass();
     void ReadSST();
+    void ReadNameRecord();
+    void ReadXCT();
+    void ReadNameFollower();
+    void ReadNext(TRecordHeader& h);
+    std::vector<uint8_t> ReadContinued(std::vector<size_t>& pieceStarts);
     void ReadMsoDrawingGroup();
     void ReadMsoDrawing();
     void ReadNote();

@@ -1,6 +1,7 @@
 #include "engine/io/tabrix_write.h"
 
 #include "engine/drawing/escher_drawing.h"
+#include "engine/formula/formula_handler.h"
 #include "engine/io/cell_writer.h"
 #include "engine/io/record_storage.h"
 #include "engine/io/xls_stream_channel.h"
@@ -282,7 +283,9 @@ void TTabrixWrite::WriteGlobalRecord(int index) {
             }
             return;
         case INTERNAL_NAMES:
-            // Names and external references are kept raw where the file had them.
+            // Workbooks before BIFF8 keep these records raw where the file had them.
+            owner_.FormulaHandler().GetHandler()->WriteRecords(
+                [this](uint16_t id, const std::vector<uint8_t>& data) { WriteRecordData(id, data.data(), data.size()); });
             return;
         case INTERNAL_DRAWINGGROUP:
             if (owner_.MSOPictures().IsUsed()) {

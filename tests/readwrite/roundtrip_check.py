@@ -11,6 +11,8 @@ the written file
     drawing records and embedded charts are compared as their own sequence, since they
     are written together where the drawing stood),
   - keeps the drawing group's data and every chart sheet's records,
+  - writes the external references and defined names of a BIFF8 workbook with the same
+    data, in the same order,
   - with --macros: keeps every storage and every stream that the original's root lists
     before the workbook stream, with the same content.
 """
@@ -33,6 +35,9 @@ MODEL = {
     0x01B7, 0x01C0, 0x01C1, 0x0200, 0x0208, 0x020B, 0x0225, 0x023E, 0x041E,
 }
 DRAWING = {0x00EC, 0x005D, 0x01B6}
+# External references and defined names of a BIFF8 workbook: regenerated together where the
+# first of them stood, so compared as their own sequence, CONTINUE pieces joined.
+NAMES = {0x01AE, 0x0017, 0x0018, 0x0218, 0x0023, 0x0223, 0x0059, 0x005A}
 
 
 def records(data):
@@ -65,8 +70,9 @@ def substreams(recs):
 
 
 def classify(sub, biff8, globals_):
-    """The raw records, the drawing records and the drawing group data of a substream."""
-    raw, drawing, group = [], [], b""
+    """The raw records, the drawing records, the drawing group data and the name records
+    (data with CONTINUE pieces joined) of a substream."""
+    raw, drawing, group, names = [], [], b"", []
     i, last, views, chart = 1, None, False, 0
     recs = sub
     while i < len(recs):
@@ -100,6 +106,17 @@ def classify(sub, biff8, globals_):
             drawing.append((rid, d))
             chart = 1
             continue
+        if biff8 and globals_ and rid in NAMES:
+            d = bytes(d)
+            while i < len(recs) and recs[i][0] == CONTINUE:
+                d += recs[i][1]
+                i += 1
+            if rid == 0x01AE and len(d) == 4 and d[2:] == b"\x01\x04":
+                # The own book's entry counts the sheets the workbook has, whatever the
+                # file said.
+                d = struct.pack("<H", sum(1 for r, _ in recs if r == 0x0085)) + d[2:]
+            names.append((rid, d))
+            continue
         kind = "raw"
         if rid in MODEL:
             kind = None
@@ -123,7 +140,14 @@ def classify(sub, biff8, globals_):
             # The CONTINUE records of a modelled record belong to it.
             last = None
     flat = lambda groups: [r for g in groups for r in (g if isinstance(g, list) else [g])]
-    return flat(raw), flat(drawing), group
+    return flat(raw), flat(drawing), group, names
+
+
+def first_name_difference(a, b):
+    for k, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            return "#%d %04X %s written as %04X %s" % (k, x[0], x[1].hex(), y[0], y[1].hex())
+    return "%d records written as %d" % (len(a), len(b))
 
 
 def stream_name(ole):
@@ -167,8 +191,8 @@ def check(orig_path, written_path, macros):
                 if sa != sb:
                     problems.append("substream %d: chart sheet records differ" % n)
                 continue
-            ra, da, ga = classify(sa, biff8, n == 0)
-            rb, db, gb = classify(sb, biff8, n == 0)
+            ra, da, ga, na = classify(sa, biff8, n == 0)
+            rb, db, gb, nb = classify(sb, biff8, n == 0)
             if ra != rb:
                 ida = ["%04X" % r for r, _ in ra]
                 idb = ["%04X" % r for r, _ in rb]
@@ -177,6 +201,8 @@ def check(orig_path, written_path, macros):
                 problems.append("substream %d: drawing records differ (%d, %d)" % (n, len(da), len(db)))
             if ga != gb:
                 problems.append("substream %d: drawing group differs" % n)
+            if na != nb:
+                problems.append("substream %d: name records differ: %s" % (n, first_name_difference(na, nb)))
     if macros:
         entries = original.listdir(streams=True, storages=True)
         # Elements of the root in the order the original lists them.

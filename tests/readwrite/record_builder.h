@@ -1,0 +1,41 @@
+#pragma once
+// Workbook streams built record by record for the reader and writer tests, and the
+// records read back from what the writer made.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace xls {
+
+class TTabrix2;
+
+namespace rwtest {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Rec {
+    uint16_t id;
+    Bytes data;
+};
+
+Bytes Words(std::initializer_list<uint16_t> words);
+Bytes Cat(Bytes a, const Bytes& b);
+Rec Bof(uint16_t type);
+Rec Eof();
+Rec Boundsheet(const std::string& name, uint16_t options);
+Rec Number(uint16_t row, uint16_t col, double v);
+// The 16 cell formats every cell record may name.
+std::vector<Rec> Formats();
+Bytes Stream(const std::vector<Rec>& recs);
+Bytes Compound(const Bytes& workbook, const char16_t* name = u"Workbook");
+// A one-sheet BIFF8 workbook ("Data") with the given records in its worksheet, and
+// globalRecords after its formats.
+Bytes OneSheet(const std::vector<Rec>& sheetRecords, const std::vector<Rec>& globalRecords = {});
+// Reads the bytes into the book; "" on success, else the failure's message.
+std::string ReadBytes(TTabrix2& book, const Bytes& file);
+// The records of the workbook stream of a compound file.
+std::vector<Rec> Records(const Bytes& file, const char16_t* name = u"Workbook");
+
+}  // namespace rwtest
+}  // namespace xls
