@@ -1,0 +1,43 @@
+#pragma once
+// Helpers of the tests that open corpus workbooks, save them through the workbook and
+// compare what outside programs read of the original and of the copy: the name and
+// external-reference records, xlrd's defined names and SheetJS's cell formulas.
+#include <string>
+#include <vector>
+
+namespace xls {
+
+class TTabrix2;
+
+namespace test {
+
+// Every .xls file of the corpus, sorted.
+std::vector<std::string> CorpusXlsFiles();
+// The path of the corpus file (relative to the corpus folder).
+std::string CorpusFile(const std::string& relative);
+// A fresh folder under the build directory.
+std::string FreshDir(const std::string& name);
+
+// What tests/scripts/names_roundtrip_report.py prints of one file.
+struct TNamesReport {
+    std::vector<std::string> Records;  // "REC <id> <data>" lines, in file order
+    std::string Xlrd;                  // "biff <n>" or "error <message>"
+    std::vector<std::string> Names;    // "XNAME ..." lines, in name order
+};
+std::vector<TNamesReport> NamesReports(const std::vector<std::string>& files);
+
+// What SheetJS reads of each file's cell formulas: "<sheet> <A1> <formula>" lines,
+// sorted; or the one line "error <message>".
+std::vector<std::vector<std::string>> SheetJSFormulaReports(const std::vector<std::string>& files);
+
+// Reads the file into the workbook (the workbook's whole read, around ReadWorkbookFile); "" on success, else the failure's message.
+std::string ReadBookFile(TTabrix2& book, const std::string& path);
+// Writes the workbook to path (the workbook's whole write, around WriteWorkbookFile); "" on success, else the failure's message.
+std::string WriteBookFile(TTabrix2& book, const std::string& path);
+
+// The XNAME line of a name as the report prints it.
+std::string XName(int index, int scope, bool hidden, bool builtIn, const std::string& utf8Name,
+                  const std::string& result);
+
+}  // namespace test
+}  // namespace xls
