@@ -185,9 +185,11 @@ void Decoder::SkipMemAreaData() {
 
 std::u16string Decoder::ArrayText() {
     NeedArray(3);
-    int cols = p_[arrayPos_] + 1;
-    int rows = GetU16(p_ + arrayPos_ + 1) + 1;
-    if (!B8() && cols == 1 && p_[arrayPos_] == 0 && v_ <= xvExcel40) cols = 1;
+    // BIFF8 stores columns - 1 and rows - 1; older versions the counts themselves, with
+    // 0 columns meaning 256.
+    int cols = p_[arrayPos_] + (B8() ? 1 : 0);
+    int rows = GetU16(p_ + arrayPos_ + 1) + (B8() ? 1 : 0);
+    if (cols == 0) cols = 256;
     arrayPos_ += 3;
     const char16_t listSep = Locale().ListSeparator;
     const char16_t rowSep = listSep == u';' ? u'|' : u';';

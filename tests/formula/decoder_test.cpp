@@ -161,6 +161,19 @@ TEST(Decoder, ArrayConstantsFromTheDataAfterTheTokens) {
               "!Formula tokens are damaged");
 }
 
+TEST(Decoder, OlderArrayConstantsCountColumnsAndRowsThemselves) {
+    // ERROR.TYPE({1,2,3}) of a BIFF5 file: 3 columns, 1 row.
+    const std::string three = "03 01 00 01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 40 01 00 00 00 00 00 00 08 40";
+    EXPECT_EQ(Decode(xvExcel50, "40 02 00 00 00 00 00 00 41 05 01", true, -1, -1, three), "ERROR.TYPE({1,2,3})");
+    // 2 columns, 2 rows, with BIFF5 strings (a count byte and 8-bit characters).
+    const std::string square = "02 02 00 02 01 61 01 00 00 00 00 00 00 F0 3F 04 01 00 00 00 00 00 00 00 10 07 00 00 00 00 00 00 00";
+    EXPECT_EQ(Decode(xvExcel50, "60 00 00 00 00 00 00 00", true, -1, -1, square), "{\"a\",1;TRUE,#DIV/0!}");
+    EXPECT_EQ(Decode(xvExcel40, "60 00 00 00 00 00 00 00", true, -1, -1, square), "{\"a\",1;TRUE,#DIV/0!}");
+    // One value short of the counts.
+    EXPECT_EQ(Decode(xvExcel50, "60 00 00 00 00 00 00 00", true, -1, -1, square.substr(0, square.size() - 27)),
+              "!Formula tokens are damaged");
+}
+
 TEST(Decoder, SemicolonLocale) {
     test::LocaleGuard guard(u',', u';');
     RunCases(xvExcel97, {
