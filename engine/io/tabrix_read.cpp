@@ -524,6 +524,7 @@ void TTabrixRead::ReadFilePass() {
 void TTabrixRead::ReadNameRecord() {
     TFormulaHandler* handler = owner_.FormulaHandler().GetHandler();
     const uint16_t id = header_.Id;
+    if (!handler) return;
     if (!handler->ReadsRecord(id)) {
         if (version_ == xvExcel50 && id == BIFFRECID_NAME) handler->NoteBiff5Name(Data(), Length());
         return;
@@ -538,10 +539,10 @@ void TTabrixRead::ReadNameRecord() {
 // A name's comment, function group or publishing record goes with the name, its
 // CONTINUE records as they stand.
 void TTabrixRead::ReadNameFollower() {
-    TInternalNames& names = owner_.FormulaHandler().GetHandler()->InternalNames();
-    if (names.Count() == 0) return;
+    TInternalNames* names = owner_.GetInternalNames();
+    if (!names || names->Count() == 0) return;
     keep_ = false;
-    auto& following = names.GetItem(names.Count() - 1)->FollowingRecords;
+    auto& following = names->GetItem(names->Count() - 1)->FollowingRecords;
     following.emplace_back(header_.Id, std::vector<uint8_t>(Data(), Data() + Length()));
     while (stream_.PeekRecordId() == BIFFRECID_CONTINUE) {
         TRecordHeader h;
@@ -555,7 +556,7 @@ void TTabrixRead::ReadNameFollower() {
 // external book.
 void TTabrixRead::ReadXCT() {
     TFormulaHandler* handler = owner_.FormulaHandler().GetHandler();
-    if (!handler->ReadsRecord(BIFFRECID_XCT)) return;
+    if (!handler || !handler->ReadsRecord(BIFFRECID_XCT)) return;
     const int count = TFormulaHandler::XCTCount(Data(), Length());
     Place(INTERNAL_NAMES);
     handler->ReadRecord(BIFFRECID_XCT, Data(), Length());

@@ -163,21 +163,19 @@ void TTabrixWrite::BuildBoundsheetList() {
     TSheets& sheets = owner_.Sheets();
     TSheetCharts& charts = owner_.SheetCharts();
     const uint16_t selected = owner_.Workbook().GetSelectedTab();
-    int chart = 0;
-    for (int i = 0; i < sheets.Count(); ++i) {
-        TSheet& sheet = *sheets.GetItem(i);
-        while (chart < charts.Count() && charts.GetItem(chart)->Position < SheetPosition(sheet)) {
-            boundsheets_.AddChart(chart, charts.GetItem(chart)->Name);
-            ++chart;
+    for (const int entry : owner_.SheetOrder()) {
+        if (entry < 0) {
+            boundsheets_.AddChart(-1 - entry, charts.GetItem(-1 - entry)->Name);
+            continue;
         }
+        TSheet& sheet = *sheets.GetItem(entry);
         if (TRecordBlock* w2 = sheet.RecordStorage().GetWindow2()) {
             uint16_t flags = w2->GetWord(0);
-            flags = uint16_t(i == selected ? flags | 0x0200 : flags & ~0x0200);
+            flags = uint16_t(entry == selected ? flags | 0x0200 : flags & ~0x0200);
             w2->SetWord(0, flags);
         }
-        boundsheets_.AddSheet(i, sheet.GetName(), sheet.SheetKind, uint8_t(sheet.Hidden));
+        boundsheets_.AddSheet(entry, sheet.GetName(), sheet.SheetKind, uint8_t(sheet.Hidden));
     }
-    for (; chart < charts.Count(); ++chart) boundsheets_.AddChart(chart, charts.GetItem(chart)->Name);
 }
 
 void TTabrixWrite::WriteBiff58(TStream* target) {
@@ -284,8 +282,9 @@ void TTabrixWrite::WriteGlobalRecord(int index) {
             return;
         case INTERNAL_NAMES:
             // Workbooks before BIFF8 keep these records raw where the file had them.
-            owner_.FormulaHandler().GetHandler()->WriteRecords(
-                [this](uint16_t id, const std::vector<uint8_t>& data) { WriteRecordData(id, data.data(), data.size()); });
+            if (const TFormulaHandler* handler = owner_.FormulaHandler().GetHandler())
+                handler->WriteRecords(
+                    [this](uint16_t id, const std::vector<uint8_t>& data) { WriteRecordData(id, data.data(), data.size()); });
             return;
         case INTERNAL_DRAWINGGROUP:
             if (owner_.MSOPictures().IsUsed()) {

@@ -32,18 +32,20 @@ public:
     std::u16string DecodeCellFormula(const uint8_t* tokens, int length, int blockSize, int sheet, int col,
                                      int row) override {
         std::u16string text;
-        handler_.DecodeCellFormula(tokens, length, sheet, col, row, text, blockSize);
+        handler_.DecodeCellFormula(tokens, length, owner_.SheetPosition(sheet), col, row, text, blockSize);
         return text;
     }
     void CalculateCell(const uint8_t*, int, int, int, int, TFormulaValue&, std::vector<TCellRef>&) override {
         throw Exception("Formulas can not be calculated by this build");
     }
-    void SheetDeleted(int sheet) override { handler_.SheetDeleted(sheet); }
+    void SheetDeleted(int position) override { handler_.SheetDeleted(position); }
     void InsertRows(int sheet, int row, int count) override {
+        sheet = owner_.SheetPosition(sheet);
         handler_.InsertRows(sheet, row, count);
         MoveCellFormulaRows3D(handler_, owner_, sheet, row, count);
     }
     void DeleteRows(int sheet, int firstRow, int lastRow) override {
+        sheet = owner_.SheetPosition(sheet);
         handler_.DeleteRows(sheet, firstRow, lastRow);
         MoveCellFormulaRows3D(handler_, owner_, sheet, firstRow, -(lastRow - firstRow + 1));
     }

@@ -37,7 +37,9 @@ public:
     // evaluation.
     virtual void CalculateCell(const uint8_t* tokens, int length, int sheet, int col, int row, TFormulaValue& result,
                                std::vector<TCellRef>& chain) = 0;
-    virtual void SheetDeleted(int sheet) = 0;
+    // The sheet at that place of the file's list of sheets (see TTabrix2::SheetOrder) is
+    // gone.
+    virtual void SheetDeleted(int position) = 0;
     virtual void InsertRows(int sheet, int row, int count) = 0;
     virtual void DeleteRows(int sheet, int firstRow, int lastRow) = 0;
     // The folder external references of a file read are relative to.

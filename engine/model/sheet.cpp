@@ -542,8 +542,9 @@ TSheet* TSheets::Add(uint8_t kind) {
 
 void TSheets::Delete(int index) {
     CheckListIndex(index, Count());
+    const int position = owner_->SheetPosition(index);
     items_.erase(items_.begin() + index);
-    if (Count() > 0) owner_->FormulaHandler().SheetDeleted(index);
+    if (Count() > 0) owner_->FormulaHandler().SheetDeleted(position);
     else Add(0);
 }
 

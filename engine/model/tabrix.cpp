@@ -164,7 +164,7 @@ void TTabrix2::WriteToStream(TStream* target) {
         ProgressDone = 0;
     }
     StoreCalcOptions();
-    formulas_->SetInternalSheetCount(sheets_->Count());
+    formulas_->SetInternalSheetCount(sheets_->Count() + sheetCharts_->Count());
     for (int i = 0; i < sheets_->Count(); ++i) sheets_->GetItem(i)->Drawing().CheckPictures();
     WriteWorkbookFile(*this, target);
     if (OnProgress) OnProgress(this, 100);
@@ -179,6 +179,28 @@ void TTabrix2::StoreCalcOptions() {
     for (int i = 0; i < sheets_->Count(); ++i) optionsDialog_->StoreInto(sheets_->GetItem(i)->RecordStorage());
 }
 
+std::vector<int> TTabrix2::SheetOrder() const {
+    // A chart sheet goes before the first worksheet that stood after it in the file.
+    std::vector<int> order;
+    int chart = 0;
+    const int charts = sheetCharts_->Count();
+    for (int i = 0; i < sheets_->Count(); ++i) {
+        while (chart < charts && sheetCharts_->GetItem(chart)->Position < sheets_->GetItem(i)->FilePosition)
+            order.push_back(-1 - chart++);
+        order.push_back(i);
+    }
+    while (chart < charts) order.push_back(-1 - chart++);
+    return order;
+}
+
+int TTabrix2::SheetPosition(int index) const {
+    if (sheetCharts_->Count() == 0) return index;
+    const std::vector<int> order = SheetOrder();
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] == index) return int(i);
+    return index;
+}
+
 void TTabrix2::GetSheetIndex(const std::u16string& name, int& index, int& count) const {
     const TSheet* sheet = sheets_->FindByName(name);
     if (!sheet) {
@@ -186,14 +208,21 @@ void TTabrix2::GetSheetIndex(const std::u16string& name, int& index, int& count)
         count = 0;
         return;
     }
-    index = sheets_->IndexOf(sheet);
-    count = sheets_->Count();
+    index = SheetPosition(sheets_->IndexOf(sheet));
+    count = sheets_->Count() + sheetCharts_->Count();
 }
 
 std::u16string TTabrix2::GetSheetText(int kind, int sheet, int col, int row) const {
+    int entry = sheet;
+    if (sheetCharts_->Count() > 0) {
+        const std::vector<int> order = SheetOrder();
+        CheckListIndex(sheet, int(order.size()));
+        entry = order[size_t(sheet)];
+    }
+    if (entry < 0) return kind == 0 ? sheetCharts_->GetItem(-1 - entry)->Name : u"";
     switch (kind) {
-        case 0: return sheets_->GetItem(sheet)->GetName();
-        case 1: return sheets_->GetItem(sheet)->GetCellAsString(col, row);
+        case 0: return sheets_->GetItem(entry)->GetName();
+        case 1: return sheets_->GetItem(entry)->GetCellAsString(col, row);
         default: return u"";
     }
 }

@@ -104,10 +104,17 @@ public:
     void WriteToStream(TStream* target);
     void LoadCalcOptions();
     void StoreCalcOptions();
-    // The first sheet named so (ignoring case) and the number of sheets; (-1, 0) when
-    // there is none.
+    // The file's list of sheets, in the order they are written: for each place the
+    // worksheet's index, or -1 - n for chart sheet n. Formulas and names number sheets
+    // by their place in this list.
+    std::vector<int> SheetOrder() const;
+    // The place of worksheet index in that list.
+    int SheetPosition(int index) const;
+    // The place of the first worksheet named so (ignoring case) and the number of places;
+    // (-1, 0) when there is none.
     void GetSheetIndex(const std::u16string& name, int& index, int& count) const;
-    // Kind 0: the sheet's name; kind 1: the text of that cell; other kinds: empty.
+    // For the sheet at that place, kind 0: its name; kind 1: the text of that cell of a
+    // worksheet; other kinds: empty.
     std::u16string GetSheetText(int kind, int sheet, int col, int row) const;
     void NamesChanged(int delta);
     void GetExternNameValue(int externSheet, int nameIndex, TFormulaValue& value);

@@ -22,14 +22,16 @@ Bytes Text8(const std::string& s) {
     return b;
 }
 
-// A workbook-wide NAME over BIFF8 tokens.
-Rec Name(const std::string& name, const Bytes& tokens) {
+// A NAME over BIFF8 tokens; sheet 0 the workbook's, N of the sheet at place N - 1.
+Rec Name(const std::string& name, const Bytes& tokens, uint16_t sheet = 0) {
     Bytes d;
     PutU16(d, 0);
     d.push_back(0);
     d.push_back(uint8_t(name.size()));
     PutU16(d, uint16_t(tokens.size()));
-    d.insert(d.end(), 8, 0);
+    PutU16(d, 0);
+    PutU16(d, sheet);
+    d.insert(d.end(), 4, 0);
     d.push_back(0);
     d.insert(d.end(), name.begin(), name.end());
     return {0x0018, Cat(d, tokens)};
@@ -40,8 +42,8 @@ Bytes Area3d(uint16_t ixti, uint16_t r1, uint16_t r2, uint16_t col) {
     return Cat({0x3B}, Words({ixti, r1, r2, col, col}));
 }
 
-Rec Formula(uint16_t col, const Bytes& tokens) {
-    Bytes d = Words({0, col, 15});
+Rec Formula(uint16_t col, const Bytes& tokens, uint16_t row = 0) {
+    Bytes d = Words({row, col, 15});
     d.insert(d.end(), 8, 0);
     PutU16(d, 0);
     d.insert(d.end(), 4, 0);
@@ -108,7 +110,9 @@ TEST(WorkbookNames, FormulasReadWithTheFilesNamesAndReferencesAndKeepThemThrough
     EXPECT_EQ(ids, (std::vector<uint16_t>{0x01AE, 0x01AE, 0x0059, 0x005A, 0x0017, 0x0018, 0x0894, 0x0018}));
     const std::vector<Rec> original = Globals(1, 1);
     for (const Rec& r : out)
-        if (r.id == 0x0894) EXPECT_EQ(r.data, original[6].data);
+        if (r.id == 0x0894) {
+            EXPECT_EQ(r.data, original[6].data);
+        }
 
     TTabrix2 again;
     ASSERT_EQ(ReadBytes(again, target.Bytes()), "");
@@ -120,6 +124,49 @@ TEST(WorkbookNames, AnXCTWithoutItsCRNRecordsFails) {
     TTabrix2 book;
     const std::string failure = ReadBytes(book, OneSheet(Cells(), Globals(1, 2)));
     EXPECT_NE(failure.find("\rCRN record missing"), std::string::npos) << failure;
+}
+
+// Sheets, formulas and names number the sheets by their place among all sheets, chart
+// sheets included.
+TEST(WorkbookNames, ChartSheetsTakePlacesInTheSheetNumbering) {
+    const Rec chart[] = {Bof(0x20), {0x1001, Words({0})}, Eof()};
+    std::vector<Rec> recs = {Bof(5)};
+    for (const Rec& r : Formats()) recs.push_back(r);
+    for (const Rec& r : {Boundsheet("A", 0), Boundsheet("C", 0x0200), Boundsheet("B", 0),
+                         Rec{0x01AE, Words({3, 0x0401})}, Rec{0x0017, Words({1, 0, 2, 2})},
+                         Name("OnB", Cat({0x3A}, Words({0, 0, 0})), 3), Eof(), Bof(0x10),
+                         Formula(0, Cat({0x3A}, Words({0, 0, 0}))), Eof()})
+        recs.push_back(r);
+    recs.insert(recs.end(), std::begin(chart), std::end(chart));
+    for (const Rec& r : {Bof(0x10), Formula(0, Cat({0x23}, Words({1, 0}))), Eof()}) recs.push_back(r);
+
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, Compound(Stream(recs))), "");
+    ASSERT_EQ(book.Sheets().Count(), 2);
+    EXPECT_EQ(book.Sheets().GetItem(0)->GetCellAsFormula(0, 0), "B!$A$1");
+    EXPECT_EQ(book.Sheets().GetItem(1)->GetCellAsFormula(0, 0), "OnB");
+
+    // Without A, the chart sheet is at place 0 and B at place 1.
+    book.Sheets().Delete(0);
+    EXPECT_EQ(book.Sheets().GetItem(0)->GetCellAsFormula(0, 0), "OnB");
+    book.Sheets().GetItem(0)->SetCellAsFormula(1, 0, "B!A2");
+    TMemoryStream target;
+    book.WriteToStream(&target);
+    for (const Rec& r : Records(target.Bytes())) {
+        if (r.id == 0x01AE) {
+            EXPECT_EQ(r.data, Words({2, 0x0401}));
+        }
+        if (r.id == 0x0017) {
+            EXPECT_EQ(r.data, Words({1, 0, 1, 1}));
+        }
+        if (r.id == 0x0018) {
+            EXPECT_EQ(GetU16(&r.data[8]), 2);
+        }
+    }
+    TTabrix2 again;
+    ASSERT_EQ(ReadBytes(again, target.Bytes()), "");
+    EXPECT_EQ(again.Sheets().GetItem(0)->GetCellAsFormula(0, 0), "OnB");
+    EXPECT_EQ(again.Sheets().GetItem(0)->GetCellAsFormula(1, 0), "B!A2");
 }
 
 }  // namespace
