@@ -36,6 +36,9 @@ constexpr TKnownDifference kKnownDifferences[] = {
     // the ARRAY record, and SheetJS takes the ARRAY only right after the FORMULA (it then
     // shows the cached value). xlrd reads the same value from both.
     {"sheetjs/formula_stress_test.xls", "sheetjs", "6 B26 "},
+    // The workbook's own SUPBOOK counts 4 sheets where the file has one: it is written
+    // with the workbook's count of sheets.
+    {"sheetjs/artifacts_quattro_write_97.xls", "records", "REC 01ae "},
 };
 
 std::vector<std::string> WithoutKnown(const std::string& file, const char* report, std::vector<std::string> lines) {
