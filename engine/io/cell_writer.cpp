@@ -240,6 +240,12 @@ void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int
     PutU16(body_, uint16_t(cell.FormulaLength()));
     PutBytes(body_, cell.TokenData(), size_t(blockSize));
     Record(BIFFRECID_FORMULA, body_.data(), body_.size());
+    // The ARRAY record comes right after the FORMULA of its first cell, before the
+    // STRING of the result, where readers look for it.
+    if (kind == ckArrayFormula) {
+        const auto& array = static_cast<const TArrayFormulaCell&>(cell);
+        if (array.Member == 0) Record(BIFFRECID_ARRAY, array.ArrayBlock().data(), array.ArrayBlock().size());
+    }
     if (writeString) {
         body_.clear();
         if (version_ == xvExcel97) {
@@ -250,10 +256,6 @@ void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int
             PutBytes(body_, stringResult.data(), stringResult.size());
         }
         Record(BIFFRECID_STRING, body_.data(), body_.size());
-    }
-    if (kind == ckArrayFormula) {
-        const auto& array = static_cast<const TArrayFormulaCell&>(cell);
-        if (array.Member == 0) Record(BIFFRECID_ARRAY, array.ArrayBlock().data(), array.ArrayBlock().size());
     }
 }
 

@@ -32,10 +32,6 @@ struct TKnownDifference {
     const char* Line;
 };
 constexpr TKnownDifference kKnownDifferences[] = {
-    // An array formula with a text result: the cell writer puts its STRING record before
-    // the ARRAY record, and SheetJS takes the ARRAY only right after the FORMULA (it then
-    // shows the cached value). xlrd reads the same value from both.
-    {"sheetjs/formula_stress_test.xls", "sheetjs", "6 B26 "},
     // The workbook's own SUPBOOK counts 4 sheets where the file has one: it is written
     // with the workbook's count of sheets.
     {"sheetjs/artifacts_quattro_write_97.xls", "records", "REC 01ae "},

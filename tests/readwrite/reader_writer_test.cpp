@@ -253,3 +253,33 @@ TEST(Writer, ChartSheetsKeepTheirPlaceAndBoundsheetsPointAtTheirBOF) {
 
 }  // namespace
 }  // namespace xls
+
+namespace xls {
+namespace {
+
+// Readers take the ARRAY or SHRFMLA record only right after the FORMULA record of its
+// first cell, and the STRING record of a text result after that.
+TEST(Writer, FormulaFollowersComeInTheOrderReadersExpect) {
+    TTabrix2 book;
+    ASSERT_EQ(ReadBook(book, std::string(ORV2_CORPUS) + "/sheetjs/formula_stress_test.xls"), "");
+    TMemoryStream target;
+    book.WriteToStream(&target);
+    const std::vector<Rec> out = Records(target.Bytes());
+    int arrays = 0, strings = 0;
+    for (size_t i = 1; i < out.size(); ++i) {
+        const uint16_t before = out[i - 1].id;
+        if (out[i].id == 0x0221) {
+            ++arrays;
+            EXPECT_EQ(before, 0x0006) << "record " << i;
+        }
+        if (out[i].id == 0x0207) {
+            ++strings;
+            EXPECT_TRUE(before == 0x0006 || before == 0x0221 || before == 0x04BC) << "record " << i;
+        }
+    }
+    EXPECT_GT(arrays, 0);
+    EXPECT_GT(strings, 0);
+}
+
+}  // namespace
+}  // namespace xls
