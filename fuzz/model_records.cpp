@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/io/stream.h"
+#include "engine/io/xls_stream_channel.h"
 #include "engine/model/cell_formats.h"
 #include "engine/model/fonts.h"
 #include "engine/model/palette.h"
@@ -13,43 +15,6 @@
 #include "platform/exception.h"
 
 namespace {
-
-class BytesChannel : public xls::TRecordChannel {
-public:
-    BytesChannel(const uint8_t* data, size_t size) : in_(data, data + size) {}
-    int ReadHeader(uint16_t& id, uint16_t& length) override {
-        uint8_t b[4];
-        int n = Read(b, 4);
-        if (n == 4) {
-            id = uint16_t(b[0] | b[1] << 8);
-            length = uint16_t(b[2] | b[3] << 8);
-        }
-        return n;
-    }
-    int Read(void* buffer, int count) override {
-        size_t n = std::min(size_t(count), in_.size() - pos_);
-        if (n > 0) std::memcpy(buffer, in_.data() + pos_, n);
-        pos_ += n;
-        return int(n);
-    }
-    void WriteRaw(const void* buffer, int count) override {
-        auto* p = static_cast<const uint8_t*>(buffer);
-        if (out_ + size_t(count) > written_.size()) written_.resize(out_ + size_t(count));
-        if (count > 0) std::memcpy(written_.data() + out_, p, size_t(count));
-        out_ += size_t(count);
-    }
-    int64_t Seek(int64_t offset, int origin) override {
-        int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(out_) : int64_t(written_.size());
-        out_ = size_t(base + offset);
-        return int64_t(out_);
-    }
-
-private:
-    std::vector<uint8_t> in_;
-    size_t pos_ = 0;
-    std::vector<uint8_t> written_;
-    size_t out_ = 0;
-};
 
 const xls::TExcelVersion kVersions[] = {xls::xvExcel21, xls::xvExcel30, xls::xvExcel40,
                                         xls::xvExcel50, xls::xvExcel97};
@@ -84,7 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             xls::ResetPalette();
             break;
         default: {
-            BytesChannel ch(body, n);
+            // Through the record stream, as the workbook reader and writer use it.
+            xls::TMemoryStream in(std::vector<uint8_t>(body, body + n)), out;
+            xls::TXLSStream reader, writer;
+            reader.OpenRecords(in, xls::xvExcel97);
+            writer.OpenRecords(out, xls::xvExcel97);
+            xls::TXLSStreamChannel ch(reader), written(writer);
             uint16_t id = 0, length = 0;
             if (ch.ReadHeader(id, length) < 4) break;
             xls::TSST2 sst(&fonts);
@@ -92,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 sst.Read(ch, length);
             } catch (const xls::Exception&) {
             }
-            sst.Write(ch);
+            sst.Write(written);
             for (int i = 0; i < sst.ReadCount(); ++i) {
                 xls::TSSTEntry* e = sst.GetReadEntry(i);
                 if (e) ++e->RefCount, sst.Release(e);

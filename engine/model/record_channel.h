@@ -34,28 +34,3 @@ public:
 };
 
 }  // namespace xls
-
-namespace xls {
-
-// The channel over a record stream class: Stream provides ReadHeader(Header&) (a struct
-// with Id and Length), Read, WriteRaw and Seek, as the workbook's record stream does.
-template <class Stream, class Header>
-class TStreamChannel : public TRecordChannel {
-public:
-    explicit TStreamChannel(Stream& stream) : s_(stream) {}
-    int ReadHeader(uint16_t& id, uint16_t& length) override {
-        Header h;
-        int n = int(s_.ReadHeader(h));
-        id = h.Id;
-        length = h.Length;
-        return n;
-    }
-    int Read(void* buffer, int count) override { return int(s_.Read(buffer, size_t(count))); }
-    void WriteRaw(const void* buffer, int count) override { s_.WriteRaw(buffer, size_t(count)); }
-    int64_t Seek(int64_t offset, int origin) override { return s_.Seek(offset, origin); }
-
-private:
-    Stream& s_;
-};
-
-}  // namespace xls

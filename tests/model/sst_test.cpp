@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "engine/io/stream.h"
-#include "engine/io/xls_stream.h"
+#include "engine/io/xls_stream_channel.h"
 #include "engine/model/fonts.h"
 #include "engine/model/record_bytes.h"
 #include "engine/model/sst.h"
@@ -407,7 +407,7 @@ TEST(SST, ThroughTheRecordStream) {
     {
         TXLSStream stream;
         stream.OpenRecords(mem, xvExcel97);
-        TStreamChannel<TXLSStream, TRecordHeader> ch(stream);
+        TXLSStreamChannel ch(stream);
         sst.Write(ch);
         stream.Close();
     }
@@ -417,7 +417,7 @@ TEST(SST, ThroughTheRecordStream) {
     mem.Seek(0, soBeginning);
     TXLSStream stream;
     stream.OpenRecords(mem, xvExcel97);
-    TStreamChannel<TXLSStream, TRecordHeader> ch(stream);
+    TXLSStreamChannel ch(stream);
     TRecordHeader h;
     ASSERT_EQ(stream.ReadHeader(h), 4u);
     TSST2 again(&fonts);
