@@ -480,8 +480,7 @@ void TTabrixRead::ReadEOF() {
     }
     for (auto& a : aside) storage_->PutRecord(a.first, std::move(a.second));
     FreeSharedFormulas();
-    hasArrayBlock_ = false;
-    arrayBlock_.clear();
+    arrayBlocks_.clear();
     inWorksheet_ = false;
     if (boundsheets_.empty() || cursor_ + 1 >= int(boundsheets_.size())) done_ = true;
 }

@@ -47,8 +47,7 @@ private:
     int cursor_ = -1;
     TRecordHeader header_;
     std::vector<TSharedFormula> sharedFormulas_;
-    std::vector<uint8_t> arrayBlock_;
-    bool hasArrayBlock_ = false;
+    std::vector<std::vector<uint8_t>> arrayBlocks_;  // the ARRAY records of the sheet so far
     uint32_t lowestBiffVersion_ = 0;
     TRecordStorage* storage_ = nullptr;
     bool keep_ = false;

@@ -236,7 +236,6 @@ void TTabrixRead::ReadFormulaBody(int tokenStart, int formulaLengthOffset, bool 
     const int col = CheckedColumn(GetU16(d + 2));
     const uint16_t xf = CellXF(GetU16(d + 4));
     const uint8_t* result = d + 6;
-    const uint16_t options = GetU16(d + 14);
     int formulaLength = GetU16(d + formulaLengthOffset);
     int blockSize = Length() - tokenStart;
     if (formulaLength > blockSize) throw Exception("Formula length exceeds its record");
@@ -252,36 +251,34 @@ void TTabrixRead::ReadFormulaBody(int tokenStart, int formulaLengthOffset, bool 
         return;
     }
 
-    const bool expToken = blockSize > 0 && tokens[0] == 0x01;
-    if ((options & 0x0008) && expToken) {
+    // A cell of an array formula or of a shared formula: its tokens only point at the
+    // first cell, whose ARRAY or SHRFMLA record follows that cell's FORMULA.
+    if (blockSize > 0 && tokens[0] == 0x01) {
         const uint16_t next = stream_.PeekRecordId();
+        if (next == BIFFRECID_ARRAY) {
+            uint16_t id;
+            std::vector<uint8_t> block = ReadWholeRecord(id);
+            if (block.size() < 6) throw Exception(kRecordTooShort);
+            sheet->SetArrayFormulaCell(col, row, 0, int(block.size()), block.data(), result, formulaLength,
+                                       blockSize, tokens.data(), xf);
+            arrayBlocks_.push_back(std::move(block));
+            ReadArrayText(col, row, result);
+            return;
+        }
         if (next == BIFFRECID_SHRFMLA || next == BIFFRECID_SHRFMLA_OLD) ReadSharedFormula();
+        // Other arrays may stand between an array's first cell and the rest of its cells.
+        for (const std::vector<uint8_t>& a : arrayBlocks_) {
+            if (row >= GetU16(a.data()) && row <= GetU16(a.data() + 2) && col >= a[4] && col <= a[5]) {
+                sheet->SetArrayFormulaCell(col, row, 1, int(a.size()), a.data(), result, formulaLength, blockSize,
+                                           tokens.data(), xf);
+                ReadArrayText(col, row, result);
+                return;
+            }
+        }
         std::vector<uint8_t> shared;
         if (ApplySharedFormula(col, row, shared)) {
             tokens = std::move(shared);
             formulaLength = blockSize = int(tokens.size());
-        }
-    } else if (expToken) {
-        if (stream_.PeekRecordId() == BIFFRECID_ARRAY) {
-            uint16_t id;
-            arrayBlock_ = ReadWholeRecord(id);
-            hasArrayBlock_ = true;
-            if (arrayBlock_.size() < 6) throw Exception(kRecordTooShort);
-            sheet->SetArrayFormulaCell(col, row, 0, int(arrayBlock_.size()), arrayBlock_.data(), result,
-                                       formulaLength, blockSize, tokens.data(), xf);
-            ReadArrayText(col, row, result);
-            return;
-        }
-        if (hasArrayBlock_) {
-            const uint8_t* a = arrayBlock_.data();
-            if (row >= GetU16(a) && row <= GetU16(a + 2) && col >= a[4] && col <= a[5]) {
-                sheet->SetArrayFormulaCell(col, row, 1, int(arrayBlock_.size()), a, result, formulaLength,
-                                           blockSize, tokens.data(), xf);
-                ReadArrayText(col, row, result);
-                return;
-            }
-            hasArrayBlock_ = false;
-            arrayBlock_.clear();
         }
     }
     if (result[0] < 4 && IsSpecialResult(result)) {

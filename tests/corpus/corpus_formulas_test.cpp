@@ -369,8 +369,9 @@ TEST(CorpusFormulas, DecodeAsSheetJSShowsThem) {
                 } else if (kind == ckArrayFormula) {
                     ++arrayMembers;
                 } else {
-                    // Reached through its ptgExp alone: the reader takes the cell for an
-                    // array member only while that array's ARRAY record is the last one read.
+                    ADD_FAILURE() << shortName << " " << expected.Sheets[s] << "!"
+                                  << A1(std::get<1>(at), std::get<2>(at))
+                                  << ": a later cell of an array formula read as a plain formula cell";
                     ++plainMembers;
                 }
             }
