@@ -51,6 +51,7 @@ bool MoveRows(int& r1, int& r2, int row, int delta) {
 }
 
 TFormulaHandler::TFormulaHandler(void* owner) : owner_(owner), internalNames_(&encoder_) {
+    internalNames_.OwnBookEntry = [this](int externSheet) { return externalNames_.SheetIndexOf(externSheet) >= 0; };
     encoder_.OnGetNameIndex = [this](const std::u16string& name) {
         return internalNames_.FindName(name);
     };
@@ -152,7 +153,9 @@ std::u16string TFormulaHandler::DecoderText(int kind, int index, int nameIndex, 
             if (sheet < 0) return externalNames_.GetRefText(index, nameIndex);
             if (nameIndex > 0) return NameText(nameIndex, baseSheet);  // a name of this workbook
             if (sheet == kExtSheetDeleted) return kRefError;
-            if (sheet == kExtSheetName) return NameText(nameIndex, baseSheet);
+            // Through the name entry a 3-D reference (no name index) has no sheet: a
+            // name token that lost its name becomes such a reference error.
+            if (sheet == kExtSheetName) return nameIndex < 0 ? kRefError : NameText(nameIndex, baseSheet);
             const TExtSheet& e = externalNames_.ExtSheets[index];
             std::u16string first = SheetName(sheet);
             std::u16string last;

@@ -28,8 +28,11 @@ void ForEachCellFormula(TTabrix2& book, const std::function<void(uint8_t*, int, 
 }
 
 void ConnectCellFormulas(TFormulaHandler& handler, TTabrix2& book) {
-    handler.InternalNames().OnRemap = [&book](const TNameRemap& remap) {
-        ForEachCellFormula(book, [&](uint8_t* tokens, int length, int) { RemapNameTokens(tokens, length, remap); });
+    TInternalNames& names = handler.InternalNames();
+    names.OnRemap = [&book, &names](const TNameRemap& remap) {
+        ForEachCellFormula(book, [&](uint8_t* tokens, int length, int) {
+            RemapNameTokens(tokens, length, remap, names.OwnBookEntry);
+        });
     };
 }
 

@@ -43,13 +43,26 @@ std::string ReadText(TRecordReader& r, int count) {
 
 }  // namespace
 
-void RemapNameTokens(uint8_t* tokens, int length, const TNameRemap& remap) {
+void RemapNameTokens(uint8_t* tokens, int length, const TNameRemap& remap, const TOwnBookEntry& ownBook) {
     int pos = 0;
     while (pos < length) {
         const int size = StepSize(tokens + pos, length - pos);
         if (size < 0) return;
         const uint8_t id = tokens[pos];
-        if (id >= 0x20 && id < 0x80 && (id & 0x1F) == 0x03) {
+        if (id >= 0x20 && id < 0x80 && (id & 0x1F) == 0x19 && size >= 7 && ownBook &&
+            ownBook(GetU16(tokens + pos + 1))) {
+            // ptgNameX: entry, name index, reserved word.
+            const int mapped = remap(GetU16(tokens + pos + 3));
+            if (mapped <= 0) {
+                // The name is gone: a 3-D reference error of the same size and class,
+                // through the same entry.
+                tokens[pos] = uint8_t((id & 0x60) | 0x1C);
+                SetU16(tokens + pos + 3, 0);
+                SetU16(tokens + pos + 5, 0);
+            } else {
+                SetU16(tokens + pos + 3, uint16_t(mapped));
+            }
+        } else if (id >= 0x20 && id < 0x80 && (id & 0x1F) == 0x03) {
             const int index = GetU16(tokens + pos + 1);
             const int mapped = remap(index);
             if (mapped <= 0) {
@@ -245,7 +258,8 @@ void TInternalNames::RemoveAt(int index, int redirect) {
     for (auto& name : items_)
         if (name->TokenLength > 0)
             RemapNameTokens(name->Definition.data(),
-                            std::min<int>(name->TokenLength, int(name->Definition.size())), remap);
+                            std::min<int>(name->TokenLength, int(name->Definition.size())), remap,
+                            OwnBookEntry);
     if (OnRemap) OnRemap(remap);
     if (OnChange) OnChange(this, -1);
 }

@@ -21,9 +21,13 @@ class TInternalNames;
 // How the 1-based name indexes of tokens change: old index -> new index, 0 for a name
 // that is gone (its tokens become #REF!).
 using TNameRemap = std::function<int(int oldIndex)>;
-// Rewrites the name tokens (ptgName) of a BIFF8 token stream of length bytes with the
-// remap. Tokens the stream cannot hold whole end the walk.
-void RemapNameTokens(uint8_t* tokens, int length, const TNameRemap& remap);
+// Whether an EXTERNSHEET entry refers to this workbook: a ptgNameX token through such an
+// entry (a name written with its sheet, Sheet2!Name) holds an index of the defined names.
+using TOwnBookEntry = std::function<bool(int externSheet)>;
+// Rewrites the name tokens of a BIFF8 token stream of length bytes with the remap: every
+// ptgName, and every ptgNameX through an entry ownBook accepts. Tokens the stream cannot
+// hold whole end the walk.
+void RemapNameTokens(uint8_t* tokens, int length, const TNameRemap& remap, const TOwnBookEntry& ownBook = nullptr);
 
 constexpr uint16_t kNameBuiltIn = 0x0020;
 // The English name of a built-in name's code (Print_Area for 6); empty for an unknown one.
@@ -82,6 +86,9 @@ public:
     // Fired when name indexes change, before OnChange: the owner applies the remap to
     // the name tokens of its own formulas (cells, validations, conditional formats).
     std::function<void(const TNameRemap& remap)> OnRemap;
+    // Set by the formula handler: which ptgNameX tokens refer to these names (pass it to
+    // RemapNameTokens with the remap).
+    TOwnBookEntry OwnBookEntry;
 
     TInternalName* Add();
     int Count() const { return int(items_.size()); }

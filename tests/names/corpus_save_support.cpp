@@ -105,6 +105,19 @@ std::string WriteBookFile(TTabrix2& book, const std::string& path) {
     return "";
 }
 
+std::string Differences(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+    std::string out;
+    int shown = 0;
+    for (size_t i = 0; i < std::max(expected.size(), actual.size()) && shown < 5; ++i) {
+        const std::string a = i < expected.size() ? expected[i] : "(none)";
+        const std::string b = i < actual.size() ? actual[i] : "(none)";
+        if (a == b) continue;
+        out += "\n  line " + std::to_string(i) + ": " + a + "\n  written as " + b;
+        ++shown;
+    }
+    return out;
+}
+
 std::string XName(int index, int scope, bool hidden, bool builtIn, const std::string& utf8Name,
                   const std::string& result) {
     return "XNAME " + std::to_string(index) + " " + std::to_string(scope) + " " + (hidden ? "1" : "0") + " " +

@@ -35,6 +35,9 @@ std::string ReadBookFile(TTabrix2& book, const std::string& path);
 // Writes the workbook to path (the workbook's whole write, around WriteWorkbookFile); "" on success, else the failure's message.
 std::string WriteBookFile(TTabrix2& book, const std::string& path);
 
+// The lines where two reports part (at most a few), or "".
+std::string Differences(const std::vector<std::string>& expected, const std::vector<std::string>& actual);
+
 // The XNAME line of a name as the report prints it.
 std::string XName(int index, int scope, bool hidden, bool builtIn, const std::string& utf8Name,
                   const std::string& result);

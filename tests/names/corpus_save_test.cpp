@@ -10,20 +10,6 @@
 namespace xls {
 namespace {
 
-// The lines where two reports part (at most a few), or "".
-std::string Differences(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
-    std::string out;
-    int shown = 0;
-    for (size_t i = 0; i < std::max(expected.size(), actual.size()) && shown < 5; ++i) {
-        const std::string a = i < expected.size() ? expected[i] : "(none)";
-        const std::string b = i < actual.size() ? actual[i] : "(none)";
-        if (a == b) continue;
-        out += "\n  line " + std::to_string(i) + ": " + a + "\n  written as " + b;
-        ++shown;
-    }
-    return out;
-}
-
 // Where a copy reads otherwise than the original, and why. Lines of the report that begin
 // with Line are left out of both sides.
 struct TKnownDifference {
@@ -84,18 +70,18 @@ TEST(CorpusNamesSave, RecordsNamesAndFormulasSurviveASave) {
     int xlrdCompared = 0, sheetJSCompared = 0;
     for (size_t i = 0; i < saved.size(); ++i) {
         const std::string& f = originals[i];
-        EXPECT_EQ(Differences(WithoutKnown(f, "records", before[i].Records), WithoutKnown(f, "records", after[i].Records)),
+        EXPECT_EQ(test::Differences(WithoutKnown(f, "records", before[i].Records), WithoutKnown(f, "records", after[i].Records)),
                   "")
             << f << " (records)";
         if (before[i].Xlrd.rfind("biff", 0) == 0) {
             EXPECT_EQ(after[i].Xlrd, before[i].Xlrd) << originals[i];
-            EXPECT_EQ(Differences(WithoutKnown(f, "xlrd", before[i].Names), WithoutKnown(f, "xlrd", after[i].Names)), "")
+            EXPECT_EQ(test::Differences(WithoutKnown(f, "xlrd", before[i].Names), WithoutKnown(f, "xlrd", after[i].Names)), "")
                 << f << " (xlrd names)";
             ++xlrdCompared;
         }
         const bool sheetJSReads = formulasBefore[i].empty() || formulasBefore[i][0].rfind("error", 0) != 0;
         if (sheetJSReads) {
-            EXPECT_EQ(Differences(WithoutKnown(f, "sheetjs", formulasBefore[i]),
+            EXPECT_EQ(test::Differences(WithoutKnown(f, "sheetjs", formulasBefore[i]),
                                   WithoutKnown(f, "sheetjs", formulasAfter[i])),
                       "")
                 << f << " (SheetJS)";

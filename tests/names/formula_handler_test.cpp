@@ -194,6 +194,36 @@ TEST(FormulaHandler, DeletingANameRenumbersTheTokensAndBreaksItsOwn) {
     EXPECT_EQ(text, u"#REF!+Second");
 }
 
+// A name of another sheet (Sheet2!Local) is read from files as a ptgNameX token through
+// the workbook's own entry: it follows the name list as ptgName tokens do, and becomes a
+// 3-D reference error of the same size when its name goes.
+TEST(FormulaHandler, SheetQualifiedNameTokensFollowARemovedName) {
+    TFakeBook book({u"Sheet1", u"Sheet2"});
+    TInternalNames& names = book.Handler.InternalNames();
+    TExternalNames& ext = book.Handler.ExternalNames();
+    DefineName(book.Handler, u"First", u"Sheet1!$A$1")->SheetIndex = 1;
+    DefineName(book.Handler, u"Local", u"Sheet2!$B$2")->SheetIndex = 2;
+    DefineName(book.Handler, u"Last", u"Sheet2!$C$3")->SheetIndex = 2;
+    const int own = ext.ExtSheets[ext.GetSheetRefIndex(0, 2)].SupBookIndex;
+    const uint8_t entry = uint8_t(ext.ExtSheets.Add(own, kExtSheetName, kExtSheetName));
+    // Sheet2!Last + Sheet1!First + Sheet2!Local, as names 3, 1 and 2.
+    std::vector<uint8_t> cell = {0x39, entry, 0, 3, 0, 0, 0, 0x39, entry, 0, 1, 0, 0, 0, 0x03,
+                                 0x39, entry, 0, 2, 0, 0, 0, 0x03};
+    EXPECT_EQ(book.Decode(cell), u"Sheet2!Last+First+Sheet2!Local");
+    TInternalName* all = names.Add();
+    all->SetName(u"All");
+    all->Definition.assign(cell.begin(), cell.end());
+    all->TokenLength = int(cell.size());
+    names.OnRemap = [&](const TNameRemap& remap) {
+        RemapNameTokens(cell.data(), int(cell.size()), remap, names.OwnBookEntry);
+    };
+    names.Delete(0);
+    EXPECT_EQ(book.Decode(cell), u"Sheet2!Last+#REF!#REF!+Sheet2!Local");
+    std::u16string text;
+    book.Handler.DecodeFormula(all->Definition.data(), all->TokenLength, text);
+    EXPECT_EQ(text, u"Sheet2!Last+#REF!#REF!+Sheet2!Local");
+}
+
 TEST(FormulaHandler, RowsInsertedMoveNamesOfTheirSheet) {
     TFakeBook book({u"Sheet1", u"Sheet2"});
     auto* below = DefineName(book.Handler, u"Below", u"Sheet1!$A$12:$A$20");
@@ -514,3 +544,4 @@ TEST(ExternalNames, SheetNameCutByAContinueRecordGoesOnWithItsOwnFlag) {
 
 }  // namespace
 }  // namespace xls
+
