@@ -167,6 +167,7 @@ TEST(CorpusNameEdits, ARenamedNameShowsItsNewTextInEveryFormula) {
     EXPECT_EQ(test::Differences(Sorted(expected), formulas), "");
     EXPECT_NE(std::find(formulas.begin(), formulas.end(), "0 B4 renamed_func"), formulas.end());
     Lines expectedNames = original.Names.Names;
+    ASSERT_EQ(expectedNames.size(), 7u);
     expectedNames[4] = ReplaceWord(expectedNames[4], Hex("tfunc"), Hex("renamed_func"));
     EXPECT_EQ(test::Differences(expectedNames, names.Names), "");
 }
@@ -201,6 +202,7 @@ TEST(CorpusNameEdits, ARemovedNameLeavesOtherFormulasAsTheyWere) {
         EXPECT_GT(changed, 0) << c.File;
         EXPECT_EQ(test::Differences(Sorted(expected), formulas), "") << c.File;
         Lines expectedNames = original.Names.Names;
+        ASSERT_LT(size_t(index), expectedNames.size()) << c.File;
         expectedNames.erase(expectedNames.begin() + index);
         EXPECT_EQ(test::Differences(Renumbered(expectedNames), names.Names), "") << c.File;
     }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "engine/model/tabrix.h"
 #include "names/oracle_support.h"
 #include "platform/codepage.h"
@@ -49,7 +51,8 @@ std::vector<std::string> CorpusXlsFiles() {
 std::string CorpusFile(const std::string& relative) { return std::string(ORV2_CORPUS) + "/" + relative; }
 
 std::string FreshDir(const std::string& name) {
-    const fs::path p = fs::path(ORV2_BUILD_DIR) / "names_tmp" / name;
+    // Tests run side by side, each in a process of its own.
+    const fs::path p = fs::path(ORV2_BUILD_DIR) / "names_tmp" / (name + "_" + std::to_string(getpid()));
     fs::remove_all(p);
     fs::create_directories(p);
     return p.string();

@@ -15,7 +15,7 @@ namespace test {
 std::vector<std::string> CorpusXlsFiles();
 // The path of the corpus file (relative to the corpus folder).
 std::string CorpusFile(const std::string& relative);
-// A fresh folder under the build directory.
+// A fresh folder under the build directory, of this process.
 std::string FreshDir(const std::string& name);
 
 // What tests/scripts/names_roundtrip_report.py prints of one file.
