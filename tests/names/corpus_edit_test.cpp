@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 
 #include "engine/formula/internal_names.h"
@@ -150,6 +151,11 @@ TEST(CorpusNameEdits, ANameAddedChangesNoFormula) {
             continue;
         }
         EXPECT_EQ(unchanged[i].Names.Xlrd, "biff 80") << file;
+        // One SUPBOOK of the workbook itself, which the file had or which the name adds.
+        EXPECT_EQ(std::count_if(added[i].Names.Records.begin(), added[i].Names.Records.end(),
+                                [](const std::string& r) { return r.size() == 17 && r.rfind("REC 01ae ", 0) == 0 && r.ends_with("0104"); }),
+                  1)
+            << file;
         Lines expected = unchanged[i].Names.Names;
         expected.push_back(test::XName(int(expected.size()), -1, false, false, "AAA_added", "area 0 1 4 1 3"));
         EXPECT_EQ(test::Differences(expected, added[i].Names.Names), "") << file;
@@ -295,6 +301,79 @@ TEST(CorpusSheetDelete, ReferencesToADeletedSheetReadRefErrors) {
             else
                 EXPECT_EQ(names.Names[i], expectedNames[i].first) << c.File;
         }
+    }
+}
+
+// The formula text with the rows of the references to the sheet (shown: "Sheet!") moved
+// as by rows inserted at row (0-based).
+std::string MoveRowsOfSheet(const std::string& text, const std::string& shown, int row, int count) {
+    static const std::regex cell("(\\$?[A-Z]+\\$?)([0-9]+)");
+    const std::regex ref(shown + "[$A-Z0-9]+(:[$A-Z0-9]+)?");
+    std::string out;
+    auto from = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), ref), end; it != end; ++it) {
+        out.append(from, (*it)[0].first);
+        const std::string cells = it->str(0);
+        auto at = cells.cbegin();
+        for (std::sregex_iterator k(cells.begin() + long(shown.size()), cells.end(), cell), e; k != e; ++k) {
+            out.append(at, (*k)[0].first);
+            const int r = std::stoi((*k)[2].str());
+            out += (*k)[1].str() + std::to_string(r - 1 >= row ? r + count : r);
+            at = (*k)[0].second;
+        }
+        out.append(at, cells.cend());
+        from = (*it)[0].second;
+    }
+    out.append(from, text.cend());
+    return out;
+}
+
+// Rows inserted into a sheet: the 3-D references of other sheets' formulas to it and the
+// areas of names on it move down, as SheetJS and xlrd read the copy.
+TEST(CorpusRowsInserted, ReferencesAndNamesOfTheSheetMove) {
+    struct Case {
+        const char* File;
+        int Sheet, Row, Count;
+        const char* Shown;  // the sheet as formulas show it
+    };
+    const Case cases[] = {
+        {"xlrd/profiles.xls", 3, 4, 3, "AXISDATUMLEVELS!"},
+        {"xlrd/namesdemo.xls", 2, 2, 5, nullptr},  // SheetJS refuses the file
+    };
+    for (const Case& c : cases) {
+        const TOriginal original(c.File);
+        const auto [names, formulas] = EditAndSave(original.Path, "rows", [&](TTabrix2& book) {
+            book.FormulaHandler().InsertRows(c.Sheet, c.Row, c.Count);
+        });
+        if (c.Shown) {
+            Lines expected;
+            int changed = 0;
+            for (const std::string& line : original.Formulas) {
+                expected.push_back(MoveRowsOfSheet(line, c.Shown, c.Row, c.Count));
+                changed += expected.back() != line;
+            }
+            EXPECT_GT(changed, 0) << c.File;
+            EXPECT_EQ(test::Differences(Sorted(expected), formulas), "") << c.File;
+        }
+        ASSERT_EQ(names.Names.size(), original.Names.Names.size()) << c.File;
+        int moved = 0;
+        for (size_t i = 0; i < names.Names.size(); ++i) {
+            std::string expected = original.Names.Names[i];
+            const size_t at = expected.find(" area " + std::to_string(c.Sheet) + " ");
+            if (at != std::string::npos) {
+                std::istringstream in(expected.substr(at + 6));
+                int sheet, r1, r2, c1, c2;
+                in >> sheet >> r1 >> r2 >> c1 >> c2;
+                if (r1 >= c.Row) r1 += c.Count;
+                if (r2 > c.Row) r2 += c.Count;
+                expected = expected.substr(0, at) + " area " + std::to_string(sheet) + " " + std::to_string(r1) + " " +
+                           std::to_string(r2) + " " + std::to_string(c1) + " " + std::to_string(c2);
+                moved += expected != original.Names.Names[i];
+            }
+            // A name that is no single area shows its formula text: left out.
+            if (expected.find(" text ") == std::string::npos) EXPECT_EQ(names.Names[i], expected) << c.File;
+        }
+        if (!c.Shown) EXPECT_GT(moved, 0) << c.File;
     }
 }
 
