@@ -314,8 +314,7 @@ namespace {
 
 // A string of a record joined from pieces: where a piece begins inside the characters, it
 // begins with a flag byte of its own for the characters that follow.
-std::string ReadPiecedString16(TRecordReader& r, const std::vector<size_t>& pieceStarts) {
-    const int count = r.U16();
+std::string ReadPiecedChars(TRecordReader& r, int count, const std::vector<size_t>& pieceStarts) {
     uint8_t flag = r.U8() & 1;
     bool wide = flag != 0;
     std::u16string chars;
@@ -332,6 +331,11 @@ std::string ReadPiecedString16(TRecordReader& r, const std::vector<size_t>& piec
     return raw;
 }
 
+std::string ReadPiecedString16(TRecordReader& r, const std::vector<size_t>& pieceStarts) {
+    const int count = r.U16();
+    return ReadPiecedChars(r, count, pieceStarts);
+}
+
 }  // namespace
 
 int TSupBookList::AddFromRecord(const uint8_t* data, size_t size,
@@ -343,9 +347,9 @@ int TSupBookList::AddFromRecord(const uint8_t* data, size_t size,
     if (word == kSupBookOwn || word == kSupBookAddIn) {
         book->Marker = word;
     } else {
-        // A name too long for the record is damage, reported by the bounded reads.
-        book->FileName = BIFFStrToRawString(r.Current(), r.Left(), word);
-        r.Skip(book->FileName.size());
+        // The book's name, cut by a piece as sheet names can be; a name too long for
+        // the record is damage, reported by the bounded reads.
+        book->FileName = ReadPiecedChars(r, word, pieceStarts);
         for (uint32_t i = 0; i < book->TabCount; ++i) {
             auto sheet = std::make_unique<TSupBookSheet>();
             sheet->Name = ReadPiecedString16(r, pieceStarts);

@@ -4,8 +4,11 @@
 // and SheetJS the same cell formulas.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/model/tabrix.h"
 #include "names/corpus_save_support.h"
+#include "names/oracle_support.h"
 
 namespace xls {
 namespace {
@@ -90,6 +93,41 @@ TEST(CorpusNamesSave, RecordsNamesAndFormulasSurviveASave) {
     }
     EXPECT_GE(xlrdCompared, 30);
     EXPECT_GE(sheetJSCompared, 30);
+}
+
+// Name and external-reference records that go on in CONTINUE records (a copy of the
+// file made so by tests/scripts/continue_name_records.py, SUPBOOK texts cut between
+// characters) are read whole: the workbook saves the same records, names and formulas
+// from the copy as from the original.
+TEST(CorpusNamesSave, RecordsContinuedInTheFileReadAsWhole) {
+    const std::vector<std::string> files = {"xlrd/namesdemo.xls", "sheetjs/formula_stress_test.xls",
+                                            "sheetjs/named_ranges_2011.xls", "xlrd/invalid_formula.xls",
+                                            "sheetjs/defined_names_unicode.xls"};
+    const std::string dir = test::FreshDir("continued");
+    std::vector<std::string> saved;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string continued = dir + "/continued_" + std::to_string(i) + ".xls";
+        const std::string cut = test::RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) +
+                                                 "/continue_name_records.py '" + test::CorpusFile(files[i]) + "' '" +
+                                                 continued + "'");
+        EXPECT_GT(std::atoi(cut.c_str()), 0) << files[i];
+        for (const std::string& source : {test::CorpusFile(files[i]), continued}) {
+            TTabrix2 book;
+            ASSERT_EQ(test::ReadBookFile(book, source), "") << source;
+            saved.push_back(dir + "/" + std::to_string(saved.size()) + ".xls");
+            ASSERT_EQ(test::WriteBookFile(book, saved.back()), "") << source;
+        }
+    }
+    const auto names = test::NamesReports(saved);
+    const auto formulas = test::SheetJSFormulaReports(saved);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const size_t a = 2 * i, b = 2 * i + 1;
+        EXPECT_FALSE(names[a].Records.empty()) << files[i];
+        EXPECT_EQ(test::Differences(names[a].Records, names[b].Records), "") << files[i];
+        EXPECT_EQ(names[b].Xlrd, names[a].Xlrd) << files[i];
+        EXPECT_EQ(test::Differences(names[a].Names, names[b].Names), "") << files[i];
+        EXPECT_EQ(test::Differences(formulas[a], formulas[b]), "") << files[i];
+    }
 }
 
 }  // namespace

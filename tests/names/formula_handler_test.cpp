@@ -528,15 +528,18 @@ TEST(ExternalNames, LongSupBookGoesOnInContinueRecordsCutBetweenNames) {
     for (int i = 0; i < 400; ++i) EXPECT_EQ(back.SupBooks[0].Sheets[size_t(i)]->GetName(), names[size_t(i)]);
 }
 
-TEST(ExternalNames, SheetNameCutByAContinueRecordGoesOnWithItsOwnFlag) {
-    // ctab 2, path "b" (8-bit), sheet "abcd" cut after "ab", going on as UTF-16 "cd", then
-    // sheet "x".
-    const std::vector<uint8_t> first = {0x02, 0x00, 0x01, 0x00, 0x00, 'b', 0x04, 0x00, 0x00, 'a', 'b'};
-    const std::vector<uint8_t> second = {0x01, 'c', 0x00, 'd', 0x00, 0x01, 0x00, 0x00, 'x'};
+TEST(ExternalNames, TextsCutByAContinueRecordGoOnWithTheirOwnFlag) {
+    // ctab 2, path "pq" cut after "p" (8-bit both), sheet "abcd" cut after "ab", going on as
+    // UTF-16 "cd", then sheet "x".
+    const std::vector<uint8_t> first = {0x02, 0x00, 0x02, 0x00, 0x00, 'p'};
+    const std::vector<uint8_t> second = {0x00, 'q', 0x04, 0x00, 0x00, 'a', 'b'};
+    const std::vector<uint8_t> third = {0x01, 'c', 0x00, 'd', 0x00, 0x01, 0x00, 0x00, 'x'};
     std::vector<uint8_t> joined = first;
     joined.insert(joined.end(), second.begin(), second.end());
+    joined.insert(joined.end(), third.begin(), third.end());
     TExternalNames ext;
-    ext.AddSupBook(joined.data(), joined.size(), {first.size()});
+    ext.AddSupBook(joined.data(), joined.size(), {first.size(), first.size() + second.size()});
+    EXPECT_EQ(ext.SupBooks[0].GetPathText(), u"pq");
     ASSERT_EQ(ext.SupBooks[0].SheetCount(), 2);
     EXPECT_EQ(ext.SupBooks[0].Sheets[0]->GetName(), u"abcd");
     EXPECT_EQ(ext.SupBooks[0].Sheets[1]->GetName(), u"x");
