@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/test_common.h"
 #include "platform/codepage.h"
 #include "platform/compound_file.h"
 #include "platform/exception.h"
@@ -21,16 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
+using testcommon::RunCommand;
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "common/test_common.h"
 #include "engine/formula/function_table.h"
 #include "engine/formula/formula_handler.h"
 #include "engine/model/tabrix.h"
@@ -37,17 +38,6 @@ struct TSheetJSBook {
     std::set<std::tuple<int, int, int>> Members;
 };
 
-std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(ORV2_CORPUS)) {
-        std::string ext = e.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-        if (e.is_regular_file() && ext == ".xls") files.push_back(e.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 std::string FromHex(const std::string& hex) {
     std::string out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
@@ -56,15 +46,8 @@ std::string FromHex(const std::string& hex) {
 
 // What SheetJS reads from every file, by path (one run of node for all of them).
 std::map<std::string, TSheetJSBook> SheetJSFormulas(const std::vector<std::string>& files) {
-    std::string command = "node " + std::string(ORV2_SCRIPTS) + "/sheetjs_formula_cells.js";
-    for (const std::string& f : files) command += " '" + f + "'";
-    std::string text;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-        pclose(p);
-    }
+    const std::string text = testcommon::RunCommand("node " + std::string(ORV2_SCRIPTS) +
+                                                    "/sheetjs_formula_cells.js" + testcommon::QuotedArguments(files));
     std::map<std::string, TSheetJSBook> books;
     TSheetJSBook* book = nullptr;
     std::istringstream in(text);
@@ -300,7 +283,7 @@ TSheet* SheetNamed(TTabrix2& book, const std::string& name) {
 }
 
 TEST(CorpusFormulas, DecodeAsSheetJSShowsThem) {
-    const std::vector<std::string> files = CorpusFiles();
+    const std::vector<std::string> files = testcommon::CorpusXlsFiles();
     ASSERT_GT(files.size(), 100u);
     const std::map<std::string, TSheetJSBook> sheetjs = SheetJSFormulas(files);
     ASSERT_EQ(sheetjs.size(), files.size()) << "SheetJS did not report every file";

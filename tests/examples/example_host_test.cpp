@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/test_common.h"
+
 
 namespace xls {
 namespace {
@@ -17,13 +19,8 @@ struct Outcome {
 
 Outcome RunExample(const std::string& arguments) {
     Outcome outcome{-1, ""};
-    FILE* p = popen((std::string("'") + ORV2_EXAMPLE + "' " + arguments + " 2>&1").c_str(), "r");
-    if (!p) return outcome;
-    char buffer[1024];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) outcome.output.append(buffer, n);
-    int status = pclose(p);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.output = testcommon::RunCommand(std::string("'") + ORV2_EXAMPLE + "' " + arguments + " 2>&1",
+                                            &outcome.status);
     return outcome;
 }
 

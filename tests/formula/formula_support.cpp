@@ -1,24 +1,6 @@
 #include "formula/formula_support.h"
 
-#include <cstdio>
-#include <sys/wait.h>
-
 namespace xls::test {
-
-std::string RunCommand(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        *status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    int rc = pclose(pipe);
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
 
 std::vector<uint8_t> HexBytes(const std::string& hex) {
     std::vector<uint8_t> out;

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "common/test_common.h"
 #include "platform/locale_settings.h"
 
 namespace xls::test {
 
-// Runs a shell command and returns its standard output; status gets the exit code.
-std::string RunCommand(const std::string& command, int* status);
+using testcommon::RunCommand;
 
 // "1E 01 00" -> bytes; and back, upper case, one blank between bytes.
 std::vector<uint8_t> HexBytes(const std::string& hex);

@@ -23,17 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(ORV2_CORPUS)) {
-        std::string ext = entry.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-        if (entry.is_regular_file() && ext == ".xls") files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 bool SameNumber(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
@@ -91,7 +80,7 @@ Comparison Compare(const Cells& cells, const XlrdBook& book) {
 class CorpusTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        files_ = new std::vector<std::string>(CorpusFiles());
+        files_ = new std::vector<std::string>(testcommon::CorpusXlsFiles());
         books_ = new std::map<std::string, XlrdBook>(ReadWithXlrd(*files_));
     }
     static void TearDownTestSuite() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/test_common.h"
+
 namespace xls::hostcalls {
 
 using Record = std::vector<uint8_t>;
@@ -102,23 +104,8 @@ private:
     void* handle_;
 };
 
-// Everything written to standard error while it lives (the default message sink writes
-// the message boxes there).
-class CapturedStderr {
-public:
-    CapturedStderr();
-    ~CapturedStderr() { Text(); }
-    // Stops capturing (once) and returns what was written.
-    std::string Text();
-
-private:
-    int fd_ = -1;
-    int saved_ = -1;
-    std::string text_;
-};
-
-// Standard output of a shell command.
-std::string RunCommand(const std::string& command);
+using testcommon::CapturedStderr;
+using testcommon::RunCommand;
 
 // A fresh folder under /tmp, removed with the object.
 class TempDir {

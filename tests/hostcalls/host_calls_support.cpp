@@ -23,40 +23,6 @@ namespace {
 
 }  // namespace
 
-CapturedStderr::CapturedStderr() {
-    fflush(stderr);
-    char name[] = "/tmp/orv2_hostcalls_err_XXXXXX";
-    fd_ = mkstemp(name);
-    unlink(name);
-    saved_ = dup(2);
-    dup2(fd_, 2);
-}
-
-std::string CapturedStderr::Text() {
-    if (saved_ >= 0) {
-        fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        saved_ = -1;
-        off_t size = lseek(fd_, 0, SEEK_END);
-        text_.resize(size_t(size));
-        if (pread(fd_, text_.data(), text_.size(), 0) != size) text_.clear();
-        close(fd_);
-    }
-    return text_;
-}
-
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
-
 TempDir::TempDir() {
     char pattern[] = "/tmp/orv2_hostcalls_XXXXXX";
     if (mkdtemp(pattern)) path_ = pattern;

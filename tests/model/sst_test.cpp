@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "common/test_common.h"
 #include "engine/io/stream.h"
 #include "engine/io/xls_stream_channel.h"
 #include "engine/model/fonts.h"
@@ -68,15 +70,8 @@ std::vector<std::string> XlrdStrings(const std::vector<uint8_t>& records) {
     std::string cmd = "/usr/bin/python3 " + std::string(ORV2_FIXTURES) + "/model/xlrd_sst.py " +
                       path.string();
     std::vector<std::string> lines;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[1 << 16];
-        while (fgets(buf, sizeof buf, p)) {
-            std::string line(buf);
-            if (!line.empty() && line.back() == '\n') line.pop_back();
-            lines.push_back(line);
-        }
-        pclose(p);
-    }
+    std::istringstream out(testcommon::RunCommand(cmd));
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
     std::filesystem::remove(path);
     return lines;
 }

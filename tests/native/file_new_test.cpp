@@ -19,17 +19,7 @@ namespace fs = std::filesystem;
 using testing::CapturedStderr;
 using testing::HostLibrary;
 
-// Standard output of a command.
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
+using testcommon::RunCommand;
 
 class FileNewTest : public ::testing::Test {
 protected:

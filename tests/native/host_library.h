@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/test_common.h"
+
 namespace xls::testing {
 
 using RecordExport = int32_t (*)(void*, int32_t);
@@ -73,38 +75,6 @@ private:
     void* handle_;
 };
 
-// Everything written to standard error while it lives (the default message sink writes
-// "caption: text" lines there).
-class CapturedStderr {
-public:
-    CapturedStderr() {
-        fflush(stderr);
-        char name[] = "/tmp/orv2_stderr_XXXXXX";
-        fd_ = mkstemp(name);
-        unlink(name);
-        saved_ = dup(2);
-        dup2(fd_, 2);
-    }
-    ~CapturedStderr() { Text(); }
-    // Stops capturing (once) and returns what was written.
-    std::string Text() {
-        if (saved_ >= 0) {
-            fflush(stderr);
-            dup2(saved_, 2);
-            close(saved_);
-            saved_ = -1;
-            off_t size = lseek(fd_, 0, SEEK_END);
-            text_.resize(size_t(size));
-            if (pread(fd_, text_.data(), text_.size(), 0) != size) text_.clear();
-            close(fd_);
-        }
-        return text_;
-    }
-
-private:
-    int fd_ = -1;
-    int saved_ = -1;
-    std::string text_;
-};
+using testcommon::CapturedStderr;
 
 }  // namespace xls::testing

@@ -25,7 +25,7 @@ std::string Cells(const std::string& dump) {
 }
 
 TEST(CorpusRead, SameSheetsAndCellsAsXlrd) {
-    const std::vector<std::string> files = CorpusFiles();
+    const std::vector<std::string> files = CorpusXlsFiles();
     ASSERT_GT(files.size(), 100u);
     const std::vector<std::string> xlrd = XlrdDumps(files);
     int compared = 0;
@@ -46,7 +46,7 @@ TEST(CorpusRead, SameSheetsAndCellsAsXlrd) {
 
 TEST(CorpusRead, EncryptedWorkbooksAreRefusedWithAMessage) {
     int seen = 0;
-    for (const std::string& f : CorpusFiles()) {
+    for (const std::string& f : CorpusXlsFiles()) {
         if (f.find("password_") == std::string::npos) continue;
         TTabrix2 book;
         const std::string failure = ReadBook(book, f);

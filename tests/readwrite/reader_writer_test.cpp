@@ -143,7 +143,7 @@ TEST(Writer, Biff5TextRecordsHaveTheirOwnLayout) {
     EXPECT_TRUE(label);
     EXPECT_TRUE(string);
 
-    const std::string dir = rwtest::TempDir("biff5_text");
+    const std::string dir = FreshDir("biff5_text");
     const std::string path = dir + "/text.xls";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(target.Bytes().data()),
                                                 std::streamsize(target.Bytes().size()));
@@ -158,7 +158,7 @@ TEST(Writer, NumbersComeBackExactly) {
     TTabrix2 book;
     TSheet& sheet = *book.Sheets().GetItem(0);
     for (int i = 0; i < 6; ++i) sheet.SetCellAsFloat(i, 0, values[i]);
-    const std::string path = rwtest::TempDir("numbers") + "/numbers.xls";
+    const std::string path = FreshDir("numbers") + "/numbers.xls";
     book.Filename = Utf8ToWide(path);
     book.Write();
     TTabrix2 again;
@@ -177,7 +177,7 @@ TEST(Writer, NumbersComeBackExactly) {
 
 // A failed save leaves the previous file as it was and no temporary file behind.
 TEST(Writer, AFailedSaveKeepsThePreviousFile) {
-    const std::string dir = rwtest::TempDir("safe_save");
+    const std::string dir = FreshDir("safe_save");
     const std::string path = dir + "/book.xls";
     {
         TTabrix2 book;
@@ -185,7 +185,7 @@ TEST(Writer, AFailedSaveKeepsThePreviousFile) {
         book.Filename = Utf8ToWide(path);
         book.Write();
     }
-    const std::string before = rwtest::ReadFileText(path);
+    const std::string before = ReadFileText(path);
     TTabrix2 book;
     book.Sheets().GetItem(0)->SetErrorCell(2, 1, 0, 15);  // an error value no file can hold
     book.Filename = Utf8ToWide(path);
@@ -195,7 +195,7 @@ TEST(Writer, AFailedSaveKeepsThePreviousFile) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Error on writing record # 1\rInvalid error value in cell 1:2");
     }
-    EXPECT_EQ(rwtest::ReadFileText(path), before);
+    EXPECT_EQ(ReadFileText(path), before);
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 1);

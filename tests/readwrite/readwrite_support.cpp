@@ -19,51 +19,13 @@ namespace rwtest {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> CorpusFiles() {
-    std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(ORV2_CORPUS)) {
-        if (!e.is_regular_file()) continue;
-        std::string ext = e.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-        if (ext == ".xls") files.push_back(e.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string TempDir(const std::string& name) {
-    fs::path p = fs::path(ORV2_BUILD_DIR) / "readwrite_tmp" / name;
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p.string();
-}
-
-std::string Run(const std::string& command, int* status) {
-    std::string out;
-    FILE* f = popen(command.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    int rc = pclose(f);
-    if (status) *status = rc;
-    return out;
-}
-
-std::string ReadFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::vector<std::string> XlrdDumps(const std::vector<std::string>& files) {
     // Tests run side by side: every call has a folder of its own.
     static int calls = 0;
-    std::string dir = TempDir("xlrd_" + std::to_string(getpid()) + "_" + std::to_string(++calls));
+    std::string dir = FreshDir("xlrd_" + std::to_string(++calls));
     std::string cmd = "/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/readwrite/xlrd_dump.py '" + dir + "'";
     for (const auto& f : files) cmd += " '" + f + "'";
-    Run(cmd + " 2>/dev/null");
+    RunCommand(cmd + " 2>/dev/null");
     std::vector<std::string> out;
     for (size_t i = 0; i < files.size(); ++i) out.push_back(ReadFileText(dir + "/" + std::to_string(i) + ".txt"));
     return out;

@@ -4,25 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "common/test_common.h"
+
 namespace xls {
 
 class TTabrix2;
 
 namespace rwtest {
 
-// Every .xls file of the corpus, sorted.
-std::vector<std::string> CorpusFiles();
-// A fresh folder under the build directory.
-std::string TempDir(const std::string& name);
+using testcommon::CorpusXlsFiles;
+using testcommon::FreshDir;
+using testcommon::ReadFileText;
+using testcommon::RunCommand;
+
 // What xlrd reads from each file, in order (runs xlrd_dump.py once for all of them).
 std::vector<std::string> XlrdDumps(const std::vector<std::string>& files);
 // The same line format for a workbook held by the engine (worksheets only, as xlrd).
 std::string EngineDump(TTabrix2& book);
-// Runs a command; returns its standard output, and its exit status in status.
-std::string Run(const std::string& command, int* status = nullptr);
 // Reads the file; returns "" on success, else the failure's message.
 std::string ReadBook(TTabrix2& book, const std::string& path);
-std::string ReadFileText(const std::string& path);
 // The first differing line of two dumps, or "".
 std::string FirstDifference(const std::string& expected, const std::string& actual);
 

@@ -23,7 +23,7 @@ std::vector<std::string> Layouts(const std::vector<std::string>& files) {
     std::string cmd = "/usr/bin/python3 " + std::string(ORV2_SCRIPTS) + "/workbook_layout.py";
     for (const std::string& f : files) cmd += " '" + f + "'";
     if (files.size() == 1) cmd += " '" + files[0] + "'";  // two names make it mark each file
-    std::istringstream report(rwtest::Run(cmd + " 2>&1"));
+    std::istringstream report(RunCommand(cmd + " 2>&1"));
     std::vector<std::string> out;
     std::string line;
     while (std::getline(report, line)) {
@@ -38,9 +38,9 @@ std::vector<std::string> Layouts(const std::vector<std::string>& files) {
 }
 
 TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
-    const std::vector<std::string> files = CorpusFiles();
+    const std::vector<std::string> files = CorpusXlsFiles();
     const std::vector<std::string> xlrd = XlrdDumps(files);
-    const std::string dir = TempDir("roundtrip");
+    const std::string dir = FreshDir("roundtrip");
     std::vector<std::string> originals, written, before;
     for (size_t i = 0; i < files.size(); ++i) {
         if (xlrd[i].rfind("biff 80", 0) != 0 && xlrd[i].rfind("biff 70", 0) != 0 && xlrd[i].rfind("biff 50", 0) != 0)
@@ -74,7 +74,7 @@ TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
 
     std::string cmd = "/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/readwrite/roundtrip_check.py --macros";
     for (size_t i = 0; i < written.size(); ++i) cmd += " '" + originals[i] + "' '" + written[i] + "'";
-    std::istringstream report(rwtest::Run(cmd + " 2>&1"));
+    std::istringstream report(RunCommand(cmd + " 2>&1"));
     std::string line, current;
     int checked = 0;
     while (std::getline(report, line)) {

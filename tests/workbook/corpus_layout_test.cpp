@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/test_common.h"
 #include "engine/io/xls_stream.h"
 #include "engine/model/cell_formats.h"
 #include "engine/model/columns.h"
@@ -26,16 +27,7 @@ struct Layout {
 using FileLayout = std::vector<Layout>;
 
 std::string RunScript(const std::vector<std::string>& files) {
-    std::string command = "/usr/bin/python3 " ORV2_SCRIPTS "/workbook_layout.py";
-    for (const auto& f : files) command += " '" + f + "'";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-    return out;
+    return testcommon::RunCommand("/usr/bin/python3 " ORV2_SCRIPTS "/workbook_layout.py" + testcommon::QuotedArguments(files));
 }
 
 // xlrd's view, by file; files xlrd cannot read are left out.

@@ -1,0 +1,98 @@
+#include "common/test_common.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace xls::testcommon {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> CorpusXlsFiles() {
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(ORV2_CORPUS)) {
+        if (!e.is_regular_file()) continue;
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        if (ext == ".xls") files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string FreshDir(const std::string& name) {
+    const fs::path p = fs::path(ORV2_BUILD_DIR) / "test_tmp" / (name + "_" + std::to_string(getpid()));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p.string();
+}
+
+std::string RunCommand(const std::string& command, int* status) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        if (status) *status = -1;
+        return out;
+    }
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    const int rc = pclose(p);
+    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+std::string QuotedArguments(const std::vector<std::string>& files) {
+    std::string out;
+    for (const std::string& f : files) out += " '" + f + "'";
+    return out;
+}
+
+std::string ReadFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string HexOf(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (unsigned char c : bytes) {
+        s += digits[c >> 4];
+        s += digits[c & 15];
+    }
+    return s;
+}
+
+CapturedStderr::CapturedStderr() {
+    fflush(stderr);
+    char name[] = "/tmp/orv2_stderr_XXXXXX";
+    fd_ = mkstemp(name);
+    unlink(name);
+    saved_ = dup(2);
+    dup2(fd_, 2);
+}
+
+CapturedStderr::~CapturedStderr() { Text(); }
+
+std::string CapturedStderr::Text() {
+    if (saved_ >= 0) {
+        fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+        const off_t size = lseek(fd_, 0, SEEK_END);
+        text_.resize(size_t(size));
+        if (pread(fd_, text_.data(), text_.size(), 0) != size) text_.clear();
+        close(fd_);
+    }
+    return text_;
+}
+
+}  // namespace xls::testcommon
