@@ -34,12 +34,7 @@ MemoryChannel ChannelFor(const std::vector<std::vector<uint8_t>>& parts, uint16_
 }
 
 std::string Hex(const std::string& utf8) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : utf8) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
+    const std::string out = testcommon::HexOf(utf8);
     return out.empty() ? "-" : out;
 }
 

@@ -49,15 +49,7 @@ Lines Renumbered(const Lines& names) {
     return out;
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (unsigned char c : bytes) {
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s;
-}
+std::string Hex(const std::string& bytes) { return testcommon::HexOf(bytes); }
 
 // What xlrd and SheetJS read of a saved copy.
 struct TRead {

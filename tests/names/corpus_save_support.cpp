@@ -14,53 +14,13 @@
 
 namespace xls::test {
 
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string Quoted(const std::vector<std::string>& files) {
-    std::string out;
-    for (const std::string& f : files) out += " '" + f + "'";
-    return out;
-}
-
-std::string HexOf(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (unsigned char c : bytes) {
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s;
-}
-
-}  // namespace
-
-std::vector<std::string> CorpusXlsFiles() {
-    std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(ORV2_CORPUS)) {
-        if (!e.is_regular_file()) continue;
-        std::string ext = e.path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
-        if (ext == ".xls") files.push_back(e.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+using testcommon::QuotedArguments;
 
 std::string CorpusFile(const std::string& relative) { return std::string(ORV2_CORPUS) + "/" + relative; }
 
-std::string FreshDir(const std::string& name) {
-    // Tests run side by side, each in a process of its own.
-    const fs::path p = fs::path(ORV2_BUILD_DIR) / "names_tmp" / (name + "_" + std::to_string(getpid()));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p.string();
-}
-
 std::vector<TNamesReport> NamesReports(const std::vector<std::string>& files) {
     std::istringstream in(RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) +
-                                     "/names_roundtrip_report.py" + Quoted(files) + " 2>/dev/null"));
+                                     "/names_roundtrip_report.py" + QuotedArguments(files) + " 2>/dev/null"));
     std::vector<TNamesReport> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -76,7 +36,7 @@ std::vector<TNamesReport> NamesReports(const std::vector<std::string>& files) {
 
 std::vector<std::vector<std::string>> SheetJSFormulaReports(const std::vector<std::string>& files) {
     std::istringstream in(RunCommand("node " + std::string(ORV2_SCRIPTS) + "/sheetjs_formulas.js" +
-                                     Quoted(files) + " 2>/dev/null"));
+                                     QuotedArguments(files) + " 2>/dev/null"));
     std::vector<std::vector<std::string>> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -124,7 +84,7 @@ std::string Differences(const std::vector<std::string>& expected, const std::vec
 std::string XName(int index, int scope, bool hidden, bool builtIn, const std::string& utf8Name,
                   const std::string& result) {
     return "XNAME " + std::to_string(index) + " " + std::to_string(scope) + " " + (hidden ? "1" : "0") + " " +
-           (builtIn ? "1" : "0") + " " + HexOf(utf8Name) + " " + result;
+           (builtIn ? "1" : "0") + " " + testcommon::HexOf(utf8Name) + " " + result;
 }
 
 }  // namespace xls::test

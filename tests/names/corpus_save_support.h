@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "common/test_common.h"
+
 namespace xls {
 
 class TTabrix2;
 
 namespace test {
 
-// Every .xls file of the corpus, sorted.
-std::vector<std::string> CorpusXlsFiles();
+using testcommon::CorpusXlsFiles;
+using testcommon::FreshDir;
 // The path of the corpus file (relative to the corpus folder).
 std::string CorpusFile(const std::string& relative);
-// A fresh folder under the build directory, of this process.
-std::string FreshDir(const std::string& name);
 
 // What tests/scripts/names_roundtrip_report.py prints of one file.
 struct TNamesReport {

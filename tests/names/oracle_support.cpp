@@ -129,15 +129,4 @@ void WriteOracleWorkbook(const std::string& path, const std::vector<std::u16stri
     file->Commit();
 }
 
-std::string RunCommand(const std::string& command) {
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) throw std::runtime_error("cannot run " + command);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 }  // namespace xls::test

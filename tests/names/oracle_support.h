@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_common.h"
 #include "engine/formula/formula_handler.h"
 
 namespace xls::test {
@@ -19,7 +20,6 @@ struct TFormulaCellSpec {
 void WriteOracleWorkbook(const std::string& path, const std::vector<std::u16string>& sheets,
                          const TFormulaHandler& handler, const std::vector<TFormulaCellSpec>& cells);
 
-// Runs a command and returns its standard output.
-std::string RunCommand(const std::string& command);
+using testcommon::RunCommand;
 
 }  // namespace xls::test

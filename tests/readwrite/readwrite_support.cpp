@@ -18,14 +18,14 @@ namespace xls {
 namespace rwtest {
 
 namespace fs = std::filesystem;
+using testcommon::QuotedArguments;
 
 std::vector<std::string> XlrdDumps(const std::vector<std::string>& files) {
     // Tests run side by side: every call has a folder of its own.
     static int calls = 0;
     std::string dir = FreshDir("xlrd_" + std::to_string(++calls));
     std::string cmd = "/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/readwrite/xlrd_dump.py '" + dir + "'";
-    for (const auto& f : files) cmd += " '" + f + "'";
-    RunCommand(cmd + " 2>/dev/null");
+    RunCommand(cmd + QuotedArguments(files) + " 2>/dev/null");
     std::vector<std::string> out;
     for (size_t i = 0; i < files.size(); ++i) out.push_back(ReadFileText(dir + "/" + std::to_string(i) + ".txt"));
     return out;
@@ -33,15 +33,7 @@ std::vector<std::string> XlrdDumps(const std::vector<std::string>& files) {
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (unsigned char c : bytes) {
-        s += digits[c >> 4];
-        s += digits[c & 15];
-    }
-    return s;
-}
+using testcommon::HexOf;
 
 std::string Number(double v) {
     uint64_t b;
@@ -51,7 +43,7 @@ std::string Number(double v) {
     return buf;
 }
 
-std::string Text(const std::u16string& s) { return "s " + Hex(WideToUtf8(s)); }
+std::string Text(const std::u16string& s) { return "s " + HexOf(WideToUtf8(s)); }
 std::string Bool(int v) { return std::string("b ") + (v ? "1" : "0"); }
 std::string Error(int code) { return "e " + std::to_string(code); }
 
@@ -78,7 +70,7 @@ std::string EngineDump(TTabrix2& book) {
     for (int i = 0; i < book.Sheets().Count(); ++i) {
         TSheet& sheet = *book.Sheets().GetItem(i);
         if (sheet.SheetKind != 0) continue;
-        out << "sheet " << Hex(WideToUtf8(sheet.GetName())) << "\n";
+        out << "sheet " << HexOf(WideToUtf8(sheet.GetName())) << "\n";
         TCellStorage& cells = sheet.Cells();
         cells.BeginIterate();
         while (TCell* c = cells.Next()) {
