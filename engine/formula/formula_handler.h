@@ -75,6 +75,7 @@ public:
     // A NAME record of a BIFF5 workbook, which stays raw: its text and sheet are kept so
     // that name tokens of the workbook's formulas read as the names.
     void NoteBiff5Name(const uint8_t* data, size_t size);
+    void ClearBiff5Names() { oldNames_.clear(); }
 
     void SetStrTRUE(const std::u16string& text);
     void SetStrFALSE(const std::u16string& text);

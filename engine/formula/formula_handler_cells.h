@@ -20,4 +20,11 @@ void ConnectCellFormulas(TFormulaHandler& handler, TTabrix2& book);
 // at row) or deleted (delta < 0: rows row .. row - delta - 1).
 void MoveCellFormulaRows3D(const TFormulaHandler& handler, TTabrix2& book, int sheet, int row, int delta);
 
+// A BIFF5 workbook keeps its NAME records raw; when the sheet at that place of the file's
+// list of sheets is gone, the names local to it go, names of later sheets follow their
+// sheet, and the 3-D references and name tokens of the names and of every formula cell
+// follow (see Biff5SheetDeleted of the token walkers). The records keep their bytes
+// otherwise.
+void Biff5SheetDeleted(TFormulaHandler& handler, TTabrix2& book, int sheet);
+
 }  // namespace xls

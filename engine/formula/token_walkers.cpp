@@ -1,5 +1,7 @@
 #include "engine/formula/token_walkers.h"
 
+#include <algorithm>
+
 #include "engine/formula/ptg.h"
 #include "engine/model/record_bytes.h"
 #include "platform/exception.h"
@@ -256,6 +258,50 @@ void ConvertSharedFormula(bool biff8, uint8_t* tokens, int length, int row, int 
         }
         p[0] = uint8_t(id - (ptgRefN - ptgRef));  // ptgRefN -> ptgRef, ptgAreaN -> ptgArea
     });
+}
+
+void Biff5SheetDeleted(uint8_t* tokens, int length, int sheet, const std::function<int(int)>& renameName) {
+    constexpr uint16_t kDeletedSheet = 0xFFFF;
+    int pos = 0;
+    while (pos < length) {
+        uint8_t* p = tokens + pos;
+        int size = -1;
+        try {
+            size = FormulaTokenSize(false, p, length - pos);
+        } catch (const Exception&) {
+        }
+        if (size < 0) return;
+        pos += size;
+        const uint8_t base = PtgBase(p[0]), cls = uint8_t(p[0] & 0x60);
+        if (base == ptgName && IsOperandPtg(p[0])) {
+            const int index = renameName(GetU16(p + 1));
+            if (index > 0) {
+                SetU16(p + 1, uint16_t(index));
+                continue;
+            }
+            // 15 bytes: two attribute tokens of no spaces, then an area error of the
+            // name token's class, so that the formula keeps its length.
+            const uint8_t error[15] = {ptgAttr, 0x40, 0, 0, ptgAttr, 0x40, 0, 0,
+                                       uint8_t(cls | ptgAreaErr), 0, 0, 0, 0, 0, 0};
+            std::copy(error, error + 15, p);
+            continue;
+        }
+        const bool ref = base == ptgRef3d || base == ptgRefErr3d;
+        if (!IsOperandPtg(p[0]) || !(ref || base == ptgArea3d || base == ptgAreaErr3d)) continue;
+        if (int16_t(GetU16(p + 1)) >= 0) continue;  // another book
+        int first = GetU16(p + 11), last = GetU16(p + 13);
+        if (first == kDeletedSheet || last == kDeletedSheet || first > last) continue;
+        if (first == sheet && last == sheet) {
+            p[0] = uint8_t(cls | (ref ? ptgRefErr3d : ptgAreaErr3d));
+            first = last = kDeletedSheet;
+        } else {
+            // A range keeps the sheets left: its first place is now the next sheet's.
+            if (first > sheet) --first;
+            if (last >= sheet) --last;
+        }
+        SetU16(p + 11, uint16_t(first));
+        SetU16(p + 13, uint16_t(last));
+    }
 }
 
 int FormulaExtraSize(const uint8_t* tokens, int length, int available) {

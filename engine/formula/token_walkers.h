@@ -4,6 +4,7 @@
 // array-constant data behind a definition. A reference that leaves the sheet becomes
 // its error token; the stream's length never changes.
 #include <cstdint>
+#include <functional>
 
 namespace xls {
 
@@ -25,6 +26,14 @@ void AdjustRowCol(uint8_t* tokens, int length, int colThreshold, int rowThreshol
 
 // Turns the relative tokens of a shared formula into the tokens of the cell at row, col.
 void ConvertSharedFormula(bool biff8, uint8_t* tokens, int length, int row, int col);
+
+// BIFF5: the sheet at that place of the workbook's list of sheets is gone. A 3-D
+// reference of the workbook itself (negative ixals; a positive one goes through
+// EXTERNSHEET to another book) to that sheet alone becomes its error form with the
+// deleted-sheet mark 0xFFFF, a range of sheets that held it loses it, and later sheet
+// numbers move down by one. A name token takes renameName(index) (1-based); 0 turns it
+// into a reference error of the same size. A damaged or unknown token ends the walk.
+void Biff5SheetDeleted(uint8_t* tokens, int length, int sheet, const std::function<int(int)>& renameName);
 
 // BIFF8: bytes of constant data (arrays, ptgMemArea rectangles) behind the tokens;
 // available is the number of bytes from tokens on.

@@ -38,7 +38,11 @@ public:
     void CalculateCell(const uint8_t*, int, int, int, int, TFormulaValue&, std::vector<TCellRef>&) override {
         throw Exception("Formulas can not be calculated by this build");
     }
-    void SheetDeleted(int position) override { handler_.SheetDeleted(position); }
+    void SheetDeleted(int position) override {
+        handler_.SheetDeleted(position);
+        // A BIFF5 workbook's names and 3-D references are its raw records and tokens.
+        if (handler_.GetVersion() == xvExcel50) Biff5SheetDeleted(handler_, owner_, position);
+    }
     void InsertRows(int sheet, int row, int count) override {
         sheet = owner_.SheetPosition(sheet);
         handler_.InsertRows(sheet, row, count);
