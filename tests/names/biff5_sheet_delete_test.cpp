@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/formula/token_walkers.h"
+#include "engine/model/sheet.h"
 #include "engine/model/tabrix.h"
 #include "names/corpus_save_support.h"
 #include "platform/codepage.h"
@@ -202,13 +203,28 @@ TEST(Biff5SheetDelete, LocalNamesGoWithTheirSheet) {
         ASSERT_EQ(test::WriteBookFile(book, saved.back()), "");
     }
     const auto formulas = test::SheetJSFormulaReports(saved);
-    const Lines withoutFirst = {"0 D2 SUM(#REF!)", "0 E2 SUM(col1_)"};
-    const Lines withoutSecond = {"0 E2 SUM(col3_)", "0 E3 SUM(col2_)", "0 E4 SUM(#REF!)", "0 E7 SLOPE(#REF!,col2_)",
-                                 "0 E8 SLOPE(#REF!,col3_)"};
-    for (const std::string& line : withoutFirst)
+    const Lines firstGone = {"0 D2 SUM(#REF!)", "0 E2 SUM(col1_)"};
+    const Lines secondGone = {"0 E2 SUM(col3_)", "0 E3 SUM(col2_)", "0 E4 SUM(#REF!)", "0 E7 SLOPE(#REF!,col2_)",
+                              "0 E8 SLOPE(#REF!,col3_)"};
+    for (const std::string& line : firstGone)
         EXPECT_NE(std::find(formulas[0].begin(), formulas[0].end(), line), formulas[0].end()) << line;
-    for (const std::string& line : withoutSecond)
+    for (const std::string& line : secondGone)
         EXPECT_NE(std::find(formulas[1].begin(), formulas[1].end(), line), formulas[1].end()) << line;
+    // Our reader shows the same texts, in the workbook that deleted the sheet and in the copy.
+    for (int k = 0; k < 2; ++k) {
+        TTabrix2 book;
+        ASSERT_EQ(test::ReadBookFile(book, k == 0 ? kFixture : saved[1]), "");
+        if (k == 0) book.Sheets().Delete(1);
+        TSheet& sheet = *book.Sheets().GetItem(0);
+        EXPECT_EQ(sheet.GetCellAsFormula(4, 1), "SUM(col3_)") << k;
+        EXPECT_EQ(sheet.GetCellAsFormula(4, 2), "SUM(col2_)") << k;
+        EXPECT_EQ(sheet.GetCellAsFormula(4, 3), "SUM(#REF!)") << k;
+        EXPECT_EQ(sheet.GetCellAsFormula(4, 6), "SLOPE(#REF!,col2_)") << k;
+    }
+    // A 3-D reference to the deleted sheet: its error form, the sheets marked deleted.
+    TTabrix2 withoutFirst;
+    ASSERT_EQ(test::ReadBookFile(withoutFirst, saved[0]), "");
+    EXPECT_EQ(withoutFirst.Sheets().GetItem(0)->GetCellAsFormula(3, 1), "SUM([DELETED]!#REF!)");
     const auto names = test::NamesReports(saved);
     EXPECT_EQ(names[0].Names.size(), 3u);  // col3_ went with 'Named Ranges'
     EXPECT_EQ(names[1].Names.size(), 3u);  // col1_ went with 'Cross-Sheet'
