@@ -9,6 +9,7 @@
 #include "engine/drawing/escher_drawing.h"
 #include "engine/io/stream.h"
 #include "engine/model/record_bytes.h"
+#include "engine/model/sheet.h"
 #include "engine/model/tabrix.h"
 #include "platform/codepage.h"
 #include "platform/compound_file.h"
@@ -279,6 +280,29 @@ TEST(Writer, FormulaFollowersComeInTheOrderReadersExpect) {
     }
     EXPECT_GT(arrays, 0);
     EXPECT_GT(strings, 0);
+}
+
+}  // namespace
+}  // namespace xls
+
+namespace xls {
+namespace {
+
+// Formula text is encoded to BIFF8 tokens only: a workbook of an older version refuses it
+// rather than store tokens its file cannot hold, and keeps the cell it had.
+TEST(Writer, FormulasAreRefusedBelowBiff8) {
+    TTabrix2 book;
+    ASSERT_EQ(ReadBook(book, std::string(ORV2_CORPUS) + "/sheetjs/biff5_named_ranges_2011.xls"), "");
+    ASSERT_EQ(book.GetVersion(), xvExcel50);
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    sheet.SetCellAsFloat(5, 5, 2.5);
+    try {
+        sheet.SetCellAsFormula(5, 5, "A1+1");
+        ADD_FAILURE() << "no refusal";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Formulas can be written only into Excel 97 workbooks");
+    }
+    EXPECT_EQ(sheet.GetCellAsFloat(5, 5), 2.5);
 }
 
 }  // namespace
