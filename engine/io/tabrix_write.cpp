@@ -162,8 +162,11 @@ void TTabrixWrite::BuildBoundsheetList() {
     boundsheets_.Clear();
     TSheets& sheets = owner_.Sheets();
     TSheetCharts& charts = owner_.SheetCharts();
+    // The selected tab counts chart sheets too.
     const uint16_t selected = owner_.Workbook().GetSelectedTab();
-    for (const int entry : owner_.SheetOrder()) {
+    const std::vector<int> order = owner_.SheetOrder();
+    for (size_t place = 0; place < order.size(); ++place) {
+        const int entry = order[place];
         if (entry < 0) {
             boundsheets_.AddChart(-1 - entry, charts.GetItem(-1 - entry)->Name);
             continue;
@@ -171,7 +174,7 @@ void TTabrixWrite::BuildBoundsheetList() {
         TSheet& sheet = *sheets.GetItem(entry);
         if (TRecordBlock* w2 = sheet.RecordStorage().GetWindow2()) {
             uint16_t flags = w2->GetWord(0);
-            flags = uint16_t(entry == selected ? flags | 0x0200 : flags & ~0x0200);
+            flags = uint16_t(place == selected ? flags | 0x0200 : flags & ~0x0200);
             w2->SetWord(0, flags);
         }
         boundsheets_.AddSheet(entry, sheet.GetName(), sheet.SheetKind, uint8_t(sheet.Hidden));

@@ -210,6 +210,7 @@ TEST(Writer, ChartSheetsKeepTheirPlaceAndBoundsheetsPointAtTheirBOF) {
                              Boundsheet("C", 0x0200),
                              Boundsheet("B", 0),
                              {0x013D, Words({1, 2, 3})},
+                             {0x003D, Words({0, 0, 10000, 7000, 0x38, 2, 0, 1, 600})},  // B selected
                              Eof(),
                              Bof(0x10),
                              Number(0, 0, 1.0),
@@ -250,6 +251,11 @@ TEST(Writer, ChartSheetsKeepTheirPlaceAndBoundsheetsPointAtTheirBOF) {
     }
     EXPECT_EQ(order, "ACBS");
     EXPECT_EQ(tabid, 1);
+    // The WINDOW2 records of the worksheets, in order: only B's is selected.
+    std::string selected;
+    for (const Rec& r : out)
+        if (r.id == 0x023E) selected += (GetU16(r.data.data()) & 0x0200) ? '1' : '0';
+    EXPECT_EQ(selected, "010");
 }
 
 }  // namespace
