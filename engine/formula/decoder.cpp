@@ -154,13 +154,25 @@ std::u16string Decoder::RefText(uint16_t rowWord, uint16_t colWord, bool relativ
     return ColRowToRefStr(col, row, !relCol, !relRow);
 }
 
-// The prefix of a 3-D token, its sheet name quoted as formulas need it.
+// A span of sheets, quoted as one when either name needs it: 'First sheet:Last sheet'.
+std::u16string SheetSpan(const std::u16string& a, const std::u16string& b) {
+    if (QuoteSheetName(a) == a && QuoteSheetName(b) == b) return a + u":" + b;
+    std::u16string qa = QuoteSheetName(a + u" "), qb = QuoteSheetName(u" " + b);
+    return qa.substr(0, qa.size() - 2) + u":" + qb.substr(2);
+}
+
+// The prefix of a 3-D token, its sheet name (or span of sheets of this workbook: no sheet
+// name holds a colon) quoted as formulas need it.
 std::u16string Decoder::Prefix3d(uint16_t ixti) const {
     if (!cb_) return u"[ExternSheet]";
     std::u16string text = cb_(2, ixti, -1, 0, 0);
     if (text.size() < 2 || text.back() != u'!' || text.front() == u'\'' || text == u"#REF!")
         return text;
-    return QuoteSheetName(text.substr(0, text.size() - 1)) + u"!";
+    const std::u16string sheets = text.substr(0, text.size() - 1);
+    const size_t colon = sheets.find(u':');
+    if (colon != std::u16string::npos && sheets.find(u'[') == std::u16string::npos)
+        return SheetSpan(sheets.substr(0, colon), sheets.substr(colon + 1)) + u"!";
+    return QuoteSheetName(sheets) + u"!";
 }
 
 std::u16string Decoder::Biff5Sheets(int16_t ixals, uint16_t first, uint16_t last, bool area) const {
@@ -169,11 +181,7 @@ std::u16string Decoder::Biff5Sheets(int16_t ixals, uint16_t first, uint16_t last
     if (first == 0xFFFF || last == 0xFFFF) return out + u"[DELETED]";
     std::u16string a = Callback(3, first, -1, 0, 0, u"[Sheet]");
     if (first == last) return out + QuoteSheetName(a);
-    std::u16string b = Callback(3, last, -1, 0, 0, u"[Sheet]");
-    if (QuoteSheetName(a) == a && QuoteSheetName(b) == b) return out + a + u":" + b;
-    // Quoted as one: 'First sheet:Last sheet'.
-    std::u16string qa = QuoteSheetName(a + u" "), qb = QuoteSheetName(u" " + b);
-    return out + qa.substr(0, qa.size() - 2) + u":" + qb.substr(2);
+    return out + SheetSpan(a, Callback(3, last, -1, 0, 0, u"[Sheet]"));
 }
 
 void Decoder::SkipMemAreaData() {

@@ -436,17 +436,18 @@ int TExternalNames::OwnSupBook() const {
     return -1;
 }
 
-int TExternalNames::GetSheetRefIndex(int sheet, int sheetCount) {
+int TExternalNames::GetSheetRefIndex(int sheet, int sheetCount, int lastSheet) {
+    if (lastSheet < sheet) lastSheet = sheet;
     int own = OwnSupBook();
     if (own >= 0) {
         for (int i = 0; i < ExtSheets.Count(); ++i) {
             const TExtSheet& e = ExtSheets[i];
-            if (e.SupBookIndex == own && e.FirstSheet == sheet && e.LastSheet == sheet) return i;
+            if (e.SupBookIndex == own && e.FirstSheet == sheet && e.LastSheet == lastSheet) return i;
         }
     } else {
         own = SupBooks.AddInternal(uint32_t(sheetCount), kSupBookOwn);
     }
-    return ExtSheets.Add(own, uint16_t(sheet), uint16_t(sheet));
+    return ExtSheets.Add(own, uint16_t(sheet), uint16_t(lastSheet));
 }
 
 int TExternalNames::FindBook(const std::u16string& path, const std::u16string& file) const {
@@ -580,7 +581,11 @@ void TExternalNames::SheetDeleted(int sheet) {
         TExtSheet& e = ExtSheets[i];
         if (e.SupBookIndex < 0 || e.SupBookIndex >= SupBooks.Count()) continue;
         if (SupBooks[e.SupBookIndex].Marker != kSupBookOwn) continue;
-        if (e.FirstSheet >= sheet) {
+        if (e.FirstSheet == sheet && e.LastSheet > sheet && e.LastSheet < kExtSheetName) {
+            // A range that held the sheet loses it at its start: the next sheet takes
+            // its place.
+            --e.LastSheet;
+        } else if (e.FirstSheet >= sheet) {
             shift(e.FirstSheet);
             shift(e.LastSheet);
         } else if (e.LastSheet >= sheet && e.LastSheet < kExtSheetName) {

@@ -191,9 +191,9 @@ public:
     void AddCRN(int sheetIndex, const uint8_t* data, size_t size);
     void ReadExternSheet(const uint8_t* data, size_t size);
 
-    // The entry of own sheet S, added (with the own SUPBOOK when there is none) when
-    // missing.
-    int GetSheetRefIndex(int sheet, int sheetCount);
+    // The entry of own sheet S (through lastSheet, when that is above S: a span of
+    // sheets), added (with the own SUPBOOK when there is none) when missing.
+    int GetSheetRefIndex(int sheet, int sheetCount, int lastSheet = -1);
     // The entry of exactly that sheet of that book; false when there is none.
     bool FindExtSheet(const std::u16string& path, const std::u16string& file,
                       const std::u16string& sheet, int& externSheet, int& sheetIndex) const;

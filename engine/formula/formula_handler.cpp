@@ -91,11 +91,19 @@ void TFormulaHandler::GetExternSheet(const std::u16string& path, const std::u16s
                                      const std::u16string& sheet, const std::u16string& item,
                                      bool isSheet, int& externSheet, int& foundIndex) {
     if (path.empty() && file.empty()) {
-        int index = -1, count = 0;
-        OnGetSheetIndex(sheet, index, count);
-        if (index >= 0) {
-            externSheet = externalNames_.GetSheetRefIndex(index, count);
-            foundIndex = index;
+        // A span of sheets, Sheet1:Sheet3 (a sheet name holds no colon), in either order.
+        const size_t colon = sheet.find(u':');
+        int index = -1, count = 0, last = -1;
+        OnGetSheetIndex(sheet.substr(0, colon), index, count);
+        if (colon == std::u16string::npos) {
+            last = index;
+        } else if (index >= 0) {
+            int ignored = 0;
+            OnGetSheetIndex(sheet.substr(colon + 1), last, ignored);
+        }
+        if (index >= 0 && last >= 0) {
+            externSheet = externalNames_.GetSheetRefIndex(std::min(index, last), count, std::max(index, last));
+            foundIndex = std::min(index, last);
         }
     } else if (isSheet) {
         int position = -1;

@@ -31,6 +31,33 @@ TEST(FormulaHandler, FormulasReadBackAsTheSameText) {
     }
 }
 
+// A span of sheets is one EXTERNSHEET entry from its first to its last sheet, in either
+// order; a deleted sheet inside it shrinks it.
+TEST(FormulaHandler, SpansOfSheets) {
+    TFakeBook book({u"Sheet1", u"Sheet2", u"My Data", u"Sheet4"});
+    const struct {
+        const char16_t* Text;
+        const char16_t* Shown;
+    } cases[] = {
+        {u"SUM(Sheet1:Sheet4!A1)", u"SUM(Sheet1:Sheet4!A1)"},
+        {u"SUM(Sheet4:Sheet2!$A$1:B3)", u"SUM(Sheet2:Sheet4!$A$1:B3)"},
+        {u"SUM('Sheet1:My Data'!A1)", u"SUM('Sheet1:My Data'!A1)"},
+    };
+    std::vector<std::vector<uint8_t>> encoded;
+    for (const auto& c : cases) {
+        encoded.push_back(book.Encode(c.Text));
+        EXPECT_EQ(book.Decode(encoded.back()), c.Shown);
+    }
+    const TExternalNames& ext = book.Handler.ExternalNames();
+    ASSERT_EQ(ext.ExtSheets.Count(), 3);
+    EXPECT_EQ(ext.ExtSheets[1].FirstSheet, 1);
+    EXPECT_EQ(ext.ExtSheets[1].LastSheet, 3);
+    EXPECT_THROW(book.Encode(u"SUM(Sheet1:Nothing!A1)"), Exception);
+    book.DeleteSheet(1);
+    EXPECT_EQ(book.Decode(encoded[0]), u"SUM(Sheet1:Sheet4!A1)");
+    EXPECT_EQ(book.Decode(encoded[1]), u"SUM('My Data:Sheet4'!$A$1:B3)");
+}
+
 TEST(FormulaHandler, OwnSheetsShareOneSupBookAndReuseTheirEntries) {
     TFakeBook book({u"Sheet1", u"Sheet2", u"Sheet3"});
     book.Encode(u"Sheet2!A1+Sheet3!A1");

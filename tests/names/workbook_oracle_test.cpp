@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "engine/formula/formula_handler.h"
 #include "engine/formula/internal_names.h"
@@ -103,11 +104,16 @@ void MakeBook(TBook& b) {
     b.Sheet(1).SetCellAsFormula(0, 4, "Sheet1!A1:C3");
     b.Sheet(2).SetCellAsFormula(0, 0, "Local*2");
     b.Sheet(2).SetCellAsFormula(0, 1, "COUNT('Data 2'!A1:A100)+Sum");
+    // Spans of sheets.
+    b.Sheet(0).SetCellAsFormula(1, 5, "SUM(Sheet1:Third!A1)");
+    b.Sheet(1).SetCellAsFormula(0, 5, "SUM('Data 2:Third'!B2:C3)");
 }
 
-// SheetJS shows an external sheet without its book.
+// SheetJS shows an external sheet without its book, and quotes every span of sheets.
 Lines AsSheetJSShowsThem(Lines lines) {
+    static const std::regex span("([A-Za-z0-9_]+:[A-Za-z0-9_]+)!");
     for (std::string& line : lines) {
+        line = std::regex_replace(line, span, "'$1'!");
         const size_t at = line.find("'C:\\dir\\[Book.xls]Data'!");
         if (at != std::string::npos) line.replace(at, std::string("'C:\\dir\\[Book.xls]Data'!").size(), "Data!");
     }
@@ -140,6 +146,8 @@ TEST(WorkbookOracle, RowsInsertedAndASheetDeletedBeforeTheSave) {
     const Lines ours = FormulaLines(b.Book);
     EXPECT_NE(std::find(ours.begin(), ours.end(), "0 B1 SUM('Data 2'!A1:B13)"), ours.end());
     EXPECT_NE(std::find(ours.begin(), ours.end(), "0 B2 #REF!C3*2+'Data 2'!$B$7"), ours.end());
+    // A span loses the deleted sheet at its end.
+    EXPECT_NE(std::find(ours.begin(), ours.end(), "0 B6 SUM('Sheet1:Data 2'!A1)"), ours.end());
     EXPECT_EQ(b.Names().FindName(u"Local"), -1);
     ExpectOraclesRead(b, b.Save("changed"));
 }
