@@ -221,6 +221,10 @@ void TInternalName::SetDeleted() {
 // ---- TInternalNames ----
 
 TInternalName* TInternalNames::Add() {
+    // An older workbook keeps the name records of its file as they stand and writes no
+    // others: a name added there would be lost on save.
+    if (encoder_ && encoder_->Version >= xvExcel21 && encoder_->Version < xvExcel97)
+        throw Exception("Names can be added only to Excel 97 workbooks");
     items_.push_back(std::make_unique<TInternalName>(this));
     return items_.back().get();
 }

@@ -12,6 +12,7 @@
 #include "engine/model/tabrix.h"
 #include "names/corpus_save_support.h"
 #include "platform/codepage.h"
+#include "platform/exception.h"
 
 namespace xls {
 namespace {
@@ -118,8 +119,8 @@ Lines OurFormulaTexts(TTabrix2& book) {
 }
 
 // A name whose text sorts first, added after the file's names: no name token of the
-// file may move to it. A BIFF5 workbook keeps its name records as they were: it gets no
-// records of the BIFF8 layout for the name.
+// file may move to it. A BIFF5 workbook refuses the name, which its name records, kept as
+// the file had them, could not hold; it is saved as it was.
 TEST(CorpusNameEdits, ANameAddedChangesNoFormula) {
     std::vector<std::string> paths;
     for (const auto& f : kNamedBooks) paths.push_back(test::CorpusFile(f));
@@ -128,6 +129,16 @@ TEST(CorpusNameEdits, ANameAddedChangesNoFormula) {
     std::vector<Lines> ourBefore(paths.size()), ourAfter(paths.size());
     const auto added = EditAndSaveAll(paths, "add", [&](TTabrix2& book, size_t i) {
         ourBefore[i] = OurFormulaTexts(book);
+        if (i >= kNamedBooks.size()) {
+            try {
+                book.GetInternalNames()->Add();
+                ADD_FAILURE() << paths[i] << ": a name was added to a BIFF5 workbook";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message(), "Names can be added only to Excel 97 workbooks");
+            }
+            ourAfter[i] = OurFormulaTexts(book);
+            return;
+        }
         TInternalName* name = book.GetInternalNames()->Add();
         name->SetName(u"AAA_added");
         name->SetDefinition(u"'" + book.Sheets().GetItem(0)->GetName() + u"'!$B$2:$C$4");
