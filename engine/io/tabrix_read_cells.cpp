@@ -42,6 +42,12 @@ std::u16string Utf16ToWide(const uint8_t* p, size_t n) {
     return s;
 }
 
+// The n characters after a BIFF8 option byte: UTF-16LE with bit 0 set, else 8-bit.
+std::u16string Biff8Chars(TRecordReader& r, size_t n, uint8_t option) {
+    r.Need(option & 1 ? 2 * n : n);
+    return option & 1 ? Utf16ToWide(r.Current(), n) : Bytes8ToWide(r.Current(), n, -1);
+}
+
 }  // namespace
 
 // 8-bit text of BIFF8 records is Latin-1; older files hold the text in the system code
@@ -114,13 +120,7 @@ void TTabrixRead::ReadCell() {
             std::u16string text;
             if (Biff8()) {
                 const uint8_t option = r.U8();
-                if (option & 1) {
-                    r.Need(2 * n);
-                    text = Utf16ToWide(r.Current(), n);
-                } else {
-                    r.Need(n);
-                    text = Bytes8ToWide(r.Current(), n, -1);
-                }
+                text = Biff8Chars(r, n, option);
             } else {
                 // Files this library wrote before put an option byte 0 in front of the
                 // characters; such a record is one byte longer than its text.
@@ -300,13 +300,7 @@ void TTabrixRead::ReadStringRecord(std::u16string& text) {
     } else if (Biff8()) {
         const size_t n = r.U16();
         const uint8_t option = n > 0 || r.Left() > 0 ? r.U8() : 0;
-        if (option & 1) {
-            r.Need(2 * n);
-            text = Utf16ToWide(r.Current(), n);
-        } else {
-            r.Need(n);
-            text = Bytes8ToWide(r.Current(), n, -1);
-        }
+        text = Biff8Chars(r, n, option);
     } else {
         const size_t n = r.U16();
         r.Need(n);
