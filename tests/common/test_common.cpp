@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/exception.h"
+
 namespace xls::testcommon {
 
 namespace fs = std::filesystem;
@@ -68,6 +70,15 @@ std::string HexOf(const std::string& bytes) {
         s += digits[c & 15];
     }
     return s;
+}
+
+std::string MessageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "(no exception)";
 }
 
 CapturedStderr::CapturedStderr() {

@@ -1,6 +1,7 @@
 #pragma once
 // What tests of every folder need around them: the corpus files, folders of their own,
 // outside programs run as commands, captured standard error.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ std::string QuotedArguments(const std::vector<std::string>& files);
 std::string ReadFileText(const std::string& path);
 // Lower-case hexadecimal digits of the bytes.
 std::string HexOf(const std::string& bytes);
+// The message of the Exception f raises, or "(no exception)".
+std::string MessageOf(const std::function<void()>& f);
 
 // Captures what is written to standard error (file descriptor 2) while it lives.
 class CapturedStderr {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "common/test_common.h"
 #include "native/date_serial.h"
 #include "platform/exception.h"
 #include "platform/locale_settings.h"
@@ -12,14 +13,7 @@
 namespace xls {
 namespace {
 
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
+using testcommon::MessageOf;
 
 TEST(DateSerial, DatesAreDaysFrom1899_12_30OrFrom1904_01_01) {
     struct Case {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/test_common.h"
 #include "engine/io/record_storage.h"
 #include "engine/io/xls_stream.h"
 #include "platform/exception.h"
@@ -13,14 +14,7 @@ std::vector<uint16_t> Ids(const TBaseRecordStorage& s) {
     return ids;
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
+using testcommon::MessageOf;
 
 TEST(RecordStorage, FilledSheetHoldsTheTemplateInOrder) {
     TRecordStorageSheet s;

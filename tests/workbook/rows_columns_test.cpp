@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/test_common.h"
 #include "engine/io/xls_stream.h"
 #include "engine/model/cell_formats.h"
 #include "engine/model/columns.h"
@@ -19,14 +20,7 @@ std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
     return out;
 }
 
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
+using testcommon::MessageOf;
 
 struct Tables {
     TXFonts fonts;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/test_common.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/io/xls_stream.h"
 #include "engine/model/record_bytes.h"
@@ -13,14 +14,7 @@
 namespace xls {
 namespace {
 
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return "(no exception)";
-}
+using testcommon::MessageOf;
 
 std::vector<std::u16string> Names(TTabrix2& book) {
     std::vector<std::u16string> names;
