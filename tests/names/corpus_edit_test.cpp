@@ -259,8 +259,8 @@ TEST(CorpusSheetDelete, ReferencesToADeletedSheetReadRefErrors) {
         std::vector<std::pair<std::string, std::string>> Values;
     };
     const Case cases[] = {
-        {"xlrd/profiles.xls", 2, "TRAVERSALCHAINAGE!", {}},
-        {"sheetjs/named_ranges_2011.xls", 0, "'Named Ranges'!", {"1 D1 ", "1 E1 ", "1 F1 "}},
+        {"xlrd/profiles.xls", 2, "TRAVERSALCHAINAGE!", {}, {}},
+        {"sheetjs/named_ranges_2011.xls", 0, "'Named Ranges'!", {"1 D1 ", "1 E1 ", "1 F1 "}, {}},
         // Sheet-local names, and a name made of them; SheetJS refuses the file.
         {"xlrd/namesdemo.xls", 1, nullptr, {},
          {{"all_local_ranges", "Sheet1!LocalRange,(?),Sheet3!Localrange"}}},
@@ -374,9 +374,13 @@ TEST(CorpusRowsInserted, ReferencesAndNamesOfTheSheetMove) {
                 moved += expected != original.Names.Names[i];
             }
             // A name that is no single area shows its formula text: left out.
-            if (expected.find(" text ") == std::string::npos) EXPECT_EQ(names.Names[i], expected) << c.File;
+            if (expected.find(" text ") == std::string::npos) {
+                EXPECT_EQ(names.Names[i], expected) << c.File;
+            }
         }
-        if (!c.Shown) EXPECT_GT(moved, 0) << c.File;
+        if (!c.Shown) {
+            EXPECT_GT(moved, 0) << c.File;
+        }
     }
 }
 
