@@ -44,6 +44,10 @@ std::vector<TFixtureRecord> LoadRecordFixture(const std::string& base) {
 
 std::vector<TXlrdName> LoadXlrdNames(const std::string& base) {
     std::ifstream in(FixturePath(base + ".xlrd.txt"));
+    return ParseXlrdNames(in);
+}
+
+std::vector<TXlrdName> ParseXlrdNames(std::istream& in) {
     std::vector<TXlrdName> names;
     std::string line;
     while (std::getline(in, line)) {

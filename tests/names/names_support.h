@@ -2,6 +2,7 @@
 // Helpers of the name and external-reference tests: record fixtures extracted from
 // corpus workbooks, and a record writer that collects what the name lists write.
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct TXlrdName {
     bool HasArea = false;
     int Sheet = 0, Row1 = 0, Row2 = 0, Col1 = 0, Col2 = 0;  // upper bounds exclusive
 };
+// The NAME lines of tests/scripts/names_xlrd_report.py (names UTF-8 in hex).
+std::vector<TXlrdName> ParseXlrdNames(std::istream& in);
 std::vector<TXlrdName> LoadXlrdNames(const std::string& base);
 
 // Collects records written through a TRecordWriter.

@@ -82,27 +82,8 @@ std::vector<test::TXlrdName> XlrdNames(const std::string& path) {
     const std::string report = test::RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) +
                                                 "/names_xlrd_report.py '" + path + "'");
     EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
-    std::vector<test::TXlrdName> names;
     std::istringstream in(report);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        std::string tag, name, area;
-        test::TXlrdName n;
-        int builtIn = 0;
-        s >> tag >> n.Index >> n.Scope >> builtIn >> name;
-        n.BuiltIn = builtIn != 0;
-        std::u16string wide;
-        for (size_t i = 0; i + 1 < name.size(); i += 2) wide += char16_t(std::stoi(name.substr(i, 2), nullptr, 16));
-        n.Name = wide;  // ASCII names in these tests
-        if (s >> area && area != "-") {
-            n.HasArea = true;
-            n.Sheet = std::stoi(area);
-            s >> n.Row1 >> n.Row2 >> n.Col1 >> n.Col2;
-        }
-        names.push_back(n);
-    }
-    return names;
+    return test::ParseXlrdNames(in);
 }
 
 // What xlrd must report of our names: text, scope and, for one 3-D area or cell of a
