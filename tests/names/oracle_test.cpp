@@ -10,8 +10,10 @@
 #include "engine/model/biff_strings.h"
 #include "engine/model/cell_ref.h"
 #include "engine/model/record_bytes.h"
+#include "names/corpus_save_support.h"
 #include "names/names_support.h"
 #include "names/oracle_support.h"
+#include "platform/codepage.h"
 
 namespace xls {
 namespace {
@@ -47,36 +49,16 @@ struct TOracleBook {
     std::vector<std::string> OurFormulas() {
         std::vector<std::string> lines;
         for (const auto& c : Cells) {
-            std::string a1;
-            for (char16_t ch : ColRowToRefStr(c.Col, c.Row, false, false)) a1 += char(ch);
-            std::string text;
-            for (char16_t ch : Book.Decode(c.Tokens, c.Sheet)) {
-                // UTF-8 of the text for the comparison.
-                if (ch < 0x80) text += char(ch);
-                else if (ch < 0x800) { text += char(0xC0 | (ch >> 6)); text += char(0x80 | (ch & 0x3F)); }
-                else { text += char(0xE0 | (ch >> 12)); text += char(0x80 | ((ch >> 6) & 0x3F)); text += char(0x80 | (ch & 0x3F)); }
-            }
-            lines.push_back(std::to_string(c.Sheet) + " " + a1 + " " + text);
+            // UTF-8 of the text for the comparison.
+            lines.push_back(std::to_string(c.Sheet) + " " + WideToUtf8(ColRowToRefStr(c.Col, c.Row, false, false)) +
+                            " " + WideToUtf8(Book.Decode(c.Tokens, c.Sheet)));
         }
         std::sort(lines.begin(), lines.end());
         return lines;
     }
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-std::vector<std::string> SheetJSFormulas(const std::string& path) {
-    return Lines(test::RunCommand("node " + std::string(ORV2_FIXTURES) +
-                                  "/names/sheetjs_formulas.js '" + path + "'"));
-}
+std::vector<std::string> SheetJSFormulas(const std::string& path) { return test::SheetJSFormulaReports({path})[0]; }
 
 std::vector<test::TXlrdName> XlrdNames(const std::string& path) {
     const std::string report = test::RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) +

@@ -11,12 +11,10 @@ import sys
 import xlrd
 
 
-def main():
-    try:
-        book = xlrd.open_workbook(sys.argv[1], logfile=open(os.devnull, 'w'))
-    except Exception as e:
-        print('ERROR %s' % e)
-        return
+def name_lines(path):
+    """The NAME lines of the workbook; raises what xlrd raises for a file it refuses."""
+    book = xlrd.open_workbook(path, logfile=open(os.devnull, 'w'))
+    lines = []
     for n in book.name_obj_list:
         area = '-'
         try:
@@ -25,8 +23,19 @@ def main():
                 area = '%d %d %d %d %d' % (s.number, r1, r2, c1, c2)
         except Exception:
             area = '-'
-        print('NAME %d %d %d %s %s' % (n.name_index, n.scope, n.builtin,
-                                      n.name.encode('utf-8').hex(), area))
+        lines.append('NAME %d %d %d %s %s' % (n.name_index, n.scope, n.builtin,
+                                              n.name.encode('utf-8').hex(), area))
+    return lines
+
+
+def main():
+    try:
+        lines = name_lines(sys.argv[1])
+    except Exception as e:
+        print('ERROR %s' % e)
+        return
+    for line in lines:
+        print(line)
 
 
 if __name__ == '__main__':
