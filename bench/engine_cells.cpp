@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/io/xls_stream.h"
+#include "engine/biff/xls_stream.h"
 #include "platform/compound_file.h"
 #include "platform/exception.h"
 

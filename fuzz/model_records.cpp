@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/io/stream.h"
-#include "engine/io/xls_stream_channel.h"
+#include "engine/biff/stream.h"
+#include "engine/biff/xls_stream_channel.h"
 #include "engine/model/cell_formats.h"
 #include "engine/model/fonts.h"
 #include "engine/model/palette.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/io/stream.h"
-#include "engine/model/tabrix.h"
+#include "engine/biff/stream.h"
+#include "engine/workbook/tabrix.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/drawing/escher_drawing.h"
-#include "engine/io/record_storage.h"
-#include "engine/io/xls_stream.h"
+#include "engine/biff/record_storage.h"
+#include "engine/biff/xls_stream.h"
 #include "engine/model/cell_formats.h"
 #include "engine/model/columns.h"
 #include "engine/model/fonts.h"

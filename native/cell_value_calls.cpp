@@ -2,7 +2,7 @@
 // 10 Row (1-based); the value fields follow from offset 14.
 #include <cmath>
 
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "native/cell_position.h"
 #include "native/date_serial.h"
 #include "native/export_frame.h"

@@ -1,7 +1,7 @@
 // Creating, opening, saving and closing the workbook file.
 #include <memory>
 
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "native/export_frame.h"
 #include "native/exports.h"
 #include "native/host_record.h"

@@ -1,7 +1,7 @@
 // The hidden form's stored settings: the engine it owns starts from these values, in
 // this order, in place of the component's own defaults. Reading a file replaces the
 // sheet; the workbook-wide values that a read does not set stay in force.
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "native/native_state.h"
 
 namespace xls {

@@ -1,6 +1,6 @@
 #include "native/native_state.h"
 
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "platform/exception.h"
 
 namespace xls {

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
+echo "== layers"
+scripts/check_layers.sh
+
 echo "== build and test"
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j"$jobs")

@@ -1,6 +1,6 @@
 #include "engine/drawing/escher_drawing.h"
 
-#include "engine/io/xls_stream.h"
+#include "engine/biff/xls_stream.h"
 #include "platform/exception.h"
 
 namespace xls {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/io/record_storage.h"
+#include "engine/biff/record_storage.h"
 
 namespace xls {
 

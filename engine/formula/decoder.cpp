@@ -7,9 +7,9 @@
 
 #include "engine/formula/function_table.h"
 #include "engine/formula/ptg.h"
-#include "engine/model/cell_ref.h"
-#include "engine/model/record_bytes.h"
-#include "engine/model/xls_utils.h"
+#include "engine/biff/cell_ref.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/biff/xls_utils.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/format.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/model/xls_types.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/model/biff_strings.h"
-#include "engine/model/record_bytes.h"
-#include "engine/model/xls_utils.h"
+#include "engine/biff/biff_strings.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/biff/xls_utils.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 

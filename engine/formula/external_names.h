@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/biff_records.h"
+#include "engine/biff/biff_records.h"
 #include "engine/model/formula_value.h"
-#include "engine/model/xls_types.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 

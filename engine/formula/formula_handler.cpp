@@ -4,7 +4,7 @@
 
 #include "engine/formula/decoder.h"
 #include "engine/formula/token_walkers.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/record_bytes.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 

@@ -11,7 +11,7 @@
 #include "engine/formula/encoder.h"
 #include "engine/formula/external_names.h"
 #include "engine/formula/internal_names.h"
-#include "engine/model/xls_types.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 

@@ -5,8 +5,8 @@
 
 #include "engine/formula/encoder.h"
 #include "engine/formula/token_walkers.h"
-#include "engine/model/biff_strings.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/biff_strings.h"
+#include "engine/biff/record_bytes.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 

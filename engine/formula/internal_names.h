@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/formula/external_names.h"
-#include "engine/model/xls_types.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 

@@ -3,7 +3,7 @@
 // base id is the low five bits (ptgNameX to ptgAreaErr3d use 0x19 to 0x1D).
 #include <cstdint>
 
-#include "engine/model/xls_types.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 

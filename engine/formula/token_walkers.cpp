@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/formula/ptg.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/record_bytes.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 

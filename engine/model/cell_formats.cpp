@@ -2,7 +2,7 @@
 
 #include "engine/model/excel_mask.h"
 #include "engine/model/fonts.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/record_bytes.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/format.h"

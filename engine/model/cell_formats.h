@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/model/number_formats.h"
-#include "engine/model/xls_types.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 

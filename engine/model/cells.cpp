@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/model/record_bytes.h"
+#include "engine/biff/record_bytes.h"
 #include "engine/model/sst.h"
 
 namespace xls {

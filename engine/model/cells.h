@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/model/formatted_object.h"
-#include "engine/model/xls_types.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/io/xls_stream.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/xls_stream.h"
+#include "engine/biff/record_bytes.h"
 #include "platform/exception.h"
 
 namespace xls {

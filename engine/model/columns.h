@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/io/record_storage.h"
+#include "engine/biff/record_storage.h"
 #include "engine/model/formatted_object.h"
 
 namespace xls {

@@ -1,8 +1,8 @@
 #include "engine/model/fonts.h"
 
-#include "engine/model/biff_strings.h"
+#include "engine/biff/biff_strings.h"
 #include "engine/model/palette.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/record_bytes.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/format.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/xls_types.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "engine/model/formula_value.h"
-#include "engine/model/xls_types.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 
-class TTabrix2;
 class TInternalNames;
 class TFormulaHandler;
 
@@ -37,7 +36,7 @@ public:
     // evaluation.
     virtual void CalculateCell(const uint8_t* tokens, int length, int sheet, int col, int row, TFormulaValue& result,
                                std::vector<TCellRef>& chain) = 0;
-    // The sheet at that place of the file's list of sheets (see TTabrix2::SheetOrder) is
+    // The sheet at that place of the file's list of sheets (the workbook's SheetOrder) is
     // gone.
     virtual void SheetDeleted(int position) = 0;
     virtual void InsertRows(int sheet, int row, int count) = 0;
@@ -52,9 +51,5 @@ public:
     // The value of an external name, for the calculator.
     virtual void GetExternNameValue(int externSheet, int nameIndex, TFormulaValue& value) = 0;
 };
-
-// The workbook's formula service over a TFormulaHandler that asks the workbook about its
-// sheets and tells it when defined names go.
-std::unique_ptr<TFormulaService> NewFormulaService(TTabrix2& owner);
 
 }  // namespace xls

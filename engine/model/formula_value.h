@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/model/xls_types.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/model/biff_strings.h"
-#include "engine/model/record_bytes.h"
-#include "engine/model/xls_utils.h"
+#include "engine/biff/biff_strings.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/biff/xls_utils.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/format.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/model/record_bytes.h"
+#include "engine/biff/record_bytes.h"
 
 namespace xls {
 

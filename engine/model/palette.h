@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/model/xls_types.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 

@@ -6,10 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/drawing/escher_drawing.h"
-#include "engine/model/cell_ref.h"
-#include "engine/model/tabrix.h"
-#include "engine/model/xls_utils.h"
+#include "engine/biff/cell_ref.h"
+#include "engine/model/formula_service.h"
+#include "engine/biff/xls_utils.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -117,7 +116,7 @@ std::string TBasicSheet::GetDisplayName() const { return WideToAnsi(name_); }
 // ---- TSheet
 
 TSheet::TSheet(TSheets* collection, int id) : TBasicSheet(collection, id) {
-    TTabrix2& book = collection->Owner();
+    TSheetOwner& book = collection->Owner();
     formats_ = &book.CellFormats();
     storage_ = std::make_unique<TRecordStorageSheet>();
     columns_ = std::make_unique<TXLSColumns>(formats_);
@@ -125,12 +124,8 @@ TSheet::TSheet(TSheets* collection, int id) : TBasicSheet(collection, id) {
     rows_ = std::make_unique<TXLSRows>(formats_);
     rows_->OnChange = [this](TCellFormat* format, int32_t row) { RowFormatChanged(format, row); };
     printSettings_ = std::make_unique<TPrintSettings>(storage_.get());
-    printSettings_->SetPaperSize(static_cast<TPaperSize>(book.DefaultPaperSize));
-    drawing_ = std::make_unique<TEscherDrawing>(&book.MSOPictures(), book.GetInternalNames(), &book.Fonts());
-    drawing_->OnShapeAdded = [this](TEscherDrawing* d, TShape* s) { ShapeAdded(d, s); };
-    drawingObjects_ = std::make_unique<TDrawingObjects>();
-    controlObjects_ = std::make_unique<TControlObjects>();
-    charts_ = std::make_unique<TDrwCharts>();
+    printSettings_->SetPaperSize(static_cast<TPaperSize>(book.GetDefaultPaperSize()));
+    drawing_ = book.NewSheetDrawing(*this);
     pane_ = std::make_unique<TPane>();
     selection_ = std::make_unique<TSelection>(storage_.get());
     selectedAreas_ = std::make_unique<TSelectedAreas>();
@@ -144,14 +139,11 @@ TSheet::~TSheet() {
     printSettings_.reset();
     selection_.reset();  // a view on the record storage
     storage_.reset();
-    drawingObjects_.reset();
-    controlObjects_.reset();
-    charts_.reset();
     pane_.reset();
     selectedAreas_.reset();
 }
 
-TTabrix2& TSheet::Owner() const { return collection_->Owner(); }
+TSheetOwner& TSheet::Owner() const { return collection_->Owner(); }
 int TSheet::Index() const { return collection_->IndexOf(this); }
 TSST2& TSheet::SST() const { return collection_->SST(); }
 TCellFormats& TSheet::Formats() const { return *formats_; }
@@ -164,8 +156,6 @@ void TSheet::Clear() {
     printSettings_->Clear();
     columns_->Clear();
     rows_->Clear();
-    drawingObjects_->Clear();
-    controlObjects_->Clear();
     drawing_->Clear();
     pane_->Clear();
     selection_->Clear();
@@ -234,7 +224,7 @@ void TSheet::SetCellAsFormula(int col, int row, const std::string& formula) {
     if (!formula.empty() && formula[0] == '=') throw Exception("A formula can not start with \"=\"");
     // Formula text becomes BIFF8 tokens, which an older file can not hold.
     if (Owner().GetVersion() != xvExcel97) throw Exception("Formulas can be written only into Excel 97 workbooks");
-    std::vector<uint8_t> buffer(static_cast<size_t>(Owner().MaxRecordDataSize));
+    std::vector<uint8_t> buffer(static_cast<size_t>(Owner().GetMaxRecordDataSize()));
     int length = Owner().FormulaHandler().EncodeFormula(AnsiToWide(formula), 0, buffer.data(),
                                                         static_cast<int>(buffer.size()));
     auto cell = std::make_unique<TNumberFormulaCell>(key, buffer.data(), length, length, DefaultFormatOf(col, row),
@@ -319,9 +309,9 @@ std::string TSheet::GetCellAsFormula(int col, int row) const {
 std::u16string TSheet::GetCellAsString(int col, int row) const {
     const TCell* cell = GetCell(col, row);
     if (!cell) return u"";
-    const TTabrix2& book = Owner();
+    const TSheetOwner& book = Owner();
     uint8_t kind = cell->GetCellType();
-    if (IsFormulaKind(kind) && book.ShowFormulas) return FormulaText(*cell, col, row);
+    if (IsFormulaKind(kind) && book.GetShowFormulas()) return FormulaText(*cell, col, row);
     switch (kind) {
         case ckInteger: return AsciiToWide(std::to_string(static_cast<const TIntegerCell*>(cell)->Value));
         case ckFloat: return FloatToText(static_cast<const TFloatCell*>(cell)->Value);
@@ -520,7 +510,7 @@ void TSheet::StoreProtection() {
 
 // ---- TSheets
 
-TSheets::TSheets(TTabrix2* owner) : owner_(owner), sst_(std::make_unique<TSST2>(&owner->Fonts())) {}
+TSheets::TSheets(TSheetOwner* owner) : owner_(owner), sst_(std::make_unique<TSST2>(&owner->Fonts())) {}
 
 TSheets::~TSheets() { items_.clear(); }
 

@@ -6,23 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "engine/io/record_storage.h"
+#include "engine/biff/record_storage.h"
 #include "engine/model/cell_storage.h"
 #include "engine/model/cells.h"
 #include "engine/model/columns.h"
 #include "engine/model/formula_value.h"
 #include "engine/model/rows.h"
+#include "engine/model/sheet_drawing.h"
+#include "engine/model/sheet_owner.h"
 #include "engine/model/sheet_settings.h"
 #include "engine/model/sst.h"
 
 namespace xls {
 
-class TTabrix2;
 class TSheets;
-class TEscherDrawing;
-class TDrawingObjects;
-class TControlObjects;
-class TDrwCharts;
 class TShape;
 
 constexpr int kMaxSheetNameLength = 31;
@@ -58,7 +55,7 @@ public:
     TSheet(TSheets* collection, int id);
     ~TSheet() override;
 
-    TTabrix2& Owner() const;
+    TSheetOwner& Owner() const;
     // Position in the sheet collection.
     int Index() const;
     void Clear();
@@ -171,10 +168,10 @@ public:
     TPane& Pane() { return *pane_; }
     TSelection& Selection() { return *selection_; }
     TSelectedAreas& SelectedAreas() { return *selectedAreas_; }
-    TEscherDrawing& Drawing() { return *drawing_; }
-    TDrawingObjects& DrawingObjects() { return *drawingObjects_; }
-    TControlObjects& ControlsObjects() { return *controlObjects_; }
-    TDrwCharts& Charts() { return *charts_; }
+    TSheetDrawing& Drawing() { return *drawing_; }
+    TDrawingObjects& DrawingObjects() { return drawing_->DrawingObjects(); }
+    TControlObjects& ControlsObjects() { return drawing_->ControlsObjects(); }
+    TDrwCharts& Charts() { return drawing_->Charts(); }
 
 private:
     TSST2& SST() const;
@@ -193,10 +190,7 @@ private:
     std::unique_ptr<TXLSColumns> columns_;
     std::unique_ptr<TXLSRows> rows_;
     std::unique_ptr<TPrintSettings> printSettings_;
-    std::unique_ptr<TEscherDrawing> drawing_;
-    std::unique_ptr<TDrawingObjects> drawingObjects_;
-    std::unique_ptr<TControlObjects> controlObjects_;
-    std::unique_ptr<TDrwCharts> charts_;
+    std::unique_ptr<TSheetDrawing> drawing_;
     std::unique_ptr<TPane> pane_;
     std::unique_ptr<TSelection> selection_;
     std::unique_ptr<TSelectedAreas> selectedAreas_;
@@ -204,12 +198,12 @@ private:
 
 class TSheets {
 public:
-    explicit TSheets(TTabrix2* owner);
+    explicit TSheets(TSheetOwner* owner);
     ~TSheets();
     TSheets(const TSheets&) = delete;
     TSheets& operator=(const TSheets&) = delete;
 
-    TTabrix2& Owner() const { return *owner_; }
+    TSheetOwner& Owner() const { return *owner_; }
     int Count() const { return static_cast<int>(items_.size()); }
     TSheet* Add(uint8_t kind);
     // The last sheet cannot go: a new one takes its place.
@@ -231,7 +225,7 @@ public:
 private:
     std::u16string GeneratedName(int id) const;
 
-    TTabrix2* owner_;
+    TSheetOwner* owner_;
     std::unique_ptr<TSST2> sst_;
     std::vector<std::unique_ptr<TSheet>> items_;
     int nextId_ = 0;

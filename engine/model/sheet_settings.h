@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/io/record_storage.h"
+#include "engine/biff/record_storage.h"
 #include "engine/model/workbook_settings.h"
 
 namespace xls {

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "engine/model/biff_records.h"
+#include "engine/biff/biff_records.h"
 #include "engine/model/fonts.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/record_bytes.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/record_channel.h"
-#include "engine/model/xls_types.h"
+#include "engine/biff/record_channel.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/io/record_storage.h"
+#include "engine/biff/record_storage.h"
 
 namespace xls {
 

@@ -16,7 +16,7 @@
 #include "common/test_common.h"
 #include "engine/formula/function_table.h"
 #include "engine/formula/formula_handler.h"
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 

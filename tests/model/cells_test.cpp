@@ -3,7 +3,7 @@
 
 #include "engine/model/cell_storage.h"
 #include "engine/model/cells.h"
-#include "engine/model/cell_ref.h"
+#include "engine/biff/cell_ref.h"
 #include "engine/model/sst.h"
 #include "platform/exception.h"
 

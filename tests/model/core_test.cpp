@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "engine/model/biff_strings.h"
-#include "engine/model/cell_ref.h"
+#include "engine/biff/biff_strings.h"
+#include "engine/biff/cell_ref.h"
 #include "engine/model/formula_value.h"
 #include "engine/model/palette.h"
-#include "engine/model/xls_utils.h"
+#include "engine/biff/xls_utils.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "tests/model/model_support.h"

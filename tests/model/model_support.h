@@ -33,7 +33,7 @@ inline std::vector<uint8_t> HexBytes(const std::string& hex) {
 #include <map>
 #include <cstring>
 
-#include "engine/model/record_channel.h"
+#include "engine/biff/record_channel.h"
 
 namespace xls::test {
 

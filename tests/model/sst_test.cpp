@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "common/test_common.h"
-#include "engine/io/stream.h"
-#include "engine/io/xls_stream_channel.h"
+#include "engine/biff/stream.h"
+#include "engine/biff/xls_stream_channel.h"
 #include "engine/model/fonts.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/record_bytes.h"
 #include "engine/model/sst.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"

@@ -12,7 +12,7 @@
 
 #include "engine/formula/token_walkers.h"
 #include "engine/model/sheet.h"
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "names/corpus_save_support.h"
 #include "platform/codepage.h"
 

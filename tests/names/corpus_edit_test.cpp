@@ -9,7 +9,7 @@
 
 #include "engine/formula/internal_names.h"
 #include "engine/model/cells.h"
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "names/corpus_save_support.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "names/oracle_support.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "names/corpus_save_support.h"
 #include "names/oracle_support.h"
 

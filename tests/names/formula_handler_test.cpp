@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/formula/formula_handler.h"
-#include "engine/model/biff_strings.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/biff_strings.h"
+#include "engine/biff/record_bytes.h"
 #include "names/names_support.h"
 
 namespace xls {

@@ -5,7 +5,7 @@
 #include "engine/formula/encoder.h"
 #include "engine/formula/external_names.h"
 #include "engine/formula/internal_names.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/record_bytes.h"
 #include "names/names_support.h"
 #include "platform/exception.h"
 

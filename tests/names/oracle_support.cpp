@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "engine/model/record_bytes.h"
+#include "engine/biff/record_bytes.h"
 #include "platform/compound_file.h"
 #include "platform/files.h"
 #include "template/blank_workbook.h"

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <iostream>
 
-#include "engine/model/biff_strings.h"
-#include "engine/model/cell_ref.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/biff_strings.h"
+#include "engine/biff/cell_ref.h"
+#include "engine/biff/record_bytes.h"
 #include "names/corpus_save_support.h"
 #include "names/names_support.h"
 #include "names/oracle_support.h"

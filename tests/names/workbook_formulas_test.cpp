@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/formula/formula_handler.h"
-#include "engine/formula/formula_handler_cells.h"
+#include "engine/workbook/formula_handler_cells.h"
 #include "engine/model/formula_service.h"
 #include "engine/model/sheet.h"
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 
 namespace xls {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/formula/formula_handler.h"
 #include "engine/formula/internal_names.h"
 #include "engine/model/cells.h"
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "names/corpus_save_support.h"
 #include "platform/codepage.h"
 #include "template/blank_workbook.h"

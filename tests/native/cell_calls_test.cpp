@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "native/exports.h"
 #include "native/messages.h"
 #include "native/native_state.h"

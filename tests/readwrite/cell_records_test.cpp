@@ -4,10 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/io/cell_records.h"
-#include "engine/io/stream.h"
-#include "engine/io/xls_stream.h"
-#include "engine/model/xls_utils.h"
+#include "engine/workbook/cell_records.h"
+#include "engine/biff/stream.h"
+#include "engine/biff/xls_stream.h"
+#include "engine/biff/xls_utils.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 

@@ -3,7 +3,7 @@
 // results). Every other file is refused with a message, never a crash.
 #include <gtest/gtest.h>
 
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "readwrite_support.h"
 
 namespace xls {

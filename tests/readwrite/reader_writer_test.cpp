@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "engine/drawing/escher_drawing.h"
-#include "engine/io/stream.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/stream.h"
+#include "engine/biff/record_bytes.h"
 #include "engine/model/sheet.h"
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"
 #include "platform/compound_file.h"
 #include "platform/exception.h"

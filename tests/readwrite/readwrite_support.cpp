@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "engine/model/tabrix.h"
-#include "engine/model/xls_utils.h"
+#include "engine/workbook/tabrix.h"
+#include "engine/biff/xls_utils.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 

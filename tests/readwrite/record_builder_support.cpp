@@ -1,8 +1,8 @@
 #include "record_builder.h"
 
-#include "engine/io/stream.h"
-#include "engine/model/record_bytes.h"
-#include "engine/model/tabrix.h"
+#include "engine/biff/stream.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/workbook/tabrix.h"
 #include "platform/compound_file.h"
 #include "platform/exception.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "readwrite_support.h"

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/formula/internal_names.h"
-#include "engine/io/stream.h"
-#include "engine/model/record_bytes.h"
+#include "engine/biff/stream.h"
+#include "engine/biff/record_bytes.h"
 #include "engine/model/sheet.h"
-#include "engine/model/tabrix.h"
+#include "engine/workbook/tabrix.h"
 #include "record_builder.h"
 
 namespace xls {

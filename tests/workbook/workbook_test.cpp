@@ -4,9 +4,9 @@
 
 #include "common/test_common.h"
 #include "engine/drawing/escher_drawing.h"
-#include "engine/io/xls_stream.h"
-#include "engine/model/record_bytes.h"
-#include "engine/model/tabrix.h"
+#include "engine/biff/xls_stream.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/workbook/tabrix.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/locale_settings.h"

@@ -1,0 +1,70 @@
+#include "engine/biff/biff_strings.h"
+
+#include "engine/biff/record_bytes.h"
+#include "platform/codepage.h"
+
+namespace xls {
+
+int BIFFStrCharCount(const std::string& raw) {
+    if (raw.empty()) return 0;
+    if (raw[0] == 0) return int(raw.size() - 1);
+    return int((raw.size() - 1) / 2);
+}
+
+size_t BIFFStrBodySize(uint8_t flag, int count) {
+    if (count < 0) count = 0;
+    return 1 + size_t(count) * ((flag & 1) ? 2 : 1);
+}
+
+std::string BIFFStrToRawString(const uint8_t* body, size_t available, int count) {
+    if (count < 0) count = 0;
+    if (available < 1) throw Exception(kRecordTooShort);
+    uint8_t flag = body[0] == 0 ? 0 : 1;
+    size_t bytes = size_t(count) * (flag ? 2 : 1);
+    if (bytes > available - 1) throw Exception(kRecordTooShort);
+    std::string raw(1, char(flag));
+    raw.append(reinterpret_cast<const char*>(body + 1), bytes);
+    return raw;
+}
+
+std::u16string BIFFStrToWide(const uint8_t* body, size_t available, int count) {
+    if (count <= 0) return {};
+    if (available < 1) throw Exception(kRecordTooShort);
+    bool wide = body[0] == 1;
+    size_t bytes = size_t(count) * (wide ? 2 : 1);
+    if (bytes > available - 1) throw Exception(kRecordTooShort);
+    std::u16string s(size_t(count), u'\0');
+    for (int i = 0; i < count; ++i)
+        s[i] = wide ? char16_t(GetU16(body + 1 + 2 * i)) : char16_t(body[1 + i]);
+    return s;
+}
+
+std::string WideToBIFFStr(std::u16string_view text) {
+    std::string raw(1, '\x01');
+    for (char16_t c : text) {
+        raw += char(c & 0xFF);
+        raw += char(c >> 8);
+    }
+    return raw;
+}
+
+std::u16string RawStringToWide(const std::string& raw) {
+    if (raw.empty()) return {};
+    // BIFF8 8-bit ("compressed") characters are Latin-1 code points, not ANSI text.
+    if (raw[0] == 0) return Latin1ToWide(std::string_view(raw).substr(1));
+    if (raw[0] == 1) {
+        size_t n = (raw.size() - 1) / 2;
+        return BIFFStrToWide(reinterpret_cast<const uint8_t*>(raw.data()), raw.size(), int(n));
+    }
+    return AnsiToWide(raw);
+}
+
+std::u16string WideZToWide(const uint8_t* data, int size) {
+    if (size <= 0) return {};
+    int n = size / 2 - 1;
+    std::u16string s;
+    for (int i = 0; i < n; ++i) s += char16_t(GetU16(data + 2 * i));
+    return s;
+}
+
+}  // namespace xls

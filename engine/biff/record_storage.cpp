@@ -1,0 +1,473 @@
+#include "engine/biff/record_storage.h"
+
+#include <cstring>
+
+#include "engine/biff/xls_stream.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls {
+
+namespace {
+
+struct TemplateRecord {
+    uint16_t Id;
+    std::vector<uint8_t> Data;
+};
+
+std::vector<uint8_t> Words(std::initializer_list<uint16_t> words) {
+    std::vector<uint8_t> out;
+    for (uint16_t w : words) {
+        out.push_back(static_cast<uint8_t>(w & 0xFF));
+        out.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    return out;
+}
+
+std::vector<uint8_t> Bof(uint16_t type) {
+    return {0x00, 0x06, static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8), 0xAF, 0x18, 0xCD, 0x07,
+            0xC9, 0x80, 0x00, 0x00, 0x06, 0x01, 0x00, 0x00};
+}
+
+std::vector<uint8_t> WriteAccessTemplate() {
+    std::vector<uint8_t> out(112, 0x20);
+    out[0] = out[1] = out[2] = 0;
+    return out;
+}
+
+const std::vector<TemplateRecord>& GlobalsTemplate() {
+    static const std::vector<TemplateRecord> records = {
+        {0x0809, Bof(0x0005)},
+        {0x005C, WriteAccessTemplate()},
+        {0x0042, Words({1200})},
+        {0x0161, Words({0})},
+        {0x013D, {}},
+        {0x009C, Words({14})},
+        {0x0019, Words({0})},
+        {0x0012, Words({0})},
+        {0x0013, Words({0})},
+        {0x01AF, Words({0})},
+        {0x003D, Words({100, 100, 10000, 7000, 0x0038, 0, 0, 1, 600})},
+        {0x0040, Words({0})},
+        {0x008D, Words({0})},
+        {0x0022, Words({0})},
+        {0x000E, Words({1})},
+        {0x01B7, Words({0})},
+        {0x00DA, Words({0})},
+        {INTERNAL_FORMATS, {}},
+        {INTERNAL_BOUNDSHEETS, {}},
+        {0x008C, Words({1, 46})},
+        {0x01C1, {0xC1, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00}},
+        {INTERNAL_NAMES, {}},
+        {INTERNAL_DRAWINGGROUP, {}},
+        {INTERNAL_SST, {}},
+        {0x000A, {}},
+    };
+    return records;
+}
+
+std::vector<uint8_t> SetupTemplate() {
+    std::vector<uint8_t> out = Words({0, 100, 1, 1, 1, 0x06B6, 600, 600});
+    const double half = 0.5;
+    uint8_t bytes[8];
+    std::memcpy(bytes, &half, 8);
+    out.insert(out.end(), bytes, bytes + 8);
+    out.insert(out.end(), bytes, bytes + 8);
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+const std::vector<TemplateRecord>& SheetTemplate() {
+    static const std::vector<TemplateRecord> records = {
+        {0x0809, Bof(0x0010)},
+        {0x000D, Words({1})},
+        {0x000C, Words({100})},
+        {0x000F, Words({1})},
+        {0x0011, Words({0})},
+        {0x0010, {0xFC, 0xA9, 0xF1, 0xD2, 0x4D, 0x62, 0x50, 0x3F}},
+        {0x005F, Words({1})},
+        {0x002B, Words({0})},
+        {0x002A, Words({0})},
+        {0x0082, Words({1})},
+        {0x0080, Words({0, 0, 0, 0})},
+        {0x0225, Words({0, 255})},
+        {0x0081, Words({0x04C1})},
+        {INTERNAL_PAGEBREAKS, {}},
+        {INTERNAL_HEADERFOOTER, {}},
+        {INTERNAL_MARGINS, {}},
+        {0x0083, Words({0})},
+        {0x0084, Words({0})},
+        {0x00A1, SetupTemplate()},
+        {0x0012, Words({0})},
+        {0x0055, Words({8})},
+        {INTERNAL_COLINFO, {}},
+        {INTERNAL_CELLS, {}},
+        {0x0200, std::vector<uint8_t>(14, 0)},
+        {0x023E, {0xB6, 0x04, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {INTERNAL_SHEETOBJECTS, {}},
+        {0x001D, {0x03, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01}},
+        {0x000A, {}},
+    };
+    return records;
+}
+
+int TemplateIndex(const std::vector<TemplateRecord>& table, uint16_t id) {
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].Id == id) return static_cast<int>(i);
+    return -1;
+}
+
+bool IsPlaceHolder(uint16_t id) { return id >= 0x8000; }
+
+std::unique_ptr<TRecordBlock> MakeBlock(uint16_t id, const uint8_t* data, size_t length) {
+    auto block = std::make_unique<TRecordBlock>();
+    block->Id = id;
+    if (data && length) block->Data.assign(data, data + length);
+    else block->Data.assign(length, 0);
+    return block;
+}
+
+}  // namespace
+
+// ---- TRecordBlock
+
+uint8_t TRecordBlock::GetByte(size_t offset) const { return offset < Data.size() ? Data[offset] : 0; }
+
+uint16_t TRecordBlock::GetWord(size_t offset) const {
+    if (offset + 2 > Data.size()) return 0;
+    return static_cast<uint16_t>(Data[offset] | (Data[offset + 1] << 8));
+}
+
+uint32_t TRecordBlock::GetDWord(size_t offset) const {
+    if (offset + 4 > Data.size()) return 0;
+    return uint32_t(Data[offset]) | (uint32_t(Data[offset + 1]) << 8) | (uint32_t(Data[offset + 2]) << 16) |
+           (uint32_t(Data[offset + 3]) << 24);
+}
+
+double TRecordBlock::GetDouble(size_t offset) const {
+    if (offset + 8 > Data.size()) return 0.0;
+    double value;
+    std::memcpy(&value, Data.data() + offset, 8);
+    return value;
+}
+
+void TRecordBlock::SetByte(size_t offset, uint8_t value) {
+    if (offset < Data.size()) Data[offset] = value;
+}
+
+void TRecordBlock::SetWord(size_t offset, uint16_t value) {
+    if (offset + 2 > Data.size()) return;
+    Data[offset] = static_cast<uint8_t>(value);
+    Data[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void TRecordBlock::SetDWord(size_t offset, uint32_t value) {
+    if (offset + 4 > Data.size()) return;
+    for (int i = 0; i < 4; ++i) Data[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void TRecordBlock::SetDouble(size_t offset, double value) {
+    if (offset + 8 > Data.size()) return;
+    std::memcpy(Data.data() + offset, &value, 8);
+}
+
+// ---- TBaseRecordStorage
+
+TRecordBlock* TBaseRecordStorage::AddRecord(uint16_t id, const uint8_t* data, uint16_t length) {
+    return AddRecord(MakeBlock(id, data, length));
+}
+
+TRecordBlock* TBaseRecordStorage::AddRecord(std::unique_ptr<TRecordBlock> block) {
+    records_.push_back(std::move(block));
+    return records_.back().get();
+}
+
+void TBaseRecordStorage::Clear() { records_.clear(); }
+
+TRecordBlock* TBaseRecordStorage::GetRecord(int index) const {
+    CheckListIndex(index, Count());
+    return records_[static_cast<size_t>(index)].get();
+}
+
+std::unique_ptr<TRecordBlock> TBaseRecordStorage::PutRecord(int index, std::unique_ptr<TRecordBlock> block) {
+    CheckListIndex(index, Count());
+    std::swap(records_[static_cast<size_t>(index)], block);
+    return block;
+}
+
+void TBaseRecordStorage::WriteRecord(int index, TXLSStream& stream) const {
+    const TRecordBlock* block = GetRecord(index);
+    if (!block) return;
+    uint8_t header[4] = {uint8_t(block->Id), uint8_t(block->Id >> 8), uint8_t(block->Length()),
+                         uint8_t(block->Length() >> 8)};
+    stream.Write(header, 4);
+    if (block->Length()) stream.Write(block->Data.data(), block->Length());
+}
+
+void TBaseRecordStorage::WriteAll(TXLSStream& stream) const {
+    for (int i = 0; i < Count(); ++i) WriteRecord(i, stream);
+}
+
+int64_t TBaseRecordStorage::TotalSize() const {
+    int64_t total = 0;
+    for (const auto& block : records_)
+        if (block) total += block->Length() + 4;
+    return total;
+}
+
+void TBaseRecordStorage::CopyTo(TBaseRecordStorage& other) const {
+    for (const auto& block : records_)
+        if (block) other.AddRecord(block->Id, block->Data.data(), block->Length());
+}
+
+// ---- TRecordStorageDefault
+
+void TRecordStorageDefault::Clear() {
+    TBaseRecordStorage::Clear();
+    templates_.Clear();
+    ClearReferences();
+}
+
+TRecordBlock* TRecordStorageDefault::AddDefault(uint16_t id, uint16_t length) {
+    return templates_.AddRecord(MakeBlock(id, nullptr, length));
+}
+
+TRecordBlock* TRecordStorageDefault::AddDefaultWord(uint16_t id, uint16_t value) {
+    TRecordBlock* block = AddDefault(id, 2);
+    block->SetWord(0, value);
+    return block;
+}
+
+void TRecordStorageDefault::UpdateDefault(uint16_t id, const uint8_t* data, uint16_t length) {
+    // A short record from a file takes the rest of its bytes from the template, so the
+    // typed accessors always find their fields.
+    std::vector<uint8_t> padded;
+    if (data && id != 0x0809) {
+        std::vector<uint8_t> full = TemplateData(id);
+        if (length < full.size()) {
+            padded.assign(data, data + length);
+            padded.insert(padded.end(), full.begin() + length, full.end());
+            data = padded.data();
+            length = static_cast<uint16_t>(padded.size());
+        }
+    }
+
+    for (auto& block : records_) {
+        if (!block || block->Id != id) continue;
+        if (block->Length() != length) throw Exception("Size missmatch on default record");
+        if (data && length) std::memcpy(block->Data.data(), data, length);
+        return;
+    }
+
+    int found = -1;
+    for (int i = 0; i < templates_.Count(); ++i) {
+        TRecordBlock* t = templates_.GetRecord(i);
+        if (t && t->Id == id) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0) throw Exception(Format("Excpected default record %.4X not found.", id));
+
+    for (int i = 0; i <= found; ++i) {
+        if (!templates_.GetRecord(i)) continue;
+        std::unique_ptr<TRecordBlock> moved = templates_.PutRecord(i, nullptr);
+        if (i == found) moved = MakeBlock(id, data, length);
+        TRecordBlock* block = AddRecord(std::move(moved));
+        RepointDefault(block);
+    }
+}
+
+void TRecordStorageDefault::FillFromDefaults() {
+    TBaseRecordStorage::Clear();
+    for (int i = 0; i < templates_.Count(); ++i) {
+        TRecordBlock* t = templates_.GetRecord(i);
+        if (!t) continue;
+        RepointDefault(AddRecord(t->Id, t->Data.data(), t->Length()));
+    }
+}
+
+// ---- shared parts of the two storages
+
+namespace {
+
+void BuildTemplates(TRecordStorageDefault& storage, const std::vector<TemplateRecord>& table) {
+    for (const TemplateRecord& record : table) {
+        TRecordBlock* block = storage.AddDefault(record.Id, static_cast<uint16_t>(record.Data.size()));
+        block->Data = record.Data;
+        storage.RepointDefault(block);
+    }
+}
+
+bool Flag(const TRecordBlock* block) { return block && block->GetWord(0) == 1; }
+uint16_t Word(const TRecordBlock* block) { return block ? block->GetWord(0) : 0; }
+void SetWordOf(TRecordBlock* block, uint16_t value) {
+    if (block) block->SetWord(0, value);
+}
+
+}  // namespace
+
+// ---- TRecordStorageGlobals
+
+TRecordStorageGlobals::TRecordStorageGlobals() { SetDefaults(); }
+
+void TRecordStorageGlobals::SetDefaults() {
+    Clear();
+    BuildTemplates(*this, GlobalsTemplate());
+}
+
+TRecordBlock** TRecordStorageGlobals::ReferenceOf(uint16_t id) {
+    int i = TemplateIndex(GlobalsTemplate(), id);
+    return i < 0 ? nullptr : &refs_[static_cast<size_t>(i)];
+}
+
+std::vector<uint8_t> TRecordStorageGlobals::TemplateData(uint16_t id) const {
+    int i = TemplateIndex(GlobalsTemplate(), id);
+    return i < 0 ? std::vector<uint8_t>() : GlobalsTemplate()[static_cast<size_t>(i)].Data;
+}
+
+void TRecordStorageGlobals::RepointDefault(TRecordBlock* block) {
+    TRecordBlock** ref = ReferenceOf(block->Id);
+    if (!ref) throw Exception(Format("[int] Unknown move default record %.4X", block->Id));
+    *ref = block;
+}
+
+void TRecordStorageGlobals::UpdateDefaultById(uint16_t id, const uint8_t* data, uint16_t length) {
+    // A BOF of any version goes on with its own id: only 0x0809 has a template.
+    if ((id & 0xFF) != 0x09 && (IsPlaceHolder(id) || TemplateIndex(GlobalsTemplate(), id) < 0))
+        throw Exception(Format("[int] Unknown default record %.4X", id));
+    UpdateDefault(id, data, length);
+}
+
+void TRecordStorageGlobals::PlacePseudoRecord(uint16_t id) {
+    if (id < INTERNAL_FORMATS || id > INTERNAL_SST)
+        throw Exception(Format("[int] Unknown int. default record %.4X", id));
+    UpdateDefault(id, nullptr, 0);
+}
+
+TRecordBlock* TRecordStorageGlobals::GetDefault(uint16_t id) const {
+    int i = TemplateIndex(GlobalsTemplate(), id);
+    return i < 0 ? nullptr : refs_[static_cast<size_t>(i)];
+}
+
+std::string TRecordStorageGlobals::GetWriteAccess() const {
+    const TRecordBlock* block = GetDefault(0x005C);
+    if (!block || block->Length() <= 3) return {};
+    size_t end = std::min<size_t>(block->Data.size(), 112);
+    std::string text(block->Data.begin() + 3, block->Data.begin() + static_cast<long>(end));
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+void TRecordStorageGlobals::SetWriteAccess(const std::string& user) {
+    TRecordBlock* block = GetDefault(0x005C);
+    if (!block || block->Length() < 112) return;
+    std::string text = user.substr(0, 109);
+    block->SetWord(0, static_cast<uint16_t>(text.size()));
+    block->SetByte(2, 0);
+    for (size_t i = 0; i < 109; ++i) block->Data[3 + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0x20;
+}
+
+bool TRecordStorageGlobals::GetBackup() const { return Flag(GetDefault(0x0040)); }
+void TRecordStorageGlobals::SetBackup(bool value) { SetWordOf(GetDefault(0x0040), value ? 1 : 0); }
+bool TRecordStorageGlobals::GetRefreshAll() const { return Flag(GetDefault(0x01B7)); }
+void TRecordStorageGlobals::SetRefreshAll(bool value) { SetWordOf(GetDefault(0x01B7), value ? 1 : 0); }
+bool TRecordStorageGlobals::GetWindowProtect() const { return Flag(GetDefault(0x0019)); }
+void TRecordStorageGlobals::SetWindowProtect(bool value) { SetWordOf(GetDefault(0x0019), value ? 1 : 0); }
+bool TRecordStorageGlobals::GetBookBool() const { return Flag(GetDefault(0x00DA)); }
+void TRecordStorageGlobals::SetBookBool(bool value) { SetWordOf(GetDefault(0x00DA), value ? 1 : 0); }
+bool TRecordStorageGlobals::GetPrecision() const { return Flag(GetDefault(0x000E)); }
+void TRecordStorageGlobals::SetPrecision(bool value) { SetWordOf(GetDefault(0x000E), value ? 1 : 0); }
+uint16_t TRecordStorageGlobals::GetHideObj() const { return Word(GetDefault(0x008D)); }
+void TRecordStorageGlobals::SetHideObj(uint16_t value) { SetWordOf(GetDefault(0x008D), value); }
+bool TRecordStorageGlobals::Get1904() const { return Flag(GetDefault(0x0022)); }
+TRecordBlock* TRecordStorageGlobals::GetWindow1() const { return GetDefault(0x003D); }
+
+// ---- TRecordStorageSheet
+
+TRecordStorageSheet::TRecordStorageSheet() { SetDefaults(); }
+
+void TRecordStorageSheet::SetDefaults() {
+    Clear();
+    BuildTemplates(*this, SheetTemplate());
+}
+
+TRecordBlock** TRecordStorageSheet::ReferenceOf(uint16_t id) {
+    int i = TemplateIndex(SheetTemplate(), id);
+    return i < 0 ? nullptr : &refs_[static_cast<size_t>(i)];
+}
+
+std::vector<uint8_t> TRecordStorageSheet::TemplateData(uint16_t id) const {
+    int i = TemplateIndex(SheetTemplate(), id);
+    return i < 0 ? std::vector<uint8_t>() : SheetTemplate()[static_cast<size_t>(i)].Data;
+}
+
+void TRecordStorageSheet::RepointDefault(TRecordBlock* block) {
+    TRecordBlock** ref = ReferenceOf(block->Id);
+    if (!ref) throw Exception(Format("[int] Unknown move default record %.4X", block->Id));
+    *ref = block;
+}
+
+void TRecordStorageSheet::UpdateDefaultById(uint16_t id, const uint8_t* data, uint16_t length) {
+    // A sheet BOF of any version is stored as the BIFF8 BOF, with its own length.
+    if ((id & 0xFF) == 0x09) id = 0x0809;
+    else if (IsPlaceHolder(id) || TemplateIndex(SheetTemplate(), id) < 0)
+        throw Exception(Format("[int] Unknown default record %.4X", id));
+    UpdateDefault(id, data, length);
+}
+
+void TRecordStorageSheet::PlacePseudoRecord(uint16_t id) {
+    if (id < INTERNAL_PAGEBREAKS || id > INTERNAL_SHEETOBJECTS)
+        throw Exception(Format("[int] Unknown int. default record %.4X", id));
+    UpdateDefault(id, nullptr, 0);
+}
+
+TRecordBlock* TRecordStorageSheet::GetDefault(uint16_t id) const {
+    int i = TemplateIndex(SheetTemplate(), id);
+    return i < 0 ? nullptr : refs_[static_cast<size_t>(i)];
+}
+
+int16_t TRecordStorageSheet::GetCalcMode() const { return static_cast<int16_t>(Word(GetDefault(0x000D))); }
+void TRecordStorageSheet::SetCalcMode(int16_t value) { SetWordOf(GetDefault(0x000D), static_cast<uint16_t>(value)); }
+uint16_t TRecordStorageSheet::GetCalcCount() const { return Word(GetDefault(0x000C)); }
+void TRecordStorageSheet::SetCalcCount(uint16_t value) { SetWordOf(GetDefault(0x000C), value); }
+uint16_t TRecordStorageSheet::GetRefMode() const { return Word(GetDefault(0x000F)); }
+void TRecordStorageSheet::SetRefMode(uint16_t value) { SetWordOf(GetDefault(0x000F), value); }
+
+double TRecordStorageSheet::GetDelta() const {
+    const TRecordBlock* block = GetDefault(0x0010);
+    return block ? block->GetDouble(0) : 0.0;
+}
+
+void TRecordStorageSheet::SetDelta(double value) {
+    if (TRecordBlock* block = GetDefault(0x0010)) block->SetDouble(0, value);
+}
+
+bool TRecordStorageSheet::GetIteration() const { return Flag(GetDefault(0x0011)); }
+void TRecordStorageSheet::SetIteration(bool value) { SetWordOf(GetDefault(0x0011), value ? 1 : 0); }
+bool TRecordStorageSheet::GetSaveRecalc() const { return Flag(GetDefault(0x005F)); }
+void TRecordStorageSheet::SetSaveRecalc(bool value) { SetWordOf(GetDefault(0x005F), value ? 1 : 0); }
+bool TRecordStorageSheet::GetPrintGridlines() const { return Flag(GetDefault(0x002B)); }
+void TRecordStorageSheet::SetPrintGridlines(bool value) { SetWordOf(GetDefault(0x002B), value ? 1 : 0); }
+bool TRecordStorageSheet::GetPrintHeaders() const { return Flag(GetDefault(0x002A)); }
+void TRecordStorageSheet::SetPrintHeaders(bool value) { SetWordOf(GetDefault(0x002A), value ? 1 : 0); }
+bool TRecordStorageSheet::GetHCenter() const { return Flag(GetDefault(0x0083)); }
+void TRecordStorageSheet::SetHCenter(bool value) { SetWordOf(GetDefault(0x0083), value ? 1 : 0); }
+bool TRecordStorageSheet::GetVCenter() const { return Flag(GetDefault(0x0084)); }
+void TRecordStorageSheet::SetVCenter(bool value) { SetWordOf(GetDefault(0x0084), value ? 1 : 0); }
+uint16_t TRecordStorageSheet::GetWsBool() const { return Word(GetDefault(0x0081)); }
+void TRecordStorageSheet::SetWsBool(uint16_t value) { SetWordOf(GetDefault(0x0081), value); }
+uint16_t TRecordStorageSheet::GetDefColWidth() const { return Word(GetDefault(0x0055)); }
+void TRecordStorageSheet::SetDefColWidth(uint16_t value) { SetWordOf(GetDefault(0x0055), value); }
+uint16_t TRecordStorageSheet::GetProtect() const { return Word(GetDefault(0x0012)); }
+void TRecordStorageSheet::SetProtect(uint16_t value) { SetWordOf(GetDefault(0x0012), value); }
+TRecordBlock* TRecordStorageSheet::GetSetup() const { return GetDefault(0x00A1); }
+TRecordBlock* TRecordStorageSheet::GetDefaultRowHeight() const { return GetDefault(0x0225); }
+TRecordBlock* TRecordStorageSheet::GetWindow2() const { return GetDefault(0x023E); }
+TRecordBlock* TRecordStorageSheet::GetSelection() const { return GetDefault(0x001D); }
+TRecordBlock* TRecordStorageSheet::GetDimensions() const { return GetDefault(0x0200); }
+
+}  // namespace xls

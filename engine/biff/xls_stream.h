@@ -1,0 +1,142 @@
+#pragma once
+// The record stream: the byte channel between the engine and an .xls file. It reads and
+// writes the workbook stream of a compound file ("Workbook" for BIFF8, "Book" for BIFF5) or a
+// plain BIFF2-4 file, splices CONTINUE records on reading and splits records on writing.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/biff/extra_objects.h"
+#include "engine/biff/stream.h"
+#include "engine/biff/xls_types.h"
+#include "platform/compound_file.h"
+
+namespace xls {
+
+struct TRecordHeader {
+    uint16_t Id = 0;
+    uint16_t Length = 0;
+};
+
+inline constexpr uint16_t kRecordContinue = 0x003C;
+inline constexpr uint16_t kRecordMsoDrawingGroup = 0x00EB;
+inline constexpr uint16_t kRecordGelFrame = 0x1066;
+
+// The decryption a protected workbook switches on. Positions are workbook-stream positions.
+class TStreamCipher {
+public:
+    virtual ~TStreamCipher() = default;
+    // Decrypts count bytes just read, which end at stream position end.
+    virtual void Decrypt(uint8_t* buffer, size_t count, int64_t end) = 0;
+    // Advances the keystream, standing at stream position offset, by count bytes.
+    virtual void SkipKeystream(int64_t offset, int64_t count) = 0;
+};
+
+class TXLSStream {
+public:
+    TXLSStream() = default;
+    // A stream destroyed while open for writing is released without being committed, so a
+    // write that failed half-way never replaces a file; call Close to save.
+    ~TXLSStream();
+    TXLSStream(const TXLSStream&) = delete;
+    TXLSStream& operator=(const TXLSStream&) = delete;
+
+    // A caller's stream that a read comes from / a write goes to instead of a file; not owned.
+    void SetSourceStream(TStream* stream) { sourceStream_ = stream; }
+    void SetTargetStream(TStream* stream) { targetStream_ = stream; }
+    // The kept objects of PreserveMacros; not owned.
+    void SetExtraObjects(TExtraObjects* objects) { extraObjects_ = objects; }
+    bool GetPreserveMacros() const { return preserveMacros_; }
+    void SetPreserveMacros(bool on) { preserveMacros_ = on; }
+
+    // Opening and closing. File names are file-system paths.
+    TExcelVersion OpenRead(const std::string& fileName);
+    TExcelVersion OpenCompoundFile(const std::string& fileName);
+    TExcelVersion OpenPlainFile(const std::string& fileName);
+    void OpenWrite(const std::string& fileName, TExcelVersion version);
+    // Reads and writes records directly on a caller's stream, without a container.
+    void OpenRecords(TStream& stream, TExcelVersion version);
+    // Saves what was written (compound file committed, target stream filled, file replaced
+    // through a temporary file) and releases everything.
+    void Close();
+    // Releases everything without saving (after a failed write).
+    void Abandon();
+    bool IsOpen() const { return channel_ != nullptr; }
+    // Creates each kept storage in the new root and copies it there.
+    void WriteExtraStorages();
+
+    // The size of the workbook stream or plain file when it was opened.
+    int64_t StreamSize() const { return streamSize_; }
+    TExcelVersion Version() const { return version_; }
+
+    // Reading; every read returns the bytes read, fewer at the end of the stream.
+    size_t Read(void* buffer, size_t count);
+    size_t ReadHeader(TRecordHeader& header);
+    size_t ReadNoDecrypt(void* buffer, size_t count);
+    size_t ReadSkipCipher(void* buffer, size_t count);
+    uint16_t PeekRecordId();
+    // An option byte, then count characters: UTF-16LE for option 1, else 8-bit Latin-1.
+    size_t ReadUnicodeChars(int count, std::u16string& text);
+    void BeginContinuedRead();
+    void EndContinuedRead();
+    int64_t Seek(int64_t offset, int origin);
+    int64_t GetPosition() { return Seek(0, soCurrent); }
+
+    // Writing.
+    void WriteRaw(const void* buffer, size_t count);
+    void WriteHeader(uint16_t id, uint16_t length);
+    void WriteWord(uint16_t value);
+    void WriteByte(uint8_t value);
+    void WriteDWord(uint32_t value);
+    void Write(const void* buffer, size_t count);
+    void BeginRecord(int limit);
+    void EndRecord();
+    void WriteRecord(uint16_t id, const void* data, size_t size);
+    // A raw BIFF string body (option byte first) with a 16-bit or 8-bit character count.
+    void WriteUnicodeStr16(const std::string& raw);
+    void WriteUnicodeStr8(const std::string& raw);
+    void WriteWideStr16(const std::u16string& text);
+    // An 8-byte cell area record: first row, last row, first column, last column.
+    void WriteArea(uint16_t row1, uint16_t row2, uint16_t col1, uint16_t col2);
+
+    // Decryption: on once a cipher is set (by the password check of a protected workbook).
+    void SetCipher(std::unique_ptr<TStreamCipher> cipher) { cipher_ = std::move(cipher); }
+    bool Decrypting() const { return cipher_ != nullptr; }
+
+private:
+    // Where the bytes go: the workbook stream, the plain file, or a caller's stream.
+    TStream* channel_ = nullptr;
+    std::unique_ptr<TStream> ownedChannel_;
+    std::unique_ptr<CompoundFile> file_;
+    CompoundStorage root_;
+    std::string plainPath_;  // a plain file written, saved on Close
+    bool toTarget_ = false;  // a compound file written for the target stream
+
+    TStream* sourceStream_ = nullptr;
+    TStream* targetStream_ = nullptr;
+    TExtraObjects* extraObjects_ = nullptr;
+    bool preserveMacros_ = false;
+    TExcelVersion version_ = xvNone;
+    int64_t streamSize_ = 0;
+
+    // Splitting on write.
+    int64_t pieceByteCount_ = 0;
+    int64_t pieceHeaderPos_ = -1;
+    int recordLimit_ = 0;
+    // Splicing on read: the data bytes of the current piece, and how many were taken.
+    bool continued_ = false;
+    int64_t piecePos_ = 0;
+    int64_t pieceLength_ = kMaxRecordDataBIFF8;
+    int64_t lastDataStart_ = -1;  // where the data of the last header read begins
+    int64_t lastLength_ = kMaxRecordDataBIFF8;
+
+    std::unique_ptr<TStreamCipher> cipher_;
+
+    void Release();
+    void CheckOpen() const;
+    int64_t GetPositionSafe();
+    size_t RawRead(void* buffer, size_t count);
+    size_t ContinuedRead(uint8_t* buffer, size_t count);
+};
+
+}  // namespace xls

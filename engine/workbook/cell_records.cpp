@@ -1,0 +1,93 @@
+#include "engine/workbook/cell_records.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/biff/xls_stream.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/biff/xls_utils.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+
+namespace xls {
+
+namespace {
+
+uint64_t Bits(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+bool SameNumber(double a, double b) { return Bits(a) == Bits(b); }
+
+}  // namespace
+
+int TextCodePage(uint16_t codePageRecord) {
+    int page = codePageRecord;
+    if (page == 0x8000) page = 10000;  // Mac Roman
+    if (page == 0x8001) page = 1252;   // Windows ANSI
+    return IsKnownCodePage(page) ? page : 0;
+}
+
+bool EncodeRK(double value, uint32_t& rk) {
+    for (int factor : {1, 100}) {
+        const uint32_t scaled = factor == 100 ? 1 : 0;
+        double y = value * factor;
+        uint64_t b = Bits(y);
+        if ((b & 0x3FFFFFFFFull) == 0) {
+            uint32_t candidate = uint32_t(b >> 32) | scaled;
+            if (SameNumber(DecodeRK(candidate), value)) {
+                rk = candidate;
+                return true;
+            }
+        }
+        if (std::isfinite(y) && y == std::floor(y) && y >= -536870912.0 && y <= 536870911.0) {
+            uint32_t candidate = uint32_t(int32_t(y) * 4) | 2u | scaled;
+            if (SameNumber(DecodeRK(candidate), value)) {
+                rk = candidate;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool TRKRun::Add(int row, int col, uint16_t xf, uint32_t rk) {
+    if (count_ >= 256) throw Exception("RK Cache overflow");
+    if (count_ == 0) {
+        row_ = row;
+        firstCol_ = col;
+    } else if (row != row_ || col != lastCol_ + 1) {
+        return false;
+    }
+    uint8_t* p = pairs_ + 6 * count_;
+    SetU16(p, xf);
+    SetU32(p + 2, rk);
+    lastCol_ = col;
+    ++count_;
+    return true;
+}
+
+void TRKRun::Flush(TXLSStream& stream) {
+    if (count_ == 0) return;
+    uint8_t head[4];
+    SetU16(head, uint16_t(row_));
+    SetU16(head + 2, uint16_t(firstCol_));
+    if (count_ == 1) {
+        stream.WriteHeader(BIFFRECID_RK, 10);
+        stream.Write(head, 4);
+        stream.Write(pairs_, 6);
+    } else {
+        uint8_t tail[2];
+        SetU16(tail, uint16_t(lastCol_));
+        stream.WriteHeader(BIFFRECID_MULRK, uint16_t(6 + 6 * count_));
+        stream.Write(head, 4);
+        stream.Write(pairs_, size_t(6 * count_));
+        stream.Write(tail, 2);
+    }
+    count_ = 0;
+    firstCol_ = lastCol_ = -1;
+}
+
+}  // namespace xls

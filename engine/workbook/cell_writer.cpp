@@ -1,0 +1,269 @@
+#include "engine/workbook/cell_writer.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/workbook/cell_records.h"
+#include "engine/biff/xls_stream.h"
+#include "engine/biff/biff_strings.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/workbook/tabrix.h"
+#include "engine/biff/xls_utils.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls {
+
+uint16_t FileXFIndex(bool xfShift, TExcelVersion version, uint16_t xf) {
+    if (!xfShift) return xf;
+    if (version <= xvExcel40) return uint16_t(xf + 21);
+    if (version == xvExcel50) return uint16_t(xf + 16);
+    return xf;
+}
+
+int WorkbookCodePage(TTabrix2& book) {
+    const TRecordBlock* block = book.GlobalStorage().GetDefault(0x0042);
+    return block ? TextCodePage(block->GetWord(0)) : 0;
+}
+
+namespace {
+
+class TCellRecordWriter {
+public:
+    TCellRecordWriter(TTabrix2& book, TSheet& sheet, TExcelVersion version, TXLSStream& stream)
+        : book_(book), sheet_(sheet), version_(version), stream_(stream), xfShift_(book.XFShift),
+          maxData_(MaxRecordDataSize(version)), codePage_(WorkbookCodePage(book)) {}
+
+    void Run();
+
+private:
+    TTabrix2& book_;
+    TSheet& sheet_;
+    TExcelVersion version_;
+    TXLSStream& stream_;
+    bool xfShift_;
+    int maxData_;
+    int codePage_;
+    TRKRun run_;
+    int cells_ = 0;
+    uint8_t rec_[32];
+    std::vector<uint8_t> body_;
+
+    uint16_t XF(const TCell& cell) const { return FileXFIndex(xfShift_, version_, cell.GetFormatIndex()); }
+    void Record(uint16_t id, const uint8_t* data, size_t size) {
+        stream_.WriteHeader(id, uint16_t(size));
+        if (size) stream_.Write(data, size);
+    }
+    // Row, column and XF: the first 6 bytes of most cell records.
+    void Head(int row, int col, uint16_t xf) {
+        SetU16(rec_, uint16_t(row));
+        SetU16(rec_ + 2, uint16_t(col));
+        SetU16(rec_ + 4, xf);
+    }
+    void WriteBlanks(TCell& first, int row, int col);
+    void WriteNumber(double value, uint16_t xf, int row, int col);
+    void WriteString(const TStringCell& cell, int row, int col);
+    void WriteFormula(const TFormulaCell& cell, uint8_t kind, int row, int col);
+    // The characters of a STRING record: BIFF8 option byte 1 and UTF-16LE, else 8-bit
+    // text of the workbook's code page.
+    std::string StringRecordText(const std::u16string& text) const {
+        if (version_ == xvExcel97) return WideToBIFFStr(text.substr(0, (size_t(maxData_) - 3) / 2));
+        return WideToAnsi(text, codePage_).substr(0, size_t(maxData_) - 2);
+    }
+};
+
+void TCellRecordWriter::Run() {
+    TCellStorage& cells = sheet_.Cells();
+    const bool progress = bool(book_.OnProgress);
+    int steps = 0;
+    int currentRow = -1;
+    cells.BeginIterate();
+    try {
+        while (TCell* cell = cells.Next()) {
+            ++cells_;
+            const int row = int(cell->CellKey >> 8);
+            const int col = int(cell->CellKey & 0xFF);
+            const uint8_t kind = uint8_t(cell->GetCellType() & 0x7F);
+            if (row != currentRow) {
+                run_.Flush(stream_);
+                currentRow = row;
+            }
+            if (kind != ckInteger && kind != ckFloat) run_.Flush(stream_);
+            switch (kind) {
+                case ckBlank:
+                    WriteBlanks(*cell, row, col);
+                    break;
+                case ckInteger:
+                    WriteNumber(double(static_cast<TIntegerCell*>(cell)->Value), XF(*cell), row, col);
+                    break;
+                case ckFloat:
+                    WriteNumber(static_cast<TFloatCell*>(cell)->Value, XF(*cell), row, col);
+                    break;
+                case ckString:
+                    WriteString(*static_cast<TStringCell*>(cell), row, col);
+                    break;
+                case ckBoolean:
+                    Head(row, col, XF(*cell));
+                    rec_[6] = static_cast<TBooleanCell*>(cell)->Value;
+                    rec_[7] = 0;
+                    Record(BIFFRECID_BOOLERR, rec_, 8);
+                    break;
+                case ckError: {
+                    const CellErrorIndex e = static_cast<TErrorCell*>(cell)->Value;
+                    if (e < 1 || e > 7) throw Exception(Format("Invalid error value in cell %d:%d", row, col));
+                    Head(row, col, XF(*cell));
+                    rec_[6] = ErrorIndexToCode(e);
+                    rec_[7] = 1;
+                    Record(BIFFRECID_BOOLERR, rec_, 8);
+                    break;
+                }
+                case ckNumberFormula:
+                case ckStringFormula:
+                case ckBooleanFormula:
+                case ckErrorFormula:
+                case ckArrayFormula:
+                    WriteFormula(*static_cast<TFormulaCell*>(cell), kind, row, col);
+                    break;
+                default:
+                    break;
+            }
+            if (progress && ++steps == 100) {
+                steps = 0;
+                book_.StepProgress();
+            }
+        }
+        run_.Flush(stream_);
+    } catch (const Exception& e) {
+        throw Exception(Format("Error on writing record # %d", cells_) + "\r" + e.Message());
+    }
+}
+
+void TCellRecordWriter::WriteBlanks(TCell& first, int row, int col) {
+    body_.clear();
+    PutU16(body_, uint16_t(row));
+    PutU16(body_, uint16_t(col));
+    PutU16(body_, XF(first));
+    int last = col;
+    while (TCell* next = sheet_.Cells().NextBlankInRow()) {
+        if (int(next->CellKey & 0xFF) != last + 1) throw Exception("Row error in writing MULBLANK");
+        last = int(next->CellKey & 0xFF);
+        PutU16(body_, XF(*next));
+    }
+    if (last == col) {
+        Record(BIFFRECID_BLANK, body_.data(), body_.size());
+    } else {
+        PutU16(body_, uint16_t(last));
+        Record(BIFFRECID_MULBLANK, body_.data(), body_.size());
+    }
+}
+
+void TCellRecordWriter::WriteNumber(double value, uint16_t xf, int row, int col) {
+    uint32_t rk;
+    if (EncodeRK(value, rk) && run_.Add(row, col, xf, rk)) return;
+    run_.Flush(stream_);
+    Head(row, col, xf);
+    std::memcpy(rec_ + 6, &value, 8);
+    Record(BIFFRECID_NUMBER, rec_, 14);
+}
+
+void TCellRecordWriter::WriteString(const TStringCell& cell, int row, int col) {
+    if (version_ == xvExcel97) {
+        Head(row, col, XF(cell));
+        SetU32(rec_ + 6, cell.Entry()->SSTIndex);
+        Record(BIFFRECID_LABELSST, rec_, 10);
+        return;
+    }
+    // Older versions: count and 8-bit characters of the system code page, no option byte.
+    const std::string text = WideToAnsi(TSST2::GetText(cell.Entry()), codePage_);
+    if (text.size() > size_t(maxData_ - 8))
+        throw Exception(Format("Text of cell %d:%d is too long for this file version", row, col));
+    body_.clear();
+    PutU16(body_, uint16_t(row));
+    PutU16(body_, uint16_t(col));
+    PutU16(body_, XF(cell));
+    PutU16(body_, uint16_t(text.size()));
+    PutBytes(body_, text.data(), text.size());
+    Record(BIFFRECID_LABEL, body_.data(), body_.size());
+}
+
+void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int row, int col) {
+    const int blockSize = cell.TokenBlockSize();
+    if (22 + blockSize > maxData_) throw Exception(Format("Formula of cell %d:%d is too long", row, col));
+    uint8_t result[8] = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    std::string stringResult;
+    bool writeString = false;
+    switch (kind) {
+        case ckNumberFormula: {
+            double v = static_cast<const TNumberFormulaCell&>(cell).Result;
+            std::memcpy(result, &v, 8);
+            break;
+        }
+        case ckStringFormula: {
+            const std::u16string& text = static_cast<const TStringFormulaCell&>(cell).Result;
+            result[0] = text.empty() ? 3 : 0;
+            writeString = version_ != xvExcel97 || !text.empty();
+            stringResult = StringRecordText(text);
+            break;
+        }
+        case ckBooleanFormula:
+            result[0] = 1;
+            result[2] = static_cast<const TBooleanFormulaCell&>(cell).Result;
+            break;
+        case ckErrorFormula:
+            result[0] = 2;
+            result[2] = ErrorIndexToCode(static_cast<const TErrorFormulaCell&>(cell).Result);
+            break;
+        case ckArrayFormula: {
+            const auto& array = static_cast<const TArrayFormulaCell&>(cell);
+            std::memcpy(result, array.Result, 8);
+            if (result[6] == 0xFF && result[7] == 0xFF && result[0] == 0) {
+                // A text result: its STRING record follows (an empty text needs none).
+                if (array.ResultText.empty()) {
+                    result[0] = 3;
+                } else {
+                    writeString = true;
+                    stringResult = StringRecordText(array.ResultText);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    body_.clear();
+    PutU16(body_, uint16_t(row));
+    PutU16(body_, uint16_t(col));
+    PutU16(body_, XF(cell));
+    PutBytes(body_, result, 8);
+    PutU16(body_, sheet_.RecalcFormulas ? 0x0002 : 0);
+    PutU32(body_, 0);
+    PutU16(body_, uint16_t(cell.FormulaLength()));
+    PutBytes(body_, cell.TokenData(), size_t(blockSize));
+    Record(BIFFRECID_FORMULA, body_.data(), body_.size());
+    // The ARRAY record comes right after the FORMULA of its first cell, before the
+    // STRING of the result, where readers look for it.
+    if (kind == ckArrayFormula) {
+        const auto& array = static_cast<const TArrayFormulaCell&>(cell);
+        if (array.Member == 0) Record(BIFFRECID_ARRAY, array.ArrayBlock().data(), array.ArrayBlock().size());
+    }
+    if (writeString) {
+        body_.clear();
+        if (version_ == xvExcel97) {
+            PutU16(body_, uint16_t((stringResult.size() - 1) / 2));
+            PutBytes(body_, stringResult.data(), stringResult.size());
+        } else {
+            PutU16(body_, uint16_t(stringResult.size()));
+            PutBytes(body_, stringResult.data(), stringResult.size());
+        }
+        Record(BIFFRECID_STRING, body_.data(), body_.size());
+    }
+}
+
+}  // namespace
+
+void WriteCells(TTabrix2& book, TSheet& sheet, TExcelVersion version, TXLSStream& stream) {
+    TCellRecordWriter(book, sheet, version, stream).Run();
+}
+
+}  // namespace xls

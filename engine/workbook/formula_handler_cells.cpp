@@ -1,0 +1,93 @@
+#include "engine/workbook/formula_handler_cells.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/formula/formula_handler.h"
+#include "engine/formula/token_walkers.h"
+#include "engine/biff/biff_records.h"
+#include "engine/model/cells.h"
+#include "engine/model/sheet.h"
+#include "engine/workbook/tabrix.h"
+
+namespace xls {
+
+void ForEachCellFormula(TTabrix2& book, const std::function<void(uint8_t*, int, int)>& f) {
+    TSheets& sheets = book.Sheets();
+    for (int s = 0; s < sheets.Count(); ++s) {
+        TCellStorage& cells = sheets.GetItem(s)->Cells();
+        cells.BeginIterate();
+        while (TCell* cell = cells.Next()) {
+            auto* formula = dynamic_cast<TFormulaCell*>(cell);
+            if (!formula) continue;
+            std::vector<uint8_t> tokens = formula->Tokens();
+            const int length = std::min<int>(formula->FormulaLength(), int(tokens.size()));
+            f(tokens.data(), length, s);
+            if (tokens != formula->Tokens())
+                formula->SetTokens(tokens.data(), int32_t(tokens.size()), formula->FormulaLength());
+        }
+    }
+}
+
+void ConnectCellFormulas(TFormulaHandler& handler, TTabrix2& book) {
+    TInternalNames& names = handler.InternalNames();
+    names.OnRemap = [&book, &names](const TNameRemap& remap) {
+        ForEachCellFormula(book, [&](uint8_t* tokens, int length, int) {
+            RemapNameTokens(tokens, length, remap, names.OwnBookEntry);
+        });
+    };
+}
+
+void MoveCellFormulaRows3D(const TFormulaHandler& handler, TTabrix2& book, int sheet, int row, int delta) {
+    ForEachCellFormula(book, [&](uint8_t* tokens, int length, int) {
+        handler.AdjustRows3D(tokens, length, sheet, row, delta);
+    });
+}
+
+void Biff5SheetDeleted(TFormulaHandler& handler, TTabrix2& book, int sheet) {
+    // BIFF5 NAME: options, key, name length, formula length, EXTERNSHEET entry, sheet
+    // (1-based, 0 for the workbook), four text lengths, the name, the formula.
+    constexpr size_t kSheetAt = 8, kNameAt = 14;
+    TRecordStorageGlobals& globals = book.GlobalStorage();
+    std::vector<int> names;  // the slots of the NAME records: name i + 1 is names[i]
+    for (int i = 0; i < globals.Count(); ++i)
+        if (const TRecordBlock* block = globals.GetRecord(i); block && block->Id == BIFFRECID_NAME) names.push_back(i);
+    const int scope = sheet + 1;
+    std::vector<int> renumbered(names.size());
+    int kept = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        renumbered[i] = globals.GetRecord(names[i])->GetWord(kSheetAt) == scope ? 0 : ++kept;
+    const auto rename = [&](int index) {
+        return index >= 1 && index <= int(names.size()) ? renumbered[size_t(index - 1)] : index;
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        TRecordBlock* block = globals.GetRecord(names[i]);
+        if (renumbered[i] == 0) {
+            // The name goes with its sheet, and the CONTINUE records of its data too.
+            globals.PutRecord(names[i], nullptr);
+            for (int k = names[i] + 1; k < globals.Count(); ++k) {
+                const TRecordBlock* next = globals.GetRecord(k);
+                if (!next || next->Id != BIFFRECID_CONTINUE) break;
+                globals.PutRecord(k, nullptr);
+            }
+            continue;
+        }
+        if (block->Length() < kNameAt) continue;
+        const int local = block->GetWord(kSheetAt);
+        if (local > scope) block->SetWord(kSheetAt, uint16_t(local - 1));
+        const size_t tokensAt = kNameAt + block->GetByte(3);
+        if (tokensAt >= block->Data.size()) continue;
+        const int length = std::min<int>(block->GetWord(4), int(block->Data.size() - tokensAt));
+        xls::Biff5SheetDeleted(block->Data.data() + tokensAt, length, sheet, rename);
+    }
+    ForEachCellFormula(book, [&](uint8_t* tokens, int length, int) {
+        xls::Biff5SheetDeleted(tokens, length, sheet, rename);
+    });
+    // Name tokens read the names as they are now.
+    handler.ClearBiff5Names();
+    for (int i = 0; i < globals.Count(); ++i)
+        if (const TRecordBlock* block = globals.GetRecord(i); block && block->Id == BIFFRECID_NAME)
+            handler.NoteBiff5Name(block->Data.data(), block->Data.size());
+}
+
+}  // namespace xls

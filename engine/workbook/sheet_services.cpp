@@ -1,0 +1,80 @@
+#include "engine/workbook/sheet_services.h"
+
+#include "engine/drawing/sheet_drawing_parts.h"
+#include "engine/formula/formula_handler.h"
+#include "engine/workbook/formula_handler_cells.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/exception.h"
+
+namespace xls {
+
+namespace {
+
+class TWorkbookFormulas : public TFormulaService {
+public:
+    explicit TWorkbookFormulas(TTabrix2& owner) : owner_(owner), handler_(&owner) {
+        handler_.OnGetSheetIndex = [&owner](const std::u16string& name, int& index, int& count) {
+            owner.GetSheetIndex(name, index, count);
+        };
+        handler_.OnGetSheetName = [&owner](int code, int sheet, int col, int row) {
+            return owner.GetSheetText(code, sheet, col, row);
+        };
+        handler_.InternalNames().OnChange = [&owner](TInternalNames*, int delta) { owner.NamesChanged(delta); };
+        ConnectCellFormulas(handler_, owner);
+    }
+
+    void Clear() override { handler_.Clear(); }
+    void SetVersion(TExcelVersion version) override { handler_.SetVersion(version); }
+    void SetStrTRUE(const std::u16string& text) override { handler_.SetStrTRUE(text); }
+    void SetStrFALSE(const std::u16string& text) override { handler_.SetStrFALSE(text); }
+    int EncodeFormula(const std::u16string& text, uint8_t operandClass, uint8_t* buffer, int size) override {
+        return handler_.EncodeFormula(text, operandClass, buffer, size);
+    }
+    std::u16string DecodeCellFormula(const uint8_t* tokens, int length, int blockSize, int sheet, int col,
+                                     int row) override {
+        std::u16string text;
+        handler_.DecodeCellFormula(tokens, length, owner_.SheetPosition(sheet), col, row, text, blockSize);
+        return text;
+    }
+    void CalculateCell(const uint8_t*, int, int, int, int, TFormulaValue&, std::vector<TCellRef>&) override {
+        throw Exception("Formulas can not be calculated by this build");
+    }
+    void SheetDeleted(int position) override {
+        handler_.SheetDeleted(position);
+        // A BIFF5 workbook's names and 3-D references are its raw records and tokens.
+        if (handler_.GetVersion() == xvExcel50) Biff5SheetDeleted(handler_, owner_, position);
+    }
+    void InsertRows(int sheet, int row, int count) override {
+        sheet = owner_.SheetPosition(sheet);
+        handler_.InsertRows(sheet, row, count);
+        MoveCellFormulaRows3D(handler_, owner_, sheet, row, count);
+    }
+    void DeleteRows(int sheet, int firstRow, int lastRow) override {
+        sheet = owner_.SheetPosition(sheet);
+        handler_.DeleteRows(sheet, firstRow, lastRow);
+        MoveCellFormulaRows3D(handler_, owner_, sheet, firstRow, -(lastRow - firstRow + 1));
+    }
+    void SetBasePath(const std::u16string& path) override { handler_.ExternalNames().BasePath = path; }
+    void SetInternalSheetCount(int count) override { handler_.ExternalNames().SetInternalSheetCount(count); }
+    TInternalNames* GetInternalNames() override { return &handler_.InternalNames(); }
+    TFormulaHandler* GetHandler() override { return &handler_; }
+    void GetExternNameValue(int externSheet, int nameIndex, TFormulaValue& value) override {
+        handler_.ExternalNames().GetExtNameValue(externSheet, nameIndex, value);
+    }
+
+private:
+    TTabrix2& owner_;
+    TFormulaHandler handler_;
+};
+
+}  // namespace
+
+std::unique_ptr<TFormulaService> NewFormulaService(TTabrix2& owner) { return std::make_unique<TWorkbookFormulas>(owner); }
+
+std::unique_ptr<TSheetDrawing> NewSheetDrawing(TTabrix2& owner, TSheet& sheet) {
+    auto parts = std::make_unique<TSheetDrawingParts>(&owner.MSOPictures(), owner.GetInternalNames(), &owner.Fonts());
+    parts->Escher().OnShapeAdded = [&sheet](TEscherDrawing* drawing, TShape* shape) { sheet.ShapeAdded(drawing, shape); };
+    return parts;
+}
+
+}  // namespace xls

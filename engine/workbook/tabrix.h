@@ -1,0 +1,148 @@
+#pragma once
+// The workbook: every workbook-wide table and the sheets, read from and written to a
+// file as a whole.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/biff/extra_objects.h"
+#include "engine/biff/record_storage.h"
+#include "engine/biff/stream.h"
+#include "engine/model/cell_formats.h"
+#include "engine/model/fonts.h"
+#include "engine/model/formula_service.h"
+#include "engine/model/sheet.h"
+#include "engine/model/sheet_owner.h"
+#include "engine/model/workbook_settings.h"
+#include "engine/biff/xls_types.h"
+
+namespace xls {
+
+class TEscherGroup;
+using TMSOPictures = TEscherGroup;
+class TSheetCharts;
+
+class TTabrix2 final : public TSheetOwner {
+public:
+    using TIntegerEvent = std::function<void(TTabrix2* sender, int32_t value)>;
+    using TFunctionEvent = std::function<void(TTabrix2* sender, const std::string& funcName,
+                                              const TFormulaValueArray& args, TFormulaValue& result)>;
+    using TPasswordEvent = std::function<void(TTabrix2* sender, std::u16string& password)>;
+
+    TTabrix2();
+    ~TTabrix2();
+    TTabrix2(const TTabrix2&) = delete;
+    TTabrix2& operator=(const TTabrix2&) = delete;
+
+    // ---- published properties
+    TExcelVersion GetVersion() const override { return version_; }
+    void SetVersion(TExcelVersion version);
+    TSheets& Sheets() { return *sheets_; }
+    TWorkbookData& Workbook() { return *workbook_; }
+    TOptionsDialog& OptionsDialog() { return *optionsDialog_; }
+    // Font 0; with no font at all the message "No Fonts" is shown and nullptr given.
+    TXFont* GetFont();
+    void SetFont(const TXFont& font);
+    std::string GetUserName() const { return globals_->GetWriteAccess(); }
+    void SetUserName(const std::string& name) { globals_->SetWriteAccess(name); }
+    bool GetBookProtected() const { return globals_->GetWindowProtect(); }
+    void SetBookProtected(bool value) { globals_->SetWindowProtect(value); }
+    bool GetBackup() const { return globals_->GetBackup(); }
+    void SetBackup(bool value) { globals_->SetBackup(value); }
+    bool GetRefreshAll() const { return globals_->GetRefreshAll(); }
+    void SetRefreshAll(bool value) { globals_->SetRefreshAll(value); }
+    const std::u16string& GetStrTRUE() const override { return strTRUE_; }
+    void SetStrTRUE(const std::u16string& text);
+    const std::u16string& GetStrFALSE() const override { return strFALSE_; }
+    void SetStrFALSE(const std::u16string& text);
+    std::string GetComponentVersion() const;
+    void SetComponentVersion(const std::string&) {}
+    TMSOPictures& MSOPictures() { return *pictures_; }
+
+    bool ShowFormulas = false;
+    std::u16string Filename;
+    bool IsMac = false;
+    bool PreserveMacros = true;
+    std::u16string WritePassword;
+    TIntegerEvent OnProgress;
+    TFunctionEvent OnFunction;
+    TPasswordEvent OnPassword;
+    std::function<void(TTabrix2* sender)> AfterReadEvent;
+
+    // ---- the tables
+    TXFonts& Fonts() override { return *fonts_; }
+    TCellFormats& CellFormats() override { return *cellFormats_; }
+    TStyles& Styles() { return *styles_; }
+    TRecordStorageGlobals& GlobalStorage() { return *globals_; }
+    TExtraObjects& ExtraObjects() { return *extraObjects_; }
+    TSheetCharts& SheetCharts() { return *sheetCharts_; }
+    TFormulaService& FormulaHandler() override { return *formulas_; }
+    TInternalNames* GetInternalNames() { return formulas_->GetInternalNames(); }
+    // XF 15 when the table has it, else XF 0 (nullptr with no XF at all).
+    TCellFormat* DefaultCellFormat() const;
+    uint16_t DefaultCellFormatIndex() const override;
+    // Replaces the formula service (the formula layer's, or a test's).
+    void SetFormulaService(std::unique_ptr<TFormulaService> service);
+
+    int32_t DefaultPaperSize = 9;
+    int32_t MaxRecordDataSize = kMaxRecordDataBIFF8;
+    int32_t GetDefaultPaperSize() const override { return DefaultPaperSize; }
+    int32_t GetMaxRecordDataSize() const override { return MaxRecordDataSize; }
+    bool GetShowFormulas() const override { return ShowFormulas; }
+    std::unique_ptr<TSheetDrawing> NewSheetDrawing(TSheet& sheet) override;
+    // Set while nothing was read since the workbook was emptied: the writer then raises
+    // XF indexes and writes the built-in styles.
+    bool XFShift = true;
+    int32_t ProgressTotal = 0;
+    int32_t ProgressDone = 0;
+
+    // ---- operations
+    // Empty workbook: default tables and one sheet.
+    void Clear();
+    // Reads the file named by Filename, or the stream; a failed read leaves the empty
+    // workbook of Clear and raises the failure.
+    void Read() { ReadFromStream(nullptr); }
+    void ReadFromStream(TStream* source);
+    // Writes to Filename, or to the stream.
+    void Write() { WriteToStream(nullptr); }
+    void WriteToStream(TStream* target);
+    void LoadCalcOptions();
+    void StoreCalcOptions();
+    // The file's list of sheets, in the order they are written: for each place the
+    // worksheet's index, or -1 - n for chart sheet n. Formulas and names number sheets
+    // by their place in this list.
+    std::vector<int> SheetOrder() const;
+    // The place of worksheet index in that list.
+    int SheetPosition(int index) const override;
+    // The place of the first worksheet named so (ignoring case) and the number of places;
+    // (-1, 0) when there is none.
+    void GetSheetIndex(const std::u16string& name, int& index, int& count) const;
+    // For the sheet at that place, kind 0: its name; kind 1: the text of that cell of a
+    // worksheet; other kinds: empty.
+    std::u16string GetSheetText(int kind, int sheet, int col, int row) const;
+    void NamesChanged(int delta);
+    void GetExternNameValue(int externSheet, int nameIndex, TFormulaValue& value);
+    // Reader hook for FORMAT records.
+    void AddNumberFormat(const std::u16string& text, int id);
+    void StepProgress();
+
+private:
+    TExcelVersion version_ = xvExcel97;
+    std::u16string strTRUE_;
+    std::u16string strFALSE_;
+
+    std::unique_ptr<TRecordStorageGlobals> globals_;
+    std::unique_ptr<TExtraObjects> extraObjects_;
+    std::unique_ptr<TWorkbookData> workbook_;
+    std::unique_ptr<TOptionsDialog> optionsDialog_;
+    std::unique_ptr<TXFonts> fonts_;
+    std::unique_ptr<TCellFormats> cellFormats_;
+    std::unique_ptr<TFormulaService> formulas_;
+    std::unique_ptr<TMSOPictures> pictures_;
+    std::unique_ptr<TStyles> styles_;
+    std::unique_ptr<TSheets> sheets_;
+    std::unique_ptr<TSheetCharts> sheetCharts_;
+};
+
+}  // namespace xls

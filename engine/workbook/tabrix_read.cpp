@@ -1,0 +1,693 @@
+#include "engine/workbook/tabrix_read.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/workbook/cell_records.h"
+#include "engine/biff/biff_records.h"
+#include "engine/biff/record_storage.h"
+#include "engine/biff/biff_strings.h"
+#include "engine/model/palette.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/drawing/escher_drawing.h"
+#include "engine/formula/formula_handler.h"
+#include "engine/biff/xls_stream_channel.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace xls {
+
+namespace {
+
+// The BOF records of BIFF2 to BIFF8 (chart records such as 0x1009 share the low byte).
+bool IsBOF(uint16_t id) { return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809; }
+
+}  // namespace
+
+TTabrixRead::TTabrixRead(TTabrix2& owner) : owner_(owner) {
+    stream_.SetPreserveMacros(owner.PreserveMacros);
+}
+
+TTabrixRead::~TTabrixRead() = default;
+
+void TTabrixRead::Reset() {
+    sheetIndex_ = -1;
+    boundsheets_.clear();
+    cursor_ = -1;
+    inWorksheet_ = false;
+    done_ = false;
+    skippingUserViews_ = false;
+    textCodePage_ = 0;
+}
+
+void TTabrixRead::Progress(int value) {
+    if (owner_.OnProgress) owner_.OnProgress(&owner_, value);
+}
+
+void TTabrixRead::Read(TStream* source) {
+    Reset();
+    owner_.XFShift = false;
+    stream_.SetExtraObjects(&owner_.ExtraObjects());
+    stream_.SetSourceStream(source);
+    try {
+        version_ = stream_.OpenRead(source ? std::string() : WideFileNameToPath(owner_.Filename));
+        if (version_ == xvNone) throw Exception("The file is not an Excel workbook");
+        owner_.SetVersion(version_);
+        buffer_.assign(size_t(MaxRecordDataSize(version_)), 0);
+        storage_ = &owner_.GlobalStorage();
+        // BIFF2 files bring no XF records the model reads.
+        if (version_ <= xvExcel21) {
+            for (int i = 0; i < 16; ++i) owner_.CellFormats().Add();
+            owner_.CellFormats().SetDefaultCount();
+        }
+        Progress(0);
+        RecordLoop();
+        Progress(100);
+    } catch (...) {
+        // The cells read so far refer to formats whose uses are not counted: every
+        // format read counts as a default one, so that emptying the workbook frees
+        // each format once, after its cells.
+        owner_.CellFormats().SetDefaultCount();
+        stream_.Abandon();
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+        throw;
+    }
+    stream_.Close();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+}
+
+void TTabrixRead::RecordLoop() {
+    int count = 0;
+    const uint16_t maxSize = uint16_t(buffer_.size());
+    const int64_t streamSize = stream_.StreamSize();
+    while (!done_) {
+        recordStart_ = stream_.GetPosition();
+        if (stream_.ReadHeader(header_) < 4) break;
+        try {
+            if (header_.Length > maxSize) {
+                stream_.Seek(header_.Length, soCurrent);
+                continue;
+            }
+            // Zero bytes after the last substream are padding, not records.
+            if (header_.Id == 0 && !inWorksheet_ && cursor_ >= 0 && cursor_ + 1 >= int(boundsheets_.size())) break;
+            if (header_.Id >= 0x8000) throw Exception("Bad record in file");
+            const uint16_t id = header_.Id;
+            const bool readsItself = IsBOF(id) || id == BIFFRECID_SST || id == 0x00EB || id == 0x00EC;
+            if (!readsItself && header_.Length > 0) {
+                if (stream_.Read(buffer_.data(), header_.Length) < header_.Length) throw Exception(kRecordTooShort);
+            }
+            if (count % 100 == 0 && count > 0 && owner_.OnProgress && streamSize > 0)
+                Progress(int(std::lround(double(stream_.GetPosition()) / double(streamSize) * 100.0)));
+            if (skippingUserViews_) {
+                if (id == 0x01AB) skippingUserViews_ = false;
+                continue;
+            }
+            keep_ = true;
+            Dispatch();
+            if (keep_) storage_->AddRecord(id, Data(), Length());
+            ++count;
+        } catch (const Exception& e) {
+            throw Exception(Format("Error on reading record # %d, %.4X Offs: %.8X", count, unsigned(header_.Id),
+                                   unsigned(recordStart_)) +
+                            "\r" + e.Message());
+        }
+    }
+}
+
+TSheet* TTabrixRead::CurrentSheet() const {
+    if (sheetIndex_ < 0 || sheetIndex_ >= owner_.Sheets().Count()) return nullptr;
+    return owner_.Sheets().GetItem(sheetIndex_);
+}
+
+// A default record that an earlier record of the file already moved into place (with
+// its template data) takes the file's data at the length it has there, so that a file
+// whose record is longer or shorter than usual still reads.
+void TTabrixRead::StoreDefault(uint16_t id, const uint8_t* data, uint16_t length) {
+    keep_ = false;
+    std::vector<uint8_t> fitted;
+    if (!IsBOF(id)) {
+        for (int i = 0; i < storage_->Count(); ++i) {
+            const TRecordBlock* b = storage_->GetRecord(i);
+            if (!b || b->Id != id) continue;
+            if (b->Length() != length) {
+                fitted = b->Data;
+                std::memcpy(fitted.data(), data, std::min<size_t>(fitted.size(), length));
+                data = fitted.data();
+                length = uint16_t(fitted.size());
+            }
+            break;
+        }
+    }
+    storage_->UpdateDefaultById(id, data, length);
+}
+
+void TTabrixRead::Place(uint16_t placeHolder) {
+    keep_ = false;
+    storage_->PlacePseudoRecord(placeHolder);
+}
+
+void TTabrixRead::Dispatch() {
+    const uint16_t id = header_.Id;
+    const bool inGlobals = cursor_ < 0;
+    const bool afterName = afterName_;
+    afterName_ = false;
+    TSheet* sheet = CurrentSheet();
+    // A worksheet record met outside a worksheet substream has no sheet to go to: it is
+    // kept as it stands.
+    auto sheetRecord = [&]() { return inWorksheet_ && sheet != nullptr; };
+
+    switch (id) {
+        case 0x0000:
+            if (Biff8()) StoreDefault();
+            else keep_ = false;
+            return;
+        case BIFFRECID_INTEGER_BIFF2:
+        case BIFFRECID_NUMBER_BIFF2:
+        case BIFFRECID_LABEL_BIFF2:
+        case BIFFRECID_RK:
+        case BIFFRECID_RK_BIFF2:
+        case BIFFRECID_MULRK:
+        case BIFFRECID_MULBLANK:
+        case BIFFRECID_RSTRING:
+        case BIFFRECID_LABELSST:
+        case BIFFRECID_BLANK:
+        case BIFFRECID_NUMBER:
+        case BIFFRECID_LABEL:
+        case BIFFRECID_BOOLERR:
+            if (sheetRecord()) ReadCell();
+            return;
+        case BIFFRECID_FORMULA:
+            if (sheetRecord()) ReadFormula();
+            return;
+        case BIFFRECID_FORMULA_BIFF3:
+        case BIFFRECID_FORMULA_BIFF4:
+            if (sheetRecord()) ReadFormulaBIFF3();
+            return;
+        case BIFFRECID_EOF:
+            ReadEOF();
+            return;
+        case 0x0042:
+            if (!Biff8() && Length() >= 2) textCodePage_ = TextCodePage(GetU16(Data()));
+            if (Biff5Up()) StoreDefault();
+            else keep_ = false;
+            return;
+        case 0x000C: case 0x000D: case 0x000E: case 0x000F: case 0x0010: case 0x0011:
+        case 0x0019: case 0x0022: case 0x002A: case 0x002B: case 0x0040:
+        case 0x0055: case 0x005F: case 0x0080: case 0x0082: case 0x0083: case 0x0084:
+        case 0x008D: case 0x00A1: case 0x0225:
+            if (Biff5Up()) StoreDefault();
+            else keep_ = false;
+            return;
+        case 0x0012: case 0x009C: case 0x0161: case 0x01AF: case 0x01B7: case 0x01C1:
+            StoreDefault();
+            return;
+        case 0x0013:
+            if (inGlobals) StoreDefault();
+            return;
+        case 0x0014:
+        case 0x0015:
+            if (!Biff5Up()) { keep_ = false; return; }
+            if (!sheetRecord()) return;
+            Place(INTERNAL_HEADERFOOTER);
+            sheet->PrintSettings().ReadHeaderFooter(id, Data(), Length(), Biff8());
+            return;
+        case 0x001A:
+        case 0x001B:
+            if (!sheetRecord()) return;
+            Place(INTERNAL_PAGEBREAKS);
+            sheet->PrintSettings().ReadPagebreaks(id, Data(), Length(), Biff8());
+            return;
+        case 0x001C:
+            ReadNote();
+            return;
+        case 0x0017:
+        case 0x0018:
+        case 0x0218:
+        case 0x0023:
+        case 0x0223:
+        case 0x01AE:
+            if (inGlobals) ReadNameRecord();
+            return;
+        case 0x0059:
+            if (inGlobals) ReadXCT();
+            return;
+        case 0x0893:
+        case 0x0894:
+        case 0x0898:
+            if (afterName) ReadNameFollower();
+            return;
+        case 0x001D:
+            if (!Biff5Up()) return;
+            StoreDefault();
+            if (sheetRecord()) sheet->SelectedAreas().AddFromSelection(Data(), Length());
+            return;
+        case 0x0026: case 0x0027: case 0x0028: case 0x0029:
+            if (!Biff5Up()) { keep_ = false; return; }
+            if (!sheetRecord()) return;
+            Place(INTERNAL_MARGINS);
+            sheet->PrintSettings().ReadMargin(id, Data(), Length());
+            return;
+        case 0x002F:
+            ReadFilePass();
+            return;
+        case 0x0031:
+        case 0x0231:
+            keep_ = false;
+            owner_.Fonts().ReadFONT(version_, Data(), Length());
+            return;
+        case 0x003D:
+            // The file's window settings (selected tab among them) are kept.
+            if (!inGlobals) return;
+            if (Biff5Up()) StoreDefault();
+            else keep_ = false;
+            return;
+        case 0x00A0:
+            // The zoom is regenerated from the sheet's zoom after WINDOW2.
+            if (!Biff5Up() || !sheetRecord() || Length() < 4) return;
+            keep_ = false;
+            if (GetU16(Data() + 2) != 0)
+                sheet->SetZoom(uint16_t(std::lround(GetU16(Data()) * 100.0 / GetU16(Data() + 2))));
+            return;
+        case 0x0041:
+            ReadPane();
+            return;
+        case 0x005C:
+            ReadWriteAccess();
+            return;
+        case 0x007D:
+            if (!Biff5Up() || !sheetRecord()) return;
+            Place(INTERNAL_COLINFO);
+            sheet->Columns().SetRecCOLINFO(Data(), Length());
+            return;
+        case 0x0081:
+            if (Biff5Up() && !inGlobals) StoreDefault();
+            return;
+        case 0x0085:
+            ReadBoundsheet();
+            return;
+        case 0x008C:
+            if (Biff8()) StoreDefault();
+            else keep_ = false;
+            return;
+        case 0x0092:
+            keep_ = false;
+            ReadPaletteRecord(Data(), Length());
+            return;
+        case 0x00D7:
+        case 0x00ED:
+        case 0x00FF:
+        case 0x01A9:
+        case 0x01C0:
+            keep_ = false;
+            return;
+        case 0x01AA:
+            keep_ = false;
+            skippingUserViews_ = true;
+            return;
+        case 0x00DA:
+            StoreDefault();
+            Place(INTERNAL_FORMATS);
+            return;
+        case 0x00E0:
+        case 0x0243:
+        case 0x0443:
+            keep_ = false;
+            if (version_ >= xvExcel30) owner_.CellFormats().ReadXF(version_, Data(), Length());
+            // Formats read count as defaults from the start: a cell replaced while the file
+            // is read must not free the format that other cells still use.
+            owner_.CellFormats().SetDefaultCount();
+            return;
+        case 0x00EB:
+            ReadMsoDrawingGroup();
+            return;
+        case 0x00EC:
+            ReadMsoDrawing();
+            return;
+        case BIFFRECID_SST:
+            ReadSST();
+            return;
+        case 0x0200:
+            if (Biff8()) StoreDefault();
+            else if (version_ == xvExcel50) ReadWidened(0x0200, 14, 0);
+            else keep_ = false;
+            return;
+        case 0x0208:
+            if (!sheetRecord()) return;
+            keep_ = false;
+            {
+                TRecordReader r(Data(), Length());
+                r.Need(16);
+                uint16_t options = GetU16(Data() + 12);
+                uint16_t xf = (options & 0x80) ? uint16_t(GetU16(Data() + 14) & 0x0FFF) : 15;
+                sheet->Rows().SetRecROW(Data(), Length(), xf);
+            }
+            return;
+        case 0x020B:
+            keep_ = false;
+            if (version_ <= xvExcel40 && sheet) storage_ = &sheet->RecordStorage();
+            return;
+        case 0x023E:
+            if (!Biff5Up()) { keep_ = false; return; }
+            if (Biff8()) StoreDefault();
+            else ReadWidened(0x023E, 18, 10);
+            return;
+        case BIFFRECID_FORMAT:
+            keep_ = false;
+            owner_.CellFormats().NumberFormats().ReadFORMAT(version_, id, Data(), Length());
+            return;
+        case 0x0867:
+            ReadFeatHeadr();
+            return;
+        default:
+            if (IsBOF(id)) ReadBOF();
+            // A TABID read from a file is regenerated by the writer.
+            else if (id == 0x013D) keep_ = false;
+            return;
+    }
+}
+
+// ---- substreams
+
+void TTabrixRead::ReadBOF() {
+    keep_ = false;
+    const uint16_t length = Length();
+    if (length > buffer_.size()) throw Exception("Invalid BOF size");
+    if (stream_.ReadSkipCipher(buffer_.data(), length) < length) throw Exception(kRecordTooShort);
+    TRecordReader r(Data(), length);
+    r.Need(4);
+    const uint16_t type = GetU16(Data() + 2);
+    switch (type) {
+        case 0x0005:
+            if (length > 256) throw Exception("Invalid BOF size");
+            owner_.IsMac = Biff8() && length >= 12 && (GetU32(Data() + 8) & 0x10) != 0;
+            storage_ = &owner_.GlobalStorage();
+            storage_->UpdateDefaultById(header_.Id, Data(), length);
+            return;
+        case 0x0010:
+        case 0x0006:
+        case 0x0040: {
+            if (inWorksheet_) {
+                // A substream that opens inside a worksheet belongs to it.
+                KeepSubstreamRaw();
+                return;
+            }
+            ++cursor_;
+            ++sheetIndex_;
+            TSheet* sheet = owner_.Sheets().Add(type == 0x0010 ? 0 : type == 0x0006 ? 1 : 2);
+            sheet->LoadedFromFile = 1;
+            inWorksheet_ = true;
+            if (version_ <= xvExcel40) {
+                sheet->SetNameRead(u"Sheet1");
+            } else {
+                if (cursor_ < int(boundsheets_.size())) {
+                    sheet->SetNameRead(SheetName(cursor_));
+                    sheet->Hidden = THiddenState(boundsheets_[size_t(cursor_)].Hidden);
+                }
+                sheet->FilePosition = cursor_;
+                storage_ = &sheet->RecordStorage();
+                storage_->UpdateDefaultById(header_.Id, Data(), length);
+            }
+            lowestBiffVersion_ = length >= 16 ? GetU32(Data() + 12) : 0;
+            return;
+        }
+        case 0x0020: {
+            if (inWorksheet_) {
+                KeepSubstreamRaw();
+                return;
+            }
+            ++cursor_;
+            std::u16string name;
+            if (cursor_ < int(boundsheets_.size())) name = SheetName(cursor_);
+            owner_.SheetCharts().LoadChartSheet(stream_, name, cursor_, &owner_.Fonts(), Data(), length);
+            if (cursor_ + 1 >= int(boundsheets_.size())) done_ = true;
+            return;
+        }
+        case 0x0100:
+            throw Exception("BIFF4 Workbook unhandled");
+        default:
+            return;
+    }
+}
+
+// Keeps a substream met inside a worksheet (an embedded chart) raw in the worksheet's
+// storage, its BOF first, down to its own EOF.
+void TTabrixRead::KeepSubstreamRaw() {
+    storage_->AddRecord(header_.Id, Data(), Length());
+    int depth = 1;
+    TRecordHeader h;
+    while (depth > 0) {
+        if (stream_.ReadHeader(h) < 4) throw Exception("Unexpected end of file");
+        if (h.Length > buffer_.size()) throw Exception(kRecordTooShort);
+        const size_t got = IsBOF(h.Id) ? stream_.ReadSkipCipher(buffer_.data(), h.Length)
+                                       : stream_.Read(buffer_.data(), h.Length);
+        if (got < h.Length) throw Exception(kRecordTooShort);
+        if (IsBOF(h.Id)) ++depth;
+        else if (h.Id == BIFFRECID_EOF) --depth;
+        storage_->AddRecord(h.Id, Data(), h.Length);
+    }
+}
+
+// BIFF8 names carry their option byte; older names are 8-bit text of the file's code page.
+std::u16string TTabrixRead::SheetName(int entry) const {
+    const std::string& raw = boundsheets_[size_t(entry)].RawName;
+    return Biff8() ? RawStringToWide(raw) : AnsiToWide(raw, textCodePage_);
+}
+
+void TTabrixRead::ReadEOF() {
+    // The EOF records of substreams kept raw inside a worksheet are no default records:
+    // they step aside while the worksheet's own EOF is stored.
+    std::vector<std::pair<int, std::unique_ptr<TRecordBlock>>> aside;
+    if (inWorksheet_) {
+        for (int i = 0; i < storage_->Count(); ++i) {
+            const TRecordBlock* b = storage_->GetRecord(i);
+            if (b && b->Id == BIFFRECID_EOF) {
+                auto stand = std::make_unique<TRecordBlock>();
+                stand->Id = 0xFFFF;
+                aside.emplace_back(i, storage_->PutRecord(i, std::move(stand)));
+            }
+        }
+    }
+    try {
+        StoreDefault();
+    } catch (...) {
+        for (auto& a : aside) storage_->PutRecord(a.first, std::move(a.second));
+        throw;
+    }
+    for (auto& a : aside) storage_->PutRecord(a.first, std::move(a.second));
+    FreeSharedFormulas();
+    arrayBlocks_.clear();
+    inWorksheet_ = false;
+    if (boundsheets_.empty() || cursor_ + 1 >= int(boundsheets_.size())) done_ = true;
+}
+
+void TTabrixRead::ReadBoundsheet() {
+    Place(INTERNAL_BOUNDSHEETS);
+    TRecordReader r(Data(), Length());
+    r.Skip(4);
+    TBoundsheetEntry entry;
+    entry.Hidden = uint8_t(r.U16() & 3);
+    const int n = r.U8();
+    if (Biff8()) {
+        const uint8_t option = r.U8();
+        entry.RawName.push_back(char(option));
+        entry.RawName += r.Bytes(option == 1 ? 2 * size_t(n) : size_t(n));
+    } else {
+        entry.RawName = r.Bytes(size_t(n));
+    }
+    boundsheets_.push_back(std::move(entry));
+}
+
+void TTabrixRead::ReadFilePass() {
+    keep_ = false;
+    TRecordReader r(Data(), Length());
+    const uint16_t type = r.U16();
+    if (type == 0) throw Exception("File encrypted with non-standard key. French?");
+    if (type != 1) throw Exception("Can not read file, unknown type of encryption.");
+    r.Need(52);
+    if (!owner_.OnPassword) throw Exception("File is encrypted. Password required.");
+    std::u16string password;
+    owner_.OnPassword(&owner_, password);
+    if (password.empty()) throw Exception("Password is missing.");
+    // Deciphering is not available yet: the file cannot be read.
+    throw Exception("Invalid password");
+}
+
+// External references and defined names go to the formula handler, which writes them
+// back at the names place-holder. What it does not take (the records of workbooks before
+// BIFF8) stays raw; the names of a BIFF5 workbook are noted so that its formulas read them.
+void TTabrixRead::ReadNameRecord() {
+    TFormulaHandler* handler = owner_.FormulaHandler().GetHandler();
+    const uint16_t id = header_.Id;
+    if (!handler) return;
+    if (!handler->ReadsRecord(id)) {
+        if (version_ == xvExcel50 && id == BIFFRECID_NAME) handler->NoteBiff5Name(Data(), Length());
+        return;
+    }
+    Place(INTERNAL_NAMES);
+    std::vector<size_t> pieceStarts;
+    std::vector<uint8_t> data = ReadContinued(pieceStarts);
+    handler->ReadRecord(id, data.data(), data.size(), pieceStarts);
+    afterName_ = id == BIFFRECID_NAME || id == BIFFRECID_NAME_BIFF3;
+}
+
+// A name's comment, function group or publishing record goes with the name, its
+// CONTINUE records as they stand.
+void TTabrixRead::ReadNameFollower() {
+    TInternalNames* names = owner_.GetInternalNames();
+    if (!names || names->Count() == 0) return;
+    keep_ = false;
+    auto& following = names->GetItem(names->Count() - 1)->FollowingRecords;
+    following.emplace_back(header_.Id, std::vector<uint8_t>(Data(), Data() + Length()));
+    while (stream_.PeekRecordId() == BIFFRECID_CONTINUE) {
+        TRecordHeader h;
+        ReadNext(h);
+        following.emplace_back(h.Id, std::vector<uint8_t>(Data(), Data() + h.Length));
+    }
+    afterName_ = true;
+}
+
+// The CRN records of an XCT follow it; they hold the cached cells of one sheet of an
+// external book.
+void TTabrixRead::ReadXCT() {
+    TFormulaHandler* handler = owner_.FormulaHandler().GetHandler();
+    if (!handler || !handler->ReadsRecord(BIFFRECID_XCT)) return;
+    const int count = TFormulaHandler::XCTCount(Data(), Length());
+    Place(INTERNAL_NAMES);
+    handler->ReadRecord(BIFFRECID_XCT, Data(), Length());
+    for (int i = 0; i < count; ++i) {
+        if (stream_.PeekRecordId() != BIFFRECID_CRN) throw Exception("CRN record missing");
+        TRecordHeader h;
+        ReadNext(h);
+        handler->ReadRecord(BIFFRECID_CRN, Data(), h.Length);
+    }
+}
+
+// Reads the next record, header and data, into the buffer.
+void TTabrixRead::ReadNext(TRecordHeader& h) {
+    if (stream_.ReadHeader(h) < 4) throw Exception("Unexpected end of file");
+    if (h.Length > buffer_.size() || stream_.Read(buffer_.data(), h.Length) < h.Length)
+        throw Exception(kRecordTooShort);
+}
+
+// The current record's data with the CONTINUE records that follow it joined on;
+// pieceStarts gets the offset where each joined piece begins.
+std::vector<uint8_t> TTabrixRead::ReadContinued(std::vector<size_t>& pieceStarts) {
+    std::vector<uint8_t> data(Data(), Data() + Length());
+    while (stream_.PeekRecordId() == BIFFRECID_CONTINUE) {
+        TRecordHeader h;
+        ReadNext(h);
+        pieceStarts.push_back(data.size());
+        data.insert(data.end(), Data(), Data() + h.Length);
+    }
+    return data;
+}
+
+void TTabrixRead::ReadSST() {
+    Place(INTERNAL_SST);
+    TXLSStreamChannel channel(stream_);
+    owner_.Sheets().SST().Read(channel, Length());
+}
+
+void TTabrixRead::ReadMsoDrawingGroup() {
+    Place(INTERNAL_DRAWINGGROUP);
+    stream_.BeginContinuedRead();
+    try {
+        owner_.MSOPictures().LoadFromStream(stream_, Length());
+    } catch (...) {
+        stream_.EndContinuedRead();
+        throw;
+    }
+    stream_.EndContinuedRead();
+}
+
+void TTabrixRead::ReadMsoDrawing() {
+    TSheet* sheet = CurrentSheet();
+    if (!inWorksheet_ || !sheet) {
+        // Nothing to hand it to: keep it as it stands.
+        if (stream_.Read(buffer_.data(), Length()) < Length()) throw Exception(kRecordTooShort);
+        return;
+    }
+    Place(INTERNAL_SHEETOBJECTS);
+    sheet->Drawing().LoadFromStream(stream_, Length());
+}
+
+void TTabrixRead::ReadNote() {
+    TSheet* sheet = CurrentSheet();
+    // Before BIFF8 a NOTE carries its text itself and no drawing writes it back: it is
+    // kept raw.
+    if (!Biff8() || !inWorksheet_ || !sheet) return;
+    TRecordReader r(Data(), Length());
+    r.Need(10);
+    Place(INTERNAL_SHEETOBJECTS);
+    sheet->Drawing().KeepRecord(header_.Id, Data(), Length());
+}
+
+void TTabrixRead::ReadPane() {
+    TSheet* sheet = CurrentSheet();
+    if (!inWorksheet_ || !sheet) return;
+    keep_ = false;
+    Place(INTERNAL_SHEETOBJECTS);
+    sheet->Pane().ReadPane(Data(), Length());
+    // The selections of the panes follow it.
+    while (stream_.PeekRecordId() == 0x001D) {
+        TRecordHeader h;
+        ReadNext(h);
+        sheet->Pane().Selections().AddRecord(h.Id, Data(), h.Length);
+    }
+}
+
+void TTabrixRead::ReadFeatHeadr() {
+    TSheet* sheet = CurrentSheet();
+    if (!inWorksheet_ || !sheet) return;
+    // Only a shared feature of type 2 (protection) long enough to hold its options is
+    // the sheet's protection; any other is kept as it stands.
+    if (Length() < 21 || GetU16(Data() + 12) != 2) return;
+    keep_ = false;
+    Place(INTERNAL_SHEETOBJECTS);
+    sheet->LoadSheetProtection(uint16_t(GetU16(Data() + 19) & 0x7FFF));
+}
+
+// BIFF5 forms of DIMENSIONS and WINDOW2 are widened to their BIFF8 layout.
+void TTabrixRead::ReadWidened(uint16_t id, size_t widenedLength, size_t copyLength) {
+    std::vector<uint8_t> wide(widenedLength, 0);
+    if (id == 0x0200) {
+        TRecordReader r(Data(), Length());
+        r.Need(8);
+        SetU32(wide.data(), GetU16(Data()));
+        SetU32(wide.data() + 4, GetU16(Data() + 2));
+        SetU16(wide.data() + 8, GetU16(Data() + 4));
+        SetU16(wide.data() + 10, GetU16(Data() + 6));
+    } else {
+        std::memcpy(wide.data(), Data(), std::min<size_t>(Length(), copyLength));
+        if (Length() < copyLength) {
+            // Missing fields keep the defaults of a new sheet.
+            static const uint8_t defaults[10] = {0xB6, 0x04, 0, 0, 0, 0, 0x40, 0, 0, 0};
+            std::memcpy(wide.data() + Length(), defaults + Length(), copyLength - Length());
+        }
+    }
+    StoreDefault(id, wide.data(), uint16_t(widenedLength));
+}
+
+void TTabrixRead::ReadWriteAccess() {
+    std::vector<uint8_t> data;
+    if (Biff8()) {
+        data.assign(Data(), Data() + Length());
+    } else {
+        // The older form: an 8-bit count and 8-bit characters.
+        TRecordReader r(Data(), Length());
+        size_t n = Length() > 0 ? std::min<size_t>(Data()[0], Length() - 1) : 0;
+        n = std::min<size_t>(n, 109);
+        PutU16(data, uint16_t(n));
+        PutU8(data, 0);
+        PutBytes(data, Data() + (Length() > 0 ? 1 : 0), n);
+    }
+    while (data.size() < 112) data.push_back(0x20);
+    StoreDefault(0x005C, data.data(), uint16_t(data.size()));
+}
+
+}  // namespace xls

@@ -1,0 +1,112 @@
+#pragma once
+// The workbook reader: walks every record of the workbook stream once, in file order,
+// hands each record to the part of the model that owns it, and keeps every record that
+// no owner takes raw in the record storage of its substream, so that the writer puts it
+// back where it stood.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/biff/xls_stream.h"
+#include "engine/biff/xls_types.h"
+
+namespace xls {
+
+class TTabrix2;
+class TSheet;
+class TRecordStorage;
+class TStream;
+
+class TTabrixRead {
+public:
+    explicit TTabrixRead(TTabrix2& owner);
+    ~TTabrixRead();
+    TTabrixRead(const TTabrixRead&) = delete;
+    TTabrixRead& operator=(const TTabrixRead&) = delete;
+
+    // Reads the file named by the component's Filename, or the given stream.
+    void Read(TStream* source = nullptr);
+    void Reset();
+
+private:
+    struct TBoundsheetEntry {
+        std::string RawName;  // BIFF8: option byte first
+        uint8_t Hidden = 0;
+    };
+    struct TSharedFormula {
+        uint16_t Row1 = 0, Row2 = 0;
+        uint8_t Col1 = 0, Col2 = 0;
+        std::vector<uint8_t> Tokens;
+    };
+
+    TTabrix2& owner_;
+    std::vector<uint8_t> buffer_;
+    int sheetIndex_ = -1;
+    TXLSStream stream_;
+    std::vector<TBoundsheetEntry> boundsheets_;
+    int cursor_ = -1;
+    TRecordHeader header_;
+    std::vector<TSharedFormula> sharedFormulas_;
+    std::vector<std::vector<uint8_t>> arrayBlocks_;  // the ARRAY records of the sheet so far
+    uint32_t lowestBiffVersion_ = 0;
+    TRecordStorage* storage_ = nullptr;
+    bool keep_ = false;
+    bool afterName_ = false;  // the last record was a NAME the formula handler took
+
+    TExcelVersion version_ = xvNone;
+    bool inWorksheet_ = false;  // between a worksheet's BOF and its EOF
+    bool done_ = false;
+    bool skippingUserViews_ = false;
+    int64_t recordStart_ = 0;
+    int textCodePage_ = 0;  // of 8-bit text below BIFF8 (0: the system code page)
+
+    void RecordLoop();
+    void Dispatch();
+    void Progress(int value);
+    bool Biff5Up() const { return version_ >= xvExcel50; }
+    bool Biff8() const { return version_ == xvExcel97; }
+    const uint8_t* Data() const { return buffer_.data(); }
+    uint16_t Length() const { return header_.Length; }
+    TSheet* CurrentSheet() const;
+    std::u16string SheetName(int entry) const;
+    void StoreDefault() { StoreDefault(header_.Id, Data(), Length()); }
+    void StoreDefault(uint16_t id, const uint8_t* data, uint16_t length);
+    void Place(uint16_t placeHolder);
+
+    // Substreams and workbook records.
+    void ReadBOF();
+    void ReadEOF();
+    void ReadBoundsheet();
+    void ReadFilePass();
+    void ReadSST();
+    void ReadNameRecord();
+    void ReadXCT();
+    void ReadNameFollower();
+    void ReadNext(TRecordHeader& h);
+    std::vector<uint8_t> ReadContinued(std::vector<size_t>& pieceStarts);
+    void ReadMsoDrawingGroup();
+    void ReadMsoDrawing();
+    void ReadNote();
+    void ReadPane();
+    void ReadFeatHeadr();
+    void KeepSubstreamRaw();
+    void ReadWidened(uint16_t id, size_t widenedLength, size_t copyLength);
+    void ReadWriteAccess();
+
+    // Cell records.
+    uint16_t CellXF(uint16_t xf) const;
+    void ReadCell();
+    void ReadFormula();
+    void ReadFormulaBIFF3();
+    void ReadFormulaBody(int tokenStart, int formulaLengthOffset, bool biff8Layout);
+    void ReadStringRecord(std::u16string& text);
+    void ReadArrayText(int col, int row, const uint8_t* result);
+    bool ReadFormulaResult(uint8_t type, uint8_t value, const uint8_t* tokens, int formulaLength,
+                           int blockSize, uint16_t xf, int col, int row);
+    void ReadSharedFormula();
+    bool ApplySharedFormula(int col, int row, std::vector<uint8_t>& tokens);
+    void FreeSharedFormulas() { sharedFormulas_.clear(); }
+    std::vector<uint8_t> ReadWholeRecord(uint16_t& id);
+};
+
+}  // namespace xls

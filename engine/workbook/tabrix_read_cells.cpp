@@ -1,0 +1,339 @@
+// Cell records as the reader takes them: every offset, length and count is checked
+// against the record, and a cell outside columns 0..255 is refused rather than folded
+// into another cell.
+#include <cstring>
+
+#include "engine/workbook/cell_records.h"
+#include "engine/workbook/tabrix_read.h"
+#include "engine/formula/token_walkers.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/workbook/tabrix.h"
+#include "engine/biff/xls_utils.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls {
+
+namespace {
+
+int CheckedColumn(int col) {
+    if (col > 255) throw Exception(Format("Invalid column %d in cell record", col));
+    return col;
+}
+
+double GetDouble(const uint8_t* p) {
+    double v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+bool IsSpecialResult(const uint8_t* result) { return result[6] == 0xFF && result[7] == 0xFF; }
+
+// BIFF8 8-bit text is Latin-1 (codePage -1); older text is in the file's code page.
+std::u16string Bytes8ToWide(const uint8_t* p, size_t n, int codePage) {
+    std::string_view bytes(reinterpret_cast<const char*>(p), n);
+    return codePage < 0 ? Latin1ToWide(bytes) : AnsiToWide(bytes, codePage);
+}
+
+std::u16string Utf16ToWide(const uint8_t* p, size_t n) {
+    std::u16string s(n, u'\0');
+    for (size_t i = 0; i < n; ++i) s[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    return s;
+}
+
+// The n characters after a BIFF8 option byte: UTF-16LE with bit 0 set, else 8-bit.
+std::u16string Biff8Chars(TRecordReader& r, size_t n, uint8_t option) {
+    r.Need(option & 1 ? 2 * n : n);
+    return option & 1 ? Utf16ToWide(r.Current(), n) : Bytes8ToWide(r.Current(), n, -1);
+}
+
+}  // namespace
+
+// 8-bit text of BIFF8 records is Latin-1; older files hold the text in the system code
+// page, which is also what the writer puts back.
+// A cell whose format the file does not have takes the default format.
+uint16_t TTabrixRead::CellXF(uint16_t xf) const {
+    const int count = owner_.CellFormats().Count();
+    if (xf < count) return xf;
+    return count > 15 ? 15 : 0;
+}
+
+void TTabrixRead::ReadCell() {
+    keep_ = false;
+    TSheet* sheet = CurrentSheet();
+    const uint8_t* d = Data();
+    TRecordReader r(d, Length());
+    const uint16_t id = header_.Id;
+    const int row = r.U16();
+    const int col = r.U16();
+    switch (id) {
+        case BIFFRECID_BLANK:
+            r.Need(2);
+            sheet->SetBlankCell(CheckedColumn(col), row, CellXF(GetU16(d + 4)));
+            return;
+        case BIFFRECID_MULBLANK: {
+            r.Need(2);
+            const int n = (Length() - 6) / 2;
+            if (n > 0) CheckedColumn(col + n - 1);
+            for (int i = 0; i < n; ++i) sheet->SetBlankCell(col + i, row, CellXF(GetU16(d + 4 + 2 * i)));
+            return;
+        }
+        case BIFFRECID_INTEGER_BIFF2:
+            r.Need(5);
+            sheet->SetFloatCell(CheckedColumn(col), row, double(GetU16(d + 7)), CellXF(15));
+            return;
+        case BIFFRECID_NUMBER_BIFF2:
+            r.Need(11);
+            sheet->SetFloatCell(CheckedColumn(col), row, GetDouble(d + 7), CellXF(15));
+            return;
+        case BIFFRECID_NUMBER:
+            r.Need(10);
+            sheet->SetFloatCell(CheckedColumn(col), row, GetDouble(d + 6), CellXF(GetU16(d + 4)));
+            return;
+        case BIFFRECID_RK:
+        case BIFFRECID_RK_BIFF2:
+            r.Need(6);
+            sheet->SetFloatCell(CheckedColumn(col), row, DecodeRK(GetU32(d + 6)), CellXF(GetU16(d + 4)));
+            return;
+        case BIFFRECID_MULRK: {
+            r.Need(2);
+            const int n = (Length() - 6) / 6;
+            if (n > 0) CheckedColumn(col + n - 1);
+            for (int i = 0; i < n; ++i) {
+                const uint8_t* p = d + 4 + 6 * i;
+                sheet->SetFloatCell(col + i, row, DecodeRK(GetU32(p + 2)), CellXF(GetU16(p)));
+            }
+            return;
+        }
+        case BIFFRECID_LABEL_BIFF2: {
+            r.Skip(3);
+            const size_t n = r.U8();
+            r.Need(n);
+            sheet->SetStringCell(CheckedColumn(col), row, Bytes8ToWide(d + 8, n, textCodePage_), CellXF(15));
+            return;
+        }
+        case BIFFRECID_LABEL:
+        case BIFFRECID_RSTRING: {
+            const uint16_t xf = CellXF(r.U16());
+            const size_t n = r.U16();
+            std::u16string text;
+            if (Biff8()) {
+                const uint8_t option = r.U8();
+                text = Biff8Chars(r, n, option);
+            } else {
+                // Files this library wrote before put an option byte 0 in front of the
+                // characters; such a record is one byte longer than its text.
+                if (r.Left() == n + 1 && r.Current()[0] == 0) r.Skip(1);
+                r.Need(n);
+                text = Bytes8ToWide(r.Current(), n, textCodePage_);
+            }
+            sheet->SetStringCell(CheckedColumn(col), row, text, xf);
+            return;
+        }
+        case BIFFRECID_LABELSST: {
+            r.Need(6);
+            CheckedColumn(col);
+            try {
+                sheet->SetSSTCell(col, row, int(GetU32(d + 6)), CellXF(GetU16(d + 4)));
+            } catch (const Exception&) {
+                throw Exception(Format("Read error at %.8d", int(stream_.GetPosition())));
+            }
+            return;
+        }
+        case BIFFRECID_BOOLERR:
+            r.Need(4);
+            if (d[7] == 0) sheet->SetBooleanCell(CheckedColumn(col), row, d[6], CellXF(GetU16(d + 4)));
+            else sheet->SetErrorCell(CheckedColumn(col), row, ErrorCodeToIndex(d[6]), CellXF(GetU16(d + 4)));
+            return;
+        default:
+            return;
+    }
+}
+
+std::vector<uint8_t> TTabrixRead::ReadWholeRecord(uint16_t& id) {
+    TRecordHeader h;
+    if (stream_.ReadHeader(h) < 4) throw Exception(kRecordTooShort);
+    if (h.Length > buffer_.size()) throw Exception(kRecordTooShort);
+    std::vector<uint8_t> data(h.Length);
+    if (h.Length && stream_.Read(data.data(), h.Length) < h.Length) throw Exception(kRecordTooShort);
+    id = h.Id;
+    return data;
+}
+
+void TTabrixRead::ReadSharedFormula() {
+    uint16_t id;
+    std::vector<uint8_t> d = ReadWholeRecord(id);
+    TRecordReader r(d.data(), d.size());
+    TSharedFormula f;
+    f.Row1 = r.U16();
+    f.Row2 = r.U16();
+    f.Col1 = r.U8();
+    f.Col2 = r.U8();
+    r.Skip(2);
+    const size_t n = r.U16();
+    r.Need(n);
+    f.Tokens.assign(r.Current(), r.Current() + n);
+    sharedFormulas_.push_back(std::move(f));
+}
+
+// An array cell with a text result is followed by its STRING record.
+void TTabrixRead::ReadArrayText(int col, int row, const uint8_t* result) {
+    if (!IsSpecialResult(result) || result[0] != 0) return;
+    const uint16_t next = stream_.PeekRecordId();
+    if (next != BIFFRECID_STRING && next != BIFFRECID_STRING_BIFF2) return;
+    std::u16string text;
+    ReadStringRecord(text);
+    if (auto* cell = dynamic_cast<TArrayFormulaCell*>(CurrentSheet()->GetCell(col, row))) cell->ResultText = text;
+}
+
+bool TTabrixRead::ApplySharedFormula(int col, int row, std::vector<uint8_t>& tokens) {
+    for (const TSharedFormula& f : sharedFormulas_) {
+        if (row >= f.Row1 && row <= f.Row2 && col >= f.Col1 && col <= f.Col2) {
+            tokens = f.Tokens;
+            if (!tokens.empty()) ConvertSharedFormula(Biff8(), tokens.data(), int(tokens.size()), row, col);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TTabrixRead::ReadFormula() {
+    keep_ = false;
+    if (version_ <= xvExcel21) {
+        TRecordReader r(Data(), Length());
+        r.Need(17);
+        const uint8_t* d = Data();
+        const int col = CheckedColumn(GetU16(d + 2));
+        const int row = GetU16(d);
+        const int formulaLength = d[16];
+        const int blockSize = Length() - 17;
+        if (formulaLength > blockSize) throw Exception("Formula length exceeds its record");
+        if (IsSpecialResult(d + 7))
+            ReadFormulaResult(d[7], d[9], d + 17, formulaLength, blockSize, CellXF(15), col, row);
+        else
+            CurrentSheet()->SetNumberFormulaCell(col, row, GetDouble(d + 7), formulaLength, blockSize, d + 17, CellXF(15));
+        return;
+    }
+    ReadFormulaBody(22, 20, true);
+}
+
+void TTabrixRead::ReadFormulaBIFF3() {
+    keep_ = false;
+    if (lowestBiffVersion_ == 6) {
+        ReadFormulaBody(22, 20, true);
+        return;
+    }
+    ReadFormulaBody(18, 16, false);
+}
+
+// The FORMULA layouts of BIFF5/BIFF8 (tokens from 22) and BIFF3/BIFF4 (tokens from 18).
+void TTabrixRead::ReadFormulaBody(int tokenStart, int formulaLengthOffset, bool biff8Layout) {
+    TRecordReader r(Data(), Length());
+    r.Need(size_t(tokenStart));
+    const uint8_t* d = Data();
+    const int row = GetU16(d);
+    const int col = CheckedColumn(GetU16(d + 2));
+    const uint16_t xf = CellXF(GetU16(d + 4));
+    const uint8_t* result = d + 6;
+    int formulaLength = GetU16(d + formulaLengthOffset);
+    int blockSize = Length() - tokenStart;
+    if (formulaLength > blockSize) throw Exception("Formula length exceeds its record");
+    std::vector<uint8_t> tokens(d + tokenStart, d + Length());
+    TSheet* sheet = CurrentSheet();
+
+    if (!biff8Layout) {
+        // A result that is no number makes its own cell; the number cell stands otherwise.
+        if (IsSpecialResult(result) &&
+            ReadFormulaResult(result[0], result[2], tokens.data(), formulaLength, formulaLength, xf, col, row))
+            return;
+        sheet->SetNumberFormulaCell(col, row, GetDouble(result), formulaLength, blockSize, tokens.data(), xf);
+        return;
+    }
+
+    // A cell of an array formula or of a shared formula: its tokens only point at the
+    // first cell, whose ARRAY or SHRFMLA record follows that cell's FORMULA.
+    if (blockSize > 0 && tokens[0] == 0x01) {
+        const uint16_t next = stream_.PeekRecordId();
+        if (next == BIFFRECID_ARRAY) {
+            uint16_t id;
+            std::vector<uint8_t> block = ReadWholeRecord(id);
+            if (block.size() < 6) throw Exception(kRecordTooShort);
+            sheet->SetArrayFormulaCell(col, row, 0, int(block.size()), block.data(), result, formulaLength,
+                                       blockSize, tokens.data(), xf);
+            arrayBlocks_.push_back(std::move(block));
+            ReadArrayText(col, row, result);
+            return;
+        }
+        if (next == BIFFRECID_SHRFMLA || next == BIFFRECID_SHRFMLA_OLD) ReadSharedFormula();
+        // Other arrays may stand between an array's first cell and the rest of its cells.
+        for (const std::vector<uint8_t>& a : arrayBlocks_) {
+            if (row >= GetU16(a.data()) && row <= GetU16(a.data() + 2) && col >= a[4] && col <= a[5]) {
+                sheet->SetArrayFormulaCell(col, row, 1, int(a.size()), a.data(), result, formulaLength, blockSize,
+                                           tokens.data(), xf);
+                ReadArrayText(col, row, result);
+                return;
+            }
+        }
+        std::vector<uint8_t> shared;
+        if (ApplySharedFormula(col, row, shared)) {
+            tokens = std::move(shared);
+            formulaLength = blockSize = int(tokens.size());
+        }
+    }
+    if (result[0] < 4 && IsSpecialResult(result)) {
+        ReadFormulaResult(result[0], result[2], tokens.data(), formulaLength, blockSize, xf, col, row);
+    } else if (formulaLength > 0) {
+        sheet->SetNumberFormulaCell(col, row, GetDouble(result), formulaLength, blockSize, tokens.data(), xf);
+    }
+}
+
+// The text of the STRING record that follows a formula with a text result.
+void TTabrixRead::ReadStringRecord(std::u16string& text) {
+    uint16_t id;
+    std::vector<uint8_t> d = ReadWholeRecord(id);
+    TRecordReader r(d.data(), d.size());
+    if (id == BIFFRECID_STRING_BIFF2) {
+        const size_t n = r.U8();
+        r.Need(n);
+        text = Bytes8ToWide(r.Current(), n, textCodePage_);
+    } else if (Biff8()) {
+        const size_t n = r.U16();
+        const uint8_t option = n > 0 || r.Left() > 0 ? r.U8() : 0;
+        text = Biff8Chars(r, n, option);
+    } else {
+        const size_t n = r.U16();
+        r.Need(n);
+        text = Bytes8ToWide(r.Current(), n, textCodePage_);
+    }
+}
+
+bool TTabrixRead::ReadFormulaResult(uint8_t type, uint8_t value, const uint8_t* tokens, int formulaLength,
+                                    int blockSize, uint16_t xf, int col, int row) {
+    std::vector<uint8_t> copy(tokens, tokens + blockSize);
+    TSheet* sheet = CurrentSheet();
+    switch (type) {
+        case 0: {
+            const uint16_t next = stream_.PeekRecordId();
+            if (next == BIFFRECID_SHRFMLA || next == BIFFRECID_SHRFMLA_OLD) throw Exception("Unxepected SHRFMLA");
+            if (next != BIFFRECID_STRING && next != BIFFRECID_STRING_BIFF2) return false;
+            std::u16string text;
+            ReadStringRecord(text);
+            sheet->SetStringFormulaCell(col, row, text, formulaLength, blockSize, copy.data(), xf);
+            return true;
+        }
+        case 1:
+            sheet->SetBooleanFormulaCell(col, row, value, formulaLength, blockSize, copy.data(), xf);
+            return true;
+        case 2:
+            sheet->SetErrorFormulaCell(col, row, value, formulaLength, blockSize, copy.data(), xf);
+            return true;
+        case 3:
+            sheet->SetStringFormulaCell(col, row, std::u16string(), formulaLength, blockSize, copy.data(), xf);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace xls

@@ -1,0 +1,394 @@
+#include "engine/workbook/tabrix_write.h"
+
+#include "engine/drawing/escher_drawing.h"
+#include "engine/formula/formula_handler.h"
+#include "engine/workbook/cell_writer.h"
+#include "engine/biff/record_storage.h"
+#include "engine/biff/xls_stream_channel.h"
+#include "engine/model/palette.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace xls {
+
+namespace {
+
+constexpr uint16_t kRecObProj = 0x00D3;
+constexpr uint16_t kRecTabId = 0x013D;
+constexpr uint16_t kRecBoundsheet = 0x0085;
+constexpr uint16_t kRecSelection = 0x001D;
+constexpr uint16_t kRecWindow2 = 0x023E;
+constexpr uint16_t kRecScl = 0x00A0;
+constexpr uint16_t kRecRow = 0x0208;
+constexpr uint16_t kRecDimensions = 0x0200;
+constexpr uint16_t kRecFeatHeadr = 0x0867;
+constexpr uint16_t kRecStyle = 0x0293;
+constexpr uint16_t kRecPalette = 0x0092;
+
+// The sheet's place among all sheets of the file (chart sheets included).
+int SheetPosition(const TSheet& sheet) { return sheet.FilePosition; }
+
+}  // namespace
+
+// ---- BOUNDSHEET list
+
+void TBoundsheetData::FixUpPosition(TXLSStream& stream) const {
+    const int64_t p = stream.GetPosition();
+    stream.Seek(PatchPosition, soBeginning);
+    stream.WriteDWord(uint32_t(p));
+    stream.Seek(0, soEnd);
+}
+
+TBoundsheetData& TBoundsheetList::GetItem(int index) {
+    CheckListIndex(index, Count());
+    return *items_[size_t(index)];
+}
+
+void TBoundsheetList::AddSheet(int index, const std::u16string& name, uint8_t sheetKind, uint8_t hidden) {
+    auto d = std::make_unique<TBoundsheetData>();
+    d->Kind = sheetKind == 1 ? 2 : sheetKind == 2 ? 3 : 0;
+    d->Index = index;
+    d->Name = name;
+    d->Hidden = hidden;
+    items_.push_back(std::move(d));
+}
+
+void TBoundsheetList::AddChart(int index, const std::u16string& name) {
+    auto d = std::make_unique<TBoundsheetData>();
+    d->Kind = 1;
+    d->Index = index;
+    d->Name = name;
+    items_.push_back(std::move(d));
+}
+
+TBoundsheetData* TBoundsheetList::FindSheet(int index) {
+    for (auto& d : items_)
+        if (d->Kind != 1 && d->Index == index) return d.get();
+    return nullptr;
+}
+
+TBoundsheetData* TBoundsheetList::FindChart(int index) {
+    for (auto& d : items_)
+        if (d->Kind == 1 && d->Index == index) return d.get();
+    return nullptr;
+}
+
+std::vector<uint8_t> BoundsheetRecord(const TBoundsheetData& entry, bool biff8, int codePage) {
+    static const uint16_t kTypes[4] = {0x0000, 0x0200, 0x0600, 0x0100};
+    std::vector<uint8_t> d;
+    PutU32(d, 0);
+    PutU16(d, uint16_t(kTypes[entry.Kind & 3] | entry.Hidden));
+    if (biff8) {
+        const std::u16string name = entry.Name.substr(0, 255);
+        PutU8(d, uint8_t(name.size()));
+        PutU8(d, 1);
+        for (char16_t c : name) PutU16(d, uint16_t(c));
+    } else {
+        const std::string name = WideToAnsi(entry.Name, codePage).substr(0, 255);
+        PutU8(d, uint8_t(name.size()));
+        PutBytes(d, name.data(), name.size());
+    }
+    return d;
+}
+
+std::vector<uint8_t> FeatHeadrRecord(uint16_t protection) {
+    std::vector<uint8_t> d(23, 0);
+    SetU16(d.data(), kRecFeatHeadr);
+    SetU16(d.data() + 12, 2);
+    d[14] = 1;
+    SetU32(d.data() + 15, 0xFFFFFFFFu);
+    SetU16(d.data() + 19, uint16_t(protection & 0x7FFF));
+    return d;
+}
+
+// ---- writer
+
+TTabrixWrite::TTabrixWrite(TTabrix2& owner) : owner_(owner) {
+    buffer_.assign(size_t(owner.MaxRecordDataSize), 0);
+}
+
+TTabrixWrite::~TTabrixWrite() = default;
+
+bool TTabrixWrite::Biff8() const { return owner_.GetVersion() == xvExcel97; }
+
+void TTabrixWrite::WriteRecordData(uint16_t id, const void* data, size_t size) {
+    if (size > 0xFFFF) throw Exception("Record too large");
+    stream_.WriteHeader(id, uint16_t(size));
+    if (size) stream_.Write(data, size);
+}
+
+// Records kept in their BIFF8 form (the templates, and what the reader widened) take
+// their BIFF5 form in a BIFF5 file: BOF version 5 in 8 bytes, DIMENSIONS with 16-bit rows,
+// WINDOW2 in 10 bytes, and a CODEPAGE of the system's code page in place of UTF-16.
+void TTabrixWrite::WriteStored(const TBaseRecordStorage& storage, int index) {
+    const TRecordBlock* b = storage.GetRecord(index);
+    if (Biff8() || !b) {
+        storage.WriteRecord(index, stream_);
+        return;
+    }
+    const std::vector<uint8_t>& d = b->Data;
+    if (b->Id == 0x0809 && d.size() > 8 && GetU16(d.data()) == 0x0600) {
+        std::vector<uint8_t> bof(d.begin(), d.begin() + 8);
+        SetU16(bof.data(), 0x0500);
+        WriteRecordData(b->Id, bof.data(), bof.size());
+    } else if (b->Id == kRecDimensions && d.size() == 14) {
+        std::vector<uint8_t> dim;
+        PutU16(dim, uint16_t(std::min<uint32_t>(GetU32(d.data()), 0xFFFF)));
+        PutU16(dim, uint16_t(std::min<uint32_t>(GetU32(d.data() + 4), 0xFFFF)));
+        PutU16(dim, GetU16(d.data() + 8));
+        PutU16(dim, GetU16(d.data() + 10));
+        PutU16(dim, 0);
+        WriteRecordData(b->Id, dim.data(), dim.size());
+    } else if (b->Id == kRecWindow2 && d.size() == 18) {
+        WriteRecordData(b->Id, d.data(), 10);
+    } else if (b->Id == 0x0042 && d.size() == 2 && GetU16(d.data()) == 1200) {
+        uint8_t cp[2];
+        SetU16(cp, uint16_t(AnsiCodePage()));
+        WriteRecordData(b->Id, cp, 2);
+    } else {
+        storage.WriteRecord(index, stream_);
+    }
+}
+
+void TTabrixWrite::WriteRecords(const std::vector<std::vector<uint8_t>>& bodies, uint16_t id) {
+    for (const auto& b : bodies) WriteRecordData(id, b.data(), b.size());
+}
+
+void TTabrixWrite::BuildBoundsheetList() {
+    boundsheets_.Clear();
+    TSheets& sheets = owner_.Sheets();
+    TSheetCharts& charts = owner_.SheetCharts();
+    // The selected tab counts chart sheets too.
+    const uint16_t selected = owner_.Workbook().GetSelectedTab();
+    const std::vector<int> order = owner_.SheetOrder();
+    for (size_t place = 0; place < order.size(); ++place) {
+        const int entry = order[place];
+        if (entry < 0) {
+            boundsheets_.AddChart(-1 - entry, charts.GetItem(-1 - entry)->Name);
+            continue;
+        }
+        TSheet& sheet = *sheets.GetItem(entry);
+        if (TRecordBlock* w2 = sheet.RecordStorage().GetWindow2()) {
+            uint16_t flags = w2->GetWord(0);
+            flags = uint16_t(place == selected ? flags | 0x0200 : flags & ~0x0200);
+            w2->SetWord(0, flags);
+        }
+        boundsheets_.AddSheet(entry, sheet.GetName(), sheet.SheetKind, uint8_t(sheet.Hidden));
+    }
+}
+
+void TTabrixWrite::WriteBiff58(TStream* target) {
+    const TExcelVersion version = owner_.GetVersion();
+    // Enciphering on save is not available: never write such a file unprotected.
+    if (!owner_.WritePassword.empty()) throw Exception("Saving with a password is not supported");
+    BuildBoundsheetList();
+    if (owner_.ExtraObjects().Count() > 0 || owner_.ExtraObjects().StreamCount() > 0)
+        stream_.SetExtraObjects(&owner_.ExtraObjects());
+    stream_.SetTargetStream(target);
+    stream_.SetPreserveMacros(owner_.PreserveMacros);
+    try {
+        stream_.OpenWrite(target ? std::string() : WideFileNameToPath(owner_.Filename), version);
+        TRecordStorageGlobals& globals = owner_.GlobalStorage();
+        if (globals.Count() == 0) globals.FillFromDefaults();
+        WriteGlobals();
+        TSheets& sheets = owner_.Sheets();
+        int chart = 0;
+        for (int i = 0; i < sheets.Count(); ++i) {
+            TSheet& sheet = *sheets.GetItem(i);
+            sheet.StoreProtection();
+            sheet.UpdateDimensions();
+            if (!sheet.LoadedFromFile) {
+                sheet.RecordStorage().FillFromDefaults();
+                sheet.LoadedFromFile = 1;
+            }
+            sheetIndex_ = i;
+            WriteChartSheetsBefore(chart, SheetPosition(sheet));
+            if (TBoundsheetData* d = boundsheets_.FindSheet(i)) d->FixUpPosition(stream_);
+            WriteSheet(i);
+        }
+        WriteChartSheetsBefore(chart, INT32_MAX);
+        if (stream_.GetPreserveMacros() && owner_.ExtraObjects().Count() > 0) stream_.WriteExtraStorages();
+        stream_.Close();
+    } catch (...) {
+        // The previous file stays as it was: nothing is committed.
+        stream_.Abandon();
+        boundsheets_.Clear();
+        throw;
+    }
+    boundsheets_.Clear();
+}
+
+void TTabrixWrite::WriteChartSheetsBefore(int& chart, int position) {
+    TSheetCharts& charts = owner_.SheetCharts();
+    while (chart < charts.Count() && charts.GetItem(chart)->Position < position) {
+        if (TBoundsheetData* d = boundsheets_.FindChart(chart)) d->FixUpPosition(stream_);
+        charts.SaveChartSheet(chart, stream_);
+        ++chart;
+    }
+}
+
+void TTabrixWrite::WriteGlobals() {
+    TRecordStorageGlobals& globals = owner_.GlobalStorage();
+    for (int i = 0; i < globals.Count(); ++i) {
+        try {
+            WriteGlobalRecord(i);
+        } catch (const Exception& e) {
+            throw Exception(Format("Error on writing record # %d", i) + "\r" + e.Message());
+        }
+    }
+}
+
+void TTabrixWrite::WriteGlobalRecord(int index) {
+    TRecordStorageGlobals& globals = owner_.GlobalStorage();
+    const TRecordBlock* block = globals.GetRecord(index);
+    if (!block) return;
+    const TExcelVersion version = owner_.GetVersion();
+    switch (block->Id) {
+        case kRecObProj:
+            if (owner_.PreserveMacros) WriteRecordData(kRecObProj, nullptr, 0);
+            return;
+        case kRecTabId: {
+            if (block->Length() > 0) return;
+            std::vector<uint8_t> d;
+            for (int i = 1; i <= owner_.Sheets().Count(); ++i) PutU16(d, uint16_t(i));
+            WriteRecordData(kRecTabId, d.data(), d.size());
+            return;
+        }
+        case INTERNAL_FORMATS: {
+            WriteRecords(owner_.Fonts().WriteFONTs(version), 0x0031);
+            WriteRecords(owner_.CellFormats().NumberFormats().WriteFORMATs(version), 0x041E);
+            WriteRecords(owner_.CellFormats().WriteXFs(version), 0x00E0);
+            if (owner_.XFShift) {
+                for (const auto& s : TStyles::BuiltInStyles()) WriteRecordData(kRecStyle, s.data(), s.size());
+            } else {
+                const TStyles& styles = owner_.Styles();
+                for (int i = 0; i < styles.Count(); ++i)
+                    WriteRecordData(kRecStyle, styles.GetItem(i).data(), styles.GetItem(i).size());
+            }
+            if (PaletteNeedsWriting(version)) {
+                std::vector<uint8_t> p = WritePaletteRecord();
+                WriteRecordData(kRecPalette, p.data(), p.size());
+            }
+            return;
+        }
+        case INTERNAL_BOUNDSHEETS:
+            for (int i = 0; i < boundsheets_.Count(); ++i) {
+                TBoundsheetData& d = boundsheets_.GetItem(i);
+                std::vector<uint8_t> data = BoundsheetRecord(d, Biff8(), WorkbookCodePage(owner_));
+                d.PatchPosition = stream_.GetPosition() + 4;
+                WriteRecordData(kRecBoundsheet, data.data(), data.size());
+            }
+            return;
+        case INTERNAL_NAMES:
+            // Workbooks before BIFF8 keep these records raw where the file had them.
+            if (const TFormulaHandler* handler = owner_.FormulaHandler().GetHandler())
+                handler->WriteRecords(
+                    [this](uint16_t id, const std::vector<uint8_t>& data) { WriteRecordData(id, data.data(), data.size()); });
+            return;
+        case INTERNAL_DRAWINGGROUP:
+            if (owner_.MSOPictures().IsUsed()) {
+                stream_.BeginRecord(kMaxRecordDataBIFF8);
+                owner_.MSOPictures().SaveToStream(stream_);
+                stream_.EndRecord();
+            }
+            return;
+        case INTERNAL_SST:
+            {
+                TXLSStreamChannel channel(stream_);
+                owner_.Sheets().SST().Write(channel);
+            }
+            return;
+        default:
+            WriteStored(globals, index);
+            return;
+    }
+}
+
+void TTabrixWrite::WriteSheet(int index) {
+    TSheet& sheet = *owner_.Sheets().GetItem(index);
+    TRecordStorageSheet& storage = sheet.RecordStorage();
+    const bool biff8 = Biff8();
+    // DIMENSIONS goes before the rows and cells, where readers expect it (some take a
+    // DIMENSIONS after the cells for an empty sheet).
+    bool dimensionsWritten = false;
+    for (int i = 0; i < storage.Count(); ++i) {
+        const TRecordBlock* block = storage.GetRecord(i);
+        if (!block) continue;
+        switch (block->Id) {
+            case kRecDimensions:
+                if (!dimensionsWritten) WriteStored(storage, i);
+                dimensionsWritten = true;
+                break;
+            case kRecSelection:
+                if (sheet.Pane().PaneType == ptNone) WriteStored(storage, i);
+                break;
+            case kRecWindow2: {
+                WriteStored(storage, i);
+                const uint16_t zoom = sheet.GetZoom();
+                if (zoom != 0 && zoom != 100) {
+                    uint8_t scl[4];
+                    SetU16(scl, zoom);
+                    SetU16(scl + 2, 100);
+                    WriteRecordData(kRecScl, scl, 4);
+                }
+                break;
+            }
+            case INTERNAL_PAGEBREAKS:
+                for (const TRecordBlock& b : sheet.PrintSettings().PagebreakRecords(biff8))
+                    WriteRecordData(b.Id, b.Data.data(), b.Data.size());
+                break;
+            case INTERNAL_HEADERFOOTER:
+                for (const TRecordBlock& b : sheet.PrintSettings().HeaderFooterRecords(biff8))
+                    WriteRecordData(b.Id, b.Data.data(), b.Data.size());
+                break;
+            case INTERNAL_MARGINS:
+                for (const TRecordBlock& b : sheet.PrintSettings().MarginRecords())
+                    WriteRecordData(b.Id, b.Data.data(), b.Data.size());
+                break;
+            case INTERNAL_COLINFO:
+                sheet.Columns().SaveToStream(stream_);
+                break;
+            case INTERNAL_CELLS: {
+                if (!dimensionsWritten) {
+                    for (int k = i + 1; k < storage.Count(); ++k) {
+                        const TRecordBlock* d = storage.GetRecord(k);
+                        if (d && d->Id == kRecDimensions) {
+                            WriteStored(storage, k);
+                            break;
+                        }
+                    }
+                    dimensionsWritten = true;
+                }
+                TXLSRows& rows = sheet.Rows();
+                for (int r = 0; r < rows.Count(); ++r) {
+                    std::vector<uint8_t> rec = rows.GetRecROW(r);
+                    WriteRecordData(kRecRow, rec.data(), rec.size());
+                }
+                WriteCells(owner_, sheet, owner_.GetVersion(), stream_);
+                break;
+            }
+            case INTERNAL_SHEETOBJECTS:
+                WriteSheetObjects(sheet);
+                break;
+            default:
+                WriteStored(storage, i);
+                break;
+        }
+    }
+}
+
+void TTabrixWrite::WriteSheetObjects(TSheet& sheet) {
+    const bool biff8 = Biff8();
+    if (biff8) sheet.Drawing().SaveToStream(stream_);
+    for (const TRecordBlock& b : sheet.Pane().PaneRecords()) WriteRecordData(b.Id, b.Data.data(), b.Data.size());
+    if (sheet.GetSheetProtection() != kAllSheetProtections) {
+        std::vector<uint8_t> d = FeatHeadrRecord(sheet.GetSheetProtection());
+        WriteRecordData(kRecFeatHeadr, d.data(), d.size());
+    }
+}
+
+}  // namespace xls
