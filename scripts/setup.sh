@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++ cmake ninja-build pkg-config zlib1g-dev nettle-dev libgtest-dev libgmock-dev
+packages=(g++ ccache cmake ninja-build pkg-config zlib1g-dev nettle-dev libgtest-dev libgmock-dev
           libbenchmark-dev clang libclang-rt-14-dev python3 python3-xlrd python3-olefile libgsf-bin)
 missing=()
 for p in "${packages[@]}"; do
