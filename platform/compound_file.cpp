@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/codepage.h"
@@ -227,9 +226,12 @@ bool CompoundFile::IsCompoundBytes(const uint8_t* data, size_t size) {
 }
 
 bool CompoundFile::IsCompoundFile(const std::string& path) {
-    if (!FileExists(path)) return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    int fd;
+    try {
+        fd = OpenRegularFile(path);
+    } catch (const Exception&) {
+        return false;  // the reader then says why the file can not be read
+    }
     uint8_t head[8];
     ssize_t n = ::read(fd, head, sizeof head);
     off_t size = ::lseek(fd, 0, SEEK_END);

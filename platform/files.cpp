@@ -1,9 +1,10 @@
 #include "platform/files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,139 @@
 #include "platform/format.h"
 
 namespace xls {
+namespace {
+
+[[noreturn]] void RaiseOpenError(const std::string& path, const char* reason) {
+    throw Exception(Format("Cannot open file \"%s\". %s", path.c_str(), reason));
+}
+
+[[noreturn]] void RaiseCreateError(const std::string& path, const char* reason) {
+    throw Exception(Format("Cannot create file \"%s\". %s", path.c_str(), reason));
+}
+
+[[noreturn]] void RaiseWriteError(int error) {
+    throw Exception(Format("Stream write error. %s", std::strerror(error)));
+}
+
+// Closes its descriptor when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { Close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
+    // Returns the error of close, 0 when it closed cleanly.
+    int Close() {
+        int error = 0;
+        if (fd_ >= 0 && ::close(fd_) != 0) error = errno;
+        fd_ = -1;
+        return error;
+    }
+
+private:
+    int fd_;
+};
+
+// Writes all bytes at offset (or at the position when offset is negative); returns 0 or
+// the error.
+int WriteAll(int fd, const uint8_t* data, size_t size, off_t offset = -1) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = offset < 0 ? ::write(fd, data + done, size - done)
+                               : ::pwrite(fd, data + done, size - done, offset + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        done += size_t(n);
+    }
+    return 0;
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a save of path writes: symbolic links are followed, so that the link stays and
+// the file it names gets the content. A name that does not exist (yet) is the answer too.
+std::string FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops <= 40; ++hops) {  // the system's own limit on nested links
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char target[4096];
+        ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        if (n < 0) RaiseCreateError(path, std::strerror(errno));
+        if (size_t(n) == sizeof target) RaiseCreateError(path, std::strerror(ENAMETOOLONG));
+        std::string link(target, size_t(n));
+        current = link[0] == '/' ? link : FolderOf(current) + "/" + link;
+    }
+    RaiseCreateError(path, std::strerror(ELOOP));
+}
+
+// Creates a new file of a free name in folder, exclusively (never through an existing name
+// or link). The system applies the process's umask and the folder's default ACL to mode.
+int CreateTemporaryFile(const std::string& folder, mode_t mode, std::string& name) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        seed = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^ (uint64_t(::getpid()) << 40);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + "/.xls-save-";
+        for (int i = 0; i < 8; ++i) {
+            seed = seed * 6364136223846793005u + 1442695040888963407u;
+            name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
+        }
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Makes the written temporary file durable before it takes the target's place.
+void SyncFile(const std::string& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0 || ::fsync(fd.Get()) != 0) RaiseWriteError(errno);
+}
+
+// Gives the new file the owner, group and mode of the file it replaces. Only a privileged
+// process may hand a file to another owner; the group is kept where the caller belongs to
+// it. The mode is set last, as a change of owner clears the set-id bits.
+void KeepOwnerAndMode(const std::string& temp, const struct stat& old) {
+    if (::chown(temp.c_str(), old.st_uid, old.st_gid) != 0) (void)::chown(temp.c_str(), uid_t(-1), old.st_gid);
+    if (::chmod(temp.c_str(), old.st_mode & 07777) != 0) RaiseWriteError(errno);
+}
+
+// Overwrites the open target in place with the complete temporary file, for a file whose
+// other hard links must keep showing it. The space is reserved first: a full disk refuses
+// the save while the old bytes are still whole. A failure after the first byte was written
+// keeps the temporary file and names it, as it then holds the only complete copy.
+void CopyInPlace(const std::string& temp, int target, bool& keepTemp) {
+    std::vector<uint8_t> bytes = ReadFileBytes(temp, UINT64_MAX);
+    if (!bytes.empty() && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        RaiseWriteError(errno);
+    int error = WriteAll(target, bytes.data(), bytes.size(), 0);
+    if (!error && ::ftruncate(target, off_t(bytes.size())) != 0) error = errno;
+    if (!error && ::fsync(target) != 0) error = errno;
+    if (error) {
+        keepTemp = true;
+        throw Exception(Format("Stream write error. %s. The saved file is kept as \"%s\"", std::strerror(error),
+                               temp.c_str()));
+    }
+}
+
+}  // namespace
 
 std::string AnsiFileNameToPath(const std::string& ansiName) { return WideToUtf8(AnsiToWide(ansiName)); }
 
@@ -22,69 +156,81 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Exception(Format("Cannot open file \"%s\". %s", path.c_str(), std::strerror(errno)));
+int OpenRegularFile(const std::string& path) {
+    // A pipe, device or socket is refused before it is opened; the open itself does not wait
+    // either (a pipe with no writer would block it forever), and what it opened is checked
+    // again, as the name may have changed in between.
     struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RaiseOpenError(path, "Not a regular file");
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) RaiseOpenError(path, std::strerror(errno));
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw Exception(Format("Cannot open file \"%s\". Not a regular file", path.c_str()));
+        RaiseOpenError(path, "Not a regular file");
     }
-    if (static_cast<uint64_t>(st.st_size) > maxSize) {
-        ::close(fd);
+    return fd;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
+    Descriptor fd(OpenRegularFile(path));
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0) RaiseOpenError(path, std::strerror(errno));
+    if (static_cast<uint64_t>(st.st_size) > maxSize)
         throw Exception(Format("File \"%s\" is too large", path.c_str()));
-    }
     std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        ssize_t n = ::read(fd.Get(), data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    ::close(fd);
     data.resize(done);
     return data;
 }
 
 void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw Exception(Format("Cannot create file \"%s\". %s", path.c_str(), std::strerror(errno)));
-    size_t done = 0;
-    bool ok = true;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (!ok) throw Exception("Stream write error");
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.Get() < 0) RaiseCreateError(path, std::strerror(errno));
+    int error = WriteAll(fd.Get(), data, size);
+    int closeError = fd.Close();
+    if (!error) error = closeError;
+    if (error) RaiseWriteError(error);
 }
 
 void SaveFileSafely(const std::string& path, const std::function<void(const std::string& tempPath)>& write) {
-    std::string folder = ".";
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) folder = slash == 0 ? "/" : path.substr(0, slash);
-    std::string pattern = folder + "/.xls-save-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) throw Exception(Format("Cannot create file \"%s\". %s", path.c_str(), std::strerror(errno)));
-    ::close(fd);
-    std::string temp(name.data());
+    const std::string target = FollowLinks(path);
+    struct stat old;
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) RaiseCreateError(path, std::strerror(errno));
+    Descriptor original;
+    if (exists) {
+        if (!S_ISREG(old.st_mode)) RaiseCreateError(path, "Not a regular file");
+        // The caller must be allowed to write the file itself, not only its folder: a save
+        // never replaces a read-only file.
+        original.Reset(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (original.Get() < 0) RaiseCreateError(path, std::strerror(errno));
+    }
+
+    std::string temp;
+    // A new file gets the mode that creating it directly would give; a replacing one is
+    // private until it has the old file's owner and mode.
+    Descriptor created(CreateTemporaryFile(FolderOf(target), exists ? 0600 : 0666, temp));
+    if (created.Get() < 0) RaiseCreateError(path, std::strerror(errno));
+    created.Close();
+    bool keepTemp = false;
     try {
         write(temp);
-        struct stat st;
-        // Keep the permissions of the file being replaced.
-        ::chmod(temp.c_str(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-        if (::rename(temp.c_str(), path.c_str()) != 0)
-            throw Exception(Format("Cannot create file \"%s\". %s", path.c_str(), std::strerror(errno)));
+        if (exists && old.st_nlink > 1) {
+            CopyInPlace(temp, original.Get(), keepTemp);
+            ::unlink(temp.c_str());
+            return;
+        }
+        if (exists) KeepOwnerAndMode(temp, old);
+        SyncFile(temp);
+        if (::rename(temp.c_str(), target.c_str()) != 0) RaiseCreateError(path, std::strerror(errno));
     } catch (...) {
-        ::unlink(temp.c_str());
+        if (!keepTemp) ::unlink(temp.c_str());
         throw;
     }
 }

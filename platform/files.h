@@ -15,12 +15,23 @@ std::string WideFileNameToPath(const std::u16string& name);
 
 bool FileExists(const std::string& path);
 
-// Reads a whole file; refuses files larger than maxSize bytes.
+// Opens an existing regular file for reading and returns its descriptor. A pipe, device,
+// socket or folder is refused without ever waiting on it ("Cannot open file "%s". %s").
+int OpenRegularFile(const std::string& path);
+
+// Reads a whole regular file; refuses files larger than maxSize bytes.
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize = uint64_t(1) << 31);
 
-// Writes through a temporary file in the target's folder: write(tempPath) fills it, then
-// it is renamed over path. On any failure the temporary file is removed and the target
-// is left as it was; the failure is raised again.
+// Saves a file without ever leaving it half written: write(tempPath) fills a new temporary
+// file, which then takes the target's place. The target is the file that path names after
+// following symbolic links; the temporary file lives in its folder.
+// - A target that is not a regular file, or that the caller may not write, is refused.
+// - A replaced file keeps its mode and, where the process may set them, its owner and group.
+// - A file with several hard links is not replaced but overwritten in place from the
+//   complete temporary file, so that every name keeps showing the saved content; the space
+//   is reserved first, so that a full disk refuses the save before the old bytes are touched.
+// On any failure the target is left as it was, the temporary file is removed and the
+// failure is raised with the system's reason.
 void SaveFileSafely(const std::string& path, const std::function<void(const std::string& tempPath)>& write);
 
 // Creates or truncates path and writes the bytes ("Cannot create file", "Stream write error").

@@ -14,8 +14,9 @@ inline constexpr size_t kBlankWorkbookSize = 62976;
 // The whole file.
 std::vector<uint8_t> BlankWorkbookTemplate();
 
-// Creates the file, or replaces an existing one, with the blank workbook ("Cannot create
-// file "%s". %s" or "Stream write error" on failure; an existing file is left as it was).
+// Creates the file, or replaces an existing one, with the blank workbook, as every save
+// does (SaveFileSafely): "Cannot create file "%s". %s" or "Stream write error. %s" on
+// failure, and an existing file is left as it was.
 void WriteBlankWorkbook(const std::string& path);
 
 }  // namespace xls

@@ -1,11 +1,15 @@
 #include "common/test_common.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +66,13 @@ std::string ReadFileText(const std::string& path) {
     return ss.str();
 }
 
+std::vector<std::string> FileNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string HexOf(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
     std::string s;
@@ -79,6 +90,45 @@ std::string MessageOf(const std::function<void()>& f) {
         return e.Message();
     }
     return "(no exception)";
+}
+
+int RunInChild(const std::function<int()>& body) {
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int code = 2;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        fflush(stdout);
+        fflush(stderr);
+        _exit(code);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool BecomeUnprivilegedUser() {
+    return getuid() == 0 && setgroups(0, nullptr) == 0 && setresgid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) == 0 &&
+           setresuid(kUnprivilegedId, kUnprivilegedId, kUnprivilegedId) == 0;
+}
+
+int RunAsUnprivilegedUser(const std::string& folder, const std::function<int()>& body) {
+    if (getuid() != 0) return body();
+    if (chown(folder.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) return kSkipped;
+    return RunInChild([&] { return BecomeUnprivilegedUser() ? body() : kSkipped; });
+}
+
+bool MountSmallDisk(const std::string& folder, size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes);
+    return getuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
 CapturedStderr::CapturedStderr() {

@@ -18,10 +18,30 @@ std::string RunCommand(const std::string& command, int* status = nullptr);
 // The file names as shell arguments, each in single quotes after a blank.
 std::string QuotedArguments(const std::vector<std::string>& files);
 std::string ReadFileText(const std::string& path);
+// The names in a folder, sorted (a temporary file left behind shows here).
+std::vector<std::string> FileNames(const std::string& dir);
 // Lower-case hexadecimal digits of the bytes.
 std::string HexOf(const std::string& bytes);
 // The message of the Exception f raises, or "(no exception)".
 std::string MessageOf(const std::function<void()>& f);
+
+// Runs body in a forked child process and returns what body returned, or -1 when the child
+// did not end normally. Expectations that fail in the child are printed by the child; let
+// body return ::testing::Test::HasFailure() to pass them on.
+int RunInChild(const std::function<int()>& body);
+// In a child process of root: becomes an unprivileged user (uid and gid 65534, no other
+// groups). False when that is not possible.
+bool BecomeUnprivilegedUser();
+// A child's code for "the case can not be set up here".
+inline constexpr int kSkipped = 77;
+// Runs body as a user who is not root and owns folder: in this process when it is not
+// root's; else folder is given to the unprivileged user and body runs in a child become that
+// user (kSkipped when it could not). Returns what body returned.
+int RunAsUnprivilegedUser(const std::string& folder, const std::function<int()>& body);
+// In a child process of root: mounts a file system of `bytes` bytes on folder, in a mount
+// namespace of the child alone. False when that is not possible.
+bool MountSmallDisk(const std::string& folder, size_t bytes);
+inline constexpr unsigned kUnprivilegedId = 65534;
 
 // Captures what is written to standard error (file descriptor 2) while it lives.
 class CapturedStderr {
