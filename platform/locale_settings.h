@@ -17,6 +17,9 @@ struct LocaleSettings {
     std::u16string LongTimeFormat = u"h:mm:ss AMPM";
 };
 
+// The settings of a Croatian Windows (comma decimals, dotted dates, 24-hour times).
+LocaleSettings CroatianLocale();
+
 // The settings in force.
 const LocaleSettings& Locale();
 // Replaces the settings (tests); ResetLocale returns to the US-English defaults.

@@ -1,0 +1,237 @@
+#include "platform/automation/com_runtime.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/codepage.h"
+
+namespace xls {
+namespace {
+
+struct Registration {
+    std::u16string progId;
+    CLSID clsid;
+    ClassFactory factory;    // a class of this process, or
+    std::string modulePath;  // a server module
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<Registration> host;    // the host process's own
+    std::vector<Registration> system;  // read from the administrator's folder
+    bool systemRead = false;
+    std::map<std::string, void*> modules;  // loaded server modules by path
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+thread_local int t_initCount = 0;
+
+// A registration file may only be changed by the administrator.
+bool IsTrusted(const std::string& path, bool folder) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
+    return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool IsValidProgId(std::u16string_view progId) {
+    if (progId.empty() || progId.size() > 39) return false;
+    for (char16_t c : progId) {
+        bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+                  c == u'_';
+        if (!ok) return false;
+    }
+    return progId.front() != u'.';
+}
+
+std::optional<SystemRegistration> ReadRegistrationFile(const std::string& folder, const std::string& name) {
+    std::u16string progId = AsciiToWide(name);
+    if (!IsValidProgId(progId)) return std::nullopt;
+    std::string path = folder + "/" + name;
+    if (!IsTrusted(path, false)) return std::nullopt;
+    std::ifstream in(path);
+    SystemRegistration reg{progId, IID_NULL, {}};
+    bool haveClsid = false;
+    std::string line;
+    for (int lines = 0; lines < 16 && std::getline(in, line); ++lines) {
+        if (line.size() > 4096) return std::nullopt;
+        if (line.rfind("clsid=", 0) == 0) haveClsid = GuidFromText(line.substr(6), &reg.clsid);
+        else if (line.rfind("module=", 0) == 0) reg.modulePath = line.substr(7);
+    }
+    if (!haveClsid || reg.modulePath.empty() || reg.modulePath[0] != '/') return std::nullopt;
+    return reg;
+}
+
+// Reads the administrator's registrations once; called with the registry locked.
+void ReadSystemRegistrations(Registry& registry) {
+    if (registry.systemRead) return;
+    registry.systemRead = true;
+    for (SystemRegistration& reg : ReadRegistrationFolder(SystemRegistrationFolder()))
+        registry.system.push_back(Registration{reg.progId, reg.clsid, {}, reg.modulePath});
+}
+
+const Registration* FindByProgId(const std::vector<Registration>& list, std::u16string_view progId) {
+    for (const Registration& reg : list)
+        if (WideSameText(reg.progId, progId)) return &reg;
+    return nullptr;
+}
+
+const Registration* FindByClsid(const std::vector<Registration>& list, const CLSID& clsid) {
+    for (const Registration& reg : list)
+        if (reg.clsid == clsid) return &reg;
+    return nullptr;
+}
+
+HRESULT CreateFromModule(Registry& registry, const Registration& reg, const IID& iid, void** object) {
+    void*& handle = registry.modules[reg.modulePath];
+    if (!handle) handle = ::dlopen(reg.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return CO_E_DLLNOTFOUND;
+    auto create = reinterpret_cast<ServerEntryPoint>(::dlsym(handle, kServerEntryPoint));
+    if (!create) return CO_E_ERRORINDLL;
+    return create(&reg.clsid, &iid, object);
+}
+
+HRESULT Register(Registration reg) {
+    if (!IsValidProgId(reg.progId)) return CO_E_CLASSSTRING;
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (Registration& existing : registry.host) {
+        if (WideSameText(existing.progId, reg.progId)) {
+            existing = std::move(reg);
+            return S_OK;
+        }
+    }
+    registry.host.push_back(std::move(reg));
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT CoInitialize(void*) { return t_initCount++ == 0 ? S_OK : S_FALSE; }
+
+void CoUninitialize() {
+    if (t_initCount > 0) --t_initCount;
+}
+
+const char* SystemRegistrationFolder() { return "/etc/orv2/automation"; }
+
+std::vector<SystemRegistration> ReadRegistrationFolder(const std::string& folder) {
+    std::vector<SystemRegistration> result;
+    size_t slash = folder.rfind('/');
+    std::string parent = slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
+    if (!IsTrusted(parent, true) || !IsTrusted(folder, true)) return result;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return result;
+    int entries = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        if (++entries > 1024) break;
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (auto reg = ReadRegistrationFile(folder, name)) result.push_back(std::move(*reg));
+    }
+    ::closedir(dir);
+    return result;
+}
+
+HRESULT CLSIDFromProgID(const char16_t* progId, CLSID* clsid) {
+    if (!progId || !clsid) return E_INVALIDARG;
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    const Registration* reg = FindByProgId(registry.host, progId);
+    if (!reg) {
+        ReadSystemRegistrations(registry);
+        reg = FindByProgId(registry.system, progId);
+    }
+    if (!reg) return CO_E_CLASSSTRING;
+    *clsid = reg->clsid;
+    return S_OK;
+}
+
+HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, uint32_t context, const IID& iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (t_initCount == 0) return CO_E_NOTINITIALIZED;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    if (!(context & (CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER))) return REGDB_E_CLASSNOTREG;
+    Registry& registry = TheRegistry();
+    std::unique_lock lock(registry.mutex);
+    const Registration* reg = FindByClsid(registry.host, clsid);
+    if (!reg) {
+        ReadSystemRegistrations(registry);
+        reg = FindByClsid(registry.system, clsid);
+    }
+    if (!reg) return REGDB_E_CLASSNOTREG;
+    if (reg->factory) {
+        ClassFactory factory = reg->factory;
+        lock.unlock();  // the factory may register classes itself
+        return factory(iid, object);
+    }
+    Registration copy = *reg;
+    HRESULT hr = CreateFromModule(registry, copy, iid, object);
+    return hr;
+}
+
+HRESULT CoRegisterClassFactory(const char16_t* progId, const CLSID& clsid, ClassFactory factory) {
+    if (!progId || !factory) return E_INVALIDARG;
+    return Register(Registration{progId, clsid, std::move(factory), {}});
+}
+
+HRESULT CoRegisterServerModule(const char16_t* progId, const CLSID& clsid, const std::string& modulePath) {
+    if (!progId || modulePath.empty() || modulePath[0] != '/') return E_INVALIDARG;
+    return Register(Registration{progId, clsid, {}, modulePath});
+}
+
+HRESULT CoRevokeRegistration(const char16_t* progId) {
+    if (!progId) return E_INVALIDARG;
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (auto it = registry.host.begin(); it != registry.host.end(); ++it) {
+        if (WideSameText(it->progId, progId)) {
+            registry.host.erase(it);
+            return S_OK;
+        }
+    }
+    return CO_E_CLASSSTRING;
+}
+
+std::string GuidText(const GUID& g) {
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
+                  g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return text;
+}
+
+bool GuidFromText(const std::string& text, GUID* guid) {
+    if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
+    static const int groups[] = {8, 4, 4, 4, 12};
+    std::string hex;
+    size_t pos = 1;
+    for (int g = 0; g < 5; ++g) {
+        for (int i = 0; i < groups[g]; ++i, ++pos) {
+            if (!std::isxdigit(static_cast<unsigned char>(text[pos]))) return false;
+            hex += text[pos];
+        }
+        if (g < 4 && text[pos++] != '-') return false;
+    }
+    auto part = [&](size_t at, size_t len) { return static_cast<uint32_t>(std::stoul(hex.substr(at, len), nullptr, 16)); };
+    guid->Data1 = part(0, 8);
+    guid->Data2 = static_cast<uint16_t>(part(8, 4));
+    guid->Data3 = static_cast<uint16_t>(part(12, 4));
+    for (int i = 0; i < 8; ++i) guid->Data4[i] = static_cast<uint8_t>(part(16 + 2 * i, 2));
+    return true;
+}
+
+}  // namespace xls

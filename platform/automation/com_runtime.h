@@ -1,0 +1,61 @@
+#pragma once
+// Object creation by ProgID. A class is known only through a registration in a trusted
+// place: a call of the host process itself (CoRegisterClassFactory, CoRegisterServerModule),
+// or a file in SystemRegistrationFolder() that only the administrator can write. Nothing
+// is looked up through the working directory or the environment. A server module is
+// loaded with local symbols and stays loaded; it exports kServerEntryPoint.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/dispatch.h"
+
+namespace xls {
+
+// Starts (or nests) the use of the runtime on the calling thread: S_OK the first time,
+// S_FALSE when it is in use already.
+HRESULT CoInitialize(void* reserved);
+// Ends one CoInitialize of the calling thread.
+void CoUninitialize();
+
+// The class registered under a ProgID (letter case does not count); CO_E_CLASSSTRING when
+// there is none.
+HRESULT CLSIDFromProgID(const char16_t* progId, CLSID* clsid);
+// A new object of the class, asked for interface iid; needs CoInitialize on the thread.
+HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, uint32_t context, const IID& iid, void** object);
+
+// Makes a new object of a class for the interface asked for.
+using ClassFactory = std::function<HRESULT(const IID& iid, void** object)>;
+// Registers a class made in this process (replacing a registration of the same ProgID).
+HRESULT CoRegisterClassFactory(const char16_t* progId, const CLSID& clsid, ClassFactory factory);
+// Registers a class served by the module at an absolute path.
+HRESULT CoRegisterServerModule(const char16_t* progId, const CLSID& clsid, const std::string& modulePath);
+// Withdraws a registration of this process.
+HRESULT CoRevokeRegistration(const char16_t* progId);
+
+// The folder of the administrator's registrations: one file per ProgID, named after it,
+// with the lines "clsid={xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" and "module=<absolute path>".
+// The folder, its parent and the file must belong to the administrator (user 0) and be
+// writable by nobody else.
+const char* SystemRegistrationFolder();
+
+// A registration as read from a folder of the administrator's registrations.
+struct SystemRegistration {
+    std::u16string progId;
+    CLSID clsid;
+    std::string modulePath;
+};
+// The registrations of a folder whose files, the folder and its parent are trusted; files
+// that are not (wrong owner, writable by others, not plain files, malformed) are passed over.
+std::vector<SystemRegistration> ReadRegistrationFolder(const std::string& folder);
+
+// The entry point of a server module, extern "C":
+// HRESULT AutomationCreateInstance(const CLSID* clsid, const IID* iid, void** object)
+constexpr const char* kServerEntryPoint = "AutomationCreateInstance";
+using ServerEntryPoint = HRESULT (*)(const CLSID* clsid, const IID* iid, void** object);
+
+// "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" and back; false for a text of another form.
+std::string GuidText(const GUID& guid);
+bool GuidFromText(const std::string& text, GUID* guid);
+
+}  // namespace xls
