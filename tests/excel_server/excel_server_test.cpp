@@ -1,0 +1,474 @@
+// The automation server driven as the host library drives it: created by ProgID and
+// called through IDispatch only, with the members and argument forms the host uses.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/test_common.h"
+#include "platform/automation/bstr.h"
+#include "platform/automation/com_ptr.h"
+#include "platform/automation/com_runtime.h"
+#include "platform/automation/dispatch_call.h"
+#include "platform/automation/variant.h"
+#include "platform/automation/variant_conversion.h"
+#include "platform/codepage.h"
+#include "platform/excel/objects.h"
+#include "template/blank_workbook.h"
+
+namespace xls::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr WORD kMethod = DISPATCH_METHOD;
+constexpr WORD kGet = DISPATCH_PROPERTYGET;
+constexpr WORD kPut = DISPATCH_PROPERTYPUT;
+
+// The outcome of one call: its code, its result, and the server's description.
+struct Outcome {
+    HRESULT hr;
+    Variant result;
+    std::string description;
+};
+
+Outcome Try(IDispatch* object, const char16_t* name, WORD kind, std::vector<Variant> args = {}) {
+    std::vector<VARIANT> raw(args.begin(), args.end());
+    Outcome out{S_OK, Variant(), ""};
+    EXCEPINFO info{};
+    out.hr = InvokeByName(object, name, kind, raw, &out.result, &info);
+    if (out.hr == DISP_E_EXCEPTION) out.description = WideToUtf8(BstrText(info.bstrDescription));
+    ClearExcepInfo(&info);
+    return out;
+}
+
+Variant Call(IDispatch* object, const char16_t* name, WORD kind, std::vector<Variant> args = {}) {
+    Outcome out = Try(object, name, kind, std::move(args));
+    EXPECT_EQ(out.hr, S_OK) << WideToUtf8(name) << ": " << out.description;
+    return std::move(out.result);
+}
+
+// The value of a range as the host converts it (user locale, no flags).
+Variant Converted(const Variant& range, VARTYPE vt) {
+    Variant out;
+    HRESULT hr = VariantChangeTypeEx(&out, &range, LOCALE_USER_DEFAULT, 0, vt);
+    if (FAILED(hr)) {
+        out = Variant::Error(hr);
+    }
+    return out;
+}
+
+class ExcelServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        ASSERT_EQ(CoRegisterServerModule(u"Excel.Application", excel::kApplicationClsid, ORV2_EXCEL_SERVER), S_OK);
+        CLSID clsid{};
+        ASSERT_EQ(CLSIDFromProgID(u"Excel.Application", &clsid), S_OK);
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                   app_.ReceiveVoid()),
+                  S_OK);
+        dir_ = testcommon::FreshDir("excel_server");
+    }
+    void TearDown() override {
+        if (app_) Try(app_.Get(), u"Quit", kMethod);
+        app_ = ComPtr<IDispatch>();
+        CoRevokeRegistration(u"Excel.Application");
+        CoUninitialize();
+    }
+
+    // Workbooks.Open with the 14 arguments of the host's FileOpen.
+    Outcome Open(const std::string& path) {
+        Call(app_.Get(), u"Visible", kPut, {Variant::Bool(false)});
+        Variant books = Call(app_.Get(), u"Workbooks", kMethod);
+        name_ = NewBstr(AsciiToWide(path));
+        omitted_ = Variant::Omitted();
+        std::vector<Variant> args;
+        args.push_back(Variant::ByRef(VT_BSTR, &name_));
+        args.push_back(Variant::Bool(false));
+        args.push_back(Variant::Bool(false));
+        args.push_back(Variant::ByRef(VT_VARIANT, &omitted_));
+        args.push_back(Variant::Text(u""));
+        args.push_back(Variant::Bool(false));
+        args.push_back(Variant::Bool(false));
+        args.push_back(Variant::ByRef(VT_VARIANT, &omitted_));
+        args.push_back(Variant::ByRef(VT_VARIANT, &omitted_));
+        args.push_back(Variant::Bool(false));
+        args.push_back(Variant::Bool(false));
+        args.push_back(Variant::ByRef(VT_VARIANT, &omitted_));
+        args.push_back(Variant::Bool(false));
+        args.push_back(Variant::I4(0));
+        Outcome out = Try(books.pdispVal, u"Open", kMethod, std::move(args));
+        SysFreeString(name_);
+        name_ = nullptr;
+        if (SUCCEEDED(out.hr)) {
+            Call(app_.Get(), u"DisplayAlerts", kPut, {Variant::Bool(false)});
+            Call(app_.Get(), u"ScreenUpdating", kPut, {Variant::Bool(false)});
+        }
+        return out;
+    }
+    std::string NewBook() {
+        std::string path = dir_ + "/book.xls";
+        WriteBlankWorkbook(path);
+        EXPECT_EQ(Open(path).hr, S_OK);
+        return path;
+    }
+    Variant Book() { return Call(app_.Get(), u"Workbooks", kGet, {Variant::I4(1)}); }
+    Variant Sheet(int32_t& index) {
+        return Call(Book().pdispVal, u"Sheets", kGet, {Variant::ByRef(VT_I4, &index)});
+    }
+    Variant Cell(int32_t sheet, int32_t row, int32_t col) {
+        return Call(Sheet(sheet).pdispVal, u"Cells", kGet, {Variant::ByRef(VT_I4, &row), Variant::ByRef(VT_I4, &col)});
+    }
+    void PutCell(int32_t sheet, int32_t row, int32_t col, Variant value) {
+        Call(Sheet(sheet).pdispVal, u"Cells", kPut,
+             {Variant::ByRef(VT_I4, &row), Variant::ByRef(VT_I4, &col), std::move(value)});
+    }
+    int32_t SheetCount() {
+        Variant sheets = Call(Book().pdispVal, u"Sheets", kMethod);
+        return Converted(Call(sheets.pdispVal, u"Count", kMethod), VT_I4).lVal;
+    }
+    // Sheets.Add(Before omitted, After the last sheet, Count 1, Type worksheet).
+    void AddSheet() {
+        int32_t n = SheetCount();
+        Variant last = Sheet(n);
+        Variant sheets = Call(Book().pdispVal, u"Sheets", kMethod);
+        Call(sheets.pdispVal, u"Add", kMethod,
+             {Variant::Omitted(), Variant::ByRef(VT_VARIANT, &last), Variant::I4(1), Variant::I2(-4167)});
+    }
+    std::string Python(const std::string& script, const std::string& path) {
+        return testcommon::RunCommand("/usr/bin/python3 -c '" + script + "' " + testcommon::QuotedArguments({path}));
+    }
+
+    ComPtr<IDispatch> app_;
+    std::string dir_;
+    BSTR name_ = nullptr;
+    Variant omitted_;
+};
+
+TEST_F(ExcelServer, ValuesAndFormulasGoInAsTypedAndComeOutAsTheHostConvertsThem) {
+    std::string path = NewBook();
+    double r8 = 1.5;
+    int32_t i4 = 70000;
+    DATE date = 44927.5;
+    PutCell(1, 1, 1, Variant::Text(u"abc"));
+    PutCell(1, 2, 1, Variant::ByRef(VT_R8, &r8));
+    PutCell(1, 3, 1, Variant::ByRef(VT_I4, &i4));
+    PutCell(1, 4, 1, Variant::Bool(true));
+    PutCell(1, 5, 1, Variant::ByRef(VT_DATE, &date));
+    PutCell(1, 6, 1, Variant::Text(u"12.5"));
+    PutCell(1, 7, 1, Variant::Text(u"false"));
+    PutCell(1, 8, 1, Variant::Text(u"'12"));
+    Call(Cell(1, 9, 1).pdispVal, u"Formula", kPut, {Variant::Text(u"=SUM(A2:A3)")});
+    Call(Cell(1, 10, 1).pdispVal, u"Formula", kPut, {Variant::Text(u"7")});
+
+    struct Read {
+        int32_t row;
+        VARTYPE vt;
+        const char16_t* text;  // the text read, or the converted value's text
+    };
+    const Read reads[] = {
+        {1, VT_BSTR, u"abc"}, {2, VT_BSTR, u"1.5"}, {2, VT_R8, u"1.5"}, {3, VT_I4, u"70000"},
+        {4, VT_BSTR, u"-1"},  {4, VT_BOOL, u"-1"},  {5, VT_BSTR, u"1/1/2023 12:00:00 PM"}, {5, VT_R8, u"44927.5"},
+        {6, VT_R8, u"12.5"},  {7, VT_BOOL, u"0"},   {8, VT_BSTR, u"12"},  {10, VT_I4, u"7"}, {11, VT_BSTR, u""},
+        {11, VT_R8, u"0"},
+    };
+    for (const Read& r : reads) {
+        Variant value = Converted(Cell(1, r.row, 1), r.vt);
+        Variant text;
+        ASSERT_EQ(VariantChangeTypeEx(&text, &value, LOCALE_USER_DEFAULT, 0, VT_BSTR), S_OK) << r.row;
+        EXPECT_EQ(BstrText(text.bstrVal), r.text) << "row " << r.row;
+    }
+    EXPECT_EQ(Converted(Cell(1, 1, 1), VT_R8).scode, DISP_E_TYPEMISMATCH);  // abc is no number
+    EXPECT_EQ(BstrText(Call(Cell(1, 9, 1).pdispVal, u"Formula", kMethod).bstrVal), u"=SUM(A2:A3)");
+    EXPECT_EQ(BstrText(Call(Cell(1, 3, 1).pdispVal, u"Formula", kMethod).bstrVal), u"70000");
+    EXPECT_EQ(BstrText(Call(Cell(1, 4, 1).pdispVal, u"Formula", kMethod).bstrVal), u"TRUE");
+
+    Call(app_.Get(), u"DisplayAlerts", kPut, {Variant::Bool(false)});
+    Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+    Call(Book().pdispVal, u"Close", kMethod, {Variant::Omitted()});
+    std::string values = Python(
+        "import sys,xlrd\n"
+        "s=xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+        "print([(s.cell_type(r,0),s.cell_value(r,0)) for r in range(s.nrows)])",
+        path);
+    EXPECT_EQ(values,
+              "[(1, 'abc'), (2, 1.5), (2, 70000.0), (4, 1), (3, 44927.5), (2, 12.5), (4, 0), (1, '12'), "
+              "(2, 0.0), (2, 7.0)]\n");
+}
+
+TEST_F(ExcelServer, SheetsAreAddedRenamedAndDeletedAndNamesResolveOnTheirSheet) {
+    std::string path = NewBook();
+    EXPECT_EQ(SheetCount(), 1);
+    AddSheet();
+    AddSheet();
+    EXPECT_EQ(SheetCount(), 3);
+    int32_t second = 2, third = 3;
+    EXPECT_EQ(BstrText(Call(Sheet(second).pdispVal, u"Name", kMethod).bstrVal), u"Sheet2");
+    Call(Sheet(second).pdispVal, u"Name", kPut, {Variant::Text(u"My Data")});
+    Call(Sheet(third).pdispVal, u"Delete", kMethod);
+    EXPECT_EQ(SheetCount(), 2);
+    AddSheet();
+    EXPECT_EQ(BstrText(Call(Sheet(third).pdispVal, u"Name", kMethod).bstrVal), u"Sheet3");  // a name not in use
+
+    Variant names = Call(Book().pdispVal, u"Names", kMethod);
+    Call(names.pdispVal, u"Add", kMethod, {Variant::Text(u"Total"), Variant::Text(u"='My Data'!$B$3:$C$4")});
+    // A name is found on its own sheet only; a plain reference on any sheet.
+    Outcome onFirst = Try(Sheet(second = 1).pdispVal, u"Range", kGet, {Variant::Text(u"Total")});
+    EXPECT_EQ(onFirst.hr, DISP_E_EXCEPTION);
+    second = 2;
+    Variant range = Call(Sheet(second).pdispVal, u"Range", kGet, {Variant::Text(u"total")});
+    EXPECT_EQ(Converted(Call(range.pdispVal, u"Column", kMethod), VT_I4).lVal, 2);
+    EXPECT_EQ(Converted(Call(range.pdispVal, u"Row", kMethod), VT_I4).lVal, 3);
+    Variant cell = Call(Sheet(second).pdispVal, u"Range", kGet, {Variant::Text(u"'My Data'!D7")});
+    EXPECT_EQ(Converted(Call(cell.pdispVal, u"Row", kMethod), VT_I4).lVal, 7);
+    Variant area = Call(Sheet(second).pdispVal, u"Range", kGet, {Variant::Text(u"My Data!B1:My Data!B65536")});
+    EXPECT_EQ(Converted(Call(area.pdispVal, u"Count", kMethod), VT_I4).lVal, 65536);
+
+    Call(Cell(2, 1, 1).pdispVal, u"Formula", kPut, {Variant::Text(u"='My Data'!B3+1")});
+    EXPECT_EQ(BstrText(Call(Cell(2, 1, 1).pdispVal, u"Formula", kGet).bstrVal), u"='My Data'!B3+1");
+
+    int32_t one = 1;
+    Variant page = Call(Sheet(one).pdispVal, u"PageSetup", kMethod);
+    Call(page.pdispVal, u"CenterHeader", kPut, {Variant::Text(u"Title")});
+    // As the host's Footer does: all three sections, the text in one of them.
+    Call(page.pdispVal, u"LeftFooter", kPut, {Variant::Text(u"")});
+    Call(page.pdispVal, u"CenterFooter", kPut, {Variant::Text(u"")});
+    Call(page.pdispVal, u"RightFooter", kPut, {Variant::Text(u"Page &P")});
+    EXPECT_EQ(BstrText(Call(page.pdispVal, u"RightFooter", kGet).bstrVal), u"Page &P");
+    Call(page.pdispVal, u"CenterHeader", kPut, {Variant::Text(u"")});
+    Call(page.pdispVal, u"LeftHeader", kPut, {Variant::Text(u"Left")});
+
+    Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+    EXPECT_EQ(Python("import sys,xlrd\nprint(xlrd.open_workbook(sys.argv[1]).sheet_names())", path),
+              "['Sheet1', 'My Data', 'Sheet3']\n");
+    // Total: sheet 1, rows 2 to 3, columns 1 to 2 (upper bounds exclusive).
+    EXPECT_EQ(testcommon::RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) + "/names_xlrd_report.py" +
+                                     testcommon::QuotedArguments({path})),
+              "NAME 0 -1 0 546f74616c 1 2 4 1 3\n");
+    // The HEADER and FOOTER records of the first sheet, as olefile reads the stream.
+    EXPECT_EQ(Python("import sys,struct,olefile\n"
+                     "d=olefile.OleFileIO(sys.argv[1]).openstream(\"Workbook\").read()\n"
+                     "i=0;bofs=0\n"
+                     "while i<len(d):\n"
+                     "  t,n=struct.unpack(\"<HH\",d[i:i+4]);b=d[i+4:i+4+n];i+=4+n\n"
+                     "  bofs+=t==0x809\n"
+                     "  if bofs==2 and t in(0x14,0x15):print(hex(t),b[3:].decode(\"utf-16-le\") if b[2]&1 else b[3:].decode(\"latin-1\"))",
+                     path),
+              "0x14 &LLeft\n0x15 &RPage &P\n");
+    // Gnumeric, where it is installed, reads the sections so.
+    std::string xml = testcommon::RunCommand("command -v ssconvert >/dev/null && ssconvert --export-type=Gnumeric_XmlIO:sax " +
+                                             testcommon::QuotedArguments({path}) + " fd://1 2>/dev/null | zcat -f");
+    if (!xml.empty()) {
+        EXPECT_NE(xml.find("<gnm:Header Left=\"Left\" Middle=\"\" Right=\"\"/>"), std::string::npos);
+        EXPECT_NE(xml.find("<gnm:Footer Left=\"\" Middle=\"\" Right=\"Page &amp;[PAGE]\"/>"), std::string::npos);
+    }
+}
+
+TEST_F(ExcelServer, WhatTheApplicationRefusesEndsInAnErrorWithAText) {
+    NewBook();
+    int32_t one = 1, nine = 9, zero = 0;
+    Variant sheet = Sheet(one);
+    struct Refused {
+        const char16_t* member;
+        WORD kind;
+        std::vector<Variant> args;
+        HRESULT hr;
+    };
+    std::vector<Refused> cases;
+    cases.push_back({u"Cells", kGet, {Variant::I4(0), Variant::I4(1)}, DISP_E_EXCEPTION});
+    cases.push_back({u"Cells", kGet, {Variant::I4(1), Variant::I4(257)}, DISP_E_EXCEPTION});
+    cases.push_back({u"Cells", kGet, {Variant::I4(65537), Variant::I4(1)}, DISP_E_EXCEPTION});
+    cases.push_back({u"Cells", kGet, {Variant::Text(u"x"), Variant::I4(1)}, DISP_E_TYPEMISMATCH});
+    cases.push_back({u"Cells", kGet, {Variant::I4(1)}, DISP_E_BADPARAMCOUNT});
+    cases.push_back({u"Delete", kMethod, {}, DISP_E_EXCEPTION});  // the last sheet
+    cases.push_back({u"Name", kPut, {Variant::Text(u"a/b")}, DISP_E_EXCEPTION});
+    cases.push_back({u"Name", kPut, {Variant::Text(u"")}, DISP_E_EXCEPTION});
+    cases.push_back({u"Range", kGet, {Variant::Text(u"NoSuchName")}, DISP_E_EXCEPTION});
+    cases.push_back({u"Range", kGet, {Variant::Text(u"IW1")}, DISP_E_EXCEPTION});
+    cases.push_back({u"NoSuchMember", kMethod, {}, DISP_E_UNKNOWNNAME});
+    for (Refused& c : cases) {
+        Outcome out = Try(sheet.pdispVal, c.member, c.kind, std::move(c.args));
+        EXPECT_EQ(out.hr, c.hr) << WideToUtf8(c.member);
+        if (out.hr == DISP_E_EXCEPTION) {
+            EXPECT_FALSE(out.description.empty()) << WideToUtf8(c.member);
+        }
+    }
+    Variant book = Book();
+    EXPECT_EQ(Try(book.pdispVal, u"Sheets", kGet, {Variant::ByRef(VT_I4, &nine)}).hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(Try(book.pdispVal, u"Sheets", kGet, {Variant::ByRef(VT_I4, &zero)}).hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(Try(app_.Get(), u"Workbooks", kGet, {Variant::I4(2)}).hr, DISP_E_EXCEPTION);
+    Outcome run = Try(app_.Get(), u"Run", kMethod, {Variant::Text(u"AutoOpen")});
+    EXPECT_EQ(run.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(run.description, "The macro 'AutoOpen' is not registered with the server");
+    Variant names = Call(book.pdispVal, u"Names", kMethod);
+    EXPECT_EQ(Try(names.pdispVal, u"Add", kMethod, {Variant::Text(u"Bad"), Variant::Text(u"=NoSheet!A1")}).hr,
+              DISP_E_EXCEPTION);
+
+    // A range held across the deletion of its sheet, and a sheet held across the close.
+    AddSheet();
+    int32_t two = 2;
+    Variant held = Call(Sheet(two).pdispVal, u"Cells", kGet, {Variant::I4(1), Variant::I4(1)});
+    Call(Sheet(two).pdispVal, u"Delete", kMethod);
+    Outcome gone = Try(held.pdispVal, u"Formula", kGet);
+    EXPECT_EQ(gone.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(gone.description, "The sheet has been deleted");
+    EXPECT_EQ(Converted(held, VT_BSTR).scode, DISP_E_TYPEMISMATCH);
+    Call(book.pdispVal, u"Close", kMethod, {Variant::Omitted()});
+    EXPECT_EQ(Try(sheet.pdispVal, u"Name", kGet).description, "The workbook has been closed");
+
+    // A sheet count beyond the limit ends a host loop that asks for more.
+    NewBook();
+    Variant sheets = Call(Book().pdispVal, u"Sheets", kMethod);
+    int32_t last = 1;
+    Variant lastSheet = Sheet(last);
+    Outcome many = Try(sheets.pdispVal, u"Add", kMethod,
+                       {Variant::Omitted(), Variant::ByRef(VT_VARIANT, &lastSheet), Variant::I4(1000)});
+    EXPECT_EQ(many.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(many.description, "A workbook holds at most 255 sheets");
+}
+
+TEST_F(ExcelServer, FilesThatCannotBeOpenedFailWithTheEnginesText) {
+    std::string damaged = dir_ + "/damaged.xls";
+    WriteBlankWorkbook(damaged);
+    fs::resize_file(damaged, 3000);
+    struct Bad {
+        std::string path;
+    };
+    const std::string files[] = {dir_ + "/missing.xls", damaged,
+                                 std::string(ORV2_CORPUS) + "/sheetjs/password_2002_128_enhanced.xls"};
+    for (const std::string& file : files) {
+        Outcome out = Open(file);
+        EXPECT_EQ(out.hr, DISP_E_EXCEPTION) << file;
+        EXPECT_FALSE(out.description.empty()) << file;
+    }
+    EXPECT_EQ(Try(app_.Get(), u"Workbooks", kGet, {Variant::I4(1)}).hr, DISP_E_EXCEPTION);
+    // A corpus workbook opens, reads and saves as a copy.
+    std::string copy = dir_ + "/profiles.xls";
+    fs::copy_file(std::string(ORV2_CORPUS) + "/xlrd/profiles.xls", copy);
+    ASSERT_EQ(Open(copy).hr, S_OK);
+    EXPECT_EQ(SheetCount(), 5);
+    EXPECT_EQ(BstrText(Converted(Cell(1, 1, 1), VT_BSTR).bstrVal), u"PROFIL");
+    PutCell(1, 1, 1, Variant::Text(u"changed"));
+    Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+    EXPECT_EQ(Python("import sys,xlrd\nprint(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).cell_value(0,0))", copy),
+              "changed\n");
+}
+
+TEST_F(ExcelServer, FormatsArePutAsTheHostPutsThemAndAFormattedMissingCellIsBlank) {
+    std::string path = NewBook();
+    PutCell(1, 1, 1, Variant::Text(u"x"));
+    for (int32_t row : {1, 2}) {  // A1 holds a text, A2 does not exist yet
+        Variant font = Call(Cell(1, row, 1).pdispVal, u"Font", kMethod);
+        Call(font.pdispVal, u"Name", kPut, {Variant::Text(u"Courier New")});
+        int32_t size = 14, red = 255, blue = 0xFF0000;
+        Call(font.pdispVal, u"Size", kPut, {Variant::ByRef(VT_I4, &size)});
+        Call(font.pdispVal, u"Color", kPut, {Variant::ByRef(VT_I4, &red)});
+        for (const char16_t* flag : {u"Bold", u"Italic", u"Underline", u"Strikethrough", u"Superscript", u"Subscript"})
+            Call(font.pdispVal, flag, kPut, {Variant::Bool(std::u16string(flag) != u"Subscript")});
+        Variant interior = Call(Cell(1, row, 1).pdispVal, u"Interior", kMethod);
+        Call(interior.pdispVal, u"Color", kPut, {Variant::ByRef(VT_I4, &blue)});
+        Call(Cell(1, row, 1).pdispVal, u"HorizontalAlignment", kPut, {Variant::I2(-4108)});
+        Call(Cell(1, row, 1).pdispVal, u"VerticalAlignment", kPut, {Variant::I2(-4160)});
+        int32_t weight = 4;
+        Variant left = Call(Cell(1, row, 1).pdispVal, u"Borders", kGet, {Variant::I4(7)});
+        Call(left.pdispVal, u"LineStyle", kPut, {Variant::I4(1)});
+        Call(left.pdispVal, u"Weight", kPut, {Variant::ByRef(VT_I4, &weight)});
+        Variant right = Call(Cell(1, row, 1).pdispVal, u"Borders", kGet, {Variant::I4(10)});
+        Call(right.pdispVal, u"LineStyle", kPut, {Variant::I2(-4142)});
+        EXPECT_EQ(Try(right.pdispVal, u"Weight", kPut, {Variant::I4(0)}).hr, DISP_E_EXCEPTION);
+    }
+    Variant font = Call(Cell(1, 1, 1).pdispVal, u"Font", kMethod);
+    EXPECT_EQ(Converted(Call(font.pdispVal, u"Bold", kGet), VT_BOOL).boolVal, VARIANT_TRUE);
+    EXPECT_EQ(Converted(Call(font.pdispVal, u"Color", kGet), VT_I4).lVal, 255);
+    // Reading a format of a cell that does not exist makes none.
+    Call(Cell(1, 3, 1).pdispVal, u"HorizontalAlignment", kGet);
+    Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+    std::string formats = Python(
+        "import sys,xlrd\n"
+        "b=xlrd.open_workbook(sys.argv[1],formatting_info=True)\n"
+        "s=b.sheet_by_index(0)\n"
+        "print(s.nrows)\n"
+        "for r in range(2):\n"
+        "  x=b.xf_list[s.cell_xf_index(r,0)]; f=b.font_list[x.font_index]\n"
+        "  print(s.cell_type(r,0),f.name,f.height,b.colour_map[f.colour_index],f.weight,f.italic,f.underline_type,"
+        "f.struck_out,f.escapement,x.alignment.hor_align,x.alignment.vert_align,x.border.left_line_style,"
+        "x.border.right_line_style,x.background.fill_pattern,b.colour_map[x.background.pattern_colour_index])",
+        path);
+    EXPECT_EQ(formats,
+              "2\n"
+              "1 Courier New 280 (255, 0, 0) 700 1 1 1 1 2 0 5 0 1 (0, 0, 255)\n"
+              "6 Courier New 280 (255, 0, 0) 700 1 1 1 1 2 0 5 0 1 (0, 0, 255)\n");
+}
+
+HRESULT WriteMark(IDispatch* application, void*) {
+    Variant book = Call(application, u"Workbooks", kGet, {Variant::I4(1)});
+    Variant sheet = Call(book.pdispVal, u"Sheets", kGet, {Variant::I4(1)});
+    Call(sheet.pdispVal, u"Cells", kPut, {Variant::I4(1), Variant::I4(2), Variant::Text(u"macro ran")});
+    return S_OK;
+}
+
+TEST_F(ExcelServer, RunRunsOnlyMacrosRegisteredWithTheServerModule) {
+    NewBook();
+    void* module = ::dlopen(ORV2_EXCEL_SERVER, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    using Register = HRESULT (*)(const char16_t*, HRESULT (*)(IDispatch*, void*), void*);
+    auto registerMacro = reinterpret_cast<Register>(::dlsym(module, "RegisterAutomationMacro"));
+    ASSERT_NE(registerMacro, nullptr);
+    ASSERT_EQ(registerMacro(u"Mark", WriteMark, nullptr), S_OK);
+    BSTR name = NewBstr(u"book.xls!MARK");
+    Call(app_.Get(), u"Run", kMethod, {Variant::ByRef(VT_BSTR, &name)});
+    SysFreeString(name);
+    EXPECT_EQ(BstrText(Converted(Cell(1, 1, 2), VT_BSTR).bstrVal), u"macro ran");
+    registerMacro(u"Mark", nullptr, nullptr);
+    EXPECT_EQ(Try(app_.Get(), u"Run", kMethod, {Variant::Text(u"Mark")}).hr, DISP_E_EXCEPTION);
+    ::dlclose(module);
+
+    // The module shows only its two entry points; its engine stays inside.
+    std::string symbols = testcommon::RunCommand(std::string("nm -D --defined-only ") + ORV2_EXCEL_SERVER +
+                                                 " | awk '{print $3}' | sort");
+    EXPECT_EQ(symbols, "AutomationCreateInstance\nRegisterAutomationMacro\n");
+}
+
+// Random calls of every member with random arguments end in result codes, never a crash;
+// the sanitizer build runs the same loop.
+TEST_F(ExcelServer, RandomCallsEndInResultCodes) {
+    NewBook();
+    std::mt19937 random(7);
+    const char16_t* members[] = {u"Workbooks", u"Sheets", u"Cells",   u"Formula", u"Value",  u"Name",
+                                 u"Add",       u"Delete", u"Range",   u"Rows",    u"Column", u"Row",
+                                 u"EntireRow", u"Names",  u"PageSetup", u"LeftHeader", u"Count", u"Item",
+                                 u"Close",     u"Open",   u"Run",     u"Visible", u"Save",   u"Index"};
+    const WORD kinds[] = {kMethod, kGet, kPut, kMethod | kGet};
+    std::vector<Variant> objects;
+    objects.push_back(Variant::Object(app_.Get()));
+    for (int round = 0; round < 3000; ++round) {
+        Variant& target = objects[random() % objects.size()];
+        std::vector<Variant> args;
+        int count = random() % 4;
+        for (int i = 0; i < count; ++i) {
+            switch (random() % 6) {
+                case 0: args.push_back(Variant::I4(static_cast<int32_t>(random() % 5) - 1)); break;
+                case 1: args.push_back(Variant::Text(random() % 2 ? u"A1" : u"=1+")); break;
+                case 2: args.push_back(Variant::Omitted()); break;
+                case 3: args.push_back(Variant::R8(random() % 3 ? 1.0 : 1e300)); break;
+                case 4: args.push_back(objects[random() % objects.size()]); break;
+                default: args.push_back(Variant()); break;
+            }
+        }
+        const char16_t* member = members[random() % std::size(members)];
+        if (std::u16string(member) == u"Open" || std::u16string(member) == u"Save" ||
+            std::u16string(member) == u"Close")
+            continue;  // files are not what this loop is about
+        Outcome out = Try(target.pdispVal, member, kinds[random() % std::size(kinds)], std::move(args));
+        if (SUCCEEDED(out.hr) && out.result.vt == VT_DISPATCH && out.result.pdispVal && objects.size() < 64)
+            objects.push_back(std::move(out.result));
+    }
+}
+
+}  // namespace
+}  // namespace xls::testing
