@@ -12,6 +12,7 @@
 #include "platform/automation/variant_text.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
+#include "platform/excel/formula_text.h"
 
 namespace xls::excel {
 namespace {
@@ -126,7 +127,7 @@ void PutCellText(TSheet& sheet, int col, int row, const std::u16string& text) {
     if (text.empty()) {
         sheet.DeleteCell(col, row);
     } else if (text[0] == u'=' && text.size() > 1) {
-        sheet.SetCellAsFormula(col, row, WideToAnsi(text.substr(1)));
+        sheet.SetCellAsFormula(col, row, WideToAnsi(JoinSheetAreas(text.substr(1))));
     } else if (text[0] == u'\'') {
         sheet.SetCellAsString(col, row, text.substr(1));
     } else if (WideSameText(text, u"TRUE") || WideSameText(text, u"FALSE")) {

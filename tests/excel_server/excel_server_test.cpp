@@ -229,6 +229,9 @@ TEST_F(ExcelServer, SheetsAreAddedRenamedAndDeletedAndNamesResolveOnTheirSheet) 
     Variant area = Call(Sheet(second).pdispVal, u"Range", kGet, {Variant::Text(u"My Data!B1:My Data!B65536")});
     EXPECT_EQ(Converted(Call(area.pdispVal, u"Count", kMethod), VT_I4).lVal, 65536);
 
+    // The search formula of the host: an area of two 3-D references to one sheet.
+    Call(Cell(2, 2, 1).pdispVal, u"Formula", kPut, {Variant::Text(u"=MATCH(A4,'My Data'!B1:'My Data'!B65536,0)")});
+    EXPECT_EQ(BstrText(Call(Cell(2, 2, 1).pdispVal, u"Formula", kGet).bstrVal), u"=MATCH(A4,'My Data'!B1:B65536,0)");
     Call(Cell(2, 1, 1).pdispVal, u"Formula", kPut, {Variant::Text(u"='My Data'!B3+1")});
     EXPECT_EQ(BstrText(Call(Cell(2, 1, 1).pdispVal, u"Formula", kGet).bstrVal), u"='My Data'!B3+1");
 
