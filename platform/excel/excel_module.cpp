@@ -47,14 +47,23 @@ void SilenceEngineMessages() {
 
 }  // namespace
 
+// A message the engine showed during a member is its error, before any error that came
+// after it.
 Variant ServerObject::Call(DISPID id, const DispatchArgs& args) {
     t_engineMessage.clear();
-    Variant result = Answer(id, args);
-    if (!t_engineMessage.empty()) {
+    auto raiseMessage = [] {
         std::string text = WideToUtf8(t_engineMessage);
         t_engineMessage.clear();
         throw Exception(text);
+    };
+    Variant result;
+    try {
+        result = Answer(id, args);
+    } catch (const Exception&) {
+        if (!t_engineMessage.empty()) raiseMessage();
+        throw;
     }
+    if (!t_engineMessage.empty()) raiseMessage();
     return result;
 }
 

@@ -408,6 +408,27 @@ TEST_F(ExcelServer, FormatsArePutAsTheHostPutsThemAndAFormattedMissingCellIsBlan
               "6 Courier New 280 (255, 0, 0) 700 1 1 1 1 2 0 5 0 1 (0, 0, 255)\n");
 }
 
+// The engine's message boxes show nothing inside the server: their text is the error of
+// the member during which they came.
+TEST_F(ExcelServer, AMessageOfTheEngineBecomesTheMembersError) {
+    // A plain BIFF2 worksheet: BOF, one NUMBER cell (1.5 in A1), EOF.
+    const unsigned char biff2[] = {0x09, 0x00, 0x04, 0x00, 0x00, 0x00, 0x10, 0x00, 0x03, 0x00, 0x0F, 0x00, 0x00,
+                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8,
+                                   0x3F, 0x0A, 0x00, 0x00, 0x00};
+    std::string path = dir_ + "/biff2.xls";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(biff2, 1, sizeof biff2, f);
+    std::fclose(f);
+    ASSERT_EQ(Open(path).hr, S_OK);
+    EXPECT_EQ(Converted(Cell(1, 1, 1), VT_R8).dblVal, 1.5);
+    Outcome save = Try(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+    EXPECT_EQ(save.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(save.description, "Can not write Excel 2.1/3.0 files");
+    // The next member knows nothing of it.
+    EXPECT_EQ(Try(Book().pdispVal, u"Name", kGet).hr, S_OK);
+}
+
 HRESULT WriteMark(IDispatch* application, void*) {
     Variant book = Call(application, u"Workbooks", kGet, {Variant::I4(1)});
     Variant sheet = Call(book.pdispVal, u"Sheets", kGet, {Variant::I4(1)});
