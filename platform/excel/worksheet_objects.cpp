@@ -45,7 +45,11 @@ protected:
             case kName:
                 args.ExpectCount(0, 0);
                 if (args.IsPut()) {
-                    sheet.SetName(args.PutText());
+                    // The engine judges the rest of the naming rules.
+                    std::u16string name = args.PutText();
+                    if (!name.empty() && (name.front() == u'\'' || name.back() == u'\''))
+                        throw Exception("A sheet name may not begin or end with an apostrophe");
+                    sheet.SetName(name);
                     return Variant();
                 }
                 return Variant::Text(sheet.GetName());

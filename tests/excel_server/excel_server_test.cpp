@@ -291,6 +291,8 @@ TEST_F(ExcelServer, WhatTheApplicationRefusesEndsInAnErrorWithAText) {
     cases.push_back({u"Delete", kMethod, {}, DISP_E_EXCEPTION});  // the last sheet
     cases.push_back({u"Name", kPut, {Variant::Text(u"a/b")}, DISP_E_EXCEPTION});
     cases.push_back({u"Name", kPut, {Variant::Text(u"")}, DISP_E_EXCEPTION});
+    cases.push_back({u"Name", kPut, {Variant::Text(u"'quoted")}, DISP_E_EXCEPTION});
+    cases.push_back({u"Name", kPut, {Variant::Text(u"a name longer than thirty-one characters")}, DISP_E_EXCEPTION});
     cases.push_back({u"Range", kGet, {Variant::Text(u"NoSuchName")}, DISP_E_EXCEPTION});
     cases.push_back({u"Range", kGet, {Variant::Text(u"IW1")}, DISP_E_EXCEPTION});
     cases.push_back({u"NoSuchMember", kMethod, {}, DISP_E_UNKNOWNNAME});
