@@ -465,13 +465,22 @@ TEST_F(ExcelServer, RunRunsOnlyMacrosRegisteredWithTheServerModule) {
 TEST_F(ExcelServer, RandomCallsEndInResultCodes) {
     NewBook();
     std::mt19937 random(7);
-    const char16_t* members[] = {u"Workbooks", u"Sheets", u"Cells",   u"Formula", u"Value",  u"Name",
-                                 u"Add",       u"Delete", u"Range",   u"Rows",    u"Column", u"Row",
-                                 u"EntireRow", u"Names",  u"PageSetup", u"LeftHeader", u"Count", u"Item",
-                                 u"Close",     u"Open",   u"Run",     u"Visible", u"Save",   u"Index"};
+    const char16_t* members[] = {u"Workbooks", u"Sheets",    u"Cells",     u"Formula",   u"Value",   u"Name",
+                                 u"Add",       u"Delete",    u"Range",     u"Rows",      u"Column",  u"Row",
+                                 u"EntireRow", u"Names",     u"PageSetup", u"LeftHeader", u"Count", u"Item",
+                                 u"Close",     u"Open",      u"Run",       u"Visible",   u"Save",    u"Index",
+                                 u"Font",      u"Interior",  u"Borders",   u"Bold",      u"Size",    u"Color",
+                                 u"Underline", u"LineStyle", u"Weight",    u"HorizontalAlignment", u"Subscript"};
     const WORD kinds[] = {kMethod, kGet, kPut, kMethod | kGet};
     std::vector<Variant> objects;
+    int32_t one = 1;
     objects.push_back(Variant::Object(app_.Get()));
+    objects.push_back(Book());
+    objects.push_back(Sheet(one));
+    objects.push_back(Cell(1, 1, 1));
+    objects.push_back(Call(Cell(1, 2, 2).pdispVal, u"Font", kMethod));
+    objects.push_back(Call(Cell(1, 2, 2).pdispVal, u"Borders", kGet, {Variant::I4(8)}));
+    objects.push_back(Call(Sheet(one).pdispVal, u"PageSetup", kMethod));
     for (int round = 0; round < 3000; ++round) {
         Variant& target = objects[random() % objects.size()];
         std::vector<Variant> args;
