@@ -1,5 +1,7 @@
 // Reads a workbook from the bytes given, as a compound file or a plain BIFF2-4 file, and
 // writes what was read back into memory: any input either reads or fails with a message.
+// Protected workbooks are opened with a fixed password (that of the corpus's RC4 file) and
+// saved protected again.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,13 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = (xls::SetMessageSink([](const std::u16string&, const std::u16string&) {}), true);
     (void)quiet;
     xls::TTabrix2 book;
+    book.OnPassword = [](xls::TTabrix2*, std::u16string& password) { password = u"password"; };
     xls::TMemoryStream source(std::vector<uint8_t>(data, data + size));
     try {
         book.ReadFromStream(&source);
     } catch (const xls::Exception&) {
         return 0;
     }
-    if (book.GetVersion() < xls::xvExcel50) return 0;
+    if (book.GetVersion() < xls::xvExcel40) return 0;
     xls::TMemoryStream target;
     try {
         book.WriteToStream(&target);

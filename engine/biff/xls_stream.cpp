@@ -6,6 +6,8 @@
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/files.h"
+#include "platform/le_bytes.h"
+#include "platform/random.h"
 
 namespace xls {
 
@@ -42,6 +44,7 @@ void TXLSStream::Release() {
     pieceByteCount_ = 0;
     pieceHeaderPos_ = -1;
     lastDataStart_ = -1;
+    cipher_.reset();
 }
 
 void TXLSStream::Abandon() { Release(); }
@@ -199,7 +202,7 @@ size_t TXLSStream::RawRead(void* buffer, size_t count) {
 size_t TXLSStream::Read(void* buffer, size_t count) {
     if (continued_) return ContinuedRead(static_cast<uint8_t*>(buffer), count);
     size_t n = RawRead(buffer, count);
-    if (cipher_ && n) cipher_->Decrypt(static_cast<uint8_t*>(buffer), n, GetPosition());
+    Decrypt(static_cast<uint8_t*>(buffer), n);
     return n;
 }
 
@@ -211,7 +214,7 @@ size_t TXLSStream::ContinuedRead(uint8_t* buffer, size_t count) {
         size_t n = static_cast<size_t>(std::min<int64_t>(avail, static_cast<int64_t>(count - done)));
         if (n > 0) {
             size_t got = RawRead(buffer + done, n);
-            if (cipher_ && got) cipher_->Decrypt(buffer + done, got, GetPosition());
+            Decrypt(buffer + done, got);
             done += got;
             piecePos_ += static_cast<int64_t>(got);
             if (got < n) break;
@@ -268,6 +271,51 @@ size_t TXLSStream::ReadSkipCipher(void* buffer, size_t count) {
     size_t n = ReadNoDecrypt(buffer, count);
     if (cipher_ && n) cipher_->SkipKeystream(start, static_cast<int64_t>(n));
     return n;
+}
+
+void TXLSStream::Decrypt(uint8_t* buffer, size_t count) {
+    if (cipher_ && count) cipher_->Crypt(buffer, count, GetPosition() - int64_t(count));
+}
+
+size_t TXLSStream::ReadRecordData(uint16_t id, void* buffer, size_t count) {
+    const size_t clear = cipher_ ? ClearDataBytes(id, count) : 0;
+    const size_t n = ReadSkipCipher(buffer, clear);
+    if (n < clear) return n;
+    return n + Read(static_cast<uint8_t*>(buffer) + clear, count - clear);
+}
+
+bool TXLSStream::SetReadPassword(const uint8_t* filePass, size_t length, const std::u16string& password) {
+    if (!VerifyPassword(filePass, length, password)) return false;
+    cipher_ = std::make_unique<TRC4BlockCipher>(password, filePass + 6);
+    cipher_->SkipKeystream(0, GetPositionSafe());
+    return true;
+}
+
+void TXLSStream::ApplyWritePassword(const std::u16string& password) {
+    CheckOpen();
+    const int64_t size = channel_->Seek(0, soEnd);
+    std::vector<uint8_t> bytes(size_t(std::max<int64_t>(size, 0)));
+    channel_->Seek(0, soBeginning);
+    if (channel_->Read(bytes.data(), bytes.size()) != bytes.size()) throw Exception("Stream read error");
+    size_t pos = bytes.size() >= 4 ? 4 + GetU16(bytes.data() + 2) : bytes.size();
+    if (pos + 4 + kFilePassRC4Length > bytes.size() || GetU16(bytes.data() + pos) != kRecordFilePass ||
+        GetU16(bytes.data() + pos + 2) != kFilePassRC4Length)
+        throw Exception("Record FILEPASS missing");
+    uint8_t salt[16], verifier[16];
+    FillRandom(salt, sizeof salt);
+    FillRandom(verifier, sizeof verifier);
+    const std::vector<uint8_t> filePass = MakeFilePassRC4(password, salt, verifier);
+    std::copy(filePass.begin(), filePass.end(), bytes.begin() + int64_t(pos + 4));
+    TRC4BlockCipher cipher(password, salt);
+    for (pos += 4 + kFilePassRC4Length; pos + 4 <= bytes.size();) {
+        const uint16_t id = GetU16(bytes.data() + pos);
+        const size_t start = pos + 4, length = std::min<size_t>(GetU16(bytes.data() + pos + 2), bytes.size() - start);
+        const size_t clear = ClearDataBytes(id, length);
+        cipher.Crypt(bytes.data() + start + clear, length - clear, int64_t(start + clear));
+        pos = start + length;
+    }
+    channel_->Seek(0, soBeginning);
+    channel_->Write(bytes.data(), bytes.size());
 }
 
 uint16_t TXLSStream::PeekRecordId() {

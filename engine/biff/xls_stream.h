@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/biff/extra_objects.h"
+#include "engine/biff/xls_cipher.h"
 #include "engine/biff/stream.h"
 #include "engine/biff/xls_types.h"
 #include "platform/compound_file.h"
@@ -21,16 +22,6 @@ struct TRecordHeader {
 inline constexpr uint16_t kRecordContinue = 0x003C;
 inline constexpr uint16_t kRecordMsoDrawingGroup = 0x00EB;
 inline constexpr uint16_t kRecordGelFrame = 0x1066;
-
-// The decryption a protected workbook switches on. Positions are workbook-stream positions.
-class TStreamCipher {
-public:
-    virtual ~TStreamCipher() = default;
-    // Decrypts count bytes just read, which end at stream position end.
-    virtual void Decrypt(uint8_t* buffer, size_t count, int64_t end) = 0;
-    // Advances the keystream, standing at stream position offset, by count bytes.
-    virtual void SkipKeystream(int64_t offset, int64_t count) = 0;
-};
 
 class TXLSStream {
 public:
@@ -99,9 +90,21 @@ public:
     // An 8-byte cell area record: first row, last row, first column, last column.
     void WriteArea(uint16_t row1, uint16_t row2, uint16_t col1, uint16_t col2);
 
-    // Decryption: on once a cipher is set (by the password check of a protected workbook).
-    void SetCipher(std::unique_ptr<TStreamCipher> cipher) { cipher_ = std::move(cipher); }
+    // Protected workbooks (the RC4 scheme). True when the password opens the FILEPASS
+    // record just read; decrypting is then on for the rest of the stream, with the
+    // keystream standing at the current position. A failed check leaves it off.
+    bool SetReadPassword(const uint8_t* filePass, size_t length, const std::u16string& password);
+    static bool VerifyPassword(const uint8_t* filePass, size_t length, const std::u16string& password) {
+        return CheckFilePassRC4(filePass, length, password);
+    }
     bool Decrypting() const { return cipher_ != nullptr; }
+    // Reads count bytes of a record's data: deciphered, but for the bytes the scheme
+    // leaves in clear (BOF, INTERFACEHDR, BOUNDSHEET's stream position and the like).
+    size_t ReadRecordData(uint16_t id, void* buffer, size_t count);
+    // Enciphers the workbook stream written so far under the password: the 54-byte
+    // FILEPASS that must follow the first BOF ("Record FILEPASS missing") gets a fresh
+    // salt and verifier, and every byte the reader deciphers is enciphered.
+    void ApplyWritePassword(const std::u16string& password);
 
 private:
     // Where the bytes go: the workbook stream, the plain file, or a caller's stream.
@@ -130,13 +133,15 @@ private:
     int64_t lastDataStart_ = -1;  // where the data of the last header read begins
     int64_t lastLength_ = kMaxRecordDataBIFF8;
 
-    std::unique_ptr<TStreamCipher> cipher_;
+    std::unique_ptr<TRC4BlockCipher> cipher_;
 
     void Release();
     void CheckOpen() const;
     int64_t GetPositionSafe();
     size_t RawRead(void* buffer, size_t count);
     size_t ContinuedRead(uint8_t* buffer, size_t count);
+    // Deciphers count bytes just read, which end at the current position.
+    void Decrypt(uint8_t* buffer, size_t count);
 };
 
 }  // namespace xls

@@ -41,6 +41,7 @@ void TTabrixRead::Reset() {
     done_ = false;
     skippingUserViews_ = false;
     textCodePage_ = 0;
+    password_.clear();
 }
 
 void TTabrixRead::Progress(int value) {
@@ -65,6 +66,9 @@ void TTabrixRead::Read(TStream* source) {
         }
         Progress(0);
         RecordLoop();
+        // A save keeps the protection of the workbook read (none for an unprotected one)
+        // unless the caller changes it.
+        owner_.WritePassword = password_;
         Progress(100);
     } catch (...) {
         // The cells read so far refer to formats whose uses are not counted: every
@@ -99,7 +103,8 @@ void TTabrixRead::RecordLoop() {
             const uint16_t id = header_.Id;
             const bool readsItself = IsBOF(id) || id == BIFFRECID_SST || id == 0x00EB || id == 0x00EC;
             if (!readsItself && header_.Length > 0) {
-                if (stream_.Read(buffer_.data(), header_.Length) < header_.Length) throw Exception(kRecordTooShort);
+                if (stream_.ReadRecordData(id, buffer_.data(), header_.Length) < header_.Length)
+                    throw Exception(kRecordTooShort);
             }
             if (count % 100 == 0 && count > 0 && owner_.OnProgress && streamSize > 0)
                 Progress(int(std::lround(double(stream_.GetPosition()) / double(streamSize) * 100.0)));
@@ -444,7 +449,7 @@ void TTabrixRead::KeepSubstreamRaw() {
         if (stream_.ReadHeader(h) < 4) throw Exception("Unexpected end of file");
         if (h.Length > buffer_.size()) throw Exception(kRecordTooShort);
         const size_t got = IsBOF(h.Id) ? stream_.ReadSkipCipher(buffer_.data(), h.Length)
-                                       : stream_.Read(buffer_.data(), h.Length);
+                                       : stream_.ReadRecordData(h.Id, buffer_.data(), h.Length);
         if (got < h.Length) throw Exception(kRecordTooShort);
         if (IsBOF(h.Id)) ++depth;
         else if (h.Id == BIFFRECID_EOF) --depth;
@@ -504,17 +509,23 @@ void TTabrixRead::ReadBoundsheet() {
 
 void TTabrixRead::ReadFilePass() {
     keep_ = false;
-    TRecordReader r(Data(), Length());
-    const uint16_t type = r.U16();
-    if (type == 0) throw Exception("File encrypted with non-standard key. French?");
-    if (type != 1) throw Exception("Can not read file, unknown type of encryption.");
-    r.Need(52);
+    switch (FilePassKind(version_, Data(), Length())) {
+        case TFilePassKind::XorObfuscation:
+            throw Exception("File encrypted with XOR obfuscation, which this build can not read.");
+        case TFilePassKind::CryptoApiRC4:
+            throw Exception("File encrypted with CryptoAPI RC4, which this build can not read.");
+        case TFilePassKind::Unknown:
+            throw Exception("Can not read file, unknown type of encryption.");
+        case TFilePassKind::RC4:
+            break;
+    }
+    TRecordReader(Data(), Length()).Need(kFilePassRC4Length);
     if (!owner_.OnPassword) throw Exception("File is encrypted. Password required.");
     std::u16string password;
     owner_.OnPassword(&owner_, password);
     if (password.empty()) throw Exception("Password is missing.");
-    // Deciphering is not available yet: the file cannot be read.
-    throw Exception("Invalid password");
+    if (!stream_.SetReadPassword(Data(), Length(), password)) throw Exception("Invalid password");
+    password_ = password;
 }
 
 // External references and defined names go to the formula handler, which writes them

@@ -59,6 +59,7 @@ private:
     bool skippingUserViews_ = false;
     int64_t recordStart_ = 0;
     int textCodePage_ = 0;  // of 8-bit text below BIFF8 (0: the system code page)
+    std::u16string password_;  // that opened a protected workbook
 
     void RecordLoop();
     void Dispatch();

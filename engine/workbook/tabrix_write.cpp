@@ -183,8 +183,9 @@ void TTabrixWrite::BuildBoundsheetList() {
 
 void TTabrixWrite::WriteBiff58(TStream* target) {
     const TExcelVersion version = owner_.GetVersion();
-    // Enciphering on save is not available: never write such a file unprotected.
-    if (!owner_.WritePassword.empty()) throw Exception("Saving with a password is not supported");
+    // The scheme exists for BIFF8 only: never write such a file unprotected.
+    if (!owner_.WritePassword.empty() && version != xvExcel97)
+        throw Exception("Saving with a password is possible in Excel 97 files only");
     BuildBoundsheetList();
     if (owner_.ExtraObjects().Count() > 0 || owner_.ExtraObjects().StreamCount() > 0)
         stream_.SetExtraObjects(&owner_.ExtraObjects());
@@ -211,6 +212,7 @@ void TTabrixWrite::WriteBiff58(TStream* target) {
             WriteSheet(i);
         }
         WriteChartSheetsBefore(chart, INT32_MAX);
+        if (!owner_.WritePassword.empty()) stream_.ApplyWritePassword(owner_.WritePassword);
         if (stream_.GetPreserveMacros() && owner_.ExtraObjects().Count() > 0) stream_.WriteExtraStorages();
         stream_.Close();
     } catch (...) {
@@ -304,6 +306,13 @@ void TTabrixWrite::WriteGlobalRecord(int index) {
             return;
         default:
             WriteStored(globals, index);
+            // A protected workbook announces itself right after the globals BOF; the
+            // record is filled in when the stream is enciphered.
+            if (block->Id == 0x0809 && block->Length() >= 4 && GetU16(block->Data.data() + 2) == 0x0005 &&
+                !owner_.WritePassword.empty()) {
+                const uint8_t placeHolder[kFilePassRC4Length] = {};
+                WriteRecordData(kRecordFilePass, placeHolder, sizeof placeHolder);
+            }
             return;
     }
 }

@@ -255,36 +255,6 @@ TEST(XLSStreamRead, UnicodeCharsAreLatin1OrUtf16) {
     SetAnsiCodePage(saved);
 }
 
-// A cipher that records what it was asked to do and XORs with 0x55.
-struct FakeCipher : TStreamCipher {
-    std::vector<std::pair<int64_t, int64_t>>* skips;
-    void Decrypt(uint8_t* b, size_t n, int64_t) override {
-        for (size_t i = 0; i < n; ++i) b[i] ^= 0x55;
-    }
-    void SkipKeystream(int64_t offset, int64_t count) override { skips->push_back({offset, count}); }
-};
-
-TEST(XLSStreamRead, DecryptionHookSeesDataButNotHeadersOrPeeks) {
-    TMemoryStream mem(Cat({Rec(0x0809, {1, 2}), Rec(0x0006, {0x55 ^ 7, 0x55 ^ 8})}));
-    TXLSStream s;
-    s.OpenRecords(mem, xvExcel97);
-    std::vector<std::pair<int64_t, int64_t>> skips;
-    auto c = std::make_unique<FakeCipher>();
-    c->skips = &skips;
-    s.SetCipher(std::move(c));
-    TRecordHeader h;
-    uint8_t b[2];
-    s.ReadHeader(h);
-    s.ReadSkipCipher(b, 2);
-    EXPECT_EQ(b[0], 1);
-    EXPECT_EQ(s.PeekRecordId(), 0x0006);
-    s.ReadHeader(h);
-    s.Read(b, 2);
-    EXPECT_EQ(b[0], 7);
-    EXPECT_EQ(b[1], 8);
-    EXPECT_EQ(skips, (std::vector<std::pair<int64_t, int64_t>>{{0, 4}, {4, 2}, {6, 4}}));
-}
-
 // ---- files
 
 struct TempDir {

@@ -322,7 +322,7 @@ TEST_F(EndToEndTest, FailedOpensLeaveNoWorkbook) {
         fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
     }
-    const std::string encrypted = ORV2_CORPUS "/sheetjs/password_2002_40_basecrypto.xls";
+    const std::string encrypted = ORV2_CORPUS "/sheetjs/password_2002_40_972000.xls";
     struct Case {
         std::string file;
         int language;

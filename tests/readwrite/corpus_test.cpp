@@ -50,10 +50,13 @@ TEST(CorpusRead, EncryptedWorkbooksAreRefusedWithAMessage) {
         if (f.find("password_") == std::string::npos) continue;
         TTabrix2 book;
         const std::string failure = ReadBook(book, f);
-        // XOR obfuscation and unknown kinds are refused with their own messages.
-        const char* expected = f.find("biff5_") != std::string::npos ? "Can not read file, unknown type of encryption."
-                               : f.find("_xor") != std::string::npos ? "File encrypted with non-standard key. French?"
-                                                                      : "File is encrypted. Password required.";
+        // Without a password handler: the kinds this build does not read say which they
+        // are, the RC4 one asks for a password.
+        const char* expected = f.find("_xor") != std::string::npos
+                                   ? "File encrypted with XOR obfuscation, which this build can not read."
+                               : f.find("_972000") != std::string::npos
+                                   ? "File is encrypted. Password required."
+                                   : "File encrypted with CryptoAPI RC4, which this build can not read.";
         EXPECT_NE(failure.find(std::string("\r") + expected), std::string::npos) << f << ": " << failure;
         ++seen;
     }
