@@ -17,7 +17,7 @@ namespace xls {
 
 uint16_t FileXFIndex(bool xfShift, TExcelVersion version, uint16_t xf) {
     if (!xfShift) return xf;
-    if (version <= xvExcel40) return uint16_t(xf + 21);
+    if (version <= xvExcel40) return xf;  // the plain file writes the XF table as it stands
     if (version == xvExcel50) return uint16_t(xf + 16);
     return xf;
 }
@@ -145,6 +145,15 @@ void TCellRecordWriter::WriteBlanks(TCell& first, int row, int col) {
     PutU16(body_, uint16_t(col));
     PutU16(body_, XF(first));
     int last = col;
+    // Files before BIFF5 know no MULBLANK: each blank cell is its own record.
+    if (version_ < xvExcel50) {
+        Record(BIFFRECID_BLANK, body_.data(), body_.size());
+        while (TCell* next = sheet_.Cells().NextBlankInRow()) {
+            Head(row, int(next->CellKey & 0xFF), XF(*next));
+            Record(BIFFRECID_BLANK, rec_, 6);
+        }
+        return;
+    }
     while (TCell* next = sheet_.Cells().NextBlankInRow()) {
         if (int(next->CellKey & 0xFF) != last + 1) throw Exception("Row error in writing MULBLANK");
         last = int(next->CellKey & 0xFF);
@@ -160,7 +169,10 @@ void TCellRecordWriter::WriteBlanks(TCell& first, int row, int col) {
 
 void TCellRecordWriter::WriteNumber(double value, uint16_t xf, int row, int col) {
     uint32_t rk;
-    if (EncodeRK(value, rk) && run_.Add(row, col, xf, rk)) return;
+    if (EncodeRK(value, rk) && run_.Add(row, col, xf, rk)) {
+        if (version_ < xvExcel50) run_.Flush(stream_);  // no MULRK before BIFF5
+        return;
+    }
     run_.Flush(stream_);
     Head(row, col, xf);
     std::memcpy(rec_ + 6, &value, 8);
@@ -237,10 +249,12 @@ void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int
     PutU16(body_, XF(cell));
     PutBytes(body_, result, 8);
     PutU16(body_, sheet_.RecalcFormulas ? 0x0002 : 0);
-    PutU32(body_, 0);
+    // BIFF3 and BIFF4 have their own FORMULA id and no 4-byte field before the tokens.
+    const bool old = version_ < xvExcel50;
+    if (!old) PutU32(body_, 0);
     PutU16(body_, uint16_t(cell.FormulaLength()));
     PutBytes(body_, cell.TokenData(), size_t(blockSize));
-    Record(BIFFRECID_FORMULA, body_.data(), body_.size());
+    Record(old ? 0x0406 : BIFFRECID_FORMULA, body_.data(), body_.size());
     // The ARRAY record comes right after the FORMULA of its first cell, before the
     // STRING of the result, where readers look for it.
     if (kind == ckArrayFormula) {

@@ -159,7 +159,8 @@ void TTabrix2::ReadFromStream(TStream* source) {
 }
 
 void TTabrix2::WriteToStream(TStream* target) {
-    if (version_ == xvExcel21 || version_ == xvExcel30) ShowMessage(u"Can not write Excel 2.1/3.0 files");
+    // Nothing of a file these versions need would be written: refuse before anything is.
+    if (version_ == xvExcel21 || version_ == xvExcel30) throw Exception("Can not write Excel 2.1/3.0 files");
     if (OnProgress) {
         OnProgress(this, 0);
         ProgressTotal = 0;

@@ -58,6 +58,9 @@ public:
 
     // Writes the workbook to the component's Filename, or into the given stream.
     void WriteBiff58(TStream* target = nullptr);
+    // Writes the one worksheet of the workbook as a plain Excel 4.0 file; a workbook of
+    // more sheets is refused before anything is written.
+    void WriteBiff4(TStream* target = nullptr);
 
 private:
     TTabrix2& owner_;

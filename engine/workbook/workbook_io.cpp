@@ -13,9 +13,9 @@ void ReadWorkbookFile(TTabrix2& book, TStream* source) {
 }
 
 void WriteWorkbookFile(TTabrix2& book, TStream* target) {
-    if (book.GetVersion() < xvExcel50) throw Exception("Writing files older than Excel 5.0 is not supported by this build");
     TTabrixWrite writer(book);
-    writer.WriteBiff58(target);
+    if (book.GetVersion() >= xvExcel50) writer.WriteBiff58(target);
+    else writer.WriteBiff4(target);
 }
 
 }  // namespace xls

@@ -143,8 +143,9 @@ TEST_F(CorpusTest, WorkbooksSavedThroughTheExportsReadTheSameInXlrd) {
         if (lib.FileCall("FileOpen", copy) != 0 || lib.Call("FileSave") != 0) {
             std::string why = err.Text();
             lib.Call("FileClose");
-            // A gap of the engine's writer is listed, not hidden; any other failure fails.
-            if (why.find("not supported by this build") != std::string::npos)
+            // BIFF2 and BIFF3 files are refused with the component's message and listed;
+            // any other failure fails.
+            if (why.find("Can not write Excel 2.1/3.0 files") != std::string::npos)
                 unsupported.push_back(file);
             else
                 ADD_FAILURE() << file << ": open and save failed: " << why;

@@ -612,17 +612,31 @@ TEST(Workbook, FailedReadLeavesAnEmptyWorkbook) {
     EXPECT_TRUE(book.XFShift);
 }
 
-TEST(Workbook, WritingOldVersionsShowsTheMessageFirst) {
-    TTabrix2 book;
-    MessageCapture messages;
-    std::vector<int> progress;
-    book.OnProgress = [&](TTabrix2*, int32_t v) { progress.push_back(v); };
-    book.SetVersion(xvExcel30);
-    TMemoryStream out;
-    EXPECT_THROW(book.WriteToStream(&out), Exception);
-    EXPECT_EQ(messages.texts, std::vector<std::u16string>{u"Can not write Excel 2.1/3.0 files"});
-    EXPECT_EQ(progress, std::vector<int>{0});
-    EXPECT_EQ(book.ProgressTotal, 0);  // nothing filled yet
+// Excel 2.1 and 3.0 files are refused before anything is written, with the component's
+// message; an Excel 4.0 file holds one sheet, so a workbook of more is refused.
+TEST(Workbook, WritingOldVersionsIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        TExcelVersion version;
+        int sheets;
+        std::string message;
+    } cases[] = {
+        {xvExcel21, 1, "Can not write Excel 2.1/3.0 files"},
+        {xvExcel30, 1, "Can not write Excel 2.1/3.0 files"},
+        {xvExcel40, 3, "An Excel 4.0 file holds one sheet; this workbook has 3"},
+    };
+    for (const Case& c : cases) {
+        TTabrix2 book;
+        MessageCapture messages;
+        std::vector<int> progress;
+        book.OnProgress = [&](TTabrix2*, int32_t v) { progress.push_back(v); };
+        for (int i = 1; i < c.sheets; ++i) book.Sheets().Add(0);
+        book.SetVersion(c.version);
+        TMemoryStream out;
+        EXPECT_EQ(testcommon::MessageOf([&] { book.WriteToStream(&out); }), c.message);
+        EXPECT_EQ(out.Size(), 0);
+        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(book.Sheets().Count(), c.sheets);
+    }
 }
 
 TEST(Workbook, StepProgressReportsChangedShares) {

@@ -1,0 +1,213 @@
+// The plain worksheet file of Excel 4.0: one sheet, no compound file, every record in its
+// BIFF4 form, generated from the model.
+#include <algorithm>
+#include <map>
+
+#include "engine/biff/record_bytes.h"
+#include "engine/biff/record_storage.h"
+#include "engine/drawing/escher_drawing.h"
+#include "engine/model/palette.h"
+#include "engine/workbook/cell_records.h"
+#include "engine/workbook/cell_writer.h"
+#include "engine/workbook/tabrix.h"
+#include "engine/workbook/tabrix_write.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/files.h"
+#include "platform/format.h"
+
+namespace xls {
+
+namespace {
+
+// Sheet settings records whose BIFF8 form is also their BIFF4 form, in writing order.
+constexpr uint16_t kSheetSettings[] = {0x000D, 0x000C, 0x000F, 0x0011, 0x0010, 0x005F, 0x002A,
+                                       0x002B, 0x0082, 0x0080, 0x0225, 0x0081};
+constexpr uint16_t kPrintSettings[] = {0x0083, 0x0084, 0x00A1};
+
+// A 5-bit colour index of BIFF3/4: the system colours 64 and 65 take their old numbers.
+uint32_t OldColour(uint32_t index, uint32_t systemColour) {
+    if (index >= 64) return systemColour;
+    return index < 32 ? index : 0x18;
+}
+
+uint32_t Field(const uint8_t* p, int bytes, int shift, int width) {
+    uint32_t v = bytes == 2 ? GetU16(p) : GetU32(p);
+    return (v >> shift) & ((1u << width) - 1);
+}
+
+uint32_t OldBorder(uint32_t style) { return style <= 7 ? style : 1; }
+
+// The BIFF4 XF of a BIFF8 XF body: 8-bit font and format indexes (the format is numbered by
+// its place among the FORMAT records), 3-bit border styles and 5-bit colours.
+std::vector<uint8_t> XFRecordBIFF4(const std::vector<uint8_t>& x, uint8_t formatIndex) {
+    if (x.size() < 20) throw Exception(kRecordTooShort);
+    std::vector<uint8_t> out;
+    const uint16_t font = GetU16(x.data());
+    PutU8(out, uint8_t(font <= 255 ? font : 0));
+    PutU8(out, formatIndex);
+    PutU16(out, GetU16(x.data() + 4));  // protection, style flag and parent
+    const uint8_t rotation = x[7];
+    const uint32_t orientation = rotation == 255 ? 1 : rotation > 135 ? 3 : rotation > 45 ? 2 : 0;
+    const uint32_t horiz = x[6] & 7, vert = std::min<uint32_t>((x[6] >> 4) & 7, 3);
+    PutU8(out, uint8_t((horiz == 7 ? 0 : horiz) | (x[6] & 0x08) | vert << 4 | orientation << 6));
+    PutU8(out, uint8_t(x[9] & 0xFC));
+    const uint8_t* b1 = x.data() + 10;
+    const uint8_t* b2 = x.data() + 14;
+    const uint8_t* b3 = x.data() + 18;
+    const uint32_t pattern = std::min<uint32_t>(Field(b2, 4, 26, 6), 18);
+    PutU16(out, uint16_t(pattern | OldColour(Field(b3, 2, 0, 7), 0x18) << 6 | OldColour(Field(b3, 2, 7, 7), 0x19) << 11));
+    const uint32_t border = OldBorder(Field(b1, 4, 8, 4)) | OldColour(Field(b2, 4, 0, 7), 0x18) << 3 |
+                            OldBorder(Field(b1, 4, 0, 4)) << 8 | OldColour(Field(b1, 4, 16, 7), 0x18) << 11 |
+                            OldBorder(Field(b1, 4, 12, 4)) << 16 | OldColour(Field(b2, 4, 7, 7), 0x18) << 19 |
+                            OldBorder(Field(b1, 4, 4, 4)) << 24 | OldColour(Field(b1, 4, 23, 7), 0x18) << 27;
+    PutU32(out, border);
+    return out;
+}
+
+// FONT of BIFF3/4: height, attributes, colour, 8-bit name.
+std::vector<uint8_t> FontRecordBIFF4(const TXFont& font, int codePage) {
+    std::vector<uint8_t> out;
+    PutU16(out, uint16_t(font.Size20));
+    uint16_t options = 0;
+    if (font.Style & StyleBit(xfsBold)) options |= 0x0001;
+    if (font.Style & StyleBit(xfsItalic)) options |= 0x0002;
+    if (font.Underline != xulNone) options |= 0x0004;
+    if (font.Style & StyleBit(xfsStrikeOut)) options |= 0x0008;
+    PutU16(out, options);
+    PutU16(out, font.Color == 0 ? 0x7FFF : uint16_t(font.Color));
+    const std::string name = WideToAnsi(font.Name, codePage).substr(0, 255);
+    PutU8(out, uint8_t(name.size()));
+    PutBytes(out, name.data(), name.size());
+    return out;
+}
+
+}  // namespace
+
+void TTabrixWrite::WriteBiff4(TStream* target) {
+    const int sheetCount = owner_.Sheets().Count() + owner_.SheetCharts().Count();
+    if (sheetCount != 1)
+        throw Exception(Format("An Excel 4.0 file holds one sheet; this workbook has %d", sheetCount));
+    if (!owner_.WritePassword.empty()) throw Exception("Saving with a password is possible in Excel 97 files only");
+    TSheet& sheet = *owner_.Sheets().GetItem(0);
+    sheet.StoreProtection();
+    sheet.UpdateDimensions();
+    if (!sheet.LoadedFromFile) {
+        sheet.RecordStorage().FillFromDefaults();
+        sheet.LoadedFromFile = 1;
+    }
+    TRecordStorageGlobals& globals = owner_.GlobalStorage();
+    if (globals.Count() == 0) globals.FillFromDefaults();
+    TRecordStorageSheet& storage = sheet.RecordStorage();
+    int codePage = WorkbookCodePage(owner_);
+    if (codePage == 0) codePage = AnsiCodePage();
+    sheetIndex_ = 0;
+    stream_.SetTargetStream(target);
+    try {
+        stream_.OpenWrite(target ? std::string() : WideFileNameToPath(owner_.Filename), xvExcel40);
+        const uint8_t bof[6] = {0x00, 0x00, 0x10, 0x00, 0xAF, 0x18};
+        WriteRecordData(0x0409, bof, sizeof bof);
+
+        // The user name: a length byte that never claims more than the 31 characters kept.
+        const std::string user = WideToAnsi(AnsiToWide(owner_.GetUserName()), codePage).substr(0, 31);
+        std::vector<uint8_t> access(32, ' ');
+        access[0] = uint8_t(user.size());
+        std::copy(user.begin(), user.end(), access.begin() + 1);
+        WriteRecordData(0x005C, access.data(), access.size());
+        uint8_t cp[2];
+        SetU16(cp, uint16_t(codePage));
+        WriteRecordData(0x0042, cp, 2);
+
+        auto writeDefault = [&](const TRecordBlock* b) {
+            if (b) WriteRecordData(b->Id, b->Data.data(), b->Data.size());
+        };
+        for (uint16_t id : kSheetSettings) writeDefault(storage.GetDefault(id));
+        for (uint16_t id : {0x000E, 0x0022, 0x008D}) writeDefault(globals.GetDefault(id));
+
+        for (int i = 0; i < owner_.Fonts().Count(); ++i) {
+            if (i == 4) continue;  // font 4 is never stored
+            const std::vector<uint8_t> d = FontRecordBIFF4(*owner_.Fonts().GetItem(i), codePage);
+            WriteRecordData(0x0231, d.data(), d.size());
+        }
+        for (const TRecordBlock& b : sheet.PrintSettings().HeaderFooterRecords(false)) writeDefault(&b);
+        for (const TRecordBlock& b : sheet.PrintSettings().MarginRecords()) writeDefault(&b);
+        for (uint16_t id : kPrintSettings) writeDefault(storage.GetDefault(id));
+        writeDefault(globals.GetDefault(0x0040));
+
+        // Number formats are numbered by their place among the FORMAT records.
+        const TNumberFormats& formats = owner_.CellFormats().NumberFormats();
+        std::map<int, uint8_t> place;
+        for (int i = 0; i < formats.Count(); ++i) {
+            const TNumberFormat& f = *formats.GetItem(i);
+            if (f.Text.empty() && f.Id != 0) continue;
+            if (place.size() == 256) throw Exception("An Excel 4.0 file holds at most 256 number formats");
+            const std::string text = WideToAnsi(f.Id == 0 && f.Text.empty() ? u"General" : f.Text, codePage).substr(0, 255);
+            std::vector<uint8_t> d = {0, 0, uint8_t(text.size())};
+            PutBytes(d, text.data(), text.size());
+            place[f.Id] = uint8_t(place.size());
+            WriteRecordData(0x041E, d.data(), d.size());
+        }
+        writeDefault(globals.GetDefault(0x0019));
+        writeDefault(storage.GetDefault(0x0012));
+        const TCellFormats& xfs = owner_.CellFormats();
+        for (int i = 0; i < xfs.Count(); ++i) {
+            const TCellFormat& xf = *xfs.GetItem(i);
+            auto found = place.find(xf.GetNumberFormatId());
+            const std::vector<uint8_t> d = XFRecordBIFF4(xf.WriteBIFF8(), found == place.end() ? 0 : found->second);
+            WriteRecordData(0x0443, d.data(), d.size());
+        }
+        if (owner_.XFShift) {
+            for (const auto& s : TStyles::BuiltInStyles()) WriteRecordData(0x0293, s.data(), s.size());
+        } else {
+            const TStyles& styles = owner_.Styles();
+            for (int i = 0; i < styles.Count(); ++i) WriteRecordData(0x0293, styles.GetItem(i).data(), 4);
+        }
+        writeDefault(storage.GetDefault(0x0055));
+        sheet.Columns().SaveToStream(stream_);
+
+        std::vector<uint8_t> dim;
+        if (const TRecordBlock* d = storage.GetDimensions(); d && d->Length() >= 12) {
+            PutU16(dim, uint16_t(std::min<uint32_t>(GetU32(d->Data.data()), 0xFFFF)));
+            PutU16(dim, uint16_t(std::min<uint32_t>(GetU32(d->Data.data() + 4), 0xFFFF)));
+            PutU16(dim, GetU16(d->Data.data() + 8));
+            PutU16(dim, GetU16(d->Data.data() + 10));
+        } else {
+            dim.assign(8, 0);
+        }
+        PutU16(dim, 0);
+        WriteRecordData(0x0200, dim.data(), dim.size());
+        TXLSRows& rows = sheet.Rows();
+        for (int r = 0; r < rows.Count(); ++r) {
+            const std::vector<uint8_t> rec = rows.GetRecROW(r);
+            WriteRecordData(0x0208, rec.data(), rec.size());
+        }
+        WriteCells(owner_, sheet, xvExcel40, stream_);
+
+        // WINDOW1 of BIFF2-4: position, size and a hidden flag.
+        TWorkbookData& book = owner_.Workbook();
+        std::vector<uint8_t> w1;
+        for (uint16_t v : {book.GetLeft(), book.GetTop(), book.GetWidth(), book.GetHeight()}) PutU16(w1, v);
+        PutU8(w1, (book.GetOptions() & (1u << woHidden)) ? 1 : 0);
+        WriteRecordData(0x003D, w1.data(), w1.size());
+        // WINDOW2 of BIFF3-5: flags, first row and column, the grid colour (the default one).
+        std::vector<uint8_t> w2;
+        const TRecordBlock* window2 = storage.GetWindow2();
+        PutU16(w2, uint16_t((window2 && window2->Length() >= 6 ? window2->GetWord(0) : 0x06B6) | 0x0020));
+        PutU16(w2, window2 && window2->Length() >= 6 ? window2->GetWord(2) : 0);
+        PutU16(w2, window2 && window2->Length() >= 6 ? window2->GetWord(4) : 0);
+        PutU32(w2, 0);
+        WriteRecordData(0x023E, w2.data(), w2.size());
+        if (sheet.Pane().PaneType != ptNone) {
+            for (const TRecordBlock& b : sheet.Pane().PaneRecords()) writeDefault(&b);
+        } else {
+            writeDefault(storage.GetSelection());
+        }
+        WriteRecordData(0x000A, nullptr, 0);
+        stream_.Close();
+    } catch (...) {
+        stream_.Abandon();
+        throw;
+    }
+}
+
+}  // namespace xls
