@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ ccache cmake ninja-build pkg-config zlib1g-dev nettle-dev libgtest-dev libgmock-dev
-          libbenchmark-dev clang libclang-rt-14-dev python3 python3-xlrd python3-olefile libgsf-bin)
+          libbenchmark-dev clang libclang-rt-14-dev python3 python3-xlrd python3-olefile libgsf-bin
+          python3-msoffcrypto-tool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
