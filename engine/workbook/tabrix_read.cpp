@@ -201,8 +201,18 @@ void TTabrixRead::Dispatch() {
             if (Biff5Up()) StoreDefault();
             else keep_ = false;
             return;
+        case 0x0022:
+            // The date system of a plain file is the workbook's too: its dates and a save need it.
+            if (!Biff5Up()) {
+                keep_ = false;
+                if (TRecordBlock* b = owner_.GlobalStorage().GetDefault(0x0022); b && Length() >= 2 && b->Length() >= 2)
+                    b->SetWord(0, GetU16(Data()));
+                return;
+            }
+            StoreDefault();
+            return;
         case 0x000C: case 0x000D: case 0x000E: case 0x000F: case 0x0010: case 0x0011:
-        case 0x0019: case 0x0022: case 0x002A: case 0x002B: case 0x0040:
+        case 0x0019: case 0x002A: case 0x002B: case 0x0040:
         case 0x0055: case 0x005F: case 0x0080: case 0x0082: case 0x0083: case 0x0084:
         case 0x008D: case 0x00A1: case 0x0225:
             if (Biff5Up()) StoreDefault();

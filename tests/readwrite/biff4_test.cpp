@@ -101,6 +101,24 @@ TEST(Biff4Save, XlrdReadsValuesAndFormatsAndOurReaderReadsItBack) {
     EXPECT_EQ(FirstDifference(CellsOnly("biff\n" + EngineDump(book)), CellsOnly("biff\n" + EngineDump(again))), "");
 }
 
+// The 1904 date system goes into a BIFF4 file and comes back from it.
+TEST(Biff4Save, DateSystemIsKept) {
+    const std::string dir = FreshDir("biff4_1904");
+    const std::string path = dir + "/biff4_1904.xls";
+    TTabrix2 book;
+    book.GlobalStorage().GetDefault(0x0022)->SetWord(0, 1);
+    book.Sheets()[0]->SetCellAsDateTime(0, 0, 1000.25);
+    book.SetVersion(xvExcel40);
+    book.Filename = Utf8ToWide(path);
+    book.Write();
+    EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"import sys, xlrd; print(xlrd.open_workbook(sys.argv[1]).datemode)\" '" +
+                         path + "'"),
+              "1\n");
+    TTabrix2 again;
+    ASSERT_EQ(ReadBook(again, path), "");
+    EXPECT_TRUE(again.Workbook().GetDate1904());
+}
+
 // The BIFF4 files of the corpus save again and read in xlrd as before; BIFF2 and BIFF3
 // ones are refused with the component's message and leave the file alone.
 TEST(Biff4Save, CorpusPlainFilesSaveAsTheyRead) {
