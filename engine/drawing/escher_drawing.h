@@ -1,9 +1,8 @@
 #pragma once
-// Drawing objects of sheets and of the workbook, in the form that keeps them whole: a
-// sheet's drawing holds the records it is handed (MSODRAWING, OBJ, TXO, NOTE and the
-// embedded chart substreams that follow them) as raw records and writes them back
-// unchanged; the drawing group keeps MSODRAWINGGROUP raw; chart sheets are kept as raw
-// substreams. No shapes are modelled yet, so no shape is reported, moved or copied.
+// The office drawing of a worksheet: the tree of shapes its MSODRAWING records hold, with
+// the OBJ, TXO, embedded chart and NOTE records that belong to them. Form controls keep
+// their OBJ records and embedded charts their substreams as read. Chart sheets are kept
+// as raw substreams.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,47 +10,14 @@
 #include <vector>
 
 #include "engine/biff/record_storage.h"
+#include "engine/drawing/escher_group.h"
+#include "engine/drawing/shapes.h"
 
 namespace xls {
 
 class TXLSStream;
 class TXFonts;
 class TInternalNames;
-class TShape;
-class TEscherDrawing;
-
-// The workbook's drawing group and picture collection.
-class TEscherGroup {
-public:
-    TEscherGroup() = default;
-    ~TEscherGroup();
-    TEscherGroup(const TEscherGroup&) = delete;
-    TEscherGroup& operator=(const TEscherGroup&) = delete;
-
-    void Clear() { records_.Clear(); }
-    // True when a drawing group was read.
-    bool IsUsed() const { return records_.Count() > 0; }
-    // Reads the MSODRAWINGGROUP whose header was just read (its data of that length)
-    // and the CONTINUE or MSODRAWINGGROUP records that continue it.
-    void LoadFromStream(TXLSStream& stream, uint16_t length);
-    // Writes the kept drawing group as one MSODRAWINGGROUP; the stream's record limit
-    // (set by the caller) splits it into CONTINUE records.
-    void SaveToStream(TXLSStream& stream) const;
-    // Appends, per picture, its position in the file as read: none are modelled.
-    void GetPictureOrder(std::vector<int>&) const {}
-
-    const TBaseRecordStorage& Records() const { return records_; }
-    // Drawings that refer to this group; each leaves when it is destroyed, so the group
-    // must outlive every drawing.
-    int DrawingCount() const { return drawings_; }
-
-private:
-    friend class TEscherDrawing;
-    TBaseRecordStorage records_;
-    int drawings_ = 0;
-};
-
-using TMSOPictures = TEscherGroup;
 
 class TEscherDrawing {
 public:
@@ -62,37 +28,78 @@ public:
     TEscherDrawing(const TEscherDrawing&) = delete;
     TEscherDrawing& operator=(const TEscherDrawing&) = delete;
 
-    void Clear() { records_.Clear(); }
-    int ShapeCount() const { return 0; }
-    // True when the drawing holds records to write back.
-    bool HasRecords() const { return records_.Count() > 0; }
+    // Frees every shape and gives the drawing id back.
+    void Clear();
+    int ShapeCount() const { return root_.Count(); }
+    TShapeGroupClientAnchor& Root() { return root_; }
+    uint16_t DgId() const { return dgId_; }
+    // True when the drawing has anything to write.
+    bool HasRecords() const { return ShapeCount() > 0 || !looseNotes_.empty() || !looseRecords_.empty(); }
 
-    // Reads the MSODRAWING whose header was just read and every record that belongs to
-    // it: further MSODRAWING, OBJ, TXO and CONTINUE records and embedded chart
-    // substreams (BOF to EOF). The stream then stands after the last of them.
+    // Reads the MSODRAWING whose header was just read and every record that belongs to it
+    // (further MSODRAWING, OBJ, TXO, CONTINUE and IMDATA records and embedded chart
+    // substreams); the stream then stands after the last of them.
     void LoadFromStream(TXLSStream& stream, uint16_t length);
-    // Keeps a record that belongs to the drawing (a NOTE) to write it back in order.
-    void KeepRecord(uint16_t id, const uint8_t* data, uint16_t length) { records_.AddRecord(id, data, length); }
-    // Notes are kept as their raw NOTE records (KeepRecord): nothing to do here.
-    void SetNoteData(int, int, const std::u16string&, uint16_t, uint16_t) {}
-    void SaveToStream(TXLSStream& stream) const { records_.WriteAll(stream); }
+    // Reads a drawing from its records as the stream holds them.
+    void LoadFromRecords(const std::vector<TRecordBlock>& records);
+    // Binds a NOTE record to its note shape; a NOTE that finds none is kept as read.
+    void ReadNote(const uint8_t* data, uint16_t length);
+    // Gives the top-level note shape with that object id its cell, options and author;
+    // false when there is none.
+    bool SetNoteData(int col, int row, const std::u16string& author, uint16_t objectId, uint16_t options);
+    void SaveToStream(TXLSStream& stream) const;
+    // The records SaveToStream writes.
+    std::vector<TRecordBlock> SaveToRecords() const;
 
-    void RemapBlipIds(const std::vector<int>&) {}
-    void CheckPictures() {}
+    // After a read: picture indexes become positions in the workbook's picture list.
+    void RemapBlipIds(const std::vector<int>& order);
+    // Before a write: picture frames refer to pictures that exist, which count as used.
+    void CheckPictures();
     void DeleteShapesInArea(int, int, int, int) {}
     void MoveShapesInArea(int, int, int, int, int, int) {}
     void CopyShapesInArea(int, int, int, int, int, int) {}
     void CollectShapesInArea(std::vector<TShape*>&, int, int, int, int) {}
     void AddShapeCopies(const std::vector<TShape*>&) {}
 
-    const TBaseRecordStorage& Records() const { return records_; }
+    // Ids for new shapes and objects: after the highest ones read or given.
+    uint32_t GetCurrentShapeId() const { return currentShapeId_; }
+    uint32_t NextShapeId();
+    uint16_t NextObjId();
+    // Before a shape is added: an empty drawing takes a drawing id and a cluster of ids.
+    void PrepareNewShape();
+
     TShapeAddedEvent OnShapeAdded;
 
 private:
     TMSOPictures* group_;
     TInternalNames* names_;
     TXFonts* fonts_;
-    TBaseRecordStorage records_;
+    TShapeGroupClientAnchor root_;
+    uint16_t dgId_ = 0;
+    uint32_t dgShapeCount_ = 0;
+    uint32_t currentShapeId_ = 0;
+    int32_t lastObjId_ = 0;
+    int shapeCounter_ = 0;
+    int depth_ = 0;
+    // Office-drawing records of the DgContainer before the shapes (RegroupItems and the
+    // like) and after them (a solver container), kept as read.
+    TMSORecords headRecords_;
+    TMSORecords solverRecords_;
+    // NOTE records that found no note shape, and records the drawing did not take.
+    std::vector<std::vector<uint8_t>> looseNotes_;
+    std::vector<TRecordBlock> looseRecords_;
+
+    void ReadShapes(TDrawingRecordReader& reader, TShapeGroup& group, uint64_t count);
+    void ReadShapeContainer(TDrawingRecordReader& reader, TShape& root, uint64_t length, bool isRoot);
+    // Reads an SpContainer's records into the shape made at its Sp record (or the one given).
+    void ReadShapeContainer(TDrawingRecordReader& reader, std::unique_ptr<TShape>& made, uint64_t length,
+                            TShape* existing = nullptr);
+    std::unique_ptr<TShape> NewShape(uint32_t flags);
+    void NoteIds(const TShape& shape);
+    uint32_t highestShapeId_ = 0;
+    int notesBound_ = 0;
+    bool read_ = false;     // read from a file: written back even without shapes
+    bool changed_ = false;  // shapes were added: the DG record's counts are recomputed
 };
 
 // One chart sheet: its name, its position in the file's sheet list and its records.
@@ -123,8 +130,8 @@ private:
     std::vector<std::unique_ptr<TSheetChart>> items_;
 };
 
-// The sheet's collections of drawing objects, form controls and embedded charts. No
-// shapes are modelled yet, so they stay empty.
+// The sheet's collections of drawing objects, form controls and embedded charts; they
+// come with the object model of later layers and stay empty here.
 class TDrawingObjects {
 public:
     void Clear() {}

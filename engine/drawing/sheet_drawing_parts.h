@@ -16,11 +16,9 @@ public:
     int ShapeCount() const override { return drawing_.ShapeCount(); }
     bool HasRecords() const override { return drawing_.HasRecords(); }
     void LoadFromStream(TXLSStream& stream, uint16_t length) override { drawing_.LoadFromStream(stream, length); }
-    void KeepRecord(uint16_t id, const uint8_t* data, uint16_t length) override {
-        drawing_.KeepRecord(id, data, length);
-    }
-    void SetNoteData(int col, int row, const std::u16string& author, uint16_t objectId, uint16_t options) override {
-        drawing_.SetNoteData(col, row, author, objectId, options);
+    void ReadNote(const uint8_t* data, uint16_t length) override { drawing_.ReadNote(data, length); }
+    bool SetNoteData(int col, int row, const std::u16string& author, uint16_t objectId, uint16_t options) override {
+        return drawing_.SetNoteData(col, row, author, objectId, options);
     }
     void SaveToStream(TXLSStream& stream) const override { drawing_.SaveToStream(stream); }
     void RemapBlipIds(const std::vector<int>& order) override { drawing_.RemapBlipIds(order); }

@@ -28,9 +28,11 @@ public:
     // Reads the MSODRAWING whose header was just read and every record that belongs to
     // it; the stream then stands after the last of them.
     virtual void LoadFromStream(TXLSStream& stream, uint16_t length) = 0;
-    // Keeps a record that belongs to the drawing (a NOTE) to write it back in order.
-    virtual void KeepRecord(uint16_t id, const uint8_t* data, uint16_t length) = 0;
-    virtual void SetNoteData(int col, int row, const std::u16string& author, uint16_t objectId,
+    // Binds a NOTE record to its note shape; one that finds none is kept as read.
+    virtual void ReadNote(const uint8_t* data, uint16_t length) = 0;
+    // Gives the note shape with that object id its cell, author and options; false when
+    // there is none.
+    virtual bool SetNoteData(int col, int row, const std::u16string& author, uint16_t objectId,
                              uint16_t options) = 0;
     virtual void SaveToStream(TXLSStream& stream) const = 0;
     // After a read: picture indexes become positions in the workbook's picture list.

@@ -645,7 +645,7 @@ void TTabrixRead::ReadNote() {
     TRecordReader r(Data(), Length());
     r.Need(10);
     Place(INTERNAL_SHEETOBJECTS);
-    sheet->Drawing().KeepRecord(header_.Id, Data(), Length());
+    sheet->Drawing().ReadNote(Data(), Length());
 }
 
 void TTabrixRead::ReadPane() {

@@ -69,6 +69,20 @@ def substreams(recs):
     return subs
 
 
+def drawing_sequence(drawing):
+    """The drawing records in order, a CONTINUE that goes on with office-drawing data
+    (after MSODRAWING or OBJ) counted as MSODRAWING: where a writer starts a new record
+    for a shape is not the drawing's content."""
+    out, prev = [], None
+    for item in drawing:
+        for rid, d in (item if isinstance(item, list) else [item]):
+            if rid == CONTINUE and prev in (0x00EC, 0x005D):
+                rid = 0x00EC
+            out.append((rid, bytes(d)))
+            prev = rid
+    return out
+
+
 def classify(sub, biff8, globals_):
     """The raw records, the drawing records, the drawing group data and the name records
     (data with CONTINUE pieces joined) of a substream."""
@@ -197,7 +211,7 @@ def check(orig_path, written_path, macros):
                 ida = ["%04X" % r for r, _ in ra]
                 idb = ["%04X" % r for r, _ in rb]
                 problems.append("substream %d: raw records %s written as %s" % (n, ida, idb))
-            if da != db:
+            if drawing_sequence(da) != drawing_sequence(db):
                 problems.append("substream %d: drawing records differ (%d, %d)" % (n, len(da), len(db)))
             if ga != gb:
                 problems.append("substream %d: drawing group differs" % n)

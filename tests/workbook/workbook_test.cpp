@@ -580,7 +580,7 @@ TEST(Workbook, ClearEmptiesEverything) {
     book.Workbook().SetLeft(5);
     book.SetBackup(true);
     book.XFShift = false;
-    book.Sheets()[1]->Drawing().KeepRecord(0x001C, nullptr, 0);
+    book.Sheets()[1]->Drawing().ReadNote(nullptr, 0);
     book.Clear();
     EXPECT_EQ(book.Sheets().Count(), 1);
     EXPECT_EQ(book.Sheets()[0]->GetCell(0, 0), nullptr);

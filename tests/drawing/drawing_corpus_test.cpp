@@ -1,0 +1,114 @@
+// Corpus workbooks with drawings open and save with their drawings intact: the drawing
+// group and every sheet's drawing records (MSODRAWING, OBJ, TXO with its CONTINUE records,
+// NOTE) come back as they were read.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "common/test_common.h"
+#include "engine/biff/xls_stream.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/le_bytes.h"
+
+namespace xls {
+namespace {
+
+struct TDrawingRecords {
+    std::vector<uint8_t> Group;  // the joined data of MSODRAWINGGROUP and its CONTINUE records
+    // Per worksheet, each drawing record as id:hex.
+    std::vector<std::vector<std::string>> Sheets;
+    bool HasDrawing = false;
+};
+
+std::string Hex(const std::vector<uint8_t>& d) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : d) {
+        s.push_back(digits[b >> 4]);
+        s.push_back(digits[b & 15]);
+    }
+    return s;
+}
+
+TDrawingRecords Scan(const std::string& path) {
+    TDrawingRecords out;
+    TXLSStream stream;
+    if (stream.OpenRead(path) != xvExcel97) return out;
+    TRecordHeader h;
+    uint16_t last = 0;
+    int depth = 0;
+    bool worksheet = false;
+    std::vector<uint8_t> data;
+    while (stream.ReadHeader(h) == 4) {
+        data.resize(h.Length);
+        if (h.Length && stream.ReadNoDecrypt(data.data(), h.Length) != h.Length) break;
+        if (h.Id == 0x0809) {
+            if (++depth == 1) {
+                worksheet = data.size() >= 4 && GetU16(&data[2]) == 0x0010;
+                if (worksheet) out.Sheets.emplace_back();
+            }
+        } else if (h.Id == 0x000A) {
+            --depth;
+        }
+        bool inSheet = worksheet && depth >= 1;
+        if (h.Id == 0x00EB || (h.Id == 0x003C && last == 0x00EB)) {
+            out.Group.insert(out.Group.end(), data.begin(), data.end());
+            out.HasDrawing = true;
+            last = 0x00EB;
+            continue;
+        }
+        if (inSheet && (h.Id == 0x00EC || h.Id == 0x005D || h.Id == 0x01B6 || h.Id == 0x001C ||
+                        (h.Id == 0x003C && last != 0))) {
+            // A CONTINUE that goes on with office-drawing data counts as MSODRAWING: where
+            // a writer starts a new record for a shape is not the drawing's content.
+            uint16_t id = h.Id == 0x003C && (last == 0x00EC || last == 0x005D) ? 0x00EC : h.Id;
+            out.Sheets.back().push_back(std::to_string(id) + ":" + Hex(data));
+            out.HasDrawing = true;
+            last = id;
+            continue;
+        }
+        last = 0;
+    }
+    return out;
+}
+
+// The first record that differs, as "sheet n record i: expected / actual".
+std::string FirstDifference(const std::vector<std::vector<std::string>>& a, const std::vector<std::vector<std::string>>& b) {
+    if (a.size() != b.size()) return "sheet count " + std::to_string(a.size()) + " / " + std::to_string(b.size());
+    for (size_t s = 0; s < a.size(); ++s)
+        for (size_t i = 0; i < std::max(a[s].size(), b[s].size()); ++i) {
+            std::string x = i < a[s].size() ? a[s][i] : "(none)", y = i < b[s].size() ? b[s][i] : "(none)";
+            if (x != y) return "sheet " + std::to_string(s) + " record " + std::to_string(i) + ": " + x + " / " + y;
+        }
+    return "";
+}
+
+TEST(DrawingCorpus, DrawingRecordsComeBackAsRead) {
+    int checked = 0;
+    std::string dir = testcommon::FreshDir("drawing_corpus");
+    for (const std::string& file : testcommon::CorpusXlsFiles()) {
+        TDrawingRecords before = Scan(file);
+        if (!before.HasDrawing) continue;
+        TTabrix2 book;
+        book.Filename = Utf8ToWide(file);
+        try {
+            book.Read();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << file << ": " << e.Message();
+            continue;
+        }
+        std::string saved = dir + "/out.xls";
+        book.Filename = Utf8ToWide(saved);
+        book.Write();
+        TDrawingRecords after = Scan(saved);
+        EXPECT_EQ(Hex(before.Group), Hex(after.Group)) << file;
+        EXPECT_EQ(FirstDifference(before.Sheets, after.Sheets), "") << file;
+        ++checked;
+    }
+    EXPECT_GT(checked, 3);
+}
+
+}  // namespace
+}  // namespace xls
