@@ -2,6 +2,7 @@
 // MSODRAWINGGROUP data go to the drawing group, the records from the first MSODRAWING on
 // to a sheet drawing, NOTE records are bound to its notes; whatever reads is written and
 // read again. Every failure must be a message, never a crash or a hang.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>

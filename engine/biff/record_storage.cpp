@@ -104,6 +104,7 @@ const std::vector<TemplateRecord>& SheetTemplate() {
         {INTERNAL_COLINFO, {}},
         {INTERNAL_CELLS, {}},
         {0x0200, std::vector<uint8_t>(14, 0)},
+        {INTERNAL_DRAWING, {}},
         {0x023E, {0xB6, 0x04, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {INTERNAL_SHEETOBJECTS, {}},
         {0x001D, {0x03, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01}},
@@ -420,7 +421,7 @@ void TRecordStorageSheet::UpdateDefaultById(uint16_t id, const uint8_t* data, ui
 }
 
 void TRecordStorageSheet::PlacePseudoRecord(uint16_t id) {
-    if (id < INTERNAL_PAGEBREAKS || id > INTERNAL_SHEETOBJECTS)
+    if (id < INTERNAL_PAGEBREAKS || id > INTERNAL_DRAWING)
         throw Exception(Format("[int] Unknown int. default record %.4X", id));
     UpdateDefault(id, nullptr, 0);
 }

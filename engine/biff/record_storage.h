@@ -26,6 +26,7 @@ enum : uint16_t {
     INTERNAL_COLINFO = 0x8104,
     INTERNAL_CELLS = 0x8105,
     INTERNAL_SHEETOBJECTS = 0x8106,
+    INTERNAL_DRAWING = 0x8107,  // the sheet's drawing and notes, before WINDOW2 as writers put them
 };
 
 // One record: its id and its data (the data length is the record's length).

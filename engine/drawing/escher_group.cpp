@@ -38,6 +38,7 @@ void TEscherGroup::Clear() {
     read_ = false;
     dirty_ = false;
     hasSplitMenuColors_ = false;
+    storeCount_ = -1;
 }
 
 bool TEscherGroup::IsUsed() const { return read_ || !DGG.Items.empty() || !pictures_.empty() || OPT.Count() > 0; }
@@ -101,6 +102,8 @@ void TEscherGroup::LoadFromBuffer(const uint8_t* data, size_t size) {
                     picture->LoadFromBuffer(store);
                     picture->OrgIndex = n++;
                 }
+                storeInstance_ = h.Instance();
+                storeCount_ = n;
                 break;
             }
             case kMsoDgg: {
@@ -170,7 +173,8 @@ std::vector<uint8_t> TEscherGroup::SaveToBuffer() const {
     if (!pictures_.empty()) {
         std::vector<uint8_t> store;
         for (const auto& p : pictures_) p->WriteTo(store);
-        WriteMSOHeader(body, 0xF, uint16_t(pictures_.size() & 0x0FFF), kMsoBStoreContainer,
+        const uint16_t count = PictureCount() == storeCount_ ? storeInstance_ : uint16_t(pictures_.size() & 0x0FFF);
+        WriteMSOHeader(body, 0xF, count, kMsoBStoreContainer,
                        static_cast<uint32_t>(store.size()));
         body.insert(body.end(), store.begin(), store.end());
     }

@@ -84,6 +84,10 @@ private:
     bool read_ = false;
     bool dirty_ = false;  // the cluster list must be recomputed when written
     bool hasSplitMenuColors_ = false;
+    // The picture store's instance as read (writers do not all put the count there) and
+    // the number of pictures it held.
+    uint16_t storeInstance_ = 0;
+    int storeCount_ = -1;
     // The record ids of the pieces the group was read from, to write it the same way.
     std::vector<std::unique_ptr<TMSOPicture>> pictures_;
     int nextPictureId_ = 0;

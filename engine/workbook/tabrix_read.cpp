@@ -633,7 +633,7 @@ void TTabrixRead::ReadMsoDrawing() {
         if (stream_.Read(buffer_.data(), Length()) < Length()) throw Exception(kRecordTooShort);
         return;
     }
-    Place(INTERNAL_SHEETOBJECTS);
+    Place(INTERNAL_DRAWING);
     sheet->Drawing().LoadFromStream(stream_, Length());
 }
 
@@ -644,7 +644,7 @@ void TTabrixRead::ReadNote() {
     if (!Biff8() || !inWorksheet_ || !sheet) return;
     TRecordReader r(Data(), Length());
     r.Need(10);
-    Place(INTERNAL_SHEETOBJECTS);
+    Place(INTERNAL_DRAWING);
     sheet->Drawing().ReadNote(Data(), Length());
 }
 

@@ -383,6 +383,10 @@ void TTabrixWrite::WriteSheet(int index) {
             case INTERNAL_SHEETOBJECTS:
                 WriteSheetObjects(sheet);
                 break;
+            case INTERNAL_DRAWING:
+                // Drawings are BIFF8 records: older versions write none.
+                if (Biff8()) sheet.Drawing().SaveToStream(stream_);
+                break;
             default:
                 WriteStored(storage, i);
                 break;
@@ -391,8 +395,6 @@ void TTabrixWrite::WriteSheet(int index) {
 }
 
 void TTabrixWrite::WriteSheetObjects(TSheet& sheet) {
-    const bool biff8 = Biff8();
-    if (biff8) sheet.Drawing().SaveToStream(stream_);
     for (const TRecordBlock& b : sheet.Pane().PaneRecords()) WriteRecordData(b.Id, b.Data.data(), b.Data.size());
     if (sheet.GetSheetProtection() != kAllSheetProtections) {
         std::vector<uint8_t> d = FeatHeadrRecord(sheet.GetSheetProtection());

@@ -23,16 +23,16 @@ TEST(RecordStorage, FilledSheetHoldsTheTemplateInOrder) {
     const std::vector<uint16_t> expected = {
         0x0809, 0x000D, 0x000C, 0x000F, 0x0011, 0x0010, 0x005F, 0x002B, 0x002A, 0x0082,
         0x0080, 0x0225, 0x0081, 0x8101, 0x8102, 0x8103, 0x0083, 0x0084, 0x00A1, 0x0012,
-        0x0055, 0x8104, 0x8105, 0x0200, 0x023E, 0x8106, 0x001D, 0x000A};
+        0x0055, 0x8104, 0x8105, 0x0200, 0x8107, 0x023E, 0x8106, 0x001D, 0x000A};
     EXPECT_EQ(Ids(s), expected);
     // The typed references follow the copies in the record list.
-    EXPECT_EQ(s.GetWindow2(), s.GetRecord(24));
+    EXPECT_EQ(s.GetWindow2(), s.GetRecord(25));
     s.SetDefColWidth(12);
     EXPECT_EQ(s.GetRecord(20)->GetWord(0), 12);
     // The template list stays as it was.
     EXPECT_EQ(s.Templates().GetRecord(20)->GetWord(0), 8);
     EXPECT_EQ(s.StorageKind(), -1);
-    EXPECT_EQ(s.TotalSize(), 4 * 28 + 16 + 2 * 13 + 8 + 8 + 4 + 34 + 14 + 18 + 15);
+    EXPECT_EQ(s.TotalSize(), 4 * 29 + 16 + 2 * 13 + 8 + 8 + 4 + 34 + 14 + 18 + 15);
 }
 
 TEST(RecordStorage, FilledGlobalsHoldTheTemplateInOrder) {
@@ -114,15 +114,16 @@ TEST(RecordStorage, TemplateMovedEarlyIsOverwrittenInPlace) {
     s.UpdateDefaultById(0x0809, bof, 16);
     std::vector<uint8_t> window2 = {0xB6, 0x06, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 75, 0, 0, 0, 0, 0};
     s.UpdateDefaultById(0x023E, window2.data(), 18);
-    // Everything up to WINDOW2 came in, rows and cells and DIMENSIONS included.
-    EXPECT_EQ(s.Count(), 25);
+    // Everything up to WINDOW2 came in, rows and cells, DIMENSIONS and the drawing included.
+    EXPECT_EQ(s.Count(), 26);
     EXPECT_EQ(s.GetRecord(22)->Id, INTERNAL_CELLS);
     EXPECT_EQ(s.GetRecord(23)->Id, 0x0200);
     std::vector<uint8_t> dims = {1, 0, 0, 0, 9, 0, 0, 0, 2, 0, 5, 0, 0, 0};
     s.UpdateDefaultById(0x0200, dims.data(), 14);
     EXPECT_EQ(s.GetRecord(23)->Data, dims);
     EXPECT_EQ(s.GetDimensions(), s.GetRecord(23));
-    EXPECT_EQ(s.GetRecord(24)->Data, window2);
+    EXPECT_EQ(s.GetRecord(24)->Id, INTERNAL_DRAWING);
+    EXPECT_EQ(s.GetRecord(25)->Data, window2);
 }
 
 // A default record read from a file that is shorter than its template takes the rest
@@ -179,7 +180,7 @@ TEST(RecordStorage, ClearAndSetDefaultsReturnToFresh) {
     s.SetCalcMode(-1);
     s.SetDefaults();
     EXPECT_EQ(s.Count(), 0);
-    EXPECT_EQ(s.Templates().Count(), 28);
+    EXPECT_EQ(s.Templates().Count(), 29);
     EXPECT_EQ(s.GetCalcMode(), 1);
     s.Clear();
     // With no record at all the accessors read 0 and write nothing.

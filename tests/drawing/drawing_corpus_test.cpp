@@ -1,6 +1,7 @@
-// Corpus workbooks with drawings open and save with their drawings intact: the drawing
-// group and every sheet's drawing records (MSODRAWING, OBJ, TXO with its CONTINUE records,
-// NOTE) come back as they were read.
+// Workbooks with drawings (the corpus's and the fixtures LibreOffice and Gnumeric made)
+// open and save with their drawings intact: the drawing group and every sheet's drawing
+// records (MSODRAWING, OBJ, TXO with its CONTINUE records, NOTE) come back as they were
+// read; xlrd reads the same notes, Gnumeric the same objects, and we reopen our output.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -20,6 +21,8 @@ struct TDrawingRecords {
     // Per worksheet, each drawing record as id:hex.
     std::vector<std::vector<std::string>> Sheets;
     bool HasDrawing = false;
+    // Per worksheet: whether its drawing records stand behind its WINDOW2 record.
+    std::vector<bool> AfterWindow;
 };
 
 std::string Hex(const std::vector<uint8_t>& d) {
@@ -40,6 +43,7 @@ TDrawingRecords Scan(const std::string& path) {
     uint16_t last = 0;
     int depth = 0;
     bool worksheet = false;
+    bool window = false;
     std::vector<uint8_t> data;
     while (stream.ReadHeader(h) == 4) {
         data.resize(h.Length);
@@ -47,12 +51,18 @@ TDrawingRecords Scan(const std::string& path) {
         if (h.Id == 0x0809) {
             if (++depth == 1) {
                 worksheet = data.size() >= 4 && GetU16(&data[2]) == 0x0010;
-                if (worksheet) out.Sheets.emplace_back();
+                if (worksheet) {
+                    out.Sheets.emplace_back();
+                    out.AfterWindow.push_back(false);
+                    window = false;
+                }
             }
         } else if (h.Id == 0x000A) {
             --depth;
         }
         bool inSheet = worksheet && depth >= 1;
+        if (inSheet && depth == 1 && h.Id == 0x023E) window = true;
+        if (inSheet && depth == 1 && window && (h.Id == 0x00EC || h.Id == 0x001C)) out.AfterWindow.back() = true;
         if (h.Id == 0x00EB || (h.Id == 0x003C && last == 0x00EB)) {
             out.Group.insert(out.Group.end(), data.begin(), data.end());
             out.HasDrawing = true;
@@ -85,10 +95,11 @@ std::string FirstDifference(const std::vector<std::vector<std::string>>& a, cons
     return "";
 }
 
-TEST(DrawingCorpus, DrawingRecordsComeBackAsRead) {
-    int checked = 0;
-    std::string dir = testcommon::FreshDir("drawing_corpus");
-    for (const std::string& file : testcommon::CorpusXlsFiles()) {
+// Reads and saves each file that has drawings; returns the pairs (original, saved).
+std::vector<std::pair<std::string, std::string>> RoundTrip(const std::vector<std::string>& files, const std::string& name) {
+    std::vector<std::pair<std::string, std::string>> done;
+    std::string dir = testcommon::FreshDir(name);
+    for (const std::string& file : files) {
         TDrawingRecords before = Scan(file);
         if (!before.HasDrawing) continue;
         TTabrix2 book;
@@ -99,15 +110,48 @@ TEST(DrawingCorpus, DrawingRecordsComeBackAsRead) {
             ADD_FAILURE() << file << ": " << e.Message();
             continue;
         }
-        std::string saved = dir + "/out.xls";
+        std::string saved = dir + "/" + std::to_string(done.size()) + ".xls";
         book.Filename = Utf8ToWide(saved);
         book.Write();
         TDrawingRecords after = Scan(saved);
         EXPECT_EQ(Hex(before.Group), Hex(after.Group)) << file;
         EXPECT_EQ(FirstDifference(before.Sheets, after.Sheets), "") << file;
-        ++checked;
+        // Drawings and notes stay on their side of WINDOW2, as readers expect them.
+        EXPECT_EQ(before.AfterWindow, after.AfterWindow) << file;
+        TTabrix2 again;
+        again.Filename = Utf8ToWide(saved);
+        EXPECT_EQ(testcommon::MessageOf([&] { again.Read(); }), "(no exception)") << file;
+        done.emplace_back(file, saved);
     }
-    EXPECT_GT(checked, 3);
+    return done;
+}
+
+std::vector<std::string> FixtureFiles() {
+    std::vector<std::string> files;
+    for (const char* name : {"libreoffice_notes", "libreoffice_textboxes", "libreoffice_pictures", "libreoffice_groups",
+                             "gnumeric_objects"})
+        files.push_back(std::string(ORV2_FIXTURES) + "/drawing/" + name + ".xls");
+    return files;
+}
+
+TEST(DrawingCorpus, DrawingRecordsComeBackAsRead) {
+    EXPECT_GT(RoundTrip(testcommon::CorpusXlsFiles(), "drawing_corpus").size(), 3u);
+}
+
+// xlrd's notes (cell, text, author) and what ssconvert reads of the objects are the same
+// before and after our read and save, and ssconvert warns of nothing.
+TEST(DrawingFixtures, OtherReadersReadTheSameDrawings) {
+    std::vector<std::string> files = FixtureFiles();
+    for (const char* f : {"/sheetjs/comments_stress_test.xls", "/sheetjs/xlsx-stream-d-date-cell.xls"})
+        files.push_back(std::string(ORV2_CORPUS) + f);
+    auto pairs = RoundTrip(files, "drawing_fixtures");
+    ASSERT_EQ(pairs.size(), files.size());
+    const std::string notes = std::string(ORV2_ROOT) + "/tests/drawing/drawing_oracles.py";
+    for (const auto& [original, saved] : pairs) {
+        int status = 0;
+        std::string out = testcommon::RunCommand("/usr/bin/python3 " + notes + " '" + original + "' '" + saved + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << original << "\n" << out;
+    }
 }
 
 }  // namespace
