@@ -1,12 +1,10 @@
 #pragma once
-// MD5, MD4 and RC4 in the shapes the record stream and the picture store use them, on Nettle.
+// MD5, MD4 and RC4 in the shapes the record stream and the picture store use them. They
+// are our own, so that every platform we build for runs the same code.
 // The MD5 routines work on a caller's context and do not pad: callers supply the padding.
 // The MD4 object pads and must be initialised before use.
 #include <cstddef>
 #include <cstdint>
-
-#include <nettle/arcfour.h>
-#include <nettle/md4.h>
 
 namespace xls {
 
@@ -30,7 +28,9 @@ public:
 
 // The RC4 permutation and its two indices.
 struct TRC4State {
-    arcfour_ctx Cipher{};
+    uint8_t S[256] = {};
+    uint8_t I = 0;
+    uint8_t J = 0;
 };
 
 // Keys the state with 1 to 256 key bytes; i and j start at 0.
@@ -47,7 +47,12 @@ public:
     void Final(uint8_t digest[16]);
 
 private:
-    md4_ctx context_{};
+    void Compress();
+
+    uint32_t bitLength_[2] = {0, 0};  // low word, high word
+    uint8_t buffer_[64] = {};
+    size_t index_ = 0;
+    uint32_t state_[4] = {0, 0, 0, 0};
     bool initialized_ = false;
 };
 

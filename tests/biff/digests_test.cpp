@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <nettle/arcfour.h>
+#include <nettle/md4.h>
+#include <nettle/md5.h>
+
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/biff/digests.h"
 #include "platform/exception.h"
@@ -116,6 +122,54 @@ TEST(Digests, RC4PublishedVectorsAndKeystreamContinuity) {
     RC4KeySchedule(key, 5, t);
     RC4Crypt(ks, 32, t);
     EXPECT_EQ(Hex(ks, 32), std::string(64, '0'));
+}
+
+// Nettle as the oracle: every length from 0 to 200 bytes (one, two and more blocks, the
+// padding on both sides of byte 56), random data and keys.
+TEST(Digests, AgreeWithNettleOnRandomInput) {
+    std::mt19937 random(7);
+    for (size_t size = 0; size <= 200; ++size) {
+        std::vector<uint8_t> data(size);
+        for (uint8_t& b : data) b = uint8_t(random());
+
+        uint8_t ours[16], theirs[16];
+        TMD4Hash h;
+        h.Init();
+        h.Update(data.data(), data.size());
+        h.Final(ours);
+        md4_ctx md4;
+        md4_init(&md4);
+        md4_update(&md4, data.size(), data.data());
+        md4_digest(&md4, 16, theirs);
+        EXPECT_EQ(Hex(ours, 16), Hex(theirs, 16)) << "MD4 of " << size << " bytes";
+
+        TMD5Context c;
+        TMD5::Init(c);
+        TMD5::Update(c, data.data(), data.size());
+        uint8_t pad[72] = {0x80};
+        TMD5::Update(c, pad, (size % 64 < 56 ? 56 : 120) - size % 64);
+        uint8_t length[8];
+        for (int k = 0; k < 8; ++k) length[k] = uint8_t(uint64_t(size) * 8 >> (8 * k));
+        TMD5::Update(c, length, 8);
+        TMD5::Final(c);
+        md5_ctx md5;
+        md5_init(&md5);
+        md5_update(&md5, data.size(), data.data());
+        md5_digest(&md5, 16, theirs);
+        EXPECT_EQ(Hex(c.Digest, 16), Hex(theirs, 16)) << "MD5 of " << size << " bytes";
+
+        if (size == 0 || size > 256) continue;
+        std::vector<uint8_t> text(300);
+        for (uint8_t& b : text) b = uint8_t(random());
+        std::vector<uint8_t> mine = text, nettles = text;
+        TRC4State s;
+        RC4KeySchedule(data.data(), int(size), s);
+        RC4Crypt(mine.data(), int(mine.size()), s);
+        arcfour_ctx rc4;
+        arcfour_set_key(&rc4, size, data.data());
+        arcfour_crypt(&rc4, nettles.size(), nettles.data(), nettles.data());
+        EXPECT_EQ(mine, nettles) << "RC4 with a key of " << size << " bytes";
+    }
 }
 
 }  // namespace
