@@ -2,7 +2,7 @@
  * creates a new blank workbook file, opens it, writes a value of every kind, saves and
  * closes it, then opens it again and reads every value back.
  *
- * Usage: example_host LIBRARY FILE
+ * Usage: example_host LIBRARY FILE (libORV2XLS.so, or ORV2XLS.dll on Windows)
  *
  * The library reads file names and texts as single-byte text in its ANSI code page
  * (chosen from the process's locale when it loads; 1252 unless the locale is Central
@@ -13,15 +13,38 @@
  * FileClose take no record). Records are packed and little-endian; this program builds
  * them byte by byte. Cells are named by 1-based sheet, column and row at offsets 2, 6
  * and 10 of every cell record. */
-#include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
-typedef int32_t (*RecordExport)(void* record, int32_t sizeMinus1);
-typedef int32_t (*PlainExport)(void);
+/* Loading a library and finding an export by name, on Windows and elsewhere. The exports
+ * of a 32-bit Windows library use the stdcall convention. */
+#ifdef _WIN32
+#include <windows.h>
+#ifndef _WIN64
+#define EXPORT_CALL __stdcall
+#endif
+typedef HMODULE Library;
+static Library load_library(const char* path) { return LoadLibraryA(path); }
+static void* find_export(Library l, const char* name) { return (void*)GetProcAddress(l, name); }
+static void unload_library(Library l) { FreeLibrary(l); }
+static const char* load_error(void) { return "the system could not load it"; }
+#else
+#include <dlfcn.h>
+typedef void* Library;
+static Library load_library(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static void* find_export(Library l, const char* name) { return dlsym(l, name); }
+static void unload_library(Library l) { dlclose(l); }
+static const char* load_error(void) { return dlerror(); }
+#endif
+#ifndef EXPORT_CALL
+#define EXPORT_CALL
+#endif
 
-static void* library;
+typedef int32_t(EXPORT_CALL* RecordExport)(void* record, int32_t sizeMinus1);
+typedef int32_t(EXPORT_CALL* PlainExport)(void);
+
+static Library library;
 static int failures;
 
 static void put_int32(uint8_t* record, size_t offset, int32_t value) {
@@ -52,7 +75,7 @@ static double get_double(const uint8_t* record, size_t offset) {
 /* Calls an export by name with a whole record; a failure was already shown to the user
  * in a message box (here: on standard error). */
 static int call(const char* name, uint8_t* record, size_t size) {
-    RecordExport f = (RecordExport)dlsym(library, name);
+    RecordExport f = (RecordExport)find_export(library, name);
     if (!f) {
         fprintf(stderr, "The library has no export %s.\n", name);
         ++failures;
@@ -64,7 +87,7 @@ static int call(const char* name, uint8_t* record, size_t size) {
 }
 
 static int call_plain(const char* name) {
-    PlainExport f = (PlainExport)dlsym(library, name);
+    PlainExport f = (PlainExport)find_export(library, name);
     if (!f) {
         fprintf(stderr, "The library has no export %s.\n", name);
         ++failures;
@@ -217,9 +240,9 @@ int main(int argc, char** argv) {
             return 2;
         }
 
-    library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    library = load_library(argv[1]);
     if (!library) {
-        fprintf(stderr, "Cannot load %s: %s\n", argv[1], dlerror());
+        fprintf(stderr, "Cannot load %s: %s\n", argv[1], load_error());
         return 1;
     }
 
@@ -236,7 +259,7 @@ int main(int argc, char** argv) {
 
     if (file_call("FileNew", path) != 0) {
         printf("Could not create %s; the library showed why.\n", path);
-        dlclose(library);
+        unload_library(library);
         return 1;
     }
     printf("Created the blank workbook %s (one empty sheet \"Sheet1\").\n", path);
@@ -255,6 +278,6 @@ int main(int argc, char** argv) {
     }
     if (failures) printf("%d calls failed; the library showed why.\n", failures);
 
-    dlclose(library);
+    unload_library(library);
     return failures ? 1 : 0;
 }

@@ -19,12 +19,14 @@ std::string Folded(std::string_view text) {
     return out;
 }
 
-// The library's code page follows the locale from the moment it is loaded; the host's
-// thread cannot change it later, as on Windows.
+#ifndef _WIN32
+// The library's code page follows the locale from the moment it is loaded. On Windows
+// nothing is chosen here: the platform layer takes the calling thread's code page.
 [[maybe_unused]] const bool kCodePageChosen = [] {
     SetAnsiCodePage(AnsiCodePageOfEnvironment());
     return true;
 }();
+#endif
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
-// The library's ANSI code page, the one its host text is in. A Windows process gets it
-// from the system locale; here the process's locale chooses it when the library is
+// The library's ANSI code page, the one its host text is in. On Windows it is the calling
+// thread's (platform/win); elsewhere the process's locale chooses it when the library is
 // loaded: the character set named by the first of LC_ALL, LC_CTYPE and LANG that is
 // set (CP1250, windows-1250 or ISO-8859-2 give 1250, CP1252 and windows-1252 give 1252),
 // else that locale's language (Central European languages that Windows writes in code

@@ -4,16 +4,7 @@
 #include <cstdint>
 
 #include "native/export_list.h"
-
-// Linkage and visibility of an export. Only the names of the version script reach the
-// dynamic symbol table.
-#define ORV2_API extern "C" __attribute__((visibility("default")))
-
-// The calling convention of every export: the platform's default here; a 32-bit Windows
-// build defines it as __stdcall.
-#ifndef ORV2_CALL
-#define ORV2_CALL
-#endif
+#include "platform/export_binding.h"
 
 #define ORV2_DECLARE_RECORD_EXPORT(name, ordinal, size) \
     ORV2_API int32_t ORV2_CALL name(void* record, int32_t sizeMinus1) noexcept;

@@ -1,11 +1,8 @@
 #include "platform/codepage.h"
 
-#include <clocale>
-#include <cwctype>
-#include <locale.h>
-
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "platform/system_text.h"
 
 namespace xls {
 namespace {
@@ -148,7 +145,6 @@ const char16_t kMacRomanHigh[128] = {
     0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
-int g_codePage = 1252;
 
 const char16_t* KnownTable(int codePage) {
     switch (codePage) {
@@ -164,35 +160,19 @@ const char16_t* KnownTable(int codePage) {
 }
 
 const char16_t* HighTable(int codePage) {
-    if (codePage == 0) codePage = g_codePage;
+    if (codePage == 0) codePage = AnsiCodePage();
     const char16_t* table = KnownTable(codePage);
     return table ? table : kCp1252High;
 }
 
-// The C.UTF-8 locale gives full Unicode case mapping, independent of the environment.
-// Freed when the module is unloaded, so a library loaded and unloaded by a host leaks
-// nothing.
-locale_t CaseLocale() {
-    struct Holder {
-        locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        ~Holder() {
-            if (loc) freelocale(loc);
-        }
-    };
-    static Holder holder;
-    return holder.loc;
-}
-
 }  // namespace
-
-int AnsiCodePage() { return g_codePage; }
 
 bool IsKnownCodePage(int codePage) { return KnownTable(codePage) != nullptr; }
 
 void SetAnsiCodePage(int codePage) {
     if (codePage != 1252 && codePage != 1250)
         throw Exception(Format("Code page %d is not supported", codePage));
-    g_codePage = codePage;
+    SetSystemAnsiCodePage(codePage);
 }
 
 std::u16string AnsiToWide(std::string_view text, int codePage) {
@@ -309,17 +289,13 @@ std::u16string Utf8ToWide(std::string_view text) {
 char16_t WideUpperChar(char16_t c) {
     if (c < 0x80) return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
     if (c >= 0xD800 && c <= 0xDFFF) return c;
-    locale_t loc = CaseLocale();
-    wint_t up = loc ? towupper_l(c, loc) : c;
-    return up <= 0xFFFF ? static_cast<char16_t>(up) : c;
+    return SystemUpperChar(c);
 }
 
 static char16_t WideLowerChar(char16_t c) {
     if (c < 0x80) return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
     if (c >= 0xD800 && c <= 0xDFFF) return c;
-    locale_t loc = CaseLocale();
-    wint_t low = loc ? towlower_l(c, loc) : c;
-    return low <= 0xFFFF ? static_cast<char16_t>(low) : c;
+    return SystemLowerChar(c);
 }
 
 std::u16string WideUpper(std::u16string_view text) {

@@ -6,8 +6,9 @@
 
 namespace xls {
 
-// The current ANSI code page (1252 unless a test or host sets 1250). It serves as both
-// the system's and the calling thread's code page.
+// The current ANSI code page: the one set last; else on Windows the calling thread's ANSI
+// code page, elsewhere 1252. It serves as both the system's and the calling thread's code
+// page.
 int AnsiCodePage();
 // Sets the ANSI code page; only 1252 and 1250 are known, anything else is refused.
 void SetAnsiCodePage(int codePage);

@@ -1,19 +1,12 @@
 #include "platform/dialogs.h"
 
-#include <cstdio>
-
-#include "platform/codepage.h"
+#include "platform/message_box.h"
 
 namespace xls {
 namespace {
 
-void DefaultSink(const std::u16string& caption, const std::u16string& text) {
-    std::string line = WideToUtf8(caption) + ": " + WideToUtf8(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
-
-MessageSink g_sink = DefaultSink;
+// Empty: the system's message box.
+MessageSink g_sink;
 
 const char16_t* Caption(TMsgDlgType type) {
     switch (type) {
@@ -25,19 +18,26 @@ const char16_t* Caption(TMsgDlgType type) {
     }
 }
 
+void Show(const std::u16string& caption, const std::u16string& text, TMsgDlgType type) {
+    if (g_sink)
+        g_sink(caption, text);
+    else
+        ShowSystemMessage(caption, text, type);
+}
+
 }  // namespace
 
 MessageSink SetMessageSink(MessageSink sink) {
-    MessageSink previous = g_sink;
-    g_sink = sink ? std::move(sink) : MessageSink(DefaultSink);
+    MessageSink previous = std::move(g_sink);
+    g_sink = std::move(sink);
     return previous;
 }
 
 int MessageDlg(const std::u16string& text, TMsgDlgType type) {
-    g_sink(Caption(type), text);
+    Show(Caption(type), text, type);
     return 1;  // mrOk
 }
 
-void ShowMessage(const std::u16string& text) { g_sink(u"Message", text); }
+void ShowMessage(const std::u16string& text) { Show(u"Message", text, TMsgDlgType::mtCustom); }
 
 }  // namespace xls

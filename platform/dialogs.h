@@ -1,5 +1,6 @@
 #pragma once
-// Stand-in for the modal message dialogs: a sink that never blocks and never reads input.
+// The modal message dialogs. They show the system's message box (message_box.h) unless a
+// sink is installed: tests install one that captures what would be shown.
 #include <functional>
 #include <string>
 
@@ -10,11 +11,11 @@ enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCu
 // Receives every dialog: its caption and its text.
 using MessageSink = std::function<void(const std::u16string& caption, const std::u16string& text)>;
 
-// Installs a sink and returns the previous one; an empty sink restores the default,
-// which writes caption and text as UTF-8 to standard error.
+// Installs a sink and returns the previous one; an empty sink restores the system's
+// message box.
 MessageSink SetMessageSink(MessageSink sink);
 
-// Shows a dialog with a single OK button; returns at once with mrOk (1).
+// Shows a dialog with a single OK button and returns mrOk (1) when it is closed.
 int MessageDlg(const std::u16string& text, TMsgDlgType type);
 // Shows an information dialog with the application's title as caption.
 void ShowMessage(const std::u16string& text);

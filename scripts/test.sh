@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite twice: as built, and
-# under AddressSanitizer + UndefinedBehaviorSanitizer; then runs each fuzz target for a
-# bounded time over the corpus.
+# under AddressSanitizer + UndefinedBehaviorSanitizer; cross-builds the Windows DLLs, checks
+# their exports and runs the 64-bit Windows host programs under wine; then runs each fuzz
+# target for a bounded time over the corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,6 +14,11 @@ scripts/check_layers.sh
 echo "== build and test"
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j"$jobs")
+
+if [ "${ORV2_SKIP_WINDOWS:-}" != "1" ]; then
+  echo "== Windows DLLs"
+  scripts/test-windows.sh
+fi
 
 echo "== build and test under ASan + UBSan"
 scripts/build.sh build-asan -DORV2_SANITIZE=ON -DORV2_BENCH=OFF

@@ -1,0 +1,145 @@
+// Files on Windows. Paths are single-byte text in the ANSI code page and go to the ANSI
+// file functions unchanged.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls {
+namespace {
+
+// The system's text for the last error, as UTF-8 without the line break at its end.
+std::string LastErrorText() {
+    DWORD code = GetLastError();
+    wchar_t* buffer = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    std::u16string text;
+    if (n != 0 && buffer) text.assign(reinterpret_cast<const char16_t*>(buffer), n);
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) text.pop_back();
+    if (text.empty()) return Format("System error %lu", static_cast<unsigned long>(code));
+    return WideToUtf8(text);
+}
+
+// A path for a message.
+std::string Shown(const std::string& path) { return WideToUtf8(AnsiToWide(path)); }
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+    bool Close() {
+        HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(h) != 0;
+    }
+
+private:
+    HANDLE h_;
+};
+
+}  // namespace
+
+std::string AnsiFileNameToPath(const std::string& ansiName) { return ansiName; }
+
+std::string WideFileNameToPath(const std::u16string& name) { return WideToAnsi(name); }
+
+// The descriptor is the C runtime's, in binary mode.
+int OpenRegularFile(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        throw Exception(Format("Cannot open file \"%s\". %s", Shown(path).c_str(), LastErrorText().c_str()));
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw Exception(Format("Cannot open file \"%s\". %s", Shown(path).c_str(), LastErrorText().c_str()));
+    if (GetFileType(file) != FILE_TYPE_DISK || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(file);
+        throw Exception(Format("Cannot open file \"%s\". Not a regular file", Shown(path).c_str()));
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        throw Exception(Format("Cannot open file \"%s\". Too many open files", Shown(path).c_str()));
+    }
+    return fd;
+}
+
+bool FileExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
+    Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE)
+        throw Exception(Format("Cannot open file \"%s\". %s", Shown(path).c_str(), LastErrorText().c_str()));
+    // A device or pipe could keep the reader waiting: only files on disk are read.
+    LARGE_INTEGER size;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size))
+        throw Exception(Format("Cannot open file \"%s\". Not a regular file", Shown(path).c_str()));
+    if (static_cast<uint64_t>(size.QuadPart) > maxSize)
+        throw Exception(Format("File \"%s\" is too large", Shown(path).c_str()));
+    std::vector<uint8_t> data(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < data.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+        DWORD n = 0;
+        if (!ReadFile(file.get(), data.data() + done, chunk, &n, nullptr) || n == 0) break;
+        done += n;
+    }
+    data.resize(done);
+    return data;
+}
+
+void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
+    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE)
+        throw Exception(Format("Cannot create file \"%s\". %s", Shown(path).c_str(), LastErrorText().c_str()));
+    size_t done = 0;
+    bool ok = true;
+    while (done < size) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        DWORD n = 0;
+        if (!WriteFile(file.get(), data + done, chunk, &n, nullptr) || n == 0) {
+            ok = false;
+            break;
+        }
+        done += n;
+    }
+    if (!file.Close()) ok = false;
+    if (!ok) throw Exception(Format("Stream write error. %s", LastErrorText().c_str()));
+}
+
+void SaveFileSafely(const std::string& path, const std::function<void(const std::string& tempPath)>& write) {
+    std::string folder = ".";
+    size_t slash = path.find_last_of("\\/");
+    if (slash != std::string::npos) folder = path.substr(0, slash + 1);
+    char temp[MAX_PATH + 1];
+    if (GetTempFileNameA(folder.c_str(), "xls", 0, temp) == 0)
+        throw Exception(Format("Cannot create file \"%s\". %s", Shown(path).c_str(), LastErrorText().c_str()));
+    try {
+        write(temp);
+        if (!MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            throw Exception(Format("Cannot create file \"%s\". %s", Shown(path).c_str(), LastErrorText().c_str()));
+    } catch (...) {
+        DeleteFileA(temp);
+        throw;
+    }
+}
+
+}  // namespace xls

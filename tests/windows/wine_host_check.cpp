@@ -1,0 +1,265 @@
+// The host interface as a Windows program, run under wine by scripts/test-windows.sh: a
+// host's whole round (FileNew, FileOpen, a write of every kind, FileSave, FileClose,
+// FileOpen, reads), failures with the message they show, and the parts of the platform
+// layer that are Windows' own: the calling thread's ANSI code page, the ANSI file
+// functions, case mapping and message formatting. The message box is replaced by a sink
+// that captures what it would show.
+//
+// Usage: wine_host_check FOLDER   (writes FOLDER/check.xls, which the script reads with xlrd)
+// Prints each failed check and at the end "N passed, N failed"; exits 1 when any failed.
+#include <windows.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "native/exports.h"
+#include "platform/codepage.h"
+#include "platform/dialogs.h"
+#include "platform/format.h"
+
+namespace {
+
+int g_passed = 0;
+int g_failed = 0;
+std::vector<std::u16string> g_shown;  // the texts of the message boxes
+
+void Check(bool ok, const std::string& what) {
+    if (ok) {
+        ++g_passed;
+    } else {
+        ++g_failed;
+        std::printf("FAILED: %s\n", what.c_str());
+    }
+}
+
+std::string Shown(const std::u16string& text) { return xls::WideToUtf8(text); }
+
+// Whether exactly one message box was shown since the last call, with this text (or, with
+// prefixOnly, a text that starts with it).
+void CheckShown(const std::u16string& want, const std::string& what, bool prefixOnly = false) {
+    bool ok = g_shown.size() == 1 &&
+              (prefixOnly ? g_shown[0].compare(0, want.size(), want) == 0 : g_shown[0] == want);
+    Check(ok, what + ": shown " + (g_shown.empty() ? std::string("nothing") : Shown(g_shown[0])));
+    g_shown.clear();
+}
+
+void PutInt32(uint8_t* r, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) r[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+}
+
+int32_t GetInt32(const uint8_t* r, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | r[at + i];
+    return int32_t(v);
+}
+
+// A record of the given size for the cell at sheet 1, column, row (1-based).
+std::vector<uint8_t> CellRecord(size_t size, int32_t column, int32_t row, int32_t sheet = 1) {
+    std::vector<uint8_t> r(size, 0);
+    PutInt32(r.data(), 2, sheet);
+    PutInt32(r.data(), 6, column);
+    PutInt32(r.data(), 10, row);
+    return r;
+}
+
+int32_t Call(int32_t(ORV2_CALL* f)(void*, int32_t), std::vector<uint8_t>& r) {
+    return f(r.data(), int32_t(r.size()) - 1);
+}
+
+std::vector<uint8_t> NameRecord(const std::string& name) {
+    std::vector<uint8_t> r(262, 0);
+    PutInt32(r.data(), 2, int32_t(name.size()));
+    std::memcpy(r.data() + 6, name.data(), name.size());
+    return r;
+}
+
+int32_t WriteText(int32_t(ORV2_CALL* f)(void*, int32_t), size_t size, int32_t column, int32_t row,
+                  const std::string& text) {
+    std::vector<uint8_t> r = CellRecord(size, column, row);
+    PutInt32(r.data(), 14, int32_t(text.size()));
+    std::memcpy(r.data() + 18, text.data(), text.size());
+    return Call(f, r);
+}
+
+// The text a read export gives back, or "(failed)".
+std::string ReadText(int32_t(ORV2_CALL* f)(void*, int32_t), size_t size, int32_t column, int32_t row) {
+    std::vector<uint8_t> r = CellRecord(size, column, row);
+    if (Call(f, r) != 0) return "(failed)";
+    return std::string(reinterpret_cast<const char*>(r.data()) + 18, size_t(GetInt32(r.data(), 14)));
+}
+
+std::string LongText() {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += char('a' + i % 26);
+    return text;
+}
+
+const LCID kCroatian = MAKELCID(MAKELANGID(LANG_CROATIAN, SUBLANG_CROATIAN_CROATIA), SORT_DEFAULT);
+const LCID kEnglish = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+
+void WriteEveryKind() {
+    Check(WriteText(CellWriteString256, 274, 1, 1, "Hello") == 0, "CellWriteString256");
+    Check(WriteText(CellWriteString32k, 32785, 1, 2, LongText()) == 0, "CellWriteString32k");
+    Check(WriteText(CellWriteFormula32k, 32785, 1, 3, "=B1+B2") == 0, "CellWriteFormula32k");
+
+    std::vector<uint8_t> dateTime = CellRecord(22, 1, 4);
+    uint8_t dt[] = {31, 12, 2024 & 0xFF, 2024 >> 8, 0, 58, 59, 23};  // day, month, year, -, s, m, h
+    std::memcpy(dateTime.data() + 14, dt, sizeof dt);
+    Check(Call(CellWriteDateTime, dateTime) == 0, "CellWriteDateTime");
+
+    std::vector<uint8_t> date = CellRecord(18, 1, 5);
+    uint8_t d[] = {29, 2, 2000 & 0xFF, 2000 >> 8};
+    std::memcpy(date.data() + 14, d, sizeof d);
+    Check(Call(CellWriteDate, date) == 0, "CellWriteDate");
+
+    std::vector<uint8_t> time = CellRecord(18, 1, 6);
+    uint8_t t[] = {0, 15, 30, 12};  // -, second, minute, hour
+    std::memcpy(time.data() + 14, t, sizeof t);
+    Check(Call(CellWriteTime, time) == 0, "CellWriteTime");
+
+    std::vector<uint8_t> integer = CellRecord(18, 2, 1);
+    PutInt32(integer.data(), 14, 42);
+    Check(Call(CellWriteInteger, integer) == 0, "CellWriteInteger");
+
+    std::vector<uint8_t> number = CellRecord(22, 2, 2);
+    double value = 3.25;
+    std::memcpy(number.data() + 14, &value, 8);
+    Check(Call(CellWriteDouble, number) == 0, "CellWriteDouble");
+
+    std::vector<uint8_t> boolean = CellRecord(15, 3, 1);
+    boolean[14] = 1;
+    Check(Call(CellWriteBoolean, boolean) == 0, "CellWriteBoolean");
+
+    // Host text is in the calling thread's ANSI code page: 0xE8 is c with caron in code
+    // page 1250 (a Croatian thread) and e with grave in 1252 (an English one).
+    SetThreadLocale(kCroatian);
+    Check(xls::AnsiCodePage() == 1250, "a Croatian thread's code page is 1250, got " +
+                                           std::to_string(xls::AnsiCodePage()));
+    Check(WriteText(CellWriteString256, 274, 4, 1, "\xE8" "a\xE8" "kalica") == 0, "CellWriteString256 in 1250");
+    SetThreadLocale(kEnglish);
+    Check(xls::AnsiCodePage() == 1252, "an English thread's code page is 1252");
+    Check(WriteText(CellWriteString256, 274, 4, 2, "cr\xE8me") == 0, "CellWriteString256 in 1252");
+    Check(g_shown.empty(), "no message box while writing");
+}
+
+void ReadEveryKind() {
+    Check(ReadText(CellReadString256, 274, 1, 1) == "Hello", "CellReadString256");
+    Check(ReadText(CellReadString32k, 32785, 1, 2) == LongText(), "CellReadString32k");
+    // The formula text comes back without its "=".
+    Check(ReadText(CellReadFormula32k, 32785, 1, 3) == "B1+B2", "CellReadFormula32k");
+
+    std::vector<uint8_t> dateTime = CellRecord(22, 1, 4);
+    Check(Call(CellReadDateTime, dateTime) == 0 && dateTime[14] == 31 && dateTime[15] == 12 &&
+              (dateTime[16] | dateTime[17] << 8) == 2024 && dateTime[19] == 58 && dateTime[20] == 59 &&
+              dateTime[21] == 23,
+          "CellReadDateTime");
+    std::vector<uint8_t> date = CellRecord(18, 1, 5);
+    Check(Call(CellReadDate, date) == 0 && date[14] == 29 && date[15] == 2 && (date[16] | date[17] << 8) == 2000,
+          "CellReadDate");
+    std::vector<uint8_t> time = CellRecord(18, 1, 6);
+    Check(Call(CellReadTime, time) == 0 && time[15] == 15 && time[16] == 30 && time[17] == 12, "CellReadTime");
+    std::vector<uint8_t> integer = CellRecord(18, 2, 1);
+    Check(Call(CellReadInteger, integer) == 0 && GetInt32(integer.data(), 14) == 42, "CellReadInteger");
+    std::vector<uint8_t> number = CellRecord(22, 2, 2);
+    double value = 0;
+    Check(Call(CellReadDouble, number) == 0 && (std::memcpy(&value, number.data() + 14, 8), value == 3.25),
+          "CellReadDouble");
+    std::vector<uint8_t> boolean = CellRecord(15, 3, 1);
+    Check(Call(CellReadBoolean, boolean) == 0 && boolean[14] == 1, "CellReadBoolean");
+
+    // The same cell read on threads of two code pages.
+    SetThreadLocale(kCroatian);
+    Check(ReadText(CellReadString256, 274, 4, 1) == "\xE8" "a\xE8" "kalica", "CellReadString256 in 1250");
+    SetThreadLocale(kEnglish);
+    Check(ReadText(CellReadString256, 274, 4, 1) == "?a?kalica", "CellReadString256 of 1250 text in 1252");
+    Check(ReadText(CellReadString256, 274, 4, 2) == "cr\xE8me", "CellReadString256 in 1252");
+    Check(g_shown.empty(), "no message box while reading");
+}
+
+void Failures(const std::string& missing) {
+    // A sheet that is not there: the export's text, an empty line, the engine's message.
+    std::vector<uint8_t> number = CellRecord(22, 1, 1, 9);
+    Check(Call(CellWriteDouble, number) == 1, "CellWriteDouble on sheet 9 fails");
+    CheckShown(u"Error during writing data in .XLS file. <CellWriteDouble>\r\n\r\nList index out of bounds (8)",
+               "CellWriteDouble on sheet 9");
+
+    // A failing read leaves the host's record as it was.
+    std::vector<uint8_t> read = CellRecord(22, 1, 1, 9);
+    std::memset(read.data() + 14, 0x5A, 8);
+    std::vector<uint8_t> before = read;
+    Check(Call(CellReadDouble, read) == 1 && read == before, "a failing CellReadDouble leaves its record alone");
+    g_shown.clear();
+
+    // Croatian texts, as the library starts.
+    std::vector<uint8_t> language(6, 0);
+    Check(Call(LanguageSet, language) == 0, "LanguageSet 0");
+    std::vector<uint8_t> integer = CellRecord(18, 1, 1, 0);
+    Check(Call(CellReadInteger, integer) == 1, "CellReadInteger on sheet 0 fails");
+    CheckShown(u"Do\u0161lo je do pogre\u0161ke prilikom \u010ditanja podataka iz .XLS datoteke. "
+               u"<CellReadInteger>\r\n\r\nList index out of bounds (-1)",
+               "Croatian text of CellReadInteger");
+    PutInt32(language.data(), 2, 1);
+    Check(Call(LanguageSet, language) == 0, "LanguageSet 1");
+
+    Check(FileClose() == 0, "FileClose");
+    Check(FileClose() == 1, "a second FileClose fails");
+    CheckShown(u"Error during closing .XLS file.\r\n\r\n", "a second FileClose", true);
+
+    // A file that is not there: the system's reason through the ANSI file functions.
+    std::vector<uint8_t> open = NameRecord(missing);
+    Check(Call(FileOpen, open) == 1, "FileOpen of a missing file fails");
+    std::u16string prefix = u"File open error with this file: <" + xls::AnsiToWide(missing) + u">.\r\n\r\n";
+    Check(g_shown.size() == 1 && g_shown[0].find(u"Cannot open file") != std::u16string::npos,
+          "FileOpen of a missing file says it cannot open it: " + (g_shown.empty() ? "" : Shown(g_shown[0])));
+    CheckShown(prefix, "FileOpen of a missing file", true);
+
+    std::vector<uint8_t> empty = NameRecord("");
+    Check(Call(FileOpen, empty) == 1 && g_shown.empty(), "FileOpen with an empty name fails without a message");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    std::string folder = argv[1];
+    std::string path = folder + "/check.xls";
+    xls::SetMessageSink([](const std::u16string&, const std::u16string& text) { g_shown.push_back(text); });
+
+    // The C library's formatting of sizes and 64-bit numbers, which messages use.
+    Check(xls::Format("%zu|%lld|%.4X|%s", size_t(7), -5LL, 0xBEEFu, "x") == "7|-5|BEEF|x", "Format");
+    Check(xls::WideUpper(u"\u0161ifra \u00e9t\u00e9") == u"\u0160IFRA \u00c9T\u00c9", "upper case");
+    Check(xls::WideSameText(u"\u010cA\u0106", u"\u010da\u0107"), "case-insensitive equality");
+
+    std::vector<uint8_t> version(18, 0xEE);
+    Check(Call(Version, version) == 0 && GetInt32(version.data(), 2) == 3 && GetInt32(version.data(), 6) == 1 &&
+              GetInt32(version.data(), 10) == 3 && GetInt32(version.data(), 14) == 0 && version[0] == 0xEE,
+          "Version");
+    std::vector<uint8_t> language(6, 0);
+    PutInt32(language.data(), 2, 1);
+    Check(Call(LanguageSet, language) == 0, "LanguageSet 1");
+
+    DeleteFileA(path.c_str());
+    std::vector<uint8_t> name = NameRecord(path);
+    Check(Call(FileNew, name) == 0, "FileNew");
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    Check(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info) && info.nFileSizeLow == 62976,
+          "FileNew writes the 62976-byte blank workbook");
+    Check(Call(FileOpen, name) == 0, "FileOpen of the new file");
+    WriteEveryKind();
+    Check(FileSave() == 0, "FileSave over the new file");
+    Check(FileClose() == 0, "FileClose");
+    Check(Call(FileOpen, name) == 0, "FileOpen of the saved file");
+    ReadEveryKind();
+    Failures(folder + "/missing.xls");
+    for (const std::u16string& text : g_shown) std::printf("unexpected message: %s\n", Shown(text).c_str());
+
+    std::printf("%d passed, %d failed\n", g_passed, g_failed);
+    return g_failed == 0 ? 0 : 1;
+}
