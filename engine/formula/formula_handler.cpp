@@ -312,6 +312,12 @@ void TFormulaHandler::NoteBiff5Name(const uint8_t* data, size_t size) {
     oldNames_.push_back(std::move(name));
 }
 
+void TFormulaHandler::CalcFormula(const uint8_t* tokens, int length, int sheet, int col, int row,
+                                  TFormulaValue& result) {
+    if (!CalcBook) throw Exception("Formulas can not be calculated by this build");
+    CalculateFormula(*this, *CalcBook, tokens, length, col, row, sheet, {}, result);
+}
+
 void TFormulaHandler::SetStrTRUE(const std::u16string& text) { encoder_.SetTrueWord(text); }
 void TFormulaHandler::SetStrFALSE(const std::u16string& text) { encoder_.SetFalseWord(text); }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/formula/calculator.h"
 #include "engine/formula/encoder.h"
 #include "engine/formula/external_names.h"
 #include "engine/formula/internal_names.h"
@@ -30,6 +31,8 @@ public:
 
     TGetSheetIndex OnGetSheetIndex;
     TGetSheetName OnGetSheetName;
+    // The workbook's cells and functions for the calculator (set by the workbook).
+    TCalcBook* CalcBook = nullptr;
 
     void* Owner() const { return owner_; }
     TEncodeFormula& Encoder() { return encoder_; }
@@ -46,6 +49,10 @@ public:
     // whose bytes after the tokens hold array constants.
     void DecodeCellFormula(const uint8_t* tokens, int length, int sheet, int col, int row,
                            std::u16string& text, int blockSize = -1);
+
+    // Evaluates the tokens as a formula of the sheet at place sheet, with base cell (col,
+    // row); -1 for none (chart series).
+    void CalcFormula(const uint8_t* tokens, int length, int sheet, int col, int row, TFormulaValue& result);
 
     // The 3-D references of defined names to the sheet follow its rows.
     void InsertRows(int sheet, int row, int count);

@@ -1,5 +1,7 @@
 #include "engine/model/cell_storage.h"
 
+#include <algorithm>
+
 #include "platform/exception.h"
 #include "platform/format.h"
 
@@ -105,6 +107,28 @@ TCell* TCellStorage::NextBlankInRow() {
     if (!slot || !*slot || !dynamic_cast<TBlankCell*>(slot->get())) return nullptr;
     ++iter_;
     return slot->get();
+}
+
+void TCellStorage::KeysInArea(int col1, int row1, int col2, int row2, std::vector<CellKey>& keys) const {
+    col1 = std::max(col1, 0);
+    row1 = std::max(row1, 0);
+    col2 = std::min(col2, 255);
+    row2 = std::min(row2, 65535);
+    for (int row = row1; row <= row2; ++row) {
+        const auto& block256 = top_[size_t(row >> 8)];
+        if (!block256) {
+            row |= 0xFF;  // the next block of 256 rows
+            continue;
+        }
+        const auto& group = block256->groups[size_t(row & 0xFF)];
+        if (!group) continue;
+        for (int g = col1 >> 4; g <= col2 >> 4; ++g) {
+            const auto& block = group->blocks[size_t(g)];
+            if (!block) continue;
+            for (int col = std::max(col1, 16 * g); col <= std::min(col2, 16 * g + 15); ++col)
+                if (block->cells[size_t(col & 0xF)]) keys.push_back(CellKey(row) << 8 | CellKey(col));
+        }
+    }
 }
 
 void TCellStorage::CalcDimensions() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/model/cells.h"
 
@@ -36,6 +37,9 @@ public:
     TCell* NextBlankInRow();
 
     void CalcDimensions();
+    // The keys of the cells in the rectangle, row by row, each row from the left; empty
+    // blocks are skipped whole.
+    void KeysInArea(int col1, int row1, int col2, int row2, std::vector<CellKey>& keys) const;
     int FirstCol = 0, LastCol = 0, FirstRow = 0, LastRow = 0;
 
 private:

@@ -2,9 +2,9 @@
 
 #include "engine/drawing/sheet_drawing_parts.h"
 #include "engine/formula/formula_handler.h"
+#include "engine/workbook/calc_book.h"
 #include "engine/workbook/formula_handler_cells.h"
 #include "engine/workbook/tabrix.h"
-#include "platform/exception.h"
 
 namespace xls {
 
@@ -12,7 +12,8 @@ namespace {
 
 class TWorkbookFormulas : public TFormulaService {
 public:
-    explicit TWorkbookFormulas(TTabrix2& owner) : owner_(owner), handler_(&owner) {
+    explicit TWorkbookFormulas(TTabrix2& owner) : owner_(owner), handler_(&owner), calcBook_(owner) {
+        handler_.CalcBook = &calcBook_;
         handler_.OnGetSheetIndex = [&owner](const std::u16string& name, int& index, int& count) {
             owner.GetSheetIndex(name, index, count);
         };
@@ -36,8 +37,9 @@ public:
         handler_.DecodeCellFormula(tokens, length, owner_.SheetPosition(sheet), col, row, text, blockSize);
         return text;
     }
-    void CalculateCell(const uint8_t*, int, int, int, int, TFormulaValue&, std::vector<TCellRef>&) override {
-        throw Exception("Formulas can not be calculated by this build");
+    void CalculateCell(const uint8_t* tokens, int length, int sheet, int col, int row, TFormulaValue& result,
+                       std::vector<TCellRef>& chain) override {
+        CalculateFormula(handler_, calcBook_, tokens, length, col, row, owner_.SheetPosition(sheet), chain, result);
     }
     void SheetDeleted(int position) override {
         handler_.SheetDeleted(position);
@@ -65,6 +67,7 @@ public:
 private:
     TTabrix2& owner_;
     TFormulaHandler handler_;
+    TWorkbookCalcBook calcBook_;
 };
 
 }  // namespace

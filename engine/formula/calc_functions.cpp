@@ -1,0 +1,451 @@
+// The worksheet functions the calculator computes itself, as spreadsheets compute them,
+// and the call of every other function through the book.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/formula/calculation.h"
+#include "engine/formula/function_table.h"
+#include "engine/formula/var_stack.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+#include "platform/locale_settings.h"
+
+namespace xls {
+
+namespace {
+
+// One value of an argument list after ExpandArgs.
+struct TArgValue {
+    TFormulaValue Value;
+    bool FromRef = false;  // read from a cell, not given directly
+};
+
+class TFunctionCall {
+public:
+    TFunctionCall(TCalculation& calc, const TCalcBase& base, int id, TFormulaValueArray& args)
+        : c_(calc), base_(base), id_(id), args_(args) {}
+
+    // False when the function is not built in.
+    bool Compute(TFormulaValue& r);
+
+private:
+    std::string Name() const { return WideToUtf8(ExcelFunctions[size_t(id_)].Name); }
+    void ExpandArgs(std::vector<TArgValue>& out);
+    CellErrorIndex Numbers(std::vector<double>& xs);
+    void OneNumber(TFormulaValue& r);
+    void Aggregate(TFormulaValue& r);
+    void Count(TFormulaValue& r);
+    void AndOr(TFormulaValue& r);
+    void Npv(TFormulaValue& r);
+    void RowColumn(TFormulaValue& r);
+    void Round(TFormulaValue& r);
+    void Mod(TFormulaValue& r);
+    void FixedDollar(TFormulaValue& r);
+    void Find(TFormulaValue& r);
+    void Concatenate(TFormulaValue& r);
+    void Lookup(TFormulaValue& r);
+
+    TCalculation& c_;
+    TCalcBase base_;
+    int id_;
+    TFormulaValueArray& args_;
+};
+
+// The argument list as values: a reference gives its cell, an area its cells that are
+// there, row by row; any other value itself.
+void TFunctionCall::ExpandArgs(std::vector<TArgValue>& out) {
+    std::vector<TCellRef> cells;
+    for (const TFormulaValue& a : args_) {
+        int sheet = base_.Sheet;
+        switch (a.Kind) {
+            case fvkXRef:
+                sheet = a.Col2;
+                [[fallthrough]];
+            case fvkRef:
+                out.push_back({TFormulaValue(), true});
+                c_.CellValue(sheet, a.Col, a.Row, out.back().Value);
+                break;
+            case fvkXArea:
+                sheet = a.Sheet;
+                [[fallthrough]];
+            case fvkArea:
+                cells.clear();
+                c_.Book.CellsInArea(sheet, a.Col, a.Row, a.Col2, a.Row2, cells);
+                for (const TCellRef& cell : cells) {
+                    out.push_back({TFormulaValue(), true});
+                    c_.CellValue(sheet, cell.Col, cell.Row, out.back().Value);
+                }
+                break;
+            default:
+                out.push_back({a, false});
+                break;
+        }
+    }
+}
+
+// The numbers of SUM and its kind: from cells only numbers; given directly also booleans,
+// texts that read as numbers and missing arguments (0). The first error is the result.
+CellErrorIndex TFunctionCall::Numbers(std::vector<double>& xs) {
+    std::vector<TArgValue> values;
+    ExpandArgs(values);
+    for (const TArgValue& a : values) {
+        const TFormulaValue& v = a.Value;
+        if (v.Kind == fvkError) return v.Flag ? v.Flag : 3;
+        if (v.Kind == fvkNumber) {
+            xs.push_back(v.Number);
+        } else if (!a.FromRef) {
+            double x = 0;
+            if (CellErrorIndex e = c_.ToNumber(v, base_, x)) return e;
+            xs.push_back(x);
+        }
+    }
+    return 0;
+}
+
+bool TFunctionCall::Compute(TFormulaValue& r) {
+    switch (id_) {
+        case 0: Count(r); return true;
+        case 1: {  // IF
+            bool b = false;
+            if (CellErrorIndex e = c_.ToBool(args_[0], base_, b)) {
+                FVSetError(r, e);
+            } else if (b || args_.size() > 2) {
+                r = args_[b ? 1 : 2];
+                if (r.Kind == fvkEmpty) FVSetFloat(r, 0);  // a missing argument
+            } else {
+                FVSetBoolean(r, 0);
+            }
+            return true;
+        }
+        case 2: case 3: case 128: {  // ISNA, ISERROR, ISNUMBER
+            TFormulaValue v;
+            c_.Deref(args_[0], base_, v);
+            const bool is = id_ == 128 ? v.Kind == fvkNumber : id_ == 3 ? v.Kind == fvkError
+                                       : v.Kind == fvkError && v.Flag == 7;
+            FVSetBoolean(r, is ? 1 : 0);
+            return true;
+        }
+        case 4: case 5: case 6: case 7: case 12: Aggregate(r); return true;
+        case 8: case 9: RowColumn(r); return true;
+        case 10: FVSetError(r, 7); return true;
+        case 11: Npv(r); return true;
+        case 13: case 14: FixedDollar(r); return true;
+        case 15: case 16: case 17: case 18: case 21: case 22: case 23: case 24: case 25: case 26:
+            OneNumber(r);
+            return true;
+        case 19: FVSetFloat(r, 3.141592653589793); return true;
+        case 27: Round(r); return true;
+        case 28: Lookup(r); return true;
+        case 34: case 35: FVSetBoolean(r, id_ == 34 ? 1 : 0); return true;
+        case 36: case 37: AndOr(r); return true;
+        case 38: {  // NOT
+            bool b = false;
+            if (CellErrorIndex e = c_.ToBool(args_[0], base_, b)) FVSetError(r, e);
+            else FVSetBoolean(r, b ? 0 : 1);
+            return true;
+        }
+        case 39: Mod(r); return true;
+        case 124: Find(r); return true;
+        case 336: Concatenate(r); return true;
+        default: return false;
+    }
+}
+
+void TFunctionCall::OneNumber(TFormulaValue& r) {
+    double x = 0;
+    if (CellErrorIndex e = c_.ToNumber(args_[0], base_, x)) return FVSetError(r, e);
+    switch (id_) {
+        case 15: return SetNumber(r, std::sin(x));
+        case 16: return SetNumber(r, std::cos(x));
+        case 17: return SetNumber(r, std::tan(x));
+        case 18: return SetNumber(r, std::atan(x));
+        case 21: return SetNumber(r, std::exp(x));
+        case 22: case 23:
+            if (x <= 0) return FVSetError(r, 6);
+            return SetNumber(r, id_ == 22 ? std::log(x) : std::log10(x));
+        case 24: return SetNumber(r, std::fabs(x));
+        case 25: return SetNumber(r, std::floor(x));
+        default: return SetNumber(r, x > 0 ? 1 : x < 0 ? -1 : 0);
+    }
+}
+
+// SUM, AVERAGE, MIN, MAX and STDEV.
+void TFunctionCall::Aggregate(TFormulaValue& r) {
+    std::vector<double> xs;
+    if (CellErrorIndex e = Numbers(xs)) return FVSetError(r, e);
+    double sum = 0;
+    for (double x : xs) sum += x;
+    switch (id_) {
+        case 4: return SetNumber(r, sum);
+        case 5:
+            if (xs.empty()) return FVSetError(r, 2);
+            return SetNumber(r, sum / double(xs.size()));
+        case 6: case 7:
+            if (xs.empty()) return FVSetFloat(r, 0);
+            return SetNumber(r, id_ == 6 ? *std::min_element(xs.begin(), xs.end())
+                                         : *std::max_element(xs.begin(), xs.end()));
+        default: {  // STDEV: the sample deviation
+            if (xs.size() < 2) return FVSetError(r, 2);
+            const double mean = sum / double(xs.size());
+            double squares = 0;
+            for (double x : xs) squares += (x - mean) * (x - mean);
+            return SetNumber(r, std::sqrt(squares / double(xs.size() - 1)));
+        }
+    }
+}
+
+// Numbers in cells; given directly also booleans and texts that read as numbers.
+void TFunctionCall::Count(TFormulaValue& r) {
+    std::vector<TArgValue> values;
+    ExpandArgs(values);
+    int n = 0;
+    for (const TArgValue& a : values) {
+        double x;
+        if (a.Value.Kind == fvkNumber) ++n;
+        else if (!a.FromRef && a.Value.Kind == fvkBoolean) ++n;
+        else if (!a.FromRef && a.Value.Kind == fvkString && TextToNumber(a.Value.String, x)) ++n;
+    }
+    FVSetFloat(r, n);
+}
+
+// From cells only numbers and booleans count; no such value at all gives #VALUE!.
+void TFunctionCall::AndOr(TFormulaValue& r) {
+    std::vector<TArgValue> values;
+    ExpandArgs(values);
+    bool any = false, result = id_ == 36;
+    for (const TArgValue& a : values) {
+        const TFormulaValue& v = a.Value;
+        bool b = false;
+        if (v.Kind == fvkError) return FVSetError(r, v.Flag ? v.Flag : 3);
+        if (a.FromRef && v.Kind != fvkNumber && v.Kind != fvkBoolean) continue;
+        if (CellErrorIndex e = c_.ToBool(v, base_, b)) return FVSetError(r, e);
+        any = true;
+        if (id_ == 36) result = result && b;
+        else result = result || b;
+    }
+    if (!any) return FVSetError(r, 3);
+    FVSetBoolean(r, result ? 1 : 0);
+}
+
+void TFunctionCall::Npv(TFormulaValue& r) {
+    double rate = 0;
+    if (CellErrorIndex e = c_.ToNumber(args_[0], base_, rate)) return FVSetError(r, e);
+    if (rate == -1) return FVSetError(r, 2);
+    TFormulaValueArray flows(args_.begin() + 1, args_.end());
+    TFunctionCall rest(c_, base_, 11, flows);
+    std::vector<double> xs;
+    if (CellErrorIndex e = rest.Numbers(xs)) return FVSetError(r, e);
+    double sum = 0, factor = 1;
+    for (double x : xs) {
+        factor *= 1 + rate;
+        sum += x / factor;
+    }
+    SetNumber(r, sum);
+}
+
+void TFunctionCall::RowColumn(TFormulaValue& r) {
+    const bool row = id_ == 8;
+    if (args_.empty() || args_[0].Kind == fvkEmpty) {
+        const int at = row ? base_.Row : base_.Col;
+        if (at < 0) return FVSetError(r, 3);
+        return FVSetFloat(r, at + 1);
+    }
+    const TFormulaValue& a = args_[0];
+    if (a.Kind != fvkRef && a.Kind != fvkArea && a.Kind != fvkXRef && a.Kind != fvkXArea) {
+        if (a.Kind == fvkError) return FVSetError(r, a.Flag ? a.Flag : 3);
+        throw Exception("Argument must be a reference");
+    }
+    FVSetFloat(r, (row ? a.Row : a.Col) + 1);
+}
+
+void TFunctionCall::Round(TFormulaValue& r) {
+    double x = 0, d = 0;
+    CellErrorIndex e = c_.ToNumber(args_[0], base_, x);
+    if (!e) e = c_.ToNumber(args_[1], base_, d);
+    if (e) return FVSetError(r, e);
+    d = std::trunc(d);
+    SetNumber(r, RoundDecimal(x, int(std::max(-400.0, std::min(400.0, d)))));
+}
+
+// The remainder with the sign of the divisor.
+void TFunctionCall::Mod(TFormulaValue& r) {
+    double x = 0, y = 0;
+    CellErrorIndex e = c_.ToNumber(args_[0], base_, x);
+    if (!e) e = c_.ToNumber(args_[1], base_, y);
+    if (e) return FVSetError(r, e);
+    if (y == 0) return FVSetError(r, 2);
+    double m = std::fmod(x, y);
+    if (m != 0 && ((m < 0) != (y < 0))) m += y;
+    SetNumber(r, m);
+}
+
+// FIXED(number, decimals = 2, no commas = FALSE) and DOLLAR(number, decimals = 2):
+// rounded half away from zero; DOLLAR shows a negative amount in parentheses.
+void TFunctionCall::FixedDollar(TFormulaValue& r) {
+    const bool dollar = id_ == 13;
+    double x = 0, d = 2;
+    bool plain = false;
+    CellErrorIndex e = c_.ToNumber(args_[0], base_, x);
+    if (!e && args_.size() > 1 && args_[1].Kind != fvkEmpty) e = c_.ToNumber(args_[1], base_, d);
+    if (!e && !dollar && args_.size() > 2) e = c_.ToBool(args_[2], base_, plain);
+    if (e) return FVSetError(r, e);
+    d = std::trunc(d);
+    if (d > 127) return FVSetError(r, 3);
+    const int decimals = int(std::max(-400.0, d));
+    const double v = RoundDecimal(x, decimals);
+    if (std::fabs(v) >= 1e300) return FVSetError(r, 3);
+    char buf[420];
+    std::snprintf(buf, sizeof buf, "%.*f", std::max(decimals, 0), std::fabs(v));
+    std::string digits(buf);
+    const size_t point = digits.find('.');
+    std::string whole = digits.substr(0, point);
+    std::u16string text;
+    const LocaleSettings& locale = Locale();
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0 && !plain) text += locale.ThousandSeparator;
+        text += char16_t(whole[i]);
+    }
+    if (point != std::string::npos) text += locale.DecimalSeparator + AsciiToWide(digits.substr(point + 1));
+    if (dollar) text = v < 0 ? u"(" + locale.CurrencyString + text + u")" : locale.CurrencyString + text;
+    else if (v < 0) text = u"-" + text;
+    FVSetString(r, text);
+}
+
+// FIND(text, within, start = 1): the position of the text, case counting; #VALUE! when
+// it is not there.
+void TFunctionCall::Find(TFormulaValue& r) {
+    std::u16string what, within;
+    double start = 1;
+    CellErrorIndex e = c_.ToText(args_[0], base_, what);
+    if (!e) e = c_.ToText(args_[1], base_, within);
+    if (!e && args_.size() > 2) e = c_.ToNumber(args_[2], base_, start);
+    if (e) return FVSetError(r, e);
+    start = std::trunc(start);
+    if (start < 1 || start > double(within.size()) + 1) return FVSetError(r, 3);
+    const size_t at = within.find(what, size_t(start) - 1);
+    if (at == std::u16string::npos) return FVSetError(r, 3);
+    FVSetFloat(r, double(at + 1));
+}
+
+void TFunctionCall::Concatenate(TFormulaValue& r) {
+    std::u16string text;
+    for (const TFormulaValue& a : args_) {
+        std::u16string part;
+        if (CellErrorIndex e = c_.ToText(a, base_, part)) return FVSetError(r, e);
+        text += part;
+    }
+    FVSetString(r, text);
+}
+
+struct TVector {
+    int Sheet = 0;
+    int Col = 0, Row = 0;  // the first cell
+    int Length = 1;
+    bool Across = false;   // along a row
+    void At(int i, int& col, int& row) const {
+        col = Across ? Col + i : Col;
+        row = Across ? Row : Row + i;
+    }
+};
+
+// LOOKUP(value, vector, result vector): the last cell of the vector not above the value,
+// among the cells of its kind; the result is that cell, or the result vector's cell at
+// the same place. A lookup area of more columns than rows is searched along its first
+// row and gives its last row's cell (more rows: its first column and last column).
+void TFunctionCall::Lookup(TFormulaValue& r) {
+    auto vectorOf = [&](const TFormulaValue& a, bool oneDimension, TVector& v, TVector* last) {
+        int sheet = base_.Sheet, c1 = a.Col, r1 = a.Row, c2 = a.Col, r2 = a.Row;
+        switch (a.Kind) {
+            case fvkXRef: sheet = a.Col2; break;
+            case fvkRef: break;
+            case fvkXArea: sheet = a.Sheet; c2 = a.Col2; r2 = a.Row2; break;
+            case fvkArea: c2 = a.Col2; r2 = a.Row2; break;
+            default: throw Exception(Format("Wrong type of argument to function %s", Name().c_str()));
+        }
+        if (oneDimension && c1 != c2 && r1 != r2)
+            throw Exception(Format("Wrong type of argument to function %s", Name().c_str()));
+        v.Sheet = sheet;
+        v.Col = c1;
+        v.Row = r1;
+        v.Across = c2 - c1 > r2 - r1;
+        v.Length = v.Across ? c2 - c1 + 1 : r2 - r1 + 1;
+        if (last) {
+            *last = v;
+            if (v.Across) last->Row = r2;
+            else last->Col = c2;
+        }
+    };
+    TFormulaValue value;
+    c_.Deref(args_[0], base_, value);
+    if (value.Kind == fvkError) return FVSetError(r, value.Flag ? value.Flag : 3);
+    if (value.Kind == fvkEmpty) FVSetFloat(value, 0);
+    TVector look, result;
+    vectorOf(args_[1], false, look, &result);
+    if (args_.size() > 2) vectorOf(args_[2], true, result, nullptr);
+    int found = -1;
+    for (int i = 0; i < look.Length; ++i) {
+        int col, row;
+        look.At(i, col, row);
+        TFormulaValue cell;
+        c_.CellValue(look.Sheet, col, row, cell);
+        int order = 0;
+        if (cell.Kind == fvkEmpty || cell.Kind == fvkError) continue;
+        if ((cell.Kind == fvkNumber) != (value.Kind == fvkNumber) ||
+            (cell.Kind == fvkString) != (value.Kind == fvkString))
+            continue;
+        CompareValues(cell, value, order);
+        if (order > 0) break;
+        found = i;
+    }
+    if (found < 0 || found >= result.Length) return FVSetError(r, 7);
+    int col, row;
+    result.At(found, col, row);
+    c_.CellValue(result.Sheet, col, row, r);
+    if (r.Kind == fvkEmpty) FVSetFloat(r, 0);
+}
+
+}  // namespace
+
+void CallFunction(TCalculation& calc, TVarStack& stack, int id, int count) {
+    TFormulaValueArray args(size_t(std::max(count, 0)));
+    for (int i = count - 1; i >= 0; --i) stack.Pop(args[size_t(i)]);
+    const TCalcBase& base = stack.Base();
+    TFormulaValue result;
+    FVSetError(result, 0);  // no result yet
+    std::u16string name;
+    if (id == 255) {
+        // A function of an add-in or a macro: the first argument names it.
+        if (args.empty()) throw Exception("Unknown function ");
+        if (args[0].Kind == fvkError) {
+            stack.PushValue(args[0]);
+            return;
+        }
+        TFormulaValue first;
+        calc.Deref(args[0], base, first);
+        if (first.Kind == fvkString) name = first.String;
+        args.erase(args.begin());
+    } else {
+        const TExcelFunctions& f = ExcelFunctions[size_t(id)];
+        if (id <= 337 && (count < f.MinArgs || count > f.MaxArgs))
+            throw Exception(Format("Wrong number of arguments (%d) to function %s", count,
+                                   WideToUtf8(f.Name).c_str()));
+        TFunctionCall call(calc, base, id, args);
+        if (call.Compute(result)) {
+            stack.PushValue(result);
+            return;
+        }
+        name = std::u16string(f.Name);
+    }
+    // References go to the handler as 3-D references of the formula's sheet.
+    for (TFormulaValue& a : args) {
+        if (a.Kind == fvkRef) FVSetXRef(a, a.Col, a.Row, uint16_t(base.Sheet));
+        else if (a.Kind == fvkArea) FVSetXArea(a, a.Col, a.Row, a.Col2, a.Row2, uint16_t(base.Sheet));
+    }
+    if (!calc.Book.CallFunction(name, args, result) || (result.Kind == fvkError && result.Flag == 0))
+        throw Exception("Unknown function " + WideToUtf8(name));
+    stack.PushValue(result);
+}
+
+}  // namespace xls

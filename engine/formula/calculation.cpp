@@ -1,0 +1,605 @@
+#include "engine/formula/calculation.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/biff/cell_ref.h"
+#include "engine/formula/decoder.h"
+#include "engine/formula/formula_handler.h"
+#include "engine/formula/function_table.h"
+#include "engine/formula/ptg.h"
+#include "engine/formula/var_stack.h"
+#include "engine/biff/xls_utils.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+#include "platform/le_bytes.h"
+#include "platform/locale_settings.h"
+
+namespace xls {
+
+namespace {
+
+uint64_t CellKeyOf(int sheet, int col, int row) {
+    return (uint64_t(uint16_t(sheet)) << 24) | (uint64_t(uint16_t(row)) << 8) | uint64_t(uint8_t(col));
+}
+
+uint64_t NameKeyOf(int index, const TCalcBase& b) {
+    return (uint64_t(uint16_t(index)) << 48) | (uint64_t(uint16_t(b.Sheet)) << 32) |
+           (uint64_t(uint16_t(b.Row)) << 16) | uint64_t(uint16_t(b.Col));
+}
+
+bool IsBlank(const TFormulaValue& v) { return v.Kind == fvkEmpty; }
+
+// The token reader of one formula: every read is bounded by the tokens.
+class TTokens {
+public:
+    TTokens(const uint8_t* p, int length) : p_(p), len_(length > 0 ? size_t(length) : 0) {}
+    bool More() const { return pos_ < len_; }
+    void Need(size_t n) const {
+        if (n > len_ - pos_) throw Exception("Formula tokens are damaged");
+    }
+    uint8_t U8(size_t off) const { return p_[pos_ + off]; }
+    uint16_t U16(size_t off) const { return GetU16(p_ + pos_ + off); }
+    double F64(size_t off) const {
+        double d;
+        std::memcpy(&d, p_ + pos_ + off, 8);
+        return d;
+    }
+    const uint8_t* At(size_t off) const { return p_ + pos_ + off; }
+    // Takes n bytes after checking they are there.
+    void Skip(size_t n) {
+        Need(n);
+        pos_ += n;
+    }
+    void End() { pos_ = len_; }
+    uint8_t Next() { return p_[pos_++]; }
+
+private:
+    const uint8_t* p_;
+    size_t len_;
+    size_t pos_ = 0;
+};
+
+// A relative reference (ptgRefN, ptgAreaN) resolved from the base cell.
+void ResolveRelativeRef(bool biff8, uint16_t rowWord, uint16_t colWord, const TCalcBase& base, int& col, int& row) {
+    const int c = base.Col < 0 ? 0 : base.Col, r = base.Row < 0 ? 0 : base.Row;
+    if (biff8) {
+        col = (colWord & 0x4000) ? (c + int8_t(colWord & 0xFF)) & 0xFF : colWord & 0xFF;
+        row = (colWord & 0x8000) ? (r + int16_t(rowWord)) & 0xFFFF : rowWord;
+    } else {
+        const int field = rowWord & 0x3FFF;
+        const int offset = (field & 0x2000) ? field - 0x4000 : field;
+        row = (rowWord & 0x8000) ? (r + offset) & 0x3FFF : field;
+        col = (rowWord & 0x4000) ? (c + int8_t(colWord & 0xFF)) & 0xFF : colWord & 0xFF;
+    }
+}
+
+}  // namespace
+
+// ---- numbers and texts
+
+bool TextToNumber(const std::u16string& text, double& x) {
+    size_t a = 0, b = text.size();
+    while (a < b && text[a] == u' ') ++a;
+    while (b > a && text[b - 1] == u' ') --b;
+    bool percent = b > a && text[b - 1] == u'%';
+    if (percent) --b;
+    std::string s;
+    const char16_t dec = Locale().DecimalSeparator;
+    for (size_t i = a; i < b; ++i) {
+        char16_t c = text[i];
+        if (c == dec) s += '.';
+        else if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'e' || c == u'E') s += char(c);
+        else return false;
+    }
+    size_t start = 0;
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        start = 1;
+    }
+    if (start >= s.size() || !(s[start] == '.' || (s[start] >= '0' && s[start] <= '9'))) return false;
+    double v = 0;
+    auto r = std::from_chars(s.data() + start, s.data() + s.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return false;
+    x = (negative ? -v : v) / (percent ? 100 : 1);
+    return true;
+}
+
+std::u16string NumberText(double x) {
+    std::u16string s = FormatFormulaNumber(x);
+    const size_t e = s.find(u'E');
+    if (e != std::u16string::npos && e + 1 < s.size() && s[e + 1] != u'-') s.insert(e + 1, u"+");
+    return s;
+}
+
+double RoundDecimal(double x, int digits) {
+    if (!std::isfinite(x) || x == 0) return x;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
+    // buf: d.dddddddddddddde[+-]xx
+    std::string mantissa = std::string(1, buf[0]) + std::string(buf + 2, 14);
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    const long keep = long(exponent) + 1 + digits;  // significant digits left
+    if (keep >= 15) return x;
+    if (keep < 0) return 0;
+    long long n = keep == 0 ? 0 : std::stoll(mantissa.substr(0, size_t(keep)));
+    if (mantissa[size_t(keep)] >= '5') ++n;
+    const std::string text = std::to_string(n) + "e" + std::to_string(long(exponent) + 1 - keep);
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return x < 0 ? -v : v;
+}
+
+void SetNumber(TFormulaValue& v, double x) {
+    if (std::isfinite(x)) FVSetFloat(v, x == 0 ? 0.0 : x);
+    else FVSetError(v, 6);
+}
+
+CellErrorIndex CompareValues(const TFormulaValue& a0, const TFormulaValue& b0, int& order) {
+    if (a0.Kind == fvkError) return a0.Flag ? a0.Flag : 3;
+    if (b0.Kind == fvkError) return b0.Flag ? b0.Flag : 3;
+    auto rank = [](const TFormulaValue& v) { return v.Kind == fvkNumber ? 0 : v.Kind == fvkString ? 1 : 2; };
+    // A blank compares as the other side's kind of nothing.
+    TFormulaValue a = a0, b = b0;
+    if (IsBlank(a) && IsBlank(b)) {
+        order = 0;
+        return 0;
+    }
+    if (IsBlank(a)) {
+        a = TFormulaValue();
+        a.Kind = b.Kind == fvkString ? fvkString : b.Kind == fvkBoolean ? fvkBoolean : fvkNumber;
+    }
+    if (IsBlank(b)) {
+        b = TFormulaValue();
+        b.Kind = a.Kind == fvkString ? fvkString : a.Kind == fvkBoolean ? fvkBoolean : fvkNumber;
+    }
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb) {
+        order = ra < rb ? -1 : 1;
+        return 0;
+    }
+    if (a.Kind == fvkNumber) {
+        order = a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : 0;
+    } else if (a.Kind == fvkString) {
+        int c = WideCompareText(WideUpper(a.String), WideUpper(b.String));
+        order = c < 0 ? -1 : c > 0 ? 1 : 0;
+    } else {
+        int x = a.Flag ? 1 : 0, y = b.Flag ? 1 : 0;
+        order = x - y;
+    }
+    return 0;
+}
+
+// ---- the evaluation
+
+TCalculation::TCalculation(TFormulaHandler& handler, TCalcBook& book)
+    : Handler(handler), Book(book), Version(handler.GetVersion()) {}
+
+void TCalculation::Circular() const {
+    const TCalcBase& first = chain_.front();
+    throw Exception("Circular calculation. Initiade by cell " +
+                    WideToUtf8(ColRowToRefStr(first.Col, first.Row, false, false)));
+}
+
+void TCalculation::Run(const uint8_t* tokens, int length, const TCalcBase& base, const TCellRefArray& chain,
+                       TFormulaValue& result) {
+    cells_.clear();
+    names_.clear();
+    chain_.clear();
+    depth_ = 0;
+    if (base.Sheet >= 0) {
+        for (const TCellRef& c : chain) {
+            chain_.push_back({c.Col, c.Row, base.Sheet});
+            cells_[CellKeyOf(base.Sheet, c.Col, c.Row)] = TMemo();
+        }
+        if (base.Col >= 0 && base.Row >= 0) {
+            if (cells_.count(CellKeyOf(base.Sheet, base.Col, base.Row))) Circular();
+            chain_.push_back(base);
+            cells_[CellKeyOf(base.Sheet, base.Col, base.Row)] = TMemo();
+        }
+    }
+    TFormulaValue raw;
+    Evaluate(tokens, length, base, raw);
+    // A cell reference gives its cell's value (a blank one 0); areas stay areas.
+    if (raw.Kind == fvkRef || raw.Kind == fvkXRef) {
+        TFormulaValue v;
+        Deref(raw, base, v);
+        raw = std::move(v);
+    }
+    if (IsBlank(raw)) FVSetFloat(raw, 0);
+    result = std::move(raw);
+}
+
+void TCalculation::CellValue(int sheet, int col, int row, TFormulaValue& value) {
+    TCalcCell cell;
+    if (!Book.GetCell(sheet, col, row, cell)) {
+        value = TFormulaValue();
+        return;
+    }
+    if (!cell.Tokens) {
+        value = std::move(cell.Value);
+        return;
+    }
+    const uint64_t key = CellKeyOf(sheet, col, row);
+    auto found = cells_.find(key);
+    if (found != cells_.end()) {
+        if (!found->second.Done) Circular();
+        value = found->second.Value;
+        return;
+    }
+    if (depth_ >= kMaxCalcDepth) {
+        value = TFormulaValue();
+        FVSetError(value, 3);
+        return;
+    }
+    // The tokens are copied: a function handler may change the book.
+    const std::vector<uint8_t> tokens(cell.Tokens, cell.Tokens + (cell.Length > 0 ? cell.Length : 0));
+    cells_[key] = TMemo();
+    const TCalcBase base{col, row, sheet};
+    chain_.push_back(base);
+    ++depth_;
+    TFormulaValue raw, v;
+    Evaluate(tokens.data(), int(tokens.size()), base, raw);
+    --depth_;
+    chain_.pop_back();
+    // A formula's value is a value: references are read, an area by the cell's row or column.
+    Deref(raw, base, v);
+    if (IsBlank(v)) FVSetFloat(v, 0);
+    TMemo& memo = cells_[key];
+    memo.Done = true;
+    memo.Value = v;
+    value = std::move(v);
+}
+
+void TCalculation::NameValue(int index, const TCalcBase& base, TFormulaValue& value) {
+    TInternalName* name = Handler.InternalNames().GetItem(index);
+    // Function and macro names stand for their text (the name of a function called).
+    if (name->NameOptions & 0x000A) {
+        value = TFormulaValue();
+        FVSetString(value, name->GetName());
+        return;
+    }
+    const uint64_t key = NameKeyOf(index, base);
+    auto found = names_.find(key);
+    if (found != names_.end()) {
+        value = found->second.Value;
+        // A name whose definition leads back to itself.
+        if (!found->second.Done) FVSetError(value, 3);
+        return;
+    }
+    if (depth_ >= kMaxCalcDepth) {
+        value = TFormulaValue();
+        FVSetError(value, 3);
+        return;
+    }
+    const int length = std::min<int>(name->TokenLength, int(name->Definition.size()));
+    const std::vector<uint8_t> tokens(name->Definition.begin(), name->Definition.begin() + std::max(0, length));
+    names_[key] = TMemo();
+    ++depth_;
+    TFormulaValue v;
+    Evaluate(tokens.data(), int(tokens.size()), base, v);
+    --depth_;
+    TMemo& memo = names_[key];
+    memo.Done = true;
+    memo.Value = v;
+    value = std::move(v);
+}
+
+void TCalculation::Deref(const TFormulaValue& v, const TCalcBase& base, TFormulaValue& out) {
+    int sheet = base.Sheet;
+    switch (v.Kind) {
+        case fvkXRef:
+            sheet = v.Col2;
+            [[fallthrough]];
+        case fvkRef:
+            if (sheet < 0) break;
+            return CellValue(sheet, v.Col, v.Row, out);
+        case fvkXArea:
+            sheet = v.Sheet;
+            [[fallthrough]];
+        case fvkArea: {
+            if (sheet < 0) break;
+            // The cell of the area in the formula's row (an area of one column) or column.
+            if (v.Col == v.Col2 && v.Row == v.Row2) return CellValue(sheet, v.Col, v.Row, out);
+            if (v.Col == v.Col2 && base.Row >= v.Row && base.Row <= v.Row2) return CellValue(sheet, v.Col, base.Row, out);
+            if (v.Row == v.Row2 && base.Col >= v.Col && base.Col <= v.Col2) return CellValue(sheet, base.Col, v.Row, out);
+            out = TFormulaValue();
+            FVSetError(out, 3);
+            return;
+        }
+        default:
+            out = v;
+            return;
+    }
+    out = TFormulaValue();
+    FVSetError(out, 4);
+}
+
+CellErrorIndex TCalculation::ToNumber(const TFormulaValue& v0, const TCalcBase& base, double& x) {
+    TFormulaValue v;
+    Deref(v0, base, v);
+    switch (v.Kind) {
+        case fvkNumber: x = v.Number; return 0;
+        case fvkBoolean: x = v.Flag ? 1 : 0; return 0;
+        case fvkEmpty: x = 0; return 0;
+        case fvkString: return TextToNumber(v.String, x) ? 0 : 3;
+        case fvkError: return v.Flag ? v.Flag : 3;
+        default: return 3;
+    }
+}
+
+std::u16string TCalculation::ValueText(const TFormulaValue& v) const {
+    switch (v.Kind) {
+        case fvkNumber: return NumberText(v.Number);
+        case fvkBoolean: return v.Flag ? Book.StrTRUE() : Book.StrFALSE();
+        case fvkString: return v.String;
+        case fvkError: return std::u16string(ErrorNames[v.Flag < ErrorNames.size() ? v.Flag : 0]);
+        default: return u"";
+    }
+}
+
+CellErrorIndex TCalculation::ToText(const TFormulaValue& v0, const TCalcBase& base, std::u16string& text) {
+    TFormulaValue v;
+    Deref(v0, base, v);
+    if (v.Kind == fvkError) return v.Flag ? v.Flag : 3;
+    text = ValueText(v);
+    return 0;
+}
+
+CellErrorIndex TCalculation::ToBool(const TFormulaValue& v0, const TCalcBase& base, bool& b) {
+    TFormulaValue v;
+    Deref(v0, base, v);
+    switch (v.Kind) {
+        case fvkNumber: b = v.Number != 0; return 0;
+        case fvkBoolean: b = v.Flag != 0; return 0;
+        case fvkEmpty: b = false; return 0;
+        case fvkString: {
+            const std::u16string t = WideUpper(v.String);
+            if (t == u"TRUE" || t == WideUpper(Book.StrTRUE())) b = true;
+            else if (t == u"FALSE" || t == WideUpper(Book.StrFALSE())) b = false;
+            else return 3;
+            return 0;
+        }
+        case fvkError: return v.Flag ? v.Flag : 3;
+        default: return 3;
+    }
+}
+
+void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base, TFormulaValue& result) {
+    const bool b8 = Version == xvExcel97, b5 = Version == xvExcel50;
+    const bool b2 = Version <= xvExcel21, b4up = Version >= xvExcel40;
+    TVarStack stack(*this, base);
+    TTokens t(p, length);
+    bool external = false;  // between a ptgSheet and its ptgEndSheet (before BIFF5)
+    while (t.More()) {
+        const uint8_t id = t.Next();
+        const uint8_t key = IsOperandPtg(id) ? uint8_t(0x20 | PtgBase(id)) : id;
+        switch (key) {
+            case 0x00:
+                t.End();
+                break;
+            case ptgExp:
+                throw Exception("Illegal ptg in formula");
+            case ptgAdd: case ptgSub: case ptgMul: case ptgDiv: case ptgPower: case ptgConcat:
+            case ptgLT: case ptgLE: case ptgEQ: case ptgGE: case ptgGT: case ptgNE:
+            case ptgIsect: case ptgUnion: case ptgRange: case ptgUplus: case ptgUminus: case ptgPercent:
+                stack.ApplyOperator(key);
+                break;
+            case ptgParen:
+                break;
+            case ptgMissArg:
+                stack.PushMissing();
+                break;
+            case ptgStr: {
+                t.Need(1);
+                const size_t n = t.U8(0);
+                std::u16string s;
+                if (b8) {
+                    t.Need(2);
+                    const bool wide = (t.U8(1) & 1) != 0;
+                    t.Need(2 + n * (wide ? 2 : 1));
+                    for (size_t i = 0; i < n; ++i) s += wide ? char16_t(t.U16(2 + 2 * i)) : char16_t(t.U8(2 + i));
+                    t.Skip(2 + n * (wide ? 2 : 1));
+                } else {
+                    t.Need(1 + n);
+                    s = AnsiToWide(std::string_view(reinterpret_cast<const char*>(t.At(1)), n));
+                    t.Skip(1 + n);
+                }
+                stack.PushString(s);
+                break;
+            }
+            case ptgAttr: {
+                t.Need(b2 ? 2 : 3);
+                const uint8_t option = t.U8(0);
+                const size_t data = b2 ? t.U8(1) : t.U16(1);
+                t.Skip(b2 ? 2 : 3);
+                if (option & 0x04) t.Skip((data + 1) * (b2 ? 1 : 2));  // the jump table of CHOOSE
+                if (option & 0x10) CallFunction(*this, stack, 4, 1);   // SUM of one argument
+                break;
+            }
+            case ptgSheet:
+                if (b8 || b5) goto unknown;
+                t.Skip(10);
+                external = true;
+                break;
+            case ptgEndSheet:
+                if (b8 || b5) goto unknown;
+                t.Skip(4);
+                external = false;
+                break;
+            case ptgErr: {
+                t.Need(1);
+                const CellErrorIndex e = ErrorCodeToIndex(t.U8(0));
+                t.Skip(1);
+                stack.PushError(e ? e : 3);
+                break;
+            }
+            case ptgBool:
+                t.Need(1);
+                stack.PushBoolean(t.U8(0) != 0);
+                t.Skip(1);
+                break;
+            case ptgInt:
+                t.Need(2);
+                stack.PushFloat(t.U16(0));
+                t.Skip(2);
+                break;
+            case ptgNum:
+                t.Need(8);
+                stack.PushFloat(t.F64(0));
+                t.Skip(8);
+                break;
+            case 0x20 | ptgArray:
+                // Array constants are not computed.
+                t.Skip(b2 ? 6 : 7);
+                stack.PushError(3);
+                break;
+            case 0x20 | ptgFunc: {
+                const size_t n = b4up ? 2 : 1;
+                t.Need(n);
+                const int fid = n == 2 ? t.U16(0) : t.U8(0);
+                t.Skip(n);
+                if (fid > 380) {
+                    stack.PushString(AsciiToWide(Format("?<%d>?", fid)));
+                } else if (!FunctionUsable(ExcelFunctions[size_t(fid)])) {
+                    stack.PushString(AsciiToWide(Format("Unknown ptg[%.2X]", id)));
+                    t.End();
+                } else {
+                    CallFunction(*this, stack, fid, ExcelFunctions[size_t(fid)].MinArgs);
+                }
+                break;
+            }
+            case 0x20 | ptgFuncVar: {
+                const size_t n = b4up ? 3 : 2;
+                t.Need(n);
+                const int count = t.U8(0) & 0x7F;
+                int fid = n == 3 ? t.U16(1) : t.U8(1);
+                if (b8 || b5) fid &= 0x7FFF;
+                if (fid > 380) fid = 0;
+                t.Skip(n);
+                CallFunction(*this, stack, fid, count);
+                break;
+            }
+            case 0x20 | ptgName: {
+                if (b5) throw Exception("XXX ptgName");
+                const size_t n = b8 ? 4 : 10;
+                t.Need(n);
+                const int index = t.U16(0);
+                t.Skip(n);
+                if (b8) NameValue(index - 1, base, stack.Push());
+                else stack.PushString(external ? u"[EXTERNNAME]" : u"[NAME]");
+                break;
+            }
+            case 0x20 | ptgRef: case 0x20 | ptgRefN: {
+                const size_t n = b8 ? 4 : 3;
+                t.Need(n);
+                const uint16_t rowWord = t.U16(0), colWord = b8 ? t.U16(2) : t.U8(2);
+                t.Skip(n);
+                int col, row;
+                if (key == (0x20 | ptgRefN)) ResolveRelativeRef(b8, rowWord, colWord, base, col, row);
+                else if (b8) col = colWord & 0x3FFF, row = rowWord;
+                else col = colWord, row = rowWord & 0x3FFF;
+                stack.PushRef(col, row);
+                break;
+            }
+            case 0x20 | ptgArea: case 0x20 | ptgAreaN: {
+                const size_t n = b8 ? 8 : 6;
+                t.Need(n);
+                const uint16_t r1 = t.U16(0), r2 = t.U16(2);
+                const uint16_t c1 = b8 ? t.U16(4) : t.U8(4), c2 = b8 ? t.U16(6) : t.U8(5);
+                t.Skip(n);
+                int col1, row1, col2, row2;
+                if (key == (0x20 | ptgAreaN)) {
+                    ResolveRelativeRef(b8, r1, c1, base, col1, row1);
+                    ResolveRelativeRef(b8, r2, c2, base, col2, row2);
+                } else if (b8) {
+                    col1 = c1 & 0x3FFF, col2 = c2 & 0x3FFF, row1 = r1, row2 = r2;
+                } else {
+                    col1 = c1, col2 = c2, row1 = r1 & 0x3FFF, row2 = r2 & 0x3FFF;
+                }
+                stack.PushArea(col1, row1, col2, row2);
+                break;
+            }
+            case 0x20 | ptgMemArea: case 0x20 | ptgMemErr: case 0x20 | ptgMemNoMem:
+                // The sub-expression that follows computes the value.
+                t.Skip(6);
+                break;
+            case 0x20 | ptgMemFunc:
+                t.Skip(2);
+                break;
+            case 0x20 | ptgRefErr: case 0x20 | ptgAreaErr: {
+                const bool area = key == (0x20 | ptgAreaErr);
+                t.Skip(b8 ? (area ? 8 : 4) : (area ? 6 : 3));
+                stack.PushError(4);
+                break;
+            }
+            case 0x20 | ptgNameX: {
+                if (b8) {
+                    t.Need(6);
+                    const int ixti = t.U16(0), index = t.U16(2);
+                    t.Skip(6);
+                    if (Handler.ExternalNames().SheetIndexOf(ixti) >= 0) NameValue(index - 1, base, stack.Push());
+                    else Handler.ExternalNames().GetExtNameValue(ixti, index, stack.Push());
+                } else if (b5) {
+                    t.Need(24);
+                    const int index = t.U16(10);
+                    t.Skip(24);
+                    stack.PushString(Handler.DecoderText(1, 0, index, 0, 0, base.Sheet));
+                } else {
+                    goto unknown;
+                }
+                break;
+            }
+            case 0x20 | ptgRef3d: case 0x20 | ptgArea3d: case 0x20 | ptgRefErr3d: case 0x20 | ptgAreaErr3d: {
+                const bool area = key == (0x20 | ptgArea3d) || key == (0x20 | ptgAreaErr3d);
+                const bool err = key == (0x20 | ptgRefErr3d) || key == (0x20 | ptgAreaErr3d);
+                int sheet = -1;
+                if (b8) {
+                    t.Need(area ? 10 : 6);
+                    // Another book (-1), a deleted sheet (0xFFFF) or a name entry (0xFFFE): #REF!.
+                    sheet = Handler.ExternalNames().SheetIndexOf(t.U16(0));
+                    if (sheet >= 0xF000) sheet = -1;
+                    if (err) stack.PushError(4);
+                    else if (area)
+                        stack.PushXArea(t.U16(6) & 0x3FFF, t.U16(2), t.U16(8) & 0x3FFF, t.U16(4), sheet);
+                    else
+                        stack.PushXRef(t.U16(4) & 0x3FFF, t.U16(2), sheet);
+                    t.Skip(area ? 10 : 6);
+                } else if (b5) {
+                    t.Need(area ? 20 : 17);
+                    // Sheets of this workbook have a negative EXTERNSHEET index.
+                    const uint16_t first = t.U16(10), last = t.U16(12);
+                    if (int16_t(t.U16(0)) < 0 && first != 0xFFFF && last != 0xFFFF) sheet = first;
+                    if (err) stack.PushError(4);
+                    else if (area)
+                        stack.PushXArea(t.U8(18), t.U16(14) & 0x3FFF, t.U8(19), t.U16(16) & 0x3FFF, sheet);
+                    else
+                        stack.PushXRef(t.U8(16), t.U16(14) & 0x3FFF, sheet);
+                    t.Skip(area ? 20 : 17);
+                } else {
+                    goto unknown;
+                }
+                break;
+            }
+            default:
+            unknown:
+                // Its text is the result.
+                stack.PushString(AsciiToWide(Format("Unknown ptg[%.2X]", id)));
+                t.End();
+                break;
+        }
+    }
+    stack.Pop(result);
+}
+
+void CalculateFormula(TFormulaHandler& handler, TCalcBook& book, const uint8_t* tokens, int length, int col,
+                      int row, int sheet, const TCellRefArray& chain, TFormulaValue& result) {
+    TCalculation calc(handler, book);
+    calc.Run(tokens, length, TCalcBase{col, row, sheet}, chain, result);
+}
+
+}  // namespace xls

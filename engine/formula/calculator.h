@@ -1,0 +1,59 @@
+#pragma once
+// The calculator: evaluates the tokens of a formula (BIFF8, or the older layouts of the
+// handler's version) to one value. It reads cells through TCalcBook, which the workbook
+// implements, evaluates the formula cells it meets on the way (each once per top-level
+// evaluation), its defined names and external names, computes the built-in functions and
+// hands every other function to the book.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/biff/xls_types.h"
+#include "engine/model/formula_value.h"
+
+namespace xls {
+
+class TFormulaHandler;
+
+// Formula cells and names nested deeper than this give #VALUE! instead of going on.
+constexpr int kMaxCalcDepth = 1024;
+
+// One cell as the calculator sees it.
+struct TCalcCell {
+    // The value; a formula cell's cached result; empty for a blank cell.
+    TFormulaValue Value;
+    // A formula cell's tokens (nullptr for any other cell), valid until the book changes.
+    const uint8_t* Tokens = nullptr;
+    int Length = 0;
+};
+
+// What the calculator asks of the workbook. Sheets are numbered by their place in the
+// file's list of sheets, as 3-D references number them.
+class TCalcBook {
+public:
+    virtual int SheetCount() const = 0;
+    // False when the place holds no cell there (or is no worksheet).
+    virtual bool GetCell(int sheet, int col, int row, TCalcCell& cell) const = 0;
+    // The cells that exist in the area (col1 <= col2, row1 <= row2), row by row, each
+    // row from the left.
+    virtual void CellsInArea(int sheet, int col1, int row1, int col2, int row2,
+                             std::vector<TCellRef>& cells) const = 0;
+    virtual const std::u16string& StrTRUE() const = 0;
+    virtual const std::u16string& StrFALSE() const = 0;
+    // A function the calculator does not compute: false when nothing is there to compute
+    // it. References in args are 3-D.
+    virtual bool CallFunction(const std::u16string& name, const TFormulaValueArray& args,
+                              TFormulaValue& result) = 0;
+
+protected:
+    ~TCalcBook() = default;
+};
+
+// Evaluates the first length bytes of tokens as a formula of the sheet at place sheet (-1
+// for none) with base cell (col, row) (-1 for none), into result. A top-level call: the
+// formula cells met are evaluated afresh. chain lists cells of that sheet already under
+// evaluation (usually empty). Failures raise; error values are results.
+void CalculateFormula(TFormulaHandler& handler, TCalcBook& book, const uint8_t* tokens, int length,
+                      int col, int row, int sheet, const TCellRefArray& chain, TFormulaValue& result);
+
+}  // namespace xls

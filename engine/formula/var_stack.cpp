@@ -1,0 +1,190 @@
+#include "engine/formula/var_stack.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/formula/ptg.h"
+#include "platform/exception.h"
+
+namespace xls {
+
+namespace {
+
+constexpr int kStackStep = 32;
+
+struct TRect {
+    int Sheet = -1;
+    bool ThreeD = false;
+    int Col1 = 0, Row1 = 0, Col2 = 0, Row2 = 0;
+};
+
+// The rectangle of a reference kind; false for any other value.
+bool RectOf(const TFormulaValue& v, int baseSheet, TRect& r) {
+    switch (v.Kind) {
+        case fvkRef: r = {baseSheet, false, v.Col, v.Row, v.Col, v.Row}; return true;
+        case fvkArea: r = {baseSheet, false, v.Col, v.Row, v.Col2, v.Row2}; return true;
+        case fvkXRef: r = {v.Col2, true, v.Col, v.Row, v.Col, v.Row}; return true;
+        case fvkXArea: r = {v.Sheet, true, v.Col, v.Row, v.Col2, v.Row2}; return true;
+        default: return false;
+    }
+}
+
+void SetRect(TFormulaValue& out, const TRect& r) {
+    if (r.ThreeD)
+        FVSetXArea(out, uint16_t(r.Col1), uint16_t(r.Row1), uint16_t(r.Col2), uint16_t(r.Row2), uint16_t(r.Sheet));
+    else
+        FVSetArea(out, uint16_t(r.Col1), uint16_t(r.Row1), uint16_t(r.Col2), uint16_t(r.Row2));
+}
+
+}  // namespace
+
+TVarStack::TVarStack(TCalculation& calc, const TCalcBase& base)
+    : calc_(calc), base_(base), items_(kStackStep) {}
+
+TFormulaValue& TVarStack::Push() {
+    ++top_;
+    if (top_ >= int(items_.size())) items_.resize(items_.size() + kStackStep);
+    items_[size_t(top_)] = TFormulaValue();
+    return items_[size_t(top_)];
+}
+
+void TVarStack::Pop(TFormulaValue& value) {
+    if (top_ < 0) throw Exception("Empty stack");
+    value = std::move(items_[size_t(top_)]);
+    --top_;
+}
+
+TFormulaValue& TVarStack::Top() {
+    if (top_ < 0) throw Exception("Empty stack");
+    return items_[size_t(top_)];
+}
+
+void TVarStack::PushRef(int col, int row) {
+    if (base_.Sheet < 0 || col < 0 || col > 255 || row < 0 || row > 65535) return PushError(4);
+    FVSetRef(Push(), uint16_t(col), uint16_t(row));
+}
+
+void TVarStack::PushArea(int col1, int row1, int col2, int row2) {
+    if (col1 > col2) std::swap(col1, col2);
+    if (row1 > row2) std::swap(row1, row2);
+    if (base_.Sheet < 0 || col1 < 0 || col2 > 255 || row1 < 0 || row2 > 65535) return PushError(4);
+    FVSetArea(Push(), uint16_t(col1), uint16_t(row1), uint16_t(col2), uint16_t(row2));
+}
+
+void TVarStack::PushXRef(int col, int row, int sheet) {
+    if (sheet < 0 || sheet >= calc_.Book.SheetCount() || col < 0 || col > 255 || row < 0 || row > 65535)
+        return PushError(4);
+    FVSetXRef(Push(), uint16_t(col), uint16_t(row), uint16_t(sheet));
+}
+
+void TVarStack::PushXArea(int col1, int row1, int col2, int row2, int sheet) {
+    if (col1 > col2) std::swap(col1, col2);
+    if (row1 > row2) std::swap(row1, row2);
+    if (sheet < 0 || sheet >= calc_.Book.SheetCount() || col1 < 0 || col2 > 255 || row1 < 0 || row2 > 65535)
+        return PushError(4);
+    FVSetXArea(Push(), uint16_t(col1), uint16_t(row1), uint16_t(col2), uint16_t(row2), uint16_t(sheet));
+}
+
+void TVarStack::Arithmetic(uint8_t token, const TFormulaValue& left, const TFormulaValue& right,
+                           TFormulaValue& out) {
+    double x = 0, y = 0;
+    CellErrorIndex e = calc_.ToNumber(left, base_, x);
+    if (!e) e = calc_.ToNumber(right, base_, y);
+    if (e) return FVSetError(out, e);
+    switch (token) {
+        case ptgAdd: return SetNumber(out, x + y);
+        case ptgSub: return SetNumber(out, x - y);
+        case ptgMul: return SetNumber(out, x * y);
+        case ptgDiv:
+            if (y == 0) return FVSetError(out, 2);
+            return SetNumber(out, x / y);
+        default:  // ptgPower
+            if (x == 0 && y < 0) return FVSetError(out, 2);
+            if (x == 0 && y == 0) return FVSetError(out, 6);
+            return SetNumber(out, std::pow(x, y));
+    }
+}
+
+// Range (the rectangle around both) and intersection of references of one sheet.
+void TVarStack::Combine(uint8_t token, const TFormulaValue& left, const TFormulaValue& right, TFormulaValue& out) {
+    if (left.Kind == fvkError) return FVSetError(out, left.Flag);
+    if (right.Kind == fvkError) return FVSetError(out, right.Flag);
+    TRect a, b;
+    if (!RectOf(left, base_.Sheet, a) || !RectOf(right, base_.Sheet, b) || a.Sheet != b.Sheet)
+        return FVSetError(out, 3);
+    TRect r = a;
+    r.ThreeD = a.ThreeD || b.ThreeD;
+    if (token == ptgRange) {
+        r.Col1 = std::min(a.Col1, b.Col1);
+        r.Row1 = std::min(a.Row1, b.Row1);
+        r.Col2 = std::max(a.Col2, b.Col2);
+        r.Row2 = std::max(a.Row2, b.Row2);
+    } else {
+        r.Col1 = std::max(a.Col1, b.Col1);
+        r.Row1 = std::max(a.Row1, b.Row1);
+        r.Col2 = std::min(a.Col2, b.Col2);
+        r.Row2 = std::min(a.Row2, b.Row2);
+        if (r.Col1 > r.Col2 || r.Row1 > r.Row2) return FVSetError(out, 1);
+    }
+    SetRect(out, r);
+}
+
+void TVarStack::ApplyOperator(uint8_t token) {
+    const bool unary = token == ptgUplus || token == ptgUminus || token == ptgPercent;
+    if (Count() < (unary ? 1 : 2)) throw Exception("Value is missing");
+    TFormulaValue right, left, out;
+    Pop(right);
+    if (unary) {
+        double x = 0;
+        if (token == ptgUplus) {
+            out = std::move(right);
+        } else if (CellErrorIndex e = calc_.ToNumber(right, base_, x)) {
+            FVSetError(out, e);
+        } else {
+            SetNumber(out, token == ptgUminus ? -x : x / 100);
+        }
+        Push() = std::move(out);
+        return;
+    }
+    Pop(left);
+    switch (token) {
+        case ptgAdd: case ptgSub: case ptgMul: case ptgDiv: case ptgPower:
+            Arithmetic(token, left, right, out);
+            break;
+        case ptgConcat: {
+            std::u16string a, b;
+            CellErrorIndex e = calc_.ToText(left, base_, a);
+            if (!e) e = calc_.ToText(right, base_, b);
+            if (e) FVSetError(out, e);
+            else FVSetString(out, a + b);
+            break;
+        }
+        case ptgLT: case ptgLE: case ptgEQ: case ptgGE: case ptgGT: case ptgNE: {
+            TFormulaValue a, b;
+            calc_.Deref(left, base_, a);
+            calc_.Deref(right, base_, b);
+            int order = 0;
+            if (CellErrorIndex e = CompareValues(a, b, order)) {
+                FVSetError(out, e);
+                break;
+            }
+            bool r = token == ptgLT ? order < 0 : token == ptgLE ? order <= 0 : token == ptgEQ ? order == 0
+                   : token == ptgGE ? order >= 0 : token == ptgGT ? order > 0 : order != 0;
+            FVSetBoolean(out, r ? 1 : 0);
+            break;
+        }
+        case ptgUnion: {
+            // Lists of areas are not computed: the text of the last one stands for them.
+            std::u16string text;
+            calc_.ToText(right, base_, text);
+            FVSetString(out, text);
+            break;
+        }
+        default:  // ptgRange, ptgIsect
+            Combine(token, left, right, out);
+            break;
+    }
+    Push() = std::move(out);
+}
+
+}  // namespace xls

@@ -1,0 +1,60 @@
+#include "engine/workbook/calc_book.h"
+
+#include <algorithm>
+
+#include "engine/drawing/escher_drawing.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+
+namespace xls {
+
+int TWorkbookCalcBook::Worksheet(int place) const {
+    if (owner_.SheetCharts().Count() == 0) {
+        CheckListIndex(place, owner_.Sheets().Count());
+        return place;
+    }
+    const std::vector<int> order = owner_.SheetOrder();
+    CheckListIndex(place, int(order.size()));
+    return order[size_t(place)];
+}
+
+int TWorkbookCalcBook::SheetCount() const { return owner_.Sheets().Count() + owner_.SheetCharts().Count(); }
+
+bool TWorkbookCalcBook::GetCell(int sheet, int col, int row, TCalcCell& cell) const {
+    const int index = Worksheet(sheet);
+    if (index < 0) return false;
+    const TSheet* s = owner_.Sheets().GetItem(index);
+    const TCell* c = s->GetCell(col, row);
+    if (!c || c->GetCellType() == ckBlank) return false;
+    const uint8_t kind = c->GetCellType();
+    s->GetCellValue(col, row, cell.Value);
+    // An array formula is not computed: its cells give their cached results.
+    if (kind >= ckNumberFormula && kind <= ckErrorFormula) {
+        const auto* f = static_cast<const TFormulaCell*>(c);
+        cell.Tokens = f->TokenData();
+        cell.Length = std::min(f->FormulaLength(), f->TokenBlockSize());
+    }
+    return true;
+}
+
+void TWorkbookCalcBook::CellsInArea(int sheet, int col1, int row1, int col2, int row2,
+                                    std::vector<TCellRef>& cells) const {
+    const int index = Worksheet(sheet);
+    if (index < 0) return;
+    std::vector<CellKey> keys;
+    owner_.Sheets().GetItem(index)->Cells().KeysInArea(col1, row1, col2, row2, keys);
+    for (CellKey key : keys) cells.push_back({uint16_t(key >> 8), uint16_t(key & 0xFF)});
+}
+
+const std::u16string& TWorkbookCalcBook::StrTRUE() const { return owner_.GetStrTRUE(); }
+const std::u16string& TWorkbookCalcBook::StrFALSE() const { return owner_.GetStrFALSE(); }
+
+bool TWorkbookCalcBook::CallFunction(const std::u16string& name, const TFormulaValueArray& args,
+                                     TFormulaValue& result) {
+    if (!owner_.OnFunction) return false;
+    owner_.OnFunction(&owner_, WideToAnsi(name), args, result);
+    return true;
+}
+
+}  // namespace xls
