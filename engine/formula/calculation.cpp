@@ -204,8 +204,11 @@ void TCalculation::Run(const uint8_t* tokens, int length, const TCalcBase& base,
     }
     TFormulaValue raw;
     Evaluate(tokens, length, base, raw);
-    // A cell reference gives its cell's value (a blank one 0); areas stay areas.
-    if (raw.Kind == fvkRef || raw.Kind == fvkXRef) {
+    // A cell reference gives its cell's value (a blank one 0). An area stays an area for
+    // a formula without a cell (a chart series); a cell takes the area's cell in its row
+    // or column.
+    const bool area = raw.Kind == fvkArea || raw.Kind == fvkXArea;
+    if (!area || (base.Col >= 0 && base.Row >= 0)) {
         TFormulaValue v;
         Deref(raw, base, v);
         raw = std::move(v);

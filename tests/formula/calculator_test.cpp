@@ -164,7 +164,8 @@ TEST(Calculator, NamesAndThreeDReferences) {
     EXPECT_EQ(Show(w.Eval("SUM(Prices)")), "n:18");
     EXPECT_EQ(Show(w.Eval("Twice+1")), "n:61");
     EXPECT_EQ(Show(w.Eval("ROW(Rate)")), "n:1");
-    EXPECT_EQ(Show(w.Eval("Prices")), "xarea:0!A1:A3");  // an area stays an area
+    EXPECT_EQ(Show(w.Eval("Prices")), "e:#VALUE!");  // no cell of the area in the formula's row
+    EXPECT_EQ(Show(w.Eval("Prices", 1)), "n:6");
     EXPECT_EQ(Show(w.Eval("SUM(Sheet1!A1:A3,Data!A1:B1)")), "n:58");
     EXPECT_EQ(Show(w.Eval("Other!A1")), "n:0");
     EXPECT_EQ(Show(w.Eval("'C:\\dir\\[Book.xls]Ext'!$A$1+1")), "e:#REF!");
