@@ -27,6 +27,7 @@ public:
     TFunctionCall(TCalculation& calc, const TCalcBase& base, int id, TFormulaValueArray& args)
         : c_(calc), base_(base), id_(id), args_(args) {}
 
+    bool BuiltIn() const;
     // False when the function is not built in.
     bool Compute(TFormulaValue& r);
 
@@ -102,6 +103,10 @@ CellErrorIndex TFunctionCall::Numbers(std::vector<double>& xs) {
         }
     }
     return 0;
+}
+
+bool TFunctionCall::BuiltIn() const {
+    return id_ <= 39 ? !(id_ == 20 || (id_ >= 29 && id_ <= 33)) : id_ == 124 || id_ == 128 || id_ == 336;
 }
 
 bool TFunctionCall::Compute(TFormulaValue& r) {
@@ -356,6 +361,7 @@ struct TVector {
 // row and gives its last row's cell (more rows: its first column and last column).
 void TFunctionCall::Lookup(TFormulaValue& r) {
     auto vectorOf = [&](const TFormulaValue& a, bool oneDimension, TVector& v, TVector* last) {
+        if (a.Kind == fvkError) return false;
         int sheet = base_.Sheet, c1 = a.Col, r1 = a.Row, c2 = a.Col, r2 = a.Row;
         switch (a.Kind) {
             case fvkXRef: sheet = a.Col2; break;
@@ -376,14 +382,16 @@ void TFunctionCall::Lookup(TFormulaValue& r) {
             if (v.Across) last->Row = r2;
             else last->Col = c2;
         }
+        return true;
     };
     TFormulaValue value;
     c_.Deref(args_[0], base_, value);
     if (value.Kind == fvkError) return FVSetError(r, value.Flag ? value.Flag : 3);
     if (value.Kind == fvkEmpty) FVSetFloat(value, 0);
     TVector look, result;
-    vectorOf(args_[1], false, look, &result);
-    if (args_.size() > 2) vectorOf(args_[2], true, result, nullptr);
+    if (!vectorOf(args_[1], false, look, &result)) return FVSetError(r, args_[1].Flag ? args_[1].Flag : 3);
+    if (args_.size() > 2 && !vectorOf(args_[2], true, result, nullptr))
+        return FVSetError(r, args_[2].Flag ? args_[2].Flag : 3);
     int found = -1;
     for (int i = 0; i < look.Length; ++i) {
         int col, row;
@@ -428,11 +436,14 @@ void CallFunction(TCalculation& calc, TVarStack& stack, int id, int count) {
         args.erase(args.begin());
     } else {
         const TExcelFunctions& f = ExcelFunctions[size_t(id)];
-        if (id <= 337 && (count < f.MinArgs || count > f.MaxArgs))
-            throw Exception(Format("Wrong number of arguments (%d) to function %s", count,
-                                   WideToUtf8(f.Name).c_str()));
         TFunctionCall call(calc, base, id, args);
-        if (call.Compute(result)) {
+        if (call.BuiltIn()) {
+            // FIND takes 2 or 3 arguments, whatever the table allows.
+            const int most = id == 124 ? 3 : f.MaxArgs, least = id == 124 ? 2 : f.MinArgs;
+            if (count < least || count > most)
+                throw Exception(Format("Wrong number of arguments (%d) to function %s", count,
+                                       WideToUtf8(f.Name).c_str()));
+            call.Compute(result);
             stack.PushValue(result);
             return;
         }

@@ -259,12 +259,33 @@ void TCalculation::CellValue(int sheet, int col, int row, TFormulaValue& value) 
 }
 
 void TCalculation::NameValue(int index, const TCalcBase& base, TFormulaValue& value) {
-    TInternalName* name = Handler.InternalNames().GetItem(index);
-    // Function and macro names stand for their text (the name of a function called).
-    if (name->NameOptions & 0x000A) {
+    uint16_t options = 0;
+    std::vector<uint8_t> tokens;
+    if (Version == xvExcel50) {
+        // The NAME records of a BIFF5 workbook are kept as they were read.
+        const TFormulaHandler::TOldName* name = Handler.Biff5Name(index + 1);
+        if (!name) RaiseListIndexError(index);
+        options = name->Options;
+        if (options & 0x000A) {
+            value = TFormulaValue();
+            return FVSetString(value, name->Text);
+        }
+        tokens = name->Definition;
+    } else {
+        const TInternalName* name = Handler.InternalNames().GetItem(index);
+        options = name->NameOptions;
+        // Function and macro names stand for their text (the name of a function called).
+        if (options & 0x000A) {
+            value = TFormulaValue();
+            return FVSetString(value, name->GetName());
+        }
+        const int length = std::min<int>(name->TokenLength, int(name->Definition.size()));
+        tokens.assign(name->Definition.begin(), name->Definition.begin() + std::max(0, length));
+    }
+    // A name without a definition (one a formula used but nobody defined).
+    if (tokens.empty()) {
         value = TFormulaValue();
-        FVSetString(value, name->GetName());
-        return;
+        return FVSetError(value, 5);
     }
     const uint64_t key = NameKeyOf(index, base);
     auto found = names_.find(key);
@@ -279,8 +300,6 @@ void TCalculation::NameValue(int index, const TCalcBase& base, TFormulaValue& va
         FVSetError(value, 3);
         return;
     }
-    const int length = std::min<int>(name->TokenLength, int(name->Definition.size()));
-    const std::vector<uint8_t> tokens(name->Definition.begin(), name->Definition.begin() + std::max(0, length));
     names_[key] = TMemo();
     ++depth_;
     TFormulaValue v;
@@ -488,12 +507,11 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                 break;
             }
             case 0x20 | ptgName: {
-                if (b5) throw Exception("XXX ptgName");
-                const size_t n = b8 ? 4 : 10;
+                const size_t n = b8 ? 4 : b5 ? 14 : 10;
                 t.Need(n);
                 const int index = t.U16(0);
                 t.Skip(n);
-                if (b8) NameValue(index - 1, base, stack.Push());
+                if (b8 || b5) NameValue(index - 1, base, stack.Push());
                 else stack.PushString(external ? u"[EXTERNNAME]" : u"[NAME]");
                 break;
             }
@@ -551,7 +569,9 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                     t.Need(24);
                     const int index = t.U16(10);
                     t.Skip(24);
-                    stack.PushString(Handler.DecoderText(1, 0, index, 0, 0, base.Sheet));
+                    // A name of the workbook, as the decoder reads it.
+                    if (Handler.Biff5Name(index)) NameValue(index - 1, base, stack.Push());
+                    else stack.PushString(Handler.DecoderText(1, 0, index, 0, 0, base.Sheet));
                 } else {
                     goto unknown;
                 }

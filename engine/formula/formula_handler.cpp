@@ -298,11 +298,14 @@ void TFormulaHandler::NoteBiff5Name(const uint8_t* data, size_t size) {
     const uint16_t options = r.U16();
     r.Skip(1);
     const int count = r.U8();
-    r.Skip(4);
+    const size_t definition = r.U16();
+    r.Skip(2);
     TOldName name;
+    name.Options = options;
     name.SheetIndex = r.U16();
     r.Skip(4);
     const std::string bytes = r.Bytes(size_t(count));
+    if (definition <= r.Left()) name.Definition.assign(r.Current(), r.Current() + definition);
     // A built-in name holds its code; it reads as its English name, as in BIFF8 files.
     if ((options & kNameBuiltIn) && count == 1) {
         name.Text = BuiltInNameText(uint8_t(bytes[0]));

@@ -83,6 +83,16 @@ public:
     // that name tokens of the workbook's formulas read as the names.
     void NoteBiff5Name(const uint8_t* data, size_t size);
     void ClearBiff5Names() { oldNames_.clear(); }
+    struct TOldName {
+        std::u16string Text;
+        int SheetIndex = 0;  // 0 the workbook, N sheet N - 1
+        uint16_t Options = 0;
+        std::vector<uint8_t> Definition;  // its tokens
+    };
+    // A BIFF5 workbook's name by its 1-based index, or nullptr.
+    const TOldName* Biff5Name(int index) const {
+        return index >= 1 && index <= int(oldNames_.size()) ? &oldNames_[size_t(index - 1)] : nullptr;
+    }
 
     void SetStrTRUE(const std::u16string& text);
     void SetStrFALSE(const std::u16string& text);
@@ -107,10 +117,6 @@ private:
     void* owner_;
     TExcelVersion version_ = xvNone;
     int xctSheet_ = -1;  // the sheet of the last XCT read, for its CRNs
-    struct TOldName {
-        std::u16string Text;
-        int SheetIndex = 0;  // 0 the workbook, N sheet N - 1
-    };
     std::vector<TOldName> oldNames_;
     TEncodeFormula encoder_;
     TExternalNames externalNames_;

@@ -235,7 +235,13 @@ TEST(Calculator, OlderTokenLayouts) {
     // Sheet!A1 of BIFF5: own-book index -1, sheet 1 to 1.
     EXPECT_EQ(calc(xvExcel50, "3A FF FF 00 00 00 00 00 00 00 00 01 00 01 00 00 00 00"), "n:10");
     EXPECT_EQ(calc(xvExcel50, "3A 00 00 00 00 00 00 00 00 00 00 01 00 01 00 00 00 00"), "e:#REF!");
-    EXPECT_EQ(MessageOf([&] { calc(xvExcel50, "23 01 00 00 00 00 00 00 00 00 00 00 00 00 00"); }), "XXX ptgName");
+    // A BIFF5 name: its NAME record read as the reader hands it over (Sheet1!$A$1:$A$3).
+    const std::vector<uint8_t> name = test::HexBytes(
+        "00 00 00 01 15 00 00 00 00 00 00 00 00 00 58 3B FF FF 00 00 00 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00");
+    w.Handler().NoteBiff5Name(name.data(), name.size());
+    EXPECT_EQ(calc(xvExcel50, "43 01 00 00 00 00 00 00 00 00 00 00 00 00 00 42 01 04 00"), "n:18");
+    EXPECT_EQ(MessageOf([&] { calc(xvExcel50, "23 05 00 00 00 00 00 00 00 00 00 00 00 00 00"); }),
+              "List index out of bounds (4)");
     // Intersection and range of A1:A3 and A2:C2, summed.
     EXPECT_EQ(calc(xvExcel97, "25 00 00 02 00 00 00 00 00 25 01 00 01 00 00 00 02 00 0F 22 01 04 00"), "n:6");
     EXPECT_EQ(calc(xvExcel97, "25 00 00 02 00 00 00 00 00 25 01 00 01 00 00 00 02 00 11 22 01 04 00"), "n:10");

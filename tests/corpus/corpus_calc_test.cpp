@@ -1,0 +1,125 @@
+// Formula cells of the corpus whose functions are all built in, evaluated by the
+// calculator and compared with the results cached by the program that wrote each file.
+// The test prints how many agree and every kind of difference with examples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "common/test_common.h"
+#include "engine/model/cells.h"
+#include "engine/model/sheet.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+
+namespace xls {
+namespace {
+
+// A function the calculator leaves to OnFunction: the cell is not compared.
+struct TNotBuiltIn {};
+
+std::string Text(const TFormulaValue& v) {
+    char buf[40];
+    switch (v.Kind) {
+        case fvkNumber: std::snprintf(buf, sizeof buf, "%.15g", v.Number); return buf;
+        case fvkBoolean: return v.Flag ? "TRUE" : "FALSE";
+        case fvkError: return WideToUtf8(ErrorNames[v.Flag < 8 ? v.Flag : 0]);
+        case fvkString: return "\"" + WideToUtf8(v.String) + "\"";
+        default: return "kind " + std::to_string(v.Kind);
+    }
+}
+
+// The kind of difference between the cached and the computed value, or "" when they agree.
+std::string Difference(const TFormulaValue& cached, const TFormulaValue& computed) {
+    if (cached.Kind != computed.Kind) return "kind";
+    switch (cached.Kind) {
+        case fvkNumber: {
+            const double d = std::fabs(cached.Number - computed.Number);
+            if (d <= 1e-9 * std::max(1.0, std::fabs(cached.Number))) return "";
+            return "number";
+        }
+        case fvkString: return cached.String == computed.String ? "" : "text";
+        case fvkBoolean: return (cached.Flag != 0) == (computed.Flag != 0) ? "" : "boolean";
+        case fvkError: return cached.Flag == computed.Flag ? "" : "error";
+        default: return "kind";
+    }
+}
+
+TEST(CorpusCalc, BuiltInFormulasAgreeWithTheirCachedResults) {
+    int compared = 0, agree = 0, notBuiltIn = 0, books = 0;
+    std::map<std::string, int> kinds;
+    std::map<std::string, std::vector<std::string>> examples;
+    for (const std::string& file : testcommon::CorpusXlsFiles()) {
+        TTabrix2 book;
+        book.Filename = Utf8ToWide(file);
+        try {
+            book.Read();
+        } catch (const Exception&) {
+            continue;
+        }
+        ++books;
+        book.OnFunction = [](TTabrix2*, const std::string&, const TFormulaValueArray&, TFormulaValue&) {
+            throw TNotBuiltIn();
+        };
+        const std::string name = std::filesystem::path(file).filename().string();
+        for (int s = 0; s < book.Sheets().Count(); ++s) {
+            TSheet& sheet = *book.Sheets().GetItem(s);
+            std::vector<std::pair<int, int>> cells;
+            sheet.Cells().BeginIterate();
+            for (TCell* c = sheet.Cells().Next(); c; c = sheet.Cells().Next()) {
+                const uint8_t kind = c->GetCellType();
+                if (kind >= ckNumberFormula && kind <= ckErrorFormula)
+                    cells.push_back({int(c->CellKey & 0xFF), int(c->CellKey >> 8)});
+            }
+            for (auto [col, row] : cells) {
+                TFormulaValue cached, computed;
+                sheet.GetCellValue(col, row, cached);
+                std::vector<TCellRef> chain;
+                std::string kind;
+                try {
+                    sheet.CalcFormulaCell(col, row, computed, chain);
+                    kind = Difference(cached, computed);
+                } catch (const TNotBuiltIn&) {
+                    ++notBuiltIn;
+                    continue;
+                } catch (const Exception& e) {
+                    kind = "raised: " + e.Message().substr(0, 40);
+                    if (kind.find("Unknown function") != std::string::npos) {
+                        ++notBuiltIn;
+                        continue;
+                    }
+                }
+                ++compared;
+                if (kind.empty()) {
+                    ++agree;
+                    continue;
+                }
+                ++kinds[kind];
+                std::string formula;
+                try {
+                    formula = sheet.GetCellAsFormula(col, row);
+                } catch (const Exception&) {
+                }
+                if (examples[kind].size() < 12)
+                    examples[kind].push_back(name + " " + WideToUtf8(sheet.GetName()) + "!" + std::to_string(col) +
+                                             ":" + std::to_string(row) + " =" + formula + " cached " +
+                                             Text(cached) + " computed " + Text(computed));
+            }
+        }
+    }
+    std::printf("corpus calculation: %d books, %d formula cells compared, %d agree (%.1f%%), %d with other "
+                "functions\n",
+                books, compared, agree, compared ? 100.0 * agree / compared : 0.0, notBuiltIn);
+    for (const auto& [kind, n] : kinds) {
+        std::printf("  %s: %d\n", kind.c_str(), n);
+        for (const std::string& e : examples[kind]) std::printf("    %s\n", e.c_str());
+    }
+    EXPECT_GT(compared, 1000);
+    EXPECT_GE(agree, compared * 99 / 100);
+}
+
+}  // namespace
+}  // namespace xls
