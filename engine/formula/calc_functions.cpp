@@ -301,7 +301,7 @@ void TFunctionCall::FixedDollar(TFormulaValue& r) {
     const int decimals = int(std::max(-400.0, d));
     const double v = RoundDecimal(x, decimals);
     if (std::fabs(v) >= 1e300) return FVSetError(r, 3);
-    char buf[420];
+    char buf[512];
     std::snprintf(buf, sizeof buf, "%.*f", std::max(decimals, 0), std::fabs(v));
     std::string digits(buf);
     const size_t point = digits.find('.');
@@ -356,9 +356,10 @@ struct TVector {
 };
 
 // LOOKUP(value, vector, result vector): the last cell of the vector not above the value,
-// among the cells of its kind; the result is that cell, or the result vector's cell at
-// the same place. A lookup area of more columns than rows is searched along its first
-// row and gives its last row's cell (more rows: its first column and last column).
+// among the cells of its kind (searched by halves); the result is that cell, or the
+// result vector's cell at the same place. A lookup area of more columns than rows is
+// searched along its first row and gives its last row's cell (more rows: its first
+// column and last column).
 void TFunctionCall::Lookup(TFormulaValue& r) {
     auto vectorOf = [&](const TFormulaValue& a, bool oneDimension, TVector& v, TVector* last) {
         if (a.Kind == fvkError) return false;
@@ -392,20 +393,31 @@ void TFunctionCall::Lookup(TFormulaValue& r) {
     if (!vectorOf(args_[1], false, look, &result)) return FVSetError(r, args_[1].Flag ? args_[1].Flag : 3);
     if (args_.size() > 2 && !vectorOf(args_[2], true, result, nullptr))
         return FVSetError(r, args_[2].Flag ? args_[2].Flag : 3);
-    int found = -1;
-    for (int i = 0; i < look.Length; ++i) {
+    // Whether the cell at i is of the value's kind, and its order against the value.
+    auto orderAt = [&](int i, int& order) {
         int col, row;
         look.At(i, col, row);
         TFormulaValue cell;
         c_.CellValue(look.Sheet, col, row, cell);
-        int order = 0;
-        if (cell.Kind == fvkEmpty || cell.Kind == fvkError) continue;
-        if ((cell.Kind == fvkNumber) != (value.Kind == fvkNumber) ||
-            (cell.Kind == fvkString) != (value.Kind == fvkString))
-            continue;
+        if (cell.Kind != value.Kind || cell.Kind == fvkError) return false;
         CompareValues(cell, value, order);
-        if (order > 0) break;
-        found = i;
+        return true;
+    };
+    // A binary search, as the spreadsheet makes it: on sorted cells the last one not above
+    // the value; cells of other kinds are stepped over.
+    int found = -1, lo = 0, hi = look.Length - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        int at = mid, order = 0;
+        while (at <= hi && !orderAt(at, order)) ++at;
+        if (at > hi) {
+            hi = mid - 1;
+        } else if (order <= 0) {
+            found = at;
+            lo = at + 1;
+        } else {
+            hi = mid - 1;
+        }
     }
     if (found < 0 || found >= result.Length) return FVSetError(r, 7);
     int col, row;

@@ -112,8 +112,8 @@ bool TextToNumber(const std::u16string& text, double& x) {
 std::u16string NumberText(double x) {
     std::u16string s = FormatFormulaNumber(x);
     const size_t e = s.find(u'E');
-    if (e != std::u16string::npos && e + 1 < s.size() && s[e + 1] != u'-') s.insert(e + 1, u"+");
-    return s;
+    if (e == std::u16string::npos || e + 1 >= s.size() || s[e + 1] == u'-') return s;
+    return s.substr(0, e + 1) + u'+' + s.substr(e + 1);
 }
 
 double RoundDecimal(double x, int digits) {

@@ -66,7 +66,8 @@ TEST(Calculator, OperatorsAndBuiltInFunctionsGiveSpreadsheetResults) {
         {"FIXED(1234.567)", "s:1,234.57"}, {"FIXED(1234.567,1,TRUE)", "s:1234.6"}, {"FIXED(-0.5,0)", "s:-1"},
         {"DOLLAR(-1234.567)", "s:($1,234.57)"}, {"DOLLAR(1234.567,-2)", "s:$1,200"},
         {"LOOKUP(5,A1:A3)", "n:5"}, {"LOOKUP(6.5,A1:A3)", "n:6"}, {"LOOKUP(8,A1:A3)", "n:7"},
-        {"LOOKUP(4,A1:A3)", "e:#N/A"}, {"LOOKUP(6,A1:A3,C1:C3)", "n:-3"}, {"LOOKUP(A2,A1:A3)", "n:6"},
+        {"LOOKUP(4,A1:A3)", "e:#N/A"}, {"LOOKUP(6.5,A1:A40)", "n:6"}, {"LOOKUP(\"b\",A1:B1)", "s:abc"},
+        {"LOOKUP(6,A1:A3,C1:C3)", "n:-3"}, {"LOOKUP(A2,A1:A3)", "n:6"},
         {"ROW()", "n:51"}, {"COLUMN()", "n:21"}, {"ROW(C5)", "n:5"}, {"COLUMN(C3:D4)", "n:3"},
         {"TRUE()+1", "n:2"},
     };
