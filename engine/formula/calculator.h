@@ -15,8 +15,9 @@ namespace xls {
 
 class TFormulaHandler;
 
-// Formula cells and names nested deeper than this give #VALUE! instead of going on.
-constexpr int kMaxCalcDepth = 1024;
+// Formula cells and names nested deeper than this give #VALUE! instead of going on (a
+// bound that keeps the stack of a sanitized build well inside its limit).
+constexpr int kMaxCalcDepth = 200;
 
 // One cell as the calculator sees it.
 struct TCalcCell {
