@@ -398,6 +398,7 @@ void TRecordStorageSheet::SetDefaults() {
 
 TRecordBlock** TRecordStorageSheet::ReferenceOf(uint16_t id) {
     int i = TemplateIndex(SheetTemplate(), id);
+    if (i >= kRefs) throw Exception(Format("[int] Unknown default record %.4X", id));
     return i < 0 ? nullptr : &refs_[static_cast<size_t>(i)];
 }
 

@@ -209,7 +209,7 @@ protected:
     void ClearReferences() override { refs_.fill(nullptr); }
 
 private:
-    static constexpr int kRefs = 28;
+    static constexpr int kRefs = 29;  // one for each record of the sheet template
     std::array<TRecordBlock*, kRefs> refs_{};
 };
 
