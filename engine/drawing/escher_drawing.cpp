@@ -11,13 +11,9 @@ namespace xls {
 
 namespace {
 
-constexpr uint16_t kMsoDrawing = 0x00EC;
 constexpr uint16_t kObj = 0x005D;
-constexpr uint16_t kTxo = 0x01B6;
-constexpr uint16_t kImData = 0x007F;
 constexpr uint16_t kNote = 0x001C;
 constexpr uint16_t kEof = 0x000A;
-constexpr const char* kShapeLength = "Error while reading Shape. Length <> 0";
 constexpr const char* kGroupLength = "Error while reading Shape. Group Length <> 0";
 
 // BOF of any version; chart records such as 0x1009 share the low byte but are none.

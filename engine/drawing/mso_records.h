@@ -9,6 +9,14 @@
 
 namespace xls {
 
+// The BIFF records that carry a sheet's drawing and the texts of its shapes.
+constexpr uint16_t kMsoDrawing = 0x00EC;
+constexpr uint16_t kTxo = 0x01B6;
+constexpr uint16_t kImData = 0x007F;
+
+// A shape whose records do not fill the length its container announces.
+constexpr const char* kShapeLength = "Error while reading Shape. Length <> 0";
+
 // Record types of the office-drawing format that the layer looks at.
 enum : uint16_t {
     kMsoDggContainer = 0xF000,

@@ -10,12 +10,8 @@ namespace xls {
 
 namespace {
 
-constexpr uint16_t kMsoDrawing = 0x00EC;
 constexpr uint16_t kContinue = 0x003C;
-constexpr uint16_t kTxo = 0x01B6;
-constexpr uint16_t kImData = 0x007F;
 constexpr size_t kRecordLimit = 8224;
-constexpr const char* kShapeLength = "Error while reading Shape. Length <> 0";
 constexpr const char* kTextShort = "TXO text ends before its characters";
 
 bool IsEscherId(uint16_t id) { return id == kMsoDrawing || id == kContinue; }
