@@ -1,13 +1,17 @@
-# orv2_exports(TARGET LIST_HEADER): the shared library TARGET exports exactly the names of
-# its export list, a header of entries R(name, ordinal, record size) and N(name, ordinal):
+# orv2_exports(TARGET LIST_HEADER...): the shared library TARGET exports exactly the names
+# of its export lists, headers of entries R(name, ordinal, record size) and N(name, ordinal):
 # - on Linux through a linker version script (nothing else reaches the dynamic symbol table);
 # - on Windows through a module-definition file that also fixes each export's ordinal and,
 #   on 32-bit Windows, binds each plain name to its stdcall symbol "name@bytes", the bytes
 #   of arguments the export removes from the stack (8 for a record and its size, else 0).
-function(orv2_exports target list_header)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_header})
-  file(READ ${list_header} text)
-  string(REGEX MATCHALL "[RN]\\([A-Za-z0-9]+, *[0-9]+" entries "${text}")
+function(orv2_exports target)
+  set(entries)
+  foreach(list_header ${ARGN})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_header})
+    file(READ ${list_header} text)
+    string(REGEX MATCHALL "[RN]\\([A-Za-z0-9]+, *[0-9]+" found "${text}")
+    list(APPEND entries ${found})
+  endforeach()
   if(WIN32)
     set(content "LIBRARY ${target}.dll\nEXPORTS\n")
     foreach(entry ${entries})

@@ -3,7 +3,7 @@
 // cell record.
 #include <cstdint>
 
-#include "native/host_record.h"
+#include "host/host_record.h"
 
 namespace xls {
 

@@ -1,34 +1,16 @@
-// Creating, opening, saving and closing the workbook file.
+// Opening, saving and closing the workbook file.
 #include <memory>
 
 #include "engine/workbook/tabrix.h"
-#include "native/export_frame.h"
-#include "native/exports.h"
-#include "native/host_record.h"
+#include "host/export_frame.h"
+#include "host/exports.h"
+#include "host/host_record.h"
 #include "native/native_state.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/files.h"
-#include "template/blank_workbook.h"
 
 using namespace xls;
-
-// Record: 0 lead, 2 NameLen, 6 Name[256].
-// Writes the blank workbook to the named file; needs no open workbook and opens nothing.
-ORV2_API int32_t ORV2_CALL FileNew(void* record, int32_t sizeMinus1) noexcept {
-    std::string name;
-    return RunExport(
-        ExportId::FileNew,
-        [&] {
-            HostRecord r(record, sizeMinus1, RecordSize(ExportId::FileNew));
-            if (r.Int32(2) <= 0) return 1;  // no name: refused without a message
-            name = r.TextIn(2, 6, 256);
-            // The host's name is in its ANSI code page; the file system takes UTF-8.
-            WriteBlankWorkbook(AnsiFileNameToPath(name));
-            return 0;
-        },
-        [&] { return AnsiToWide(name); });
-}
 
 // Record: 0 lead, 2 NameLen, 6 Name[256].
 // A workbook that is open is closed unsaved first. The new workbook becomes the open one

@@ -1,5 +1,5 @@
 // Formatting one cell, and the page header and footer of a sheet.
-#include "native/exports.h"
+#include "host/exports.h"
 #include "native/workbook_call.h"
 
 using namespace xls;

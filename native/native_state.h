@@ -1,14 +1,13 @@
 #pragma once
-// The state of one loaded library: the message language and the open workbook.
+// The state of the loaded library: the open workbook.
 #include <cstdint>
 #include <memory>
+
+#include "host/close_action.h"
 
 namespace xls {
 
 class TTabrix2;
-
-// What closing a form does with it.
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // The hidden form of the open workbook: it is never shown and exists to own the engine
 // instance XLSdll, made with the form's stored settings.
@@ -26,7 +25,6 @@ public:
 };
 
 struct NativeState {
-    int32_t Language = 0;           // 0 Croatian (the value at load), 1 English
     std::unique_ptr<TForm1> Form1;  // the open workbook, or none
 };
 

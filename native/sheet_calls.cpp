@@ -1,5 +1,5 @@
 // Searching, sheets, defined names, and copying, inserting and deleting rows and cells.
-#include "native/exports.h"
+#include "host/exports.h"
 #include "native/workbook_call.h"
 
 using namespace xls;

@@ -3,8 +3,8 @@
 // through the frame, with the no-workbook message when none is open.
 #include <cstdint>
 
-#include "native/export_frame.h"
-#include "native/host_record.h"
+#include "host/export_frame.h"
+#include "host/host_record.h"
 #include "native/native_state.h"
 #include "platform/exception.h"
 #include "platform/format.h"

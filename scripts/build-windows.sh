@@ -21,8 +21,8 @@ for arch in i686 x86_64; do
 done
 
 # The DLLs and their export lists. ORV2EXCEL joins here once it exists:
-#   "automation/ORV2EXCEL.dll automation/export_list.h"
-libraries=("native/ORV2XLS.dll native/export_list.h")
+#   "automation/ORV2EXCEL.dll host/export_list.h host/excel_export_list.h"
+libraries=("native/ORV2XLS.dll host/export_list.h")
 
 for entry in "${libraries[@]}"; do
   read -r dll list <<<"$entry"

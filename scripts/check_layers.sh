@@ -24,5 +24,9 @@ done < <(grep -rHo '#include "engine/[^"]*"' engine --include='*.h' --include='*
 if grep -rn '#include "engine/' platform --include='*.h' --include='*.cpp' | grep -v '^platform/excel/'; then
   echo "platform/ includes the engine"; status=1
 fi
+# The host pieces both libraries share, and ORV2EXCEL, carry no engine.
+if grep -rn '#include "\(engine\|native\)/' host automation --include='*.h' --include='*.cpp' 2>/dev/null; then
+  echo "host/ or automation/ includes the engine or ORV2XLS"; status=1
+fi
 [ $status -eq 0 ] && echo "layers: every engine include points down or sideways"
 exit $status

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/workbook/tabrix.h"
-#include "native/exports.h"
-#include "native/messages.h"
+#include "host/exports.h"
+#include "host/messages.h"
 #include "native/native_state.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
@@ -89,12 +89,12 @@ class CellCallsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_ = SetMessageSink([this](const std::u16string&, const std::u16string& text) { shown_.push_back(text); });
-        State().Language = kEnglish;
+        Language() = kEnglish;
         State().Form1 = std::make_unique<TForm1>();
     }
     void TearDown() override {
         State().Form1.reset();
-        State().Language = kCroatian;
+        Language() = kCroatian;
         SetAnsiCodePage(1252);
         SetMessageSink(previous_);
     }
@@ -304,7 +304,7 @@ TEST_F(CellCallsTest, RefusalsNameTheCauseWriteNothingAndLeaveTheRecord) {
                   u"type");
     ExpectRefused(CellReadString256, Cell(274, 3, 1, 1),
                   u"Error during reading data from .XLS file. <CellReadString256>\r\n\r\nList index out of bounds (2)");
-    State().Language = kCroatian;
+    Language() = kCroatian;
     ExpectRefused(CellReadDouble, Cell(22, 1, 1, 70000),
                   u"Došlo je do pogreške prilikom čitanja podataka iz .XLS datoteke. <CellReadDouble>\r\n\r\nRow 70000 "
                   u"is outside the rows 1 to 65536");

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "native/ansi_code_page.h"
+#include "host/ansi_code_page.h"
 #include "native/cell_position.h"
-#include "native/host_record.h"
+#include "host/host_record.h"
 #include "platform/exception.h"
 
 namespace xls {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "native/host_library.h"
-#include "native/messages.h"
+#include "host/messages.h"
 #include "platform/files.h"
 
 namespace xls {

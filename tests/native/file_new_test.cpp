@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "native/host_library.h"
-#include "native/messages.h"
+#include "host/messages.h"
 #include "platform/files.h"
 #include "template/blank_workbook.h"
 

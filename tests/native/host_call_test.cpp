@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "native/exports.h"
+#include "host/exports.h"
 #include "native/host_library.h"
-#include "native/messages.h"
+#include "host/messages.h"
 #include "platform/codepage.h"
 
 namespace xls {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "native/exports.h"
+#include "host/exports.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/format.h"

@@ -1,4 +1,4 @@
-#include "native/parse_codes.h"
+#include "host/parse_codes.h"
 
 #include <algorithm>
 #include <string>

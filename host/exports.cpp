@@ -1,4 +1,4 @@
-#include "native/exports.h"
+#include "host/exports.h"
 
 namespace xls {
 namespace {
@@ -12,10 +12,11 @@ constexpr ExportInfo kExports[] = {
 #define ORV2_INFO_RECORD(name, ordinal, size) {#name, size},
 #define ORV2_INFO_PLAIN(name, ordinal) {#name, 0},
     ORV2_EXPORT_LIST(ORV2_INFO_RECORD, ORV2_INFO_PLAIN)
+    ORV2_EXCEL_EXPORT_LIST(ORV2_INFO_RECORD, ORV2_INFO_PLAIN)
 #undef ORV2_INFO_RECORD
 #undef ORV2_INFO_PLAIN
 };
-static_assert(sizeof kExports / sizeof kExports[0] == kExportCount);
+static_assert(sizeof kExports / sizeof kExports[0] == kExcelExportCount);
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "native/parse_codes.h"
+#include "host/parse_codes.h"
 #include "platform/exception.h"
 
 namespace xls {

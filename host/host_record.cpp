@@ -1,4 +1,4 @@
-#include "native/host_record.h"
+#include "host/host_record.h"
 
 #include <algorithm>
 #include <cstring>

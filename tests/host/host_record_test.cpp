@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "native/host_record.h"
+#include "host/host_record.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 

@@ -1,10 +1,9 @@
-#include "native/export_frame.h"
+#include "host/export_frame.h"
 
 #include <exception>
 #include <new>
 
-#include "native/messages.h"
-#include "native/native_state.h"
+#include "host/messages.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -39,7 +38,7 @@ void ReportCurrentFailure(ExportId id, const std::u16string& fileName) noexcept 
             MessageDlg(ExportText(id, kCroatian, fileName) + message, TMsgDlgType::mtError);
             MessageDlg(ExportText(id, kEnglish, fileName) + message, TMsgDlgType::mtError);
         } else {
-            MessageDlg(ExportText(id, State().Language, fileName) + message, TMsgDlgType::mtError);
+            MessageDlg(ExportText(id, Language(), fileName) + message, TMsgDlgType::mtError);
         }
     } catch (...) {
         // Even a failing message box must not reach the host.

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "native/export_frame.h"
-#include "native/messages.h"
-#include "native/native_state.h"
+#include "host/export_frame.h"
+#include "host/messages.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 
@@ -21,11 +20,11 @@ protected:
         previous_ = SetMessageSink([this](const std::u16string& caption, const std::u16string& text) {
             shown_.push_back(caption + u"|" + text);
         });
-        State().Language = kEnglish;
+        Language() = kEnglish;
     }
     void TearDown() override {
         SetMessageSink(previous_);
-        State().Language = kCroatian;
+        Language() = kCroatian;
     }
 
     MessageSink previous_;
@@ -61,7 +60,7 @@ TEST_F(ExportFrameTest, AFailingLanguageChangeShowsBothLanguages) {
 }
 
 TEST_F(ExportFrameTest, TheFileNameComesFromTheExportAndNeverRaises) {
-    State().Language = kCroatian;
+    Language() = kCroatian;
     RunExport(
         ExportId::FileSave, []() -> int { throw Exception("disk full"); }, [] { return std::u16string(u"a.xls"); });
     RunExport(

@@ -1,4 +1,4 @@
-#include "native/ansi_code_page.h"
+#include "host/ansi_code_page.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "common/test_common.h"
-#include "native/date_serial.h"
+#include "host/date_serial.h"
 #include "platform/exception.h"
 #include "platform/locale_settings.h"
 

@@ -5,13 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "native/exports.h"
+#include "host/exports.h"
+#include "host/language.h"
 
 namespace xls {
-
-// The message language: 0 Croatian, 1 English.
-inline constexpr int32_t kCroatian = 0;
-inline constexpr int32_t kEnglish = 1;
 
 // The export's text in the language; fileName fills the texts that name a file
 // (FileNew, FileOpen, and the Croatian FileSave and FileClose texts).

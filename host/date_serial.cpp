@@ -1,4 +1,4 @@
-#include "native/date_serial.h"
+#include "host/date_serial.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "native/messages.h"
+#include "host/messages.h"
 
 namespace xls {
 namespace {
@@ -96,6 +96,9 @@ constexpr FixedTexts kFixed[] = {
      u"Error during changing rows in .XLS file. <InsertRows>\r\n\r\n"},
     {ExportId::DeleteRow, u"Došlo je do pogreške prilikom uređivanja podataka u .XLS datoteci. <DeleteRow>\r\n\r\n",
      u"Error during changing rows in .XLS file. <DeleteRow>\r\n\r\n"},
+    {ExportId::ExecMacro,
+     u"Došlo je do pogreške prilikom pokretanja makro naredbe u .XLS datoteci. <ExecMacro>\r\n\r\n",
+     u"Error during executing macro in .XLS file. <ExecMacro>\r\n\r\n"},
     {ExportId::Version, u"Došlo je do pogreške prilikom čitanja verzije DLL-a.\r\n\r\n",
      u"Error during reading DLL version.\r\n\r\n"},
     {ExportId::LanguageSet, u"Došlo je do pogreške prilikom postavljanja jezika. \r\n\r\n",

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "native/exports.h"
+#include "host/exports.h"
 
 namespace xls {
 

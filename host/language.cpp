@@ -1,0 +1,10 @@
+#include "host/language.h"
+
+namespace xls {
+
+int32_t& Language() {
+    static int32_t language = kCroatian;
+    return language;
+}
+
+}  // namespace xls
