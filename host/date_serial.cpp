@@ -101,4 +101,22 @@ HostDateTime DecodeHostDateTime(double serial, bool date1904) {
     return v;
 }
 
+HostDateTime DecodeOleDateTime(double value) {
+    static const double kEnd = double(DaysFromCivil(10000, 1, 1) - kDay0);
+    // Far enough back that the milliseconds still fit: every date there is before the year 1.
+    constexpr double kFarBack = -1e11;
+    if (!std::isfinite(value) || value >= kEnd || value <= kFarBack)
+        throw Exception(Format("Cell value %g is not a date and time between the years 1 and 9999", value));
+    HostDateTime v;
+    int64_t ms = std::llround(value * double(kMsPerDay));
+    int64_t magnitude = ms < 0 ? -ms : ms;
+    int64_t days = (ms < 0 ? -1 : 1) * (magnitude / kMsPerDay);
+    int64_t time = magnitude % kMsPerDay;
+    if (days + kDay0 >= DaysFromCivil(1, 1, 1)) CivilFromDays(days + kDay0, v.Year, v.Month, v.Day);
+    v.Hour = int32_t(time / 3600000);
+    v.Minute = int32_t(time / 60000 % 60);
+    v.Second = int32_t(time / 1000 % 60);
+    return v;
+}
+
 }  // namespace xls

@@ -33,4 +33,12 @@ double EncodeHostTime(int32_t hour, int32_t minute, int32_t second);
 // outside 0001-01-01 to 9999-12-31 raises instead of giving a wrong date.
 HostDateTime DecodeHostDateTime(double serial, bool date1904);
 
+// The date and time of an automation date value (days from 1899-12-30, the fraction the
+// time of day): rounded to the millisecond, whose part is then dropped. A negative value
+// counts its whole days back from day 0 and its fraction forward from that day's
+// midnight (-1.25 is 1899-12-29 06:00). A date before 0001-01-01 gives year, month and day
+// 0; a value that is not a finite number, lies after 9999-12-31 or so far before the
+// year 1 that it has no milliseconds any more raises.
+HostDateTime DecodeOleDateTime(double value);
+
 }  // namespace xls

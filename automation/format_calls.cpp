@@ -1,0 +1,140 @@
+// Formatting one cell: font, colours, alignment, font styles and borders. Each put is a
+// chain of its own from the application down to the cell. Every record starts with
+// 0 lead, 2 Sheet, 6 Column, 10 Row (1-based).
+#include <array>
+#include <string>
+
+#include "automation/connection.h"
+#include "automation/late_binding.h"
+#include "host/export_frame.h"
+#include "host/exports.h"
+#include "host/host_record.h"
+#include "host/parse_codes.h"
+
+using namespace xls;
+
+namespace {
+
+struct CellRef {
+    int32_t Sheet, Column, Row;
+    explicit CellRef(const HostRecord& r) : Sheet(r.Int32(2)), Column(r.Int32(6)), Row(r.Int32(10)) {}
+    Variant Cell() { return CellOf(Sheet, Row, Column); }
+};
+
+template <class Work>
+int32_t FormatCall(ExportId id, void* record, int32_t sizeMinus1, Work&& work) noexcept {
+    return RunExport(id, [&] {
+        HostRecord r(record, sizeMinus1, RecordSize(id));
+        CellRef cell(r);
+        work(r, cell);
+        return 0;
+    });
+}
+
+// R + G * 256 + B * 65536 in 32-bit arithmetic, as the host's components stand.
+int32_t Colour(const HostRecord& r) {
+    uint32_t red = uint32_t(r.Int32(14)), green = uint32_t(r.Int32(18)), blue = uint32_t(r.Int32(22));
+    return int32_t((blue << 16) + (green << 8) + red);
+}
+
+// The codes of a code field as bytes: the count of codes at 14, and from 18 the array of
+// three characters a code, read up to its first NUL and cut to three characters a code.
+template <size_t N>
+std::array<uint8_t, N> Codes(const HostRecord& r, size_t arraySize) {
+    int32_t count = r.Int32(14);
+    std::string text;
+    for (size_t i = 0; i < arraySize && r.Byte(18 + i) != 0; ++i) text += char(r.Byte(18 + i));
+    if (size_t(count) * 3 < text.size()) text.resize(size_t(count) * 3);
+    std::array<uint8_t, N> bytes{};
+    ParseCodes(count, text, bytes);
+    return bytes;
+}
+
+constexpr int16_t kHorizontal[] = {-4131, -4108, -4152, -4130};  // left, centre, right, justify
+constexpr int16_t kVertical[] = {-4160, -4108, -4107};           // top, centre, bottom
+
+int32_t BorderWeight(int32_t style) {
+    switch (style) {
+        case 1: return 2;       // thin
+        case 2: return -4138;   // medium
+        case 3: return 4;       // thick
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+// Record: 14 Size (points), 18 NameLen, 22 Name[256].
+ORV2_API int32_t ORV2_CALL FontSizeName(void* record, int32_t sizeMinus1) noexcept {
+    return FormatCall(ExportId::FontSizeName, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+        OlePut(OleFunction(c.Cell(), u"Font"), u"Name", {Variant::Text(r.WideTextIn(18, 22, 256))});
+        int32_t size = r.Int32(14);
+        OlePut(OleFunction(c.Cell(), u"Font"), u"Size", {Variant::ByRef(VT_I4, &size)});
+    });
+}
+
+// Record: 14 Red, 18 Green, 22 Blue.
+ORV2_API int32_t ORV2_CALL FontColor(void* record, int32_t sizeMinus1) noexcept {
+    return FormatCall(ExportId::FontColor, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+        int32_t colour = Colour(r);
+        OlePut(OleFunction(c.Cell(), u"Font"), u"Color", {Variant::ByRef(VT_I4, &colour)});
+    });
+}
+
+// Record: 14 Red, 18 Green, 22 Blue.
+ORV2_API int32_t ORV2_CALL BackgroundColor(void* record, int32_t sizeMinus1) noexcept {
+    return FormatCall(ExportId::BackgroundColor, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+        int32_t colour = Colour(r);
+        OlePut(OleFunction(c.Cell(), u"Interior"), u"Color", {Variant::ByRef(VT_I4, &colour)});
+    });
+}
+
+// Record: 14 Horizontal (1 left, 2 centre, 3 right, 4 justify), 18 Vertical (1 top,
+// 2 centre, 3 bottom); a code outside its range puts nothing on its axis.
+ORV2_API int32_t ORV2_CALL Align(void* record, int32_t sizeMinus1) noexcept {
+    return FormatCall(ExportId::Align, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+        int32_t horizontal = r.Int32(14), vertical = r.Int32(18);
+        if (horizontal >= 1 && horizontal <= 4)
+            OlePut(c.Cell(), u"HorizontalAlignment", {Variant::I2(kHorizontal[horizontal - 1])});
+        if (vertical >= 1 && vertical <= 3)
+            OlePut(c.Cell(), u"VerticalAlignment", {Variant::I2(kVertical[vertical - 1])});
+    });
+}
+
+// Record: 14 CodeCount, 18 Codes[18]: bold, italic, underline, strikeout, superscript,
+// subscript; all six are put, those without a code off.
+ORV2_API int32_t ORV2_CALL FontFormat(void* record, int32_t sizeMinus1) noexcept {
+    return FormatCall(ExportId::FontFormat, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+        if (r.Int32(14) <= 0) return;
+        std::array<uint8_t, 6> flags = Codes<6>(r, 18);
+        static const char16_t* const kMembers[6] = {u"Bold",          u"Italic",      u"Underline",
+                                                    u"Strikethrough", u"Superscript", u"Subscript"};
+        for (int i = 0; i < 6; ++i)
+            OlePut(OleFunction(c.Cell(), u"Font"), kMembers[i], {Variant::Bool(flags[size_t(i)] != 0)});
+    });
+}
+
+// Record: 14 CodeCount, 18 Codes[60]: bytes 0 to 3 switch the left, right, top and bottom
+// edges on (1), bytes 4 to 19 are their styles as 32-bit integers (1 thin, 2 medium,
+// 3 thick). All four edges are put: an edge that is not on loses its line.
+ORV2_API int32_t ORV2_CALL Border(void* record, int32_t sizeMinus1) noexcept {
+    return FormatCall(ExportId::Border, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+        if (r.Int32(14) <= 0) return;
+        std::array<uint8_t, 20> codes = Codes<20>(r, 60);
+        static const int32_t kEdges[4] = {7, 10, 8, 9};  // left, right, top, bottom
+        for (int edge = 0; edge < 4; ++edge) {
+            const uint8_t* packed = codes.data() + 4 + 4 * edge;  // little-endian
+            int32_t style = int32_t(uint32_t(packed[0]) | uint32_t(packed[1]) << 8 | uint32_t(packed[2]) << 16 |
+                                    uint32_t(packed[3]) << 24);
+            if (codes[size_t(edge)] == 1) {
+                OlePut(OleGet(c.Cell(), u"Borders", {Variant::I4(kEdges[edge])}), u"LineStyle", {Variant::I4(1)});
+                int32_t weight = BorderWeight(style);
+                OlePut(OleGet(c.Cell(), u"Borders", {Variant::I4(kEdges[edge])}), u"Weight",
+                       {Variant::ByRef(VT_I4, &weight)});
+            } else {
+                OlePut(OleGet(c.Cell(), u"Borders", {Variant::I4(kEdges[edge])}), u"LineStyle",
+                       {Variant::I2(-4142)});
+            }
+        }
+    });
+}
