@@ -13,10 +13,10 @@
 
 #include "automation/connection.h"
 #include "automation/recording_server.h"
+#include "automation/records.h"
 #include "host/export_frame.h"
 #include "host/exports.h"
 #include "host/messages.h"
-#include "native/host_library.h"
 #include "platform/automation/com_runtime.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
@@ -25,7 +25,6 @@ namespace xls::testing {
 namespace {
 
 using Trace = std::vector<std::string>;
-using Record = std::vector<uint8_t>;
 using Scripts = std::map<std::u16string, std::vector<Answer>>;
 
 // The exports of this library by identifier.
@@ -46,45 +45,6 @@ int32_t CallExport(ExportId id, Record& record) {
     EXPECT_EQ(e.id, id);
     if (e.plain) return e.plain();
     return e.withRecord(record.data(), int32_t(record.size()) - 1);
-}
-
-// Records: a zeroed buffer of the layout's size with fields set.
-struct RecordBuilder {
-    Record bytes;
-    explicit RecordBuilder(size_t size) : bytes(size, 0) {}
-    RecordBuilder& I32(size_t at, int32_t v) {
-        HostLibrary::PutInt32(bytes, at, v);
-        return *this;
-    }
-    RecordBuilder& Byte(size_t at, uint8_t v) {
-        bytes[at] = v;
-        return *this;
-    }
-    RecordBuilder& Word(size_t at, uint16_t v) {
-        bytes[at] = uint8_t(v);
-        bytes[at + 1] = uint8_t(v >> 8);
-        return *this;
-    }
-    RecordBuilder& F64(size_t at, double v) {
-        std::memcpy(bytes.data() + at, &v, 8);
-        return *this;
-    }
-    RecordBuilder& Chars(size_t at, const std::string& text) {
-        std::memcpy(bytes.data() + at, text.data(), text.size());
-        return *this;
-    }
-    RecordBuilder& Text(size_t countAt, size_t arrayAt, const std::string& text, int32_t count = -1) {
-        HostLibrary::PutText(bytes, countAt, arrayAt, text, count < 0 ? int32_t(text.size()) : count);
-        return *this;
-    }
-    Record Done() const { return bytes; }
-};
-
-// A cell record: sheet, column, row at 2, 6, 10.
-RecordBuilder CellRecord(size_t size, int32_t sheet, int32_t column, int32_t row) {
-    RecordBuilder b(size);
-    b.I32(2, sheet).I32(6, column).I32(10, row);
-    return b;
 }
 
 const std::string kWorkbook = "App.Workbooks get(I4 1)";
@@ -601,7 +561,7 @@ TEST_F(ExportTrace, FindRowDeletesItsSheetWhenAStepFails) {
                                            "Sheets.Delete method()"}}));
     EXPECT_EQ(shown_, (std::vector<std::string>{WideToUtf8(ExportText(ExportId::FindRow, kEnglish, u"")) +
                                                 "There is no sheet 9"}));
-    EXPECT_EQ(HostLibrary::GetInt32(record, 10), 5);
+    EXPECT_EQ(Int32At(record, 10), 5);
 }
 
 TEST_F(ExportTrace, AFailedFileOpenEndsTheInstanceItStarted) {

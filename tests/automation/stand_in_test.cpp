@@ -1,0 +1,417 @@
+// ORV2EXCEL end to end with the stand-in for the spreadsheet application: the same host
+// script runs against ORV2XLS and ORV2EXCEL, and other programs read the files both save.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "automation/records.h"
+#include "common/test_common.h"
+#include "host/exports.h"
+#include "platform/automation/com_runtime.h"
+#include "platform/codepage.h"
+#include "platform/dialogs.h"
+#include "platform/excel/objects.h"
+
+namespace xls::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ORV2EXCEL as linked into this program, so that it shares the runtime where the stand-in
+// server is registered.
+void* LinkedExport(const char* name) {
+    static const std::map<std::string, void*> exports = {
+#define ORV2_ENTRY_RECORD(n, ordinal, size) {#n, reinterpret_cast<void*>(&::n)},
+#define ORV2_ENTRY_PLAIN(n, ordinal) {#n, reinterpret_cast<void*>(&::n)},
+        ORV2_EXPORT_LIST(ORV2_ENTRY_RECORD, ORV2_ENTRY_PLAIN) ORV2_EXCEL_EXPORT_LIST(ORV2_ENTRY_RECORD, ORV2_ENTRY_PLAIN)
+#undef ORV2_ENTRY_RECORD
+#undef ORV2_ENTRY_PLAIN
+    };
+    auto it = exports.find(name);
+    return it == exports.end() ? nullptr : it->second;
+}
+
+std::string Report(const std::string& path) {
+    return testcommon::RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/automation/workbook_report.py" +
+                                  testcommon::QuotedArguments({path}));
+}
+
+// The lines of a report that start with the prefix.
+std::vector<std::string> Lines(const std::string& report, const std::string& prefix = "") {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < report.size()) {
+        size_t end = report.find('\n', start);
+        if (end == std::string::npos) end = report.size();
+        std::string line = report.substr(start, end - start);
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The header and footer of the first sheet as Gnumeric reads them; empty without ssconvert.
+std::string GnumericPageText(const std::string& path) {
+    std::string xml = testcommon::RunCommand("command -v ssconvert >/dev/null && ssconvert --export-type=Gnumeric_XmlIO:sax " +
+                                             testcommon::QuotedArguments({path}) + " fd://1 2>/dev/null | zcat -f");
+    std::string found;
+    for (const char* tag : {"<gnm:Header ", "<gnm:Footer "}) {
+        size_t at = xml.find(tag);
+        if (at != std::string::npos) found += xml.substr(at, xml.find("/>", at) + 2 - at) + "\n";
+    }
+    return found;
+}
+
+// The reads of the cell script. Where the libraries differ by design, ORV2EXCEL's answer
+// is given: the server computes formulas (ORV2XLS gives the result the cell holds, 0 for
+// a formula just written), converts values as the system's variant conversion does (a
+// text that is no number fails, a boolean reads as -1), and empties a cell given the
+// empty text.
+struct Read {
+    const char* name;
+    size_t size;
+    int32_t row;
+    int32_t excelResult = -1;  // -1: the same as ORV2XLS
+    std::string excelText = "";  // for a text read that differs
+};
+const Read kReads[] = {
+    {"CellReadString256", 274, 1},        {"CellReadString32k", 32785, 2},
+    {"CellReadString256", 274, 3, 0, "6.25"},
+    {"CellReadDouble", 22, 3, 0},          // 6.25
+    {"CellReadInteger", 18, 3, 0},         // 6; ORV2XLS refuses a formula cell
+    {"CellReadDateTime", 22, 4},          {"CellReadDate", 18, 5},
+    {"CellReadTime", 18, 6},              {"CellReadInteger", 18, 7},
+    {"CellReadInteger", 16, 7},           {"CellReadDouble", 22, 8},
+    {"CellReadBoolean", 15, 9},           {"CellReadString256", 274, 10},
+    {"CellReadString256", 274, 11},       {"CellReadDouble", 22, 11},
+    {"CellReadDouble", 22, 1, 1},          // Hello is no number; ORV2XLS reads 0
+    {"CellReadString256", 274, 9, 0, "-1"},  // TRUE; ORV2XLS reads TRUE
+};
+
+class StandIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(CoInitialize(nullptr), S_OK);
+        ASSERT_EQ(CoRegisterServerModule(u"Excel.Application", excel::kApplicationClsid, ORV2_EXCEL_SERVER), S_OK);
+        xls_ = dlopen(ORV2_LIB, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(xls_, nullptr) << dlerror();
+        previous_ = SetMessageSink([this](const std::u16string&, const std::u16string& text) {
+            shown_.push_back(WideToUtf8(text));
+        });
+        dir_ = testcommon::FreshDir("automation_stand_in");
+        for (const HostExports* lib : {&excel_, &native_}) {
+            Record english = RecordBuilder(6).I32(2, 1).Done();
+            ASSERT_EQ(lib->Call("LanguageSet", english), 0);
+        }
+    }
+    void TearDown() override {
+        {
+            testcommon::CapturedStderr quiet;
+            excel_.Call("FileClose");
+            native_.Call("FileClose");
+        }
+        SetMessageSink(previous_);
+        if (xls_) dlclose(xls_);
+        CoRevokeRegistration(u"Excel.Application");
+        CoUninitialize();
+    }
+
+    int32_t FileCall(const HostExports& lib, const char* name, const std::string& path) {
+        Record r = RecordBuilder(262).Text(2, 6, path).Done();
+        return lib.Call(name, r);
+    }
+
+    // The cell part of the host script, at columns 20 and 21 of sheet 1: a value of every
+    // kind through its own export, then every read of it. Returns the records the reads
+    // handed back, with their results.
+    std::vector<std::pair<int32_t, Record>> CellScript(const HostExports& lib) {
+        std::string longText(1000, 'x');
+        for (size_t i = 0; i < longText.size(); ++i) longText[i] = char('a' + i % 26);
+        struct Write {
+            const char* name;
+            Record record;
+        };
+        const Write writes[] = {
+            {"CellWriteString256", CellRecord(274, 1, 20, 1).Text(14, 18, "Hello").Done()},
+            {"CellWriteString32k", CellRecord(32785, 1, 20, 2).Text(14, 18, longText).Done()},
+            {"CellWriteInteger", CellRecord(18, 1, 21, 1).I32(14, 1).Done()},
+            {"CellWriteInteger", CellRecord(16, 1, 21, 2).Word(14, 2).Done()},
+            {"CellWriteDouble", CellRecord(22, 1, 21, 3).F64(14, 3.25).Done()},
+            {"CellWriteFormula32k", CellRecord(32785, 1, 20, 3).Text(14, 18, "SUM(U1:U3)").Done()},
+            {"CellWriteDateTime", CellRecord(22, 1, 20, 4).Byte(14, 29).Byte(15, 2).Word(16, 2004).Byte(19, 30)
+                                      .Byte(20, 45).Byte(21, 13).Done()},
+            {"CellWriteDate", CellRecord(18, 1, 20, 5).Byte(14, 1).Byte(15, 3).Word(16, 1999).Done()},
+            {"CellWriteTime", CellRecord(18, 1, 20, 6).Byte(15, 0).Byte(16, 30).Byte(17, 18).Done()},
+            {"CellWriteInteger", CellRecord(18, 1, 20, 7).I32(14, 100000).Done()},
+            {"CellWriteDouble", CellRecord(22, 1, 20, 8).F64(14, -1.5e-7).Done()},
+            {"CellWriteBoolean", CellRecord(15, 1, 20, 9).Byte(14, 2).Done()},
+            {"CellWriteString256", CellRecord(274, 1, 20, 10).Text(14, 18, "\xE8" "aj").Done()},
+            {"CellWriteString256", CellRecord(274, 1, 20, 11).Text(14, 18, "").Done()},
+        };
+        for (const Write& w : writes) {
+            Record r = w.record;
+            EXPECT_EQ(lib.Call(w.name, r), 0) << w.name;
+        }
+        std::vector<std::pair<int32_t, Record>> got;
+        for (const Read& r : kReads) {
+            Record record = CellRecord(r.size, 1, 20, r.row).Done();
+            int32_t result = lib.Call(r.name, record);
+            got.emplace_back(result, record);
+        }
+        return got;
+    }
+
+    HostExports excel_{LinkedExport};
+    void* xls_ = nullptr;
+    HostExports native_{[this](const char* name) { return xls_ ? dlsym(xls_, name) : nullptr; }};
+    MessageSink previous_;
+    std::vector<std::string> shown_;
+    std::string dir_;
+};
+
+TEST_F(StandIn, TheCellScriptGivesTheSameValuesThroughBothLibraries) {
+    std::vector<std::string> sources = {"", std::string(ORV2_CORPUS) + "/xlrd/profiles.xls",
+                                        std::string(ORV2_CORPUS) + "/sheetjs/ErrorTypes.xls"};
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source.empty() ? "FileNew" : source);
+        std::map<std::string, std::string> reports;
+        std::map<std::string, std::vector<std::pair<int32_t, Record>>> reads;
+        for (auto [label, lib] : {std::pair{"xls", &native_}, std::pair{"excel", &excel_}}) {
+            std::string path = dir_ + "/" + label + ".xls";
+            if (source.empty()) {
+                ASSERT_EQ(FileCall(*lib, "FileNew", path), 0);
+            } else {
+                fs::copy_file(source, path, fs::copy_options::overwrite_existing);
+            }
+            testcommon::CapturedStderr quiet;  // ORV2XLS's boxes
+            ASSERT_EQ(FileCall(*lib, "FileOpen", path), 0) << quiet.Text();
+            reads[label] = CellScript(*lib);
+            EXPECT_EQ(lib->Call("FileSave"), 0);
+            EXPECT_EQ(lib->Call("FileClose"), 0);
+            reports[label] = Report(path);
+        }
+        EXPECT_EQ(shown_, (std::vector<std::string>{"Error during reading data from .XLS file. <CellReadDouble>\r\n\r\n"
+                                                    "Could not convert variant of type (Dispatch) into type (Double)"}));
+        shown_.clear();
+        // What every read handed back: the same from both, but where they differ by design.
+        ASSERT_EQ(reads["excel"].size(), std::size(kReads));
+        for (size_t i = 0; i < std::size(kReads); ++i) {
+            const Read& r = kReads[i];
+            SCOPED_TRACE(std::string(r.name) + " of row " + std::to_string(r.row));
+            auto [xlsResult, xlsRecord] = reads["xls"][i];
+            auto [excelResult, excelRecord] = reads["excel"][i];
+            if (r.excelResult < 0) {
+                EXPECT_EQ(excelResult, xlsResult);
+                EXPECT_EQ(excelRecord, xlsRecord);
+            } else {
+                EXPECT_EQ(excelResult, r.excelResult);
+            }
+            if (!r.excelText.empty())
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(excelRecord.data() + 18), size_t(Int32At(excelRecord, 14))),
+                          r.excelText);
+        }
+        double computed = 0;
+        std::memcpy(&computed, reads["excel"][3].second.data() + 14, 8);
+        EXPECT_EQ(computed, 6.25);
+        EXPECT_EQ(Int32At(reads["excel"][4].second, 14), 6);
+        // What xlrd reads of the two files: the same cells, but the empty text, which the
+        // server enters as an empty cell.
+        EXPECT_EQ(Lines(reports["xls"], "SHEET"), Lines(reports["excel"], "SHEET"));
+        std::vector<std::string> xlsCells = Lines(reports["xls"], "C ");
+        std::erase_if(xlsCells, [](const std::string& line) { return line.rfind("C 0 10 19 1 '' ", 0) == 0; });
+        EXPECT_EQ(xlsCells, Lines(reports["excel"], "C "));
+        EXPECT_EQ(Lines(reports["excel"], "ERROR"), std::vector<std::string>{});
+    }
+}
+
+// A macro the host registers with the server module: it counts its runs.
+int g_macroRuns = 0;
+HRESULT CountingMacro(IDispatch*, void*) {
+    ++g_macroRuns;
+    return S_OK;
+}
+
+// The calls ORV2XLS does not carry out yet, through ORV2EXCEL on a new workbook: sheets,
+// names, searching, header and footer, formats and macros, read by xlrd and Gnumeric.
+TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsReachTheFile) {
+    std::string path = dir_ + "/book.xls";
+    ASSERT_EQ(FileCall(excel_, "FileNew", path), 0);
+    ASSERT_EQ(FileCall(excel_, "FileOpen", path), 0);
+    auto call = [&](const char* name, Record record) {
+        int32_t result = excel_.Call(name, record);
+        return std::pair{result, record};
+    };
+    EXPECT_EQ(excel_.Call("SheetAdd"), 2);
+    EXPECT_EQ(call("SheetRename", RecordBuilder(266).I32(2, 2).Text(6, 10, "My 'Data").Done()).first, 0);
+    EXPECT_EQ(call("SheetCount", RecordBuilder(6).I32(2, 4).Done()).first, 0);
+    EXPECT_EQ(call("SheetDelete", RecordBuilder(6).I32(2, 4).Done()).first, 0);
+    EXPECT_EQ(Int32At(call("FindSheet", RecordBuilder(266).Text(6, 10, "My 'Data").Done()).second, 2), 2);
+    EXPECT_EQ(Int32At(call("FindSheet", RecordBuilder(266).Text(6, 10, "my 'data").Done()).second, 2), 0);
+    for (int32_t row : {7, 9})
+        EXPECT_EQ(call("CellWriteString256", CellRecord(274, 2, 2, row).Text(14, 18, "needle").Done()).first, 0);
+    EXPECT_EQ(call("CellWriteInteger", CellRecord(18, 1, 3, 1).I32(14, 5).Done()).first, 0);
+    // The stand-in computes no ADDRESS or MATCH yet: FindRow ends in its report, and the
+    // sheet it added is gone again.
+    Record found = call("FindRow", RecordBuilder(274).I32(2, 2).I32(6, 2).Text(14, 18, "needle").Done()).second;
+    EXPECT_EQ(Int32At(found, 10), 0);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], "Error during finding data in .XLS file. <FindRow>\r\n\r\nError in formula "
+                         "MATCH(A4,'My ''Data'!0:0,0)\rIllegal number");
+    shown_.clear();
+    EXPECT_EQ(Int32At(call("FindColumn", RecordBuilder(274).I32(2, 1).I32(10, 1).Text(14, 18, "5").Done()).second, 6), 3);
+    EXPECT_EQ(call("NamedRangeAdd", RecordBuilder(210).Text(2, 6, "Total").Text(106, 110, "My 'Data!$B$7").Done()).first, 0);
+    Record position = call("NamedCellPosition", RecordBuilder(274).Text(14, 18, "Total").Done()).second;
+    EXPECT_EQ((std::vector<int32_t>{Int32At(position, 2), Int32At(position, 6), Int32At(position, 10)}),
+              (std::vector<int32_t>{2, 2, 7}));
+    EXPECT_EQ(call("Header", RecordBuilder(270).I32(2, 1).I32(6, 1).Text(10, 14, "Left").Done()).first, 0);
+    EXPECT_EQ(call("Header", RecordBuilder(270).I32(2, 1).I32(6, 2).Text(10, 14, "Title").Done()).first, 0);
+    EXPECT_EQ(call("Footer", RecordBuilder(270).I32(2, 1).I32(6, 3).Text(10, 14, "Page &P").Done()).first, 0);
+    EXPECT_EQ(call("CellWriteString256", CellRecord(274, 1, 1, 1).Text(14, 18, "abc").Done()).first, 0);
+    EXPECT_EQ(call("FontSizeName", CellRecord(278, 1, 1, 1).I32(14, 14).Text(18, 22, "Courier New").Done()).first, 0);
+    EXPECT_EQ(call("FontColor", CellRecord(26, 1, 1, 1).I32(14, 255).Done()).first, 0);
+    EXPECT_EQ(call("BackgroundColor", CellRecord(26, 1, 1, 1).I32(22, 255).Done()).first, 0);
+    EXPECT_EQ(call("Align", CellRecord(22, 1, 1, 1).I32(14, 2).I32(18, 1).Done()).first, 0);
+    EXPECT_EQ(call("FontFormat", CellRecord(36, 1, 1, 1).I32(14, 6).Chars(18, "001001001001001000").Done()).first, 0);
+    EXPECT_EQ(call("Border", CellRecord(78, 1, 1, 1).I32(14, 8).Chars(18, "001000000000002000000000").Done()).first, 0);
+    EXPECT_TRUE(shown_.empty()) << shown_[0];
+
+    // Macros: only those the host registered with the server module run.
+    void* module = dlopen(ORV2_EXCEL_SERVER, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    auto registerMacro = reinterpret_cast<HRESULT (*)(const char16_t*, HRESULT (*)(IDispatch*, void*), void*)>(
+        dlsym(module, "RegisterAutomationMacro"));
+    ASSERT_NE(registerMacro, nullptr);
+    ASSERT_EQ(registerMacro(u"Fill", &CountingMacro, nullptr), S_OK);
+    g_macroRuns = 0;
+    EXPECT_EQ(call("ExecMacro", RecordBuilder(262).Text(2, 6, "book.xls!Fill").Done()).first, 0);
+    EXPECT_EQ(g_macroRuns, 1);
+    EXPECT_EQ(call("ExecMacro", RecordBuilder(262).Text(2, 6, "Unknown").Done()).first, 1);
+    registerMacro(u"Fill", nullptr, nullptr);
+    dlclose(module);
+    EXPECT_EQ(shown_, (std::vector<std::string>{"Error during executing macro in .XLS file. <ExecMacro>\r\n\r\n"
+                                                "The macro 'Unknown' is not registered with the server"}));
+    shown_.clear();
+
+    // The stand-in server copies, inserts and deletes no rows or cells yet: each of these
+    // ends in its report, naming the member the server lacks.
+    EXPECT_EQ(call("CopyRow", RecordBuilder(14).I32(2, 1).I32(6, 1).I32(10, 1).Done()).first, 1);
+    EXPECT_EQ(call("CopyCell", RecordBuilder(26).I32(2, 1).I32(6, 1).I32(10, 1).I32(14, 1).I32(18, 2).I32(22, 2).Done()).first, 1);
+    EXPECT_EQ(call("InsertRows", RecordBuilder(14).I32(2, 1).I32(6, 2).I32(10, 1).Done()).first, 1);
+    EXPECT_EQ(call("DeleteRow", RecordBuilder(10).I32(2, 1).I32(6, 2).Done()).first, 1);
+    EXPECT_EQ(shown_, (std::vector<std::string>{
+                          "Error during changing rows in .XLS file. <CopyRow>\r\n\r\nMethod 'Copy' not supported by "
+                          "automation object",
+                          "Error during copy data in .XLS file. <CopyCell>\r\n\r\nMethod 'Copy' not supported by "
+                          "automation object",
+                          "Error during changing rows in .XLS file. <InsertRows>\r\n\r\nMethod 'Insert' not "
+                          "supported by automation object",
+                          "Error during changing rows in .XLS file. <DeleteRow>\r\n\r\nMethod 'Delete' not "
+                          "supported by automation object",
+                      }));
+    shown_.clear();
+
+    EXPECT_EQ(excel_.Call("FileSave"), 0);
+    EXPECT_EQ(excel_.Call("FileClose"), 0);
+
+    std::string report = Report(path);
+    EXPECT_EQ(Lines(report, "SHEET"), (std::vector<std::string>{"SHEET 0 Sheet1", "SHEET 1 My 'Data", "SHEET 2 Sheet3"}));
+    EXPECT_EQ(Lines(report, "C 1 "),
+              (std::vector<std::string>{"C 1 6 1 1 'needle' | GENERAL | Arial 200 - 400 0 0 0 0 | 0 2 | 0 0 0 0 | 0 -",
+                                        "C 1 8 1 1 'needle' | GENERAL | Arial 200 - 400 0 0 0 0 | 0 2 | 0 0 0 0 | 0 -"}));
+    EXPECT_EQ(Lines(report, "C 0 0 0"),
+              (std::vector<std::string>{
+                  "C 0 0 0 1 'abc' | GENERAL | Courier New 280 ff0000 700 1 1 1 1 | 2 0 | 2 0 0 0 | 1 0000ff"}));
+    EXPECT_EQ(testcommon::RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) + "/names_xlrd_report.py" +
+                                     testcommon::QuotedArguments({path})),
+              "NAME 0 -1 0 546f74616c 1 6 7 1 2\n");
+    std::string page = GnumericPageText(path);
+    if (!page.empty())
+        EXPECT_EQ(page, "<gnm:Header Left=\"\" Middle=\"Title\" Right=\"\"/>\n"
+                        "<gnm:Footer Left=\"\" Middle=\"\" Right=\"Page &amp;[PAGE]\"/>\n");
+}
+
+// In a child process of root: /etc shows, for this process and its children alone, a
+// registration of the stand-in server made as the administrator makes one. False when
+// that is not possible here.
+bool RegisterStandInForTheSystem(const std::string& scratch) {
+    std::string upper = scratch + "/upper", work = scratch + "/work";
+    fs::create_directories(upper);
+    fs::create_directories(work);
+    std::string options = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + work;
+    if (getuid() != 0 || unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("overlay", "/etc", "overlay", 0, options.c_str()) != 0)
+        return false;
+    fs::create_directories("/etc/orv2/automation");
+    fs::permissions("/etc/orv2", fs::perms(0755));
+    fs::permissions("/etc/orv2/automation", fs::perms(0755));
+    std::FILE* f = std::fopen("/etc/orv2/automation/Excel.Application", "w");
+    if (!f) return false;
+    std::fprintf(f, "clsid={3F9E2A51-7C2D-4B8E-9A61-0D52E417B3C8}\nmodule=%s\n", ORV2_EXCEL_SERVER);
+    std::fclose(f);
+    return true;
+}
+
+// A host that loads both libraries into one process, as a host program does (dlopen,
+// calls by name), with the server registered by the administrator: both run the cell
+// script on their own workbooks, side by side, and the example host runs with each.
+TEST_F(StandIn, AHostLoadsBothLibrariesAndUsesBoth) {
+    int outcome = testcommon::RunInChild([&] {
+        if (!RegisterStandInForTheSystem(dir_ + "/etc")) return testcommon::kSkipped;
+        void* excel = dlopen(ORV2_EXCEL_LIB, RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(excel, nullptr) << dlerror();
+        if (!excel) return 1;
+        HostExports loadedExcel{[excel](const char* name) { return dlsym(excel, name); }};
+        std::map<std::string, std::vector<std::pair<int32_t, Record>>> reads;
+        // Both connections open at once, each library with its own workbook.
+        for (auto [label, lib] : {std::pair{"xls", &native_}, std::pair{"excel", &loadedExcel}}) {
+            std::string path = dir_ + "/" + label + ".xls";
+            EXPECT_EQ(FileCall(*lib, "FileNew", path), 0);
+            EXPECT_EQ(FileCall(*lib, "FileOpen", path), 0);
+        }
+        {
+            testcommon::CapturedStderr quiet;  // the boxes of the reads that fail by design
+            for (auto [label, lib] : {std::pair{"xls", &native_}, std::pair{"excel", &loadedExcel}})
+                reads[label] = CellScript(*lib);
+        }
+        for (const HostExports* lib : {&native_, &loadedExcel}) {
+            EXPECT_EQ(lib->Call("FileSave"), 0);
+            EXPECT_EQ(lib->Call("FileClose"), 0);
+        }
+        for (size_t i = 0; i < std::size(kReads); ++i)
+            if (kReads[i].excelResult < 0) EXPECT_EQ(reads["xls"][i], reads["excel"][i]) << kReads[i].name;
+        dlclose(excel);
+        // The example host with each library.
+        std::string outputs[2];
+        int index = 0;
+        for (const char* lib : {ORV2_LIB, ORV2_EXCEL_LIB}) {
+            int status = -1;
+            outputs[index] = testcommon::RunCommand(std::string(ORV2_EXAMPLE) + " " + lib + " " + dir_ + "/example" +
+                                                    std::to_string(index) + ".xls", &status);
+            EXPECT_EQ(status, 0) << outputs[index];
+            size_t first = outputs[index].find('\n');
+            outputs[index] = first == std::string::npos ? "" : outputs[index].substr(first);
+            ++index;
+        }
+        std::string second = outputs[1];
+        for (size_t at; (at = second.find("example1.xls")) != std::string::npos;) second.replace(at, 12, "example0.xls");
+        EXPECT_EQ(outputs[0], second);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (outcome == testcommon::kSkipped) GTEST_SKIP() << "no mount namespace for a registration of the administrator";
+    EXPECT_EQ(outcome, 0);
+    for (const char* label : {"xls", "excel"})
+        EXPECT_EQ(Lines(Report(dir_ + "/" + label + ".xls"), "ERROR"), std::vector<std::string>{}) << label;
+}
+
+}  // namespace
+}  // namespace xls::testing
