@@ -4,6 +4,7 @@
 // failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "automation/connection.h"
 #include "automation/recording_server.h"
 #include "automation/records.h"
+#include "common/test_common.h"
 #include "host/export_frame.h"
 #include "host/exports.h"
 #include "host/messages.h"
@@ -633,6 +635,31 @@ TEST_F(ExportTrace, UnknownMembersAndValuesThatAreNoObjectsFailWithTheirTexts) {
                           WideToUtf8(ExportText(ExportId::CellReadInteger, kEnglish, u"")) +
                               "Overflow while converting variant of type (Dispatch) into type (Integer)",
                       }));
+}
+
+// A read writes back no more than the host passed, even when that is less than its layout.
+TEST_F(ExportTrace, AReadWritesBackNoFurtherThanTheSizePassed) {
+    Open();
+    server_->Script(u"<value>", {Answer::Value(Variant::R8(2.5))});
+    Record buffer = CellRecord(30, 2, 3, 4).Done();
+    for (size_t i = 16; i < buffer.size(); ++i) buffer[i] = 0xAB;
+    Record before = buffer;
+    EXPECT_EQ(::CellReadDouble(buffer.data(), 15), 0);  // 16 bytes of the 22-byte layout
+    EXPECT_EQ(Record(buffer.begin() + 16, buffer.end()), Record(before.begin() + 16, before.end()));
+    double expected = 2.5;
+    EXPECT_EQ(std::memcmp(buffer.data() + 14, &expected, 2), 0);
+}
+
+// The library's dynamic symbol table holds its 46 exports and nothing else.
+TEST(ExcelLibrary, ExportsExactlyItsFunctions) {
+    std::string symbols = testcommon::RunCommand("nm -D --defined-only '" + std::string(ORV2_EXCEL_LIB) +
+                                                 "' | awk '{print $3}' | sort");
+    std::vector<std::string> expected;
+    for (int i = 0; i < kExcelExportCount; ++i) expected.push_back(ExportName(ExportId(i)));
+    std::sort(expected.begin(), expected.end());
+    std::string joined;
+    for (const std::string& name : expected) joined += name + "\n";
+    EXPECT_EQ(symbols, joined);
 }
 
 }  // namespace
