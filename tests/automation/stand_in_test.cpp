@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -411,6 +412,43 @@ TEST_F(StandIn, AHostLoadsBothLibrariesAndUsesBoth) {
     EXPECT_EQ(outcome, 0);
     for (const char* label : {"xls", "excel"})
         EXPECT_EQ(Lines(Report(dir_ + "/" + label + ".xls"), "ERROR"), std::vector<std::string>{}) << label;
+}
+
+// Records of random bytes and sizes to every export that works on the open workbook:
+// each call ends with its result, in its report at worst, and the library stays usable.
+TEST_F(StandIn, RandomRecordsEndInResultsAndReports) {
+    std::string path = dir_ + "/random.xls";
+    ASSERT_EQ(FileCall(excel_, "FileNew", path), 0);
+    ASSERT_EQ(FileCall(excel_, "FileOpen", path), 0);
+    std::mt19937 random(22);
+    std::vector<ExportId> ids;
+    for (int i = 0; i < kExcelExportCount; ++i) {
+        ExportId id = ExportId(i);
+        // Files are named by the host: random names would open and create files anywhere.
+        if (id != ExportId::FileNew && id != ExportId::FileOpen && id != ExportId::FileClose) ids.push_back(id);
+    }
+    for (int round = 0; round < 3000; ++round) {
+        ExportId id = ids[random() % ids.size()];
+        const char* name = ExportName(id);
+        size_t layout = size_t(RecordSize(id));
+        Record record(random() % 3 == 0 ? random() % (layout + 8) : layout, 0);
+        for (uint8_t& b : record) b = uint8_t(random() % 4 == 0 ? random() : random() % 4);
+        // Small numbers reach cells, sheets and counts that exist.
+        for (size_t at = 2; at + 4 <= record.size() && at < 30; at += 4) {
+            if (random() % 2 == 0) continue;
+            uint32_t small = uint32_t(int32_t(random() % 6) - 1);
+            for (size_t i = 0; i < 4; ++i) record[at + i] = uint8_t(small >> (8 * i));
+        }
+        int32_t result = layout == 0 ? excel_.Call(name) : excel_.Call(name, record);
+        if (id == ExportId::SheetAdd) EXPECT_GE(result, 0) << name;
+        else EXPECT_TRUE(result == 0 || result == 1) << name;
+    }
+    shown_.clear();
+    Record cell = CellRecord(274, 1, 1, 1).Text(14, 18, "still here").Done();
+    EXPECT_EQ(excel_.Call("CellWriteString256", cell), 0);
+    EXPECT_EQ(excel_.Call("FileSave"), 0);
+    EXPECT_EQ(excel_.Call("FileClose"), 0);
+    EXPECT_EQ(Lines(Report(path), "ERROR"), std::vector<std::string>{});
 }
 
 }  // namespace
