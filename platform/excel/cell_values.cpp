@@ -45,11 +45,23 @@ bool IsDateFormat(int id, const std::u16string& text) {
     return false;
 }
 
-Variant NumberValue(TSheet& sheet, int col, int row, double value) {
+// Days from 1899-12-30, day 0 of automation dates, to 1904-01-01, day 0 of the 1904 system.
+// A time of day alone (a value below 1) is the same in both.
+constexpr double kDate1904Offset = 1462;
+
+double AutomationDate(double serial, bool date1904) {
+    return date1904 && serial >= 1 ? serial + kDate1904Offset : serial;
+}
+
+double WorkbookSerial(double date, bool date1904) {
+    return date1904 && date >= 1 ? date - kDate1904Offset : date;
+}
+
+Variant NumberValue(TSheet& sheet, int col, int row, double value, bool date1904) {
     TCell* cell = sheet.GetCell(col, row);
     if (cell && cell->Format() &&
         IsDateFormat(cell->Format()->GetNumberFormatId(), cell->Format()->GetNumberFormat()))
-        return Variant::Date(value);
+        return Variant::Date(AutomationDate(value, date1904));
     return Variant::R8(value);
 }
 
@@ -83,7 +95,7 @@ CellErrorIndex ErrorIndexOfValue(SCODE value) {
 
 SCODE ErrorValueOfCode(uint8_t code) { return kErrorValueBase + code; }
 
-Variant CellValue(TSheet& sheet, int col, int row) {
+Variant CellValue(TSheet& sheet, int col, int row, bool date1904) {
     TCell* cell = sheet.GetCell(col, row);
     if (!cell || cell->GetCellType() == ckBlank) return Variant();
     TFormulaValue value;
@@ -98,7 +110,7 @@ Variant CellValue(TSheet& sheet, int col, int row) {
         sheet.GetCellValue(col, row, value);
     }
     switch (value.Kind) {
-        case fvkNumber: return NumberValue(sheet, col, row, value.Number);
+        case fvkNumber: return NumberValue(sheet, col, row, value.Number, date1904);
         case fvkString: return Variant::Text(value.String);
         case fvkBoolean: return Variant::Bool(value.Flag != 0);
         case fvkError: return Variant::Error(ErrorValueOfCode(ErrorIndexToCode(value.Flag)));
@@ -139,7 +151,7 @@ void PutCellText(TSheet& sheet, int col, int row, const std::u16string& text) {
     }
 }
 
-void PutCellValue(TSheet& sheet, int col, int row, const VARIANT& value) {
+void PutCellValue(TSheet& sheet, int col, int row, const VARIANT& value, bool date1904) {
     switch (value.vt) {
         case VT_EMPTY: sheet.DeleteCell(col, row); return;
         case VT_BSTR: PutCellText(sheet, col, row, BstrText(value.bstrVal)); return;
@@ -151,7 +163,7 @@ void PutCellValue(TSheet& sheet, int col, int row, const VARIANT& value) {
             return;
         case VT_DATE:
             if (!std::isfinite(value.date)) throw DispatchError{DISP_E_OVERFLOW};
-            sheet.SetCellAsDateTime(col, row, value.date);
+            sheet.SetCellAsDateTime(col, row, WorkbookSerial(value.date, date1904));
             return;
         case VT_BOOL: sheet.SetCellAsBoolean(col, row, value.boolVal ? 1 : 0); return;
         case VT_ERROR: {

@@ -60,10 +60,10 @@ protected:
             case kValue:
                 if (args.IsPut()) {
                     Variant value = args.PutValue();
-                    ForEachCell([&](int col, int row) { PutCellValue(sheet, col, row, value); });
+                    ForEachCell([&](int col, int row) { PutCellValue(sheet, col, row, value, Date1904()); });
                     return Variant();
                 }
-                return CellValue(sheet, col1_, row1_);
+                return CellValue(sheet, col1_, row1_, Date1904());
             case kFormula:
                 if (args.IsPut()) {
                     std::u16string text = args.PutText();
@@ -80,6 +80,8 @@ protected:
     }
 
 private:
+    bool Date1904() const { return book_->Engine().Workbook().GetDate1904(); }
+
     template <class F>
     void ForEachCell(F&& f) {
         for (int row = row1_; row <= row2_; ++row)

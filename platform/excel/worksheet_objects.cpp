@@ -67,7 +67,7 @@ protected:
                 int row = args.Int(0), column = args.Int(1);
                 CheckCell(row, column);
                 if (args.IsPut()) {
-                    PutCellValue(sheet, column - 1, row - 1, args.PutValue());
+                    PutCellValue(sheet, column - 1, row - 1, args.PutValue(), book_->Engine().Workbook().GetDate1904());
                     return Variant();
                 }
                 return RangeObject(book_, id_, column - 1, row - 1, column - 1, row - 1);

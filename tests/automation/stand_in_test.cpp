@@ -182,7 +182,8 @@ protected:
 
 TEST_F(StandIn, TheCellScriptGivesTheSameValuesThroughBothLibraries) {
     std::vector<std::string> sources = {"", std::string(ORV2_CORPUS) + "/xlrd/profiles.xls",
-                                        std::string(ORV2_CORPUS) + "/sheetjs/ErrorTypes.xls"};
+                                        std::string(ORV2_CORPUS) + "/sheetjs/ErrorTypes.xls",
+                                        std::string(ORV2_CORPUS) + "/sheetjs/1904_1904.xls"};
     for (const std::string& source : sources) {
         SCOPED_TRACE(source.empty() ? "FileNew" : source);
         std::map<std::string, std::string> reports;
