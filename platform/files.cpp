@@ -156,6 +156,11 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string ShortPathName(const std::u16string& path) {
+    if (path.empty() || path.size() > 255 || !FileExists(WideFileNameToPath(path))) return {};
+    return WideToAnsi(path);
+}
+
 int OpenRegularFile(const std::string& path) {
     // A pipe, device or socket is refused before it is opened; the open itself does not wait
     // either (a pipe with no writer would block it forever), and what it opened is checked

@@ -19,6 +19,11 @@ bool FileExists(const std::string& path);
 // socket or folder is refused without ever waiting on it ("Cannot open file "%s". %s").
 int OpenRegularFile(const std::string& path);
 
+// The short form of a file's path in the ANSI code page, as written into file hyperlinks:
+// here the path itself (this file system has no separate short names), and empty when no
+// such file exists or the path is over 255 characters.
+std::string ShortPathName(const std::u16string& path);
+
 // Reads a whole regular file; refuses files larger than maxSize bytes.
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize = uint64_t(1) << 31);
 

@@ -28,6 +28,12 @@ public:
     // Encodes formula text into the buffer (its size the caller's); returns the length
     // of the tokens. Malformed text raises.
     virtual int EncodeFormula(const std::u16string& text, uint8_t operandClass, uint8_t* buffer, int size) = 0;
+    // Whether the text names a place in this workbook (a reference, possibly to another of
+    // its sheets, or a defined name); asking adds no external reference.
+    virtual bool IsWorkbookLocation(const std::u16string& text) = 0;
+    // Bytes of constant data (arrays) that follow the tokens; available counts the bytes
+    // from the tokens on.
+    virtual int FormulaExtraSize(const uint8_t* tokens, int length, int available) = 0;
     // The text of a cell's formula tokens, relative to that cell; blockSize covers the
     // tokens and the array constants after them.
     virtual std::u16string DecodeCellFormula(const uint8_t* tokens, int length, int blockSize, int sheet, int col,

@@ -123,6 +123,10 @@ TSheet::TSheet(TSheets* collection, int id) : TBasicSheet(collection, id) {
     columns_->OnChange = [this](TCellFormat* format, int32_t col) { ColumnFormatChanged(format, col); };
     rows_ = std::make_unique<TXLSRows>(formats_);
     rows_->OnChange = [this](TCellFormat* format, int32_t row) { RowFormatChanged(format, row); };
+    mergedCells_ = std::make_unique<TMergedCells>(this);
+    hyperlinks_ = std::make_unique<THyperlinks>(&book);
+    validations_ = std::make_unique<TDataValidations>(this);
+    conditionalFormats_ = std::make_unique<TConditionalFormats>(this);
     printSettings_ = std::make_unique<TPrintSettings>(storage_.get());
     printSettings_->SetPaperSize(static_cast<TPaperSize>(book.GetDefaultPaperSize()));
     drawing_ = book.NewSheetDrawing(*this);
@@ -156,6 +160,10 @@ void TSheet::Clear() {
     printSettings_->Clear();
     columns_->Clear();
     rows_->Clear();
+    mergedCells_->Clear();
+    hyperlinks_->Clear();
+    validations_->Clear();
+    conditionalFormats_->Clear();
     drawing_->Clear();
     pane_->Clear();
     selection_->Clear();
@@ -457,6 +465,10 @@ void TSheet::DeleteCells(int col1, int row1, int col2, int row2) {
         if (col >= col1 && col <= col2 && row >= row1 && row <= row2) keys.push_back(cell->CellKey);
     }
     for (CellKey key : keys) DeleteCell(static_cast<int>(key & 0xFF), static_cast<int>(key >> 8));
+    const TRect area{col1, row1, col2, row2};
+    validations_->DeleteAll(area);
+    conditionalFormats_->DeleteAll(area);
+    mergedCells_->Delete(area);
     drawing_->DeleteShapesInArea(col1, row1, col2, row2);
 }
 

@@ -7,15 +7,19 @@
 #include <vector>
 
 #include "engine/biff/record_storage.h"
+#include "engine/model/cell_areas.h"
 #include "engine/model/cell_storage.h"
 #include "engine/model/cells.h"
 #include "engine/model/columns.h"
+#include "engine/model/conditional_formats.h"
+#include "engine/model/hyperlinks.h"
 #include "engine/model/formula_value.h"
 #include "engine/model/rows.h"
 #include "engine/model/sheet_drawing.h"
 #include "engine/model/sheet_owner.h"
 #include "engine/model/sheet_settings.h"
 #include "engine/model/sst.h"
+#include "engine/model/validations.h"
 
 namespace xls {
 
@@ -168,6 +172,14 @@ public:
     TPane& Pane() { return *pane_; }
     TSelection& Selection() { return *selection_; }
     TSelectedAreas& SelectedAreas() { return *selectedAreas_; }
+    TMergedCells& MergedCells() { return *mergedCells_; }
+    const TMergedCells& MergedCells() const { return *mergedCells_; }
+    THyperlinks& Hyperlinks() { return *hyperlinks_; }
+    const THyperlinks& Hyperlinks() const { return *hyperlinks_; }
+    TDataValidations& Validations() { return *validations_; }
+    const TDataValidations& Validations() const { return *validations_; }
+    TConditionalFormats& ConditionalFormats() { return *conditionalFormats_; }
+    const TConditionalFormats& ConditionalFormats() const { return *conditionalFormats_; }
     TSheetDrawing& Drawing() { return *drawing_; }
     TDrawingObjects& DrawingObjects() { return drawing_->DrawingObjects(); }
     TControlObjects& ControlsObjects() { return drawing_->ControlsObjects(); }
@@ -189,6 +201,10 @@ private:
     mutable TCellStorage cells_;
     std::unique_ptr<TXLSColumns> columns_;
     std::unique_ptr<TXLSRows> rows_;
+    std::unique_ptr<TMergedCells> mergedCells_;
+    std::unique_ptr<THyperlinks> hyperlinks_;
+    std::unique_ptr<TDataValidations> validations_;
+    std::unique_ptr<TConditionalFormats> conditionalFormats_;
     std::unique_ptr<TPrintSettings> printSettings_;
     std::unique_ptr<TSheetDrawing> drawing_;
     std::unique_ptr<TPane> pane_;

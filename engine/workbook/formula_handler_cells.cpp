@@ -26,6 +26,24 @@ void ForEachCellFormula(TTabrix2& book, const std::function<void(uint8_t*, int, 
             if (tokens != formula->Tokens())
                 formula->SetTokens(tokens.data(), int32_t(tokens.size()), formula->FormulaLength());
         }
+        // The formulas of validations and conditional formats follow as well.
+        TDataValidations& validations = sheets.GetItem(s)->Validations();
+        for (int v = 0; v < validations.Count(); ++v) {
+            TDataValidation& dv = validations.GetItem(v);
+            for (int i = 0; i < 2; ++i) {
+                std::vector<uint8_t> tokens = dv.Formula(i).Tokens;
+                if (tokens.empty()) continue;
+                f(tokens.data(), int(tokens.size()), s);
+                if (tokens != dv.Formula(i).Tokens) dv.SetFormulaTokens(i, tokens);
+            }
+        }
+        TConditionalFormats& formats = sheets.GetItem(s)->ConditionalFormats();
+        for (int c = 0; c < formats.Count(); ++c)
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 2; ++i) {
+                    std::vector<uint8_t>& tokens = formats.GetItem(c).Condition(k).Formula(i).Tokens;
+                    if (!tokens.empty()) f(tokens.data(), int(tokens.size()), s);
+                }
     }
 }
 

@@ -9,8 +9,8 @@ namespace xls {
 class TFormulaHandler;
 class TTabrix2;
 
-// Calls f with the tokens (and their length) of every formula cell of every sheet, and
-// stores back what f changed.
+// Calls f with the tokens (and their length) of every formula cell, validation and
+// conditional format of every sheet, and stores back what f changed.
 void ForEachCellFormula(TTabrix2& book, const std::function<void(uint8_t* tokens, int length, int sheet)>& f);
 
 // From now on, removing a defined name renumbers the name tokens of every formula cell.

@@ -2,6 +2,7 @@
 
 #include "engine/drawing/sheet_drawing_parts.h"
 #include "engine/formula/formula_handler.h"
+#include "engine/formula/token_walkers.h"
 #include "engine/workbook/calc_book.h"
 #include "engine/workbook/formula_handler_cells.h"
 #include "engine/workbook/tabrix.h"
@@ -30,6 +31,37 @@ public:
     void SetStrFALSE(const std::u16string& text) override { handler_.SetStrFALSE(text); }
     int EncodeFormula(const std::u16string& text, uint8_t operandClass, uint8_t* buffer, int size) override {
         return handler_.EncodeFormula(text, operandClass, buffer, size);
+    }
+    bool IsWorkbookLocation(const std::u16string& text) override {
+        // Sheets of this workbook resolve without an EXTERNSHEET entry; anything in
+        // another book is no place in this one.
+        TEncodeFormula& encoder = handler_.Encoder();
+        TEncodeFormula::TGetExternSheet saved = encoder.OnGetExternSheet;
+        encoder.OnGetExternSheet = [this](const std::u16string& path, const std::u16string& file,
+                                          const std::u16string& sheet, const std::u16string&, bool isSheet,
+                                          int& externSheet, int& found) {
+            if (!path.empty() || !file.empty() || !isSheet) return;
+            const size_t colon = sheet.find(u':');
+            int index = -1, last = -1, count = 0;
+            handler_.OnGetSheetIndex(sheet.substr(0, colon), index, count);
+            if (colon != std::u16string::npos && index >= 0) handler_.OnGetSheetIndex(sheet.substr(colon + 1), last, count);
+            else last = index;
+            if (index < 0 || last < 0) return;
+            externSheet = 0;
+            found = index;
+        };
+        bool ok = true;
+        try {
+            uint8_t tokens[255];
+            handler_.EncodeFormula(text, 0, tokens, int(sizeof tokens));
+        } catch (const Exception&) {
+            ok = false;
+        }
+        encoder.OnGetExternSheet = saved;
+        return ok;
+    }
+    int FormulaExtraSize(const uint8_t* tokens, int length, int available) override {
+        return xls::FormulaExtraSize(tokens, length, available);
     }
     std::u16string DecodeCellFormula(const uint8_t* tokens, int length, int blockSize, int sheet, int col,
                                      int row) override {

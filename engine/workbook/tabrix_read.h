@@ -90,6 +90,9 @@ private:
     void ReadNote();
     void ReadPane();
     void ReadFeatHeadr();
+    // Merged cells, conditional formats, validations and hyperlinks, with the records
+    // that follow them (tabrix_read_objects.cpp).
+    void ReadSheetObject();
     void KeepSubstreamRaw();
     void ReadWidened(uint16_t id, size_t widenedLength, size_t copyLength);
     void ReadWriteAccess();

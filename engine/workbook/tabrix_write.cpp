@@ -3,6 +3,7 @@
 #include "engine/drawing/escher_drawing.h"
 #include "engine/formula/formula_handler.h"
 #include "engine/workbook/cell_writer.h"
+#include "engine/workbook/sheet_objects.h"
 #include "engine/biff/record_storage.h"
 #include "engine/biff/xls_stream_channel.h"
 #include "engine/model/palette.h"
@@ -396,6 +397,8 @@ void TTabrixWrite::WriteSheet(int index) {
 
 void TTabrixWrite::WriteSheetObjects(TSheet& sheet) {
     for (const TRecordBlock& b : sheet.Pane().PaneRecords()) WriteRecordData(b.Id, b.Data.data(), b.Data.size());
+    for (const TRecordBlock& b : SheetObjectRecords(sheet, owner_.GetVersion()))
+        WriteRecordData(b.Id, b.Data.data(), b.Data.size());
     if (sheet.GetSheetProtection() != kAllSheetProtections) {
         std::vector<uint8_t> d = FeatHeadrRecord(sheet.GetSheetProtection());
         WriteRecordData(kRecFeatHeadr, d.data(), d.size());

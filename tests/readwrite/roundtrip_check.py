@@ -13,6 +13,9 @@ the written file
   - keeps the drawing group's data and every chart sheet's records,
   - writes the external references and defined names of a BIFF8 workbook with the same
     data, in the same order,
+  - writes the conditional formats, hyperlinks and data validations of a BIFF8 worksheet
+    with the same data (each record byte for byte, in any order), and the same merged
+    areas (MERGEDCELLS records may be joined),
   - with --macros: keeps every storage and every stream that the original's root lists
     before the workbook stream, with the same content.
 """
@@ -38,6 +41,10 @@ DRAWING = {0x00EC, 0x005D, 0x01B6}
 # External references and defined names of a BIFF8 workbook: regenerated together where the
 # first of them stood, so compared as their own sequence, CONTINUE pieces joined.
 NAMES = {0x01AE, 0x0017, 0x0018, 0x0218, 0x0023, 0x0223, 0x0059, 0x005A}
+# Conditional formats, hyperlinks and validations of a BIFF8 worksheet, and its merged cells:
+# written together where the sheet's objects stand.
+OBJECTS = {0x01B0, 0x01B1, 0x01B8, 0x0800, 0x01B2, 0x01BE}
+MERGEDCELLS = 0x00E5
 
 
 def records(data):
@@ -84,9 +91,10 @@ def drawing_sequence(drawing):
 
 
 def classify(sub, biff8, globals_):
-    """The raw records, the drawing records, the drawing group data and the name records
-    (data with CONTINUE pieces joined) of a substream."""
-    raw, drawing, group, names = [], [], b"", []
+    """The raw records, the drawing records, the drawing group data, the name records
+    (data with CONTINUE pieces joined) and the sheet objects (sorted records and merged
+    areas) of a substream."""
+    raw, drawing, group, names, objects, merged = [], [], b"", [], [], []
     i, last, views, chart = 1, None, False, 0
     recs = sub
     while i < len(recs):
@@ -131,6 +139,13 @@ def classify(sub, biff8, globals_):
                 d = struct.pack("<H", sum(1 for r, _ in recs if r == 0x0085)) + d[2:]
             names.append((rid, d))
             continue
+        if biff8 and not globals_ and rid in OBJECTS:
+            objects.append((rid, bytes(d)))
+            continue
+        if biff8 and not globals_ and rid == MERGEDCELLS and len(d) >= 2:
+            n = min(struct.unpack_from("<H", d, 0)[0], (len(d) - 2) // 8)
+            merged.extend(bytes(d[2 + 8 * k:10 + 8 * k]) for k in range(n))
+            continue
         kind = "raw"
         if rid in MODEL:
             kind = None
@@ -154,7 +169,7 @@ def classify(sub, biff8, globals_):
             # The CONTINUE records of a modelled record belong to it.
             last = None
     flat = lambda groups: [r for g in groups for r in (g if isinstance(g, list) else [g])]
-    return flat(raw), flat(drawing), group, names
+    return flat(raw), flat(drawing), group, names, (sorted(objects), sorted(merged))
 
 
 def first_name_difference(a, b):
@@ -205,8 +220,8 @@ def check(orig_path, written_path, macros):
                 if sa != sb:
                     problems.append("substream %d: chart sheet records differ" % n)
                 continue
-            ra, da, ga, na = classify(sa, biff8, n == 0)
-            rb, db, gb, nb = classify(sb, biff8, n == 0)
+            ra, da, ga, na, oa = classify(sa, biff8, n == 0)
+            rb, db, gb, nb, ob = classify(sb, biff8, n == 0)
             if ra != rb:
                 ida = ["%04X" % r for r, _ in ra]
                 idb = ["%04X" % r for r, _ in rb]
@@ -217,6 +232,10 @@ def check(orig_path, written_path, macros):
                 problems.append("substream %d: drawing group differs" % n)
             if na != nb:
                 problems.append("substream %d: name records differ: %s" % (n, first_name_difference(na, nb)))
+            if oa[0] != ob[0]:
+                problems.append("substream %d: sheet objects differ: %s" % (n, first_name_difference(oa[0], ob[0])))
+            if oa[1] != ob[1]:
+                problems.append("substream %d: %d merged areas written as %d" % (n, len(oa[1]), len(ob[1])))
     if macros:
         entries = original.listdir(streams=True, storages=True)
         # Elements of the root in the order the original lists them.

@@ -2,7 +2,8 @@
 """Prints what xlrd sees of a workbook's sheets and their column and row layout, one
 fact a line, so that a file and the same file saved by the engine can be compared:
 sheet names and visibility, then per sheet every COLINFO column (width, hidden, outline
-level) and every ROW record (height, hidden, outline level). Worksheets only.
+level) and every ROW record (height, hidden, outline level), the merged areas and the
+hyperlinks (type, target, location, description, tool tip). Worksheets only.
 
 Usage: workbook_layout.py FILE...
 With several files, each one's facts follow a line "file PATH"; a file xlrd cannot read
@@ -30,6 +31,12 @@ def main(path):
             info = sheet.rowinfo_map[row]
             print("sheet %d row %d height %d hidden %d level %d" % (
                 index, row, info.height, info.hidden, info.outline_level))
+        for area in sorted(sheet.merged_cells):
+            print("sheet %d merged %r" % (index, area))
+        for link in sheet.hyperlink_list:
+            print("sheet %d link %r %r %r %r %r %r" % (
+                index, (link.frowx, link.lrowx, link.fcolx, link.lcolx), link.type, link.url_or_path,
+                link.textmark, link.desc, link.quicktip))
 
 
 if __name__ == "__main__":

@@ -46,6 +46,8 @@ public:
         std::memcpy(buffer, tokens, sizeof tokens);
         return sizeof tokens;
     }
+    bool IsWorkbookLocation(const std::u16string& text) override { return text == u"A1+1"; }
+    int FormulaExtraSize(const uint8_t*, int, int) override { return 0; }
     std::u16string DecodeCellFormula(const uint8_t*, int length, int, int sheet, int col, int row) override {
         decoded.push_back({length, sheet, col, row});
         return u"A1+1";
