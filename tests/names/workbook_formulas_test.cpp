@@ -6,7 +6,9 @@
 #include "engine/formula/formula_handler.h"
 #include "engine/workbook/formula_handler_cells.h"
 #include "engine/model/formula_service.h"
+#include "engine/model/conditional_formats.h"
 #include "engine/model/sheet.h"
+#include "engine/model/validations.h"
 #include "engine/workbook/tabrix.h"
 
 namespace xls {
@@ -61,6 +63,36 @@ TEST(WorkbookFormulas, CellsFollowRemovedNamesRowsAndDeletedSheets) {
     b.Book.Sheets().Delete(1);
     EXPECT_EQ(b.Sheet(0).GetCellAsFormula(0, 0), "#REF!+Second+#REF!#REF!+SUM(#REF!A1:A11)");
     EXPECT_EQ(b.Sheet(1).GetCellAsFormula(1, 1), "'Other Sheet'!C3");
+}
+
+TEST(WorkbookFormulas, ValidationsAndConditionalFormatsFollowRemovedNamesAndDeletedSheets) {
+    TBook b;
+    TInternalNames& names = b.Handler().InternalNames();
+    TInternalName* first = names.Add();
+    first->SetName(u"First");
+    first->SetDefinition(u"Data!$A$1");
+    TInternalName* second = names.Add();
+    second->SetName(u"Second");
+    second->SetDefinition(u"Data!$A$2:$A$5");
+    TDataValidation& dv = b.Sheet(0).Validations().Add();
+    dv.SetValidationType(vtList);
+    dv.SetExpression1(u"Second");
+    TDataValidation& bounds = b.Sheet(0).Validations().Add();
+    bounds.SetValidationType(vtInteger);
+    bounds.SetValidationOperator(vopBetween);
+    bounds.SetExpression1(u"First");
+    bounds.SetExpression2(u"Data!$B$1");
+    TCondFmtData& cf = b.Sheet(0).ConditionalFormats().Add().Condition(0);
+    cf.SetFormula(0, u"First+SUM(Second)");
+
+    names.Delete(0);
+    EXPECT_EQ(dv.GetExpression1(), u"Second");
+    EXPECT_EQ(bounds.GetExpression1(), u"#REF!");
+    EXPECT_EQ(cf.GetFormula(0), u"#REF!+SUM(Second)");
+    EXPECT_TRUE(dv.Changed());
+
+    b.Book.Sheets().Delete(1);  // Data
+    EXPECT_EQ(bounds.GetExpression2(), u"#REF!$B$1");
 }
 
 }  // namespace
