@@ -32,7 +32,7 @@ std::atomic<int> g_live{0};
 class RecordingObject;
 std::string Describe(const VARIANT& v);
 
-class RecordingObject : public IDispatch {
+class RecordingObject final : public IDispatch {
 public:
     explicit RecordingObject(std::string name) : name_(std::move(name)) { ++g_live; }
 
