@@ -662,5 +662,15 @@ TEST(ExcelLibrary, ExportsExactlyItsFunctions) {
     EXPECT_EQ(symbols, joined);
 }
 
+// A server that cannot be created fails FileOpen with the system's text, and leaves no
+// connection.
+TEST_F(ExportTrace, AServerThatCannotBeCreatedFailsFileOpenWithTheSystemsText) {
+    CoRevokeRegistration(u"Excel.Application");
+    Record record = RecordBuilder(262).Text(2, 6, "book.xls").Done();
+    EXPECT_EQ(::FileOpen(record.data(), 261), 1);
+    EXPECT_EQ(shown_, (std::vector<std::string>{"File open error with this file: <book.xls>.\r\n\r\nInvalid class string."}));
+    EXPECT_FALSE(Form1());
+}
+
 }  // namespace
 }  // namespace xls::testing
