@@ -1,9 +1,11 @@
 // Writing and reading one cell. Every record starts with 0 lead, 2 Sheet, 6 Column,
 // 10 Row (1-based, handed to the server as the host gave them); the value fields follow
 // from offset 14.
+#include "automation/cell_call.h"
 #include "automation/connection.h"
 #include "automation/late_binding.h"
 #include "host/date_serial.h"
+#include "host/record_dates.h"
 #include "host/export_frame.h"
 #include "host/exports.h"
 #include "host/host_record.h"
@@ -13,57 +15,19 @@ using namespace xls;
 
 namespace {
 
-// The cell a record names, as variables the calls pass by reference.
-struct CellRef {
-    int32_t Sheet, Column, Row;
-    explicit CellRef(const HostRecord& r) : Sheet(r.Int32(2)), Column(r.Int32(6)), Row(r.Int32(10)) {}
-    Variant Cell() { return CellOf(Sheet, Row, Column); }
-};
-
 // Puts a value on the sheet's Cells with the cell's row and column.
-void PutCell(CellRef& c, Variant value) {
+void PutCell(HostCell& c, Variant value) {
     OlePut(SheetOf(c.Sheet), u"Cells",
            {Variant::ByRef(VT_I4, &c.Row), Variant::ByRef(VT_I4, &c.Column), std::move(value)});
-}
-
-template <class Work>
-int32_t CellWrite(ExportId id, void* record, int32_t sizeMinus1, Work&& work) noexcept {
-    return RunExport(id, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(id));
-        CellRef cell(r);
-        work(r, cell);
-        return 0;
-    });
 }
 
 // A read hands its results back only when it succeeded.
 template <class Work>
 int32_t CellRead(ExportId id, void* record, int32_t sizeMinus1, Work&& work) noexcept {
-    return RunExport(id, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(id));
-        CellRef cell(r);
-        Variant range = cell.Cell();
-        work(r, range);
+    return CellCall(id, record, sizeMinus1, [&](HostRecord& r, HostCell& cell) {
+        work(r, cell.Cell());
         r.WriteBack(record);
-        return 0;
     });
-}
-
-// Date fields: 14 Day, 15 Month, 16 Year (16-bit).
-HostDateTime DateIn(const HostRecord& r) { return {r.Word(16), r.Byte(15), r.Byte(14), 0, 0, 0}; }
-
-void DateOut(HostRecord& r, const HostDateTime& v) {
-    r.SetByte(14, uint8_t(v.Day));
-    r.SetByte(15, uint8_t(v.Month));
-    r.SetWord(16, uint16_t(v.Year));
-}
-
-// Time fields from `at`: Second, Minute, Hour, after a spare byte written as 0.
-void TimeOut(HostRecord& r, size_t at, const HostDateTime& v) {
-    r.SetByte(at - 1, 0);
-    r.SetByte(at, uint8_t(v.Second));
-    r.SetByte(at + 1, uint8_t(v.Minute));
-    r.SetByte(at + 2, uint8_t(v.Hour));
 }
 
 // The cell's value as text in the host's code page, so that letters outside Latin-1 keep
@@ -76,14 +40,14 @@ void TextOut(HostRecord& r, const Variant& range, size_t arraySize) {
 
 // Record: 14 TextLen, 18 Text[256].
 ORV2_API int32_t ORV2_CALL CellWriteString256(void* record, int32_t sizeMinus1) noexcept {
-    return CellWrite(ExportId::CellWriteString256, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::CellWriteString256, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         PutCell(c, Variant::Text(r.WideTextIn(14, 18, 256)));
     });
 }
 
 // Record: 14 TextLen, 18 Text[32767].
 ORV2_API int32_t ORV2_CALL CellWriteString32k(void* record, int32_t sizeMinus1) noexcept {
-    return CellWrite(ExportId::CellWriteString32k, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::CellWriteString32k, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         PutCell(c, Variant::Text(r.WideTextIn(14, 18, 32767)));
     });
 }
@@ -91,7 +55,7 @@ ORV2_API int32_t ORV2_CALL CellWriteString32k(void* record, int32_t sizeMinus1) 
 // Record: 14 TextLen, 18 Text[32767]: a formula; "=" is put in front unless the array
 // begins with it.
 ORV2_API int32_t ORV2_CALL CellWriteFormula32k(void* record, int32_t sizeMinus1) noexcept {
-    return CellWrite(ExportId::CellWriteFormula32k, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::CellWriteFormula32k, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         std::u16string formula = r.WideTextIn(14, 18, 32767);
         if (r.Byte(18) != '=') formula.insert(0, 1, u'=');
         OlePut(c.Cell(), u"Formula", {Variant::Text(formula)});
@@ -100,7 +64,7 @@ ORV2_API int32_t ORV2_CALL CellWriteFormula32k(void* record, int32_t sizeMinus1)
 
 // Record: 14 Day, 15 Month, 16 Year, 18 spare, 19 Second, 20 Minute, 21 Hour.
 ORV2_API int32_t ORV2_CALL CellWriteDateTime(void* record, int32_t sizeMinus1) noexcept {
-    return CellWrite(ExportId::CellWriteDateTime, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::CellWriteDateTime, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         HostDateTime v = DateIn(r);
         v.Second = r.Byte(19);
         v.Minute = r.Byte(20);
@@ -112,7 +76,7 @@ ORV2_API int32_t ORV2_CALL CellWriteDateTime(void* record, int32_t sizeMinus1) n
 
 // Record: 14 Day, 15 Month, 16 Year.
 ORV2_API int32_t ORV2_CALL CellWriteDate(void* record, int32_t sizeMinus1) noexcept {
-    return CellWrite(ExportId::CellWriteDate, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::CellWriteDate, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         DATE value = EncodeHostDateTime(DateIn(r), false);
         PutCell(c, Variant::ByRef(VT_DATE, &value));
     });
@@ -120,7 +84,7 @@ ORV2_API int32_t ORV2_CALL CellWriteDate(void* record, int32_t sizeMinus1) noexc
 
 // Record: 14 spare, 15 Second, 16 Minute, 17 Hour: the time on day 0.
 ORV2_API int32_t ORV2_CALL CellWriteTime(void* record, int32_t sizeMinus1) noexcept {
-    return CellWrite(ExportId::CellWriteTime, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::CellWriteTime, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         DATE value = EncodeHostTime(r.Byte(17), r.Byte(16), r.Byte(15));
         PutCell(c, Variant::ByRef(VT_DATE, &value));
     });
@@ -128,7 +92,7 @@ ORV2_API int32_t ORV2_CALL CellWriteTime(void* record, int32_t sizeMinus1) noexc
 
 // Record: 14 Value, an int32 in the 18-byte record and an int16 in any other size.
 ORV2_API int32_t ORV2_CALL CellWriteInteger(void* record, int32_t sizeMinus1) noexcept {
-    return CellWrite(ExportId::CellWriteInteger, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::CellWriteInteger, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         int32_t value = r.PassedSize() == 18 ? r.Int32(14) : r.Int16(14);
         PutCell(c, Variant::ByRef(VT_I4, &value));
     });
@@ -136,7 +100,7 @@ ORV2_API int32_t ORV2_CALL CellWriteInteger(void* record, int32_t sizeMinus1) no
 
 // Record: 14 Value (float64), handed on as it stands.
 ORV2_API int32_t ORV2_CALL CellWriteDouble(void* record, int32_t sizeMinus1) noexcept {
-    return CellWrite(ExportId::CellWriteDouble, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::CellWriteDouble, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         double value = r.Double(14);
         PutCell(c, Variant::ByRef(VT_R8, &value));
     });
@@ -144,8 +108,8 @@ ORV2_API int32_t ORV2_CALL CellWriteDouble(void* record, int32_t sizeMinus1) noe
 
 // Record: 14 Value; any byte other than 0 is True.
 ORV2_API int32_t ORV2_CALL CellWriteBoolean(void* record, int32_t sizeMinus1) noexcept {
-    return CellWrite(ExportId::CellWriteBoolean, record, sizeMinus1,
-                     [](HostRecord& r, CellRef& c) { PutCell(c, Variant::Bool(r.Byte(14) != 0)); });
+    return CellCall(ExportId::CellWriteBoolean, record, sizeMinus1,
+                     [](HostRecord& r, HostCell& c) { PutCell(c, Variant::Bool(r.Byte(14) != 0)); });
 }
 
 // Record: 14 TextLen (out), 18 Text[256] (out): at most 255 bytes and a NUL.
@@ -197,7 +161,7 @@ ORV2_API int32_t ORV2_CALL CellReadTime(void* record, int32_t sizeMinus1) noexce
 ORV2_API int32_t ORV2_CALL CellReadInteger(void* record, int32_t sizeMinus1) noexcept {
     return RunExport(ExportId::CellReadInteger, [&] {
         HostRecord r(record, sizeMinus1, RecordSize(ExportId::CellReadInteger));
-        CellRef cell(r);
+        HostCell cell(r);
         r.SetInt32(14, OleToInt(cell.Cell()));
         if (r.PassedSize() <= 18) r.WriteBack(record);
         return 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "automation/cell_call.h"
 #include "automation/connection.h"
 #include "automation/late_binding.h"
 #include "host/export_frame.h"
@@ -14,22 +15,6 @@
 using namespace xls;
 
 namespace {
-
-struct CellRef {
-    int32_t Sheet, Column, Row;
-    explicit CellRef(const HostRecord& r) : Sheet(r.Int32(2)), Column(r.Int32(6)), Row(r.Int32(10)) {}
-    Variant Cell() { return CellOf(Sheet, Row, Column); }
-};
-
-template <class Work>
-int32_t FormatCall(ExportId id, void* record, int32_t sizeMinus1, Work&& work) noexcept {
-    return RunExport(id, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(id));
-        CellRef cell(r);
-        work(r, cell);
-        return 0;
-    });
-}
 
 // R + G * 256 + B * 65536 in 32-bit arithmetic, as the host's components stand.
 int32_t Colour(const HostRecord& r) {
@@ -66,7 +51,7 @@ int32_t BorderWeight(int32_t style) {
 
 // Record: 14 Size (points), 18 NameLen, 22 Name[256].
 ORV2_API int32_t ORV2_CALL FontSizeName(void* record, int32_t sizeMinus1) noexcept {
-    return FormatCall(ExportId::FontSizeName, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::FontSizeName, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         OlePut(OleFunction(c.Cell(), u"Font"), u"Name", {Variant::Text(r.WideTextIn(18, 22, 256))});
         int32_t size = r.Int32(14);
         OlePut(OleFunction(c.Cell(), u"Font"), u"Size", {Variant::ByRef(VT_I4, &size)});
@@ -75,7 +60,7 @@ ORV2_API int32_t ORV2_CALL FontSizeName(void* record, int32_t sizeMinus1) noexce
 
 // Record: 14 Red, 18 Green, 22 Blue.
 ORV2_API int32_t ORV2_CALL FontColor(void* record, int32_t sizeMinus1) noexcept {
-    return FormatCall(ExportId::FontColor, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::FontColor, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         int32_t colour = Colour(r);
         OlePut(OleFunction(c.Cell(), u"Font"), u"Color", {Variant::ByRef(VT_I4, &colour)});
     });
@@ -83,7 +68,7 @@ ORV2_API int32_t ORV2_CALL FontColor(void* record, int32_t sizeMinus1) noexcept 
 
 // Record: 14 Red, 18 Green, 22 Blue.
 ORV2_API int32_t ORV2_CALL BackgroundColor(void* record, int32_t sizeMinus1) noexcept {
-    return FormatCall(ExportId::BackgroundColor, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::BackgroundColor, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         int32_t colour = Colour(r);
         OlePut(OleFunction(c.Cell(), u"Interior"), u"Color", {Variant::ByRef(VT_I4, &colour)});
     });
@@ -92,7 +77,7 @@ ORV2_API int32_t ORV2_CALL BackgroundColor(void* record, int32_t sizeMinus1) noe
 // Record: 14 Horizontal (1 left, 2 centre, 3 right, 4 justify), 18 Vertical (1 top,
 // 2 centre, 3 bottom); a code outside its range puts nothing on its axis.
 ORV2_API int32_t ORV2_CALL Align(void* record, int32_t sizeMinus1) noexcept {
-    return FormatCall(ExportId::Align, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::Align, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         int32_t horizontal = r.Int32(14), vertical = r.Int32(18);
         if (horizontal >= 1 && horizontal <= 4)
             OlePut(c.Cell(), u"HorizontalAlignment", {Variant::I2(kHorizontal[horizontal - 1])});
@@ -104,7 +89,7 @@ ORV2_API int32_t ORV2_CALL Align(void* record, int32_t sizeMinus1) noexcept {
 // Record: 14 CodeCount, 18 Codes[18]: bold, italic, underline, strikeout, superscript,
 // subscript; all six are put, those without a code off.
 ORV2_API int32_t ORV2_CALL FontFormat(void* record, int32_t sizeMinus1) noexcept {
-    return FormatCall(ExportId::FontFormat, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::FontFormat, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         if (r.Int32(14) <= 0) return;
         std::array<uint8_t, 6> flags = Codes<6>(r, 18);
         static const char16_t* const kMembers[6] = {u"Bold",          u"Italic",      u"Underline",
@@ -118,7 +103,7 @@ ORV2_API int32_t ORV2_CALL FontFormat(void* record, int32_t sizeMinus1) noexcept
 // edges on (1), bytes 4 to 19 are their styles as 32-bit integers (1 thin, 2 medium,
 // 3 thick). All four edges are put: an edge that is not on loses its line.
 ORV2_API int32_t ORV2_CALL Border(void* record, int32_t sizeMinus1) noexcept {
-    return FormatCall(ExportId::Border, record, sizeMinus1, [](HostRecord& r, CellRef& c) {
+    return CellCall(ExportId::Border, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
         if (r.Int32(14) <= 0) return;
         std::array<uint8_t, 20> codes = Codes<20>(r, 60);
         static const int32_t kEdges[4] = {7, 10, 8, 9};  // left, right, top, bottom

@@ -5,6 +5,7 @@
 #include "engine/workbook/tabrix.h"
 #include "native/cell_position.h"
 #include "host/date_serial.h"
+#include "host/record_dates.h"
 #include "host/export_frame.h"
 #include "host/exports.h"
 #include "host/host_record.h"
@@ -52,23 +53,6 @@ int32_t CellWrite(ExportId id, void* record, int32_t sizeMinus1, Work&& work) no
 template <class Work>
 int32_t CellRead(ExportId id, void* record, int32_t sizeMinus1, Work&& work) noexcept {
     return CellExport(id, record, sizeMinus1, true, work);
-}
-
-// Date fields: 14 Day, 15 Month, 16 Year (16-bit); time fields from `at`: Second,
-// Minute, Hour, after a spare byte that is read as nothing and written as 0.
-HostDateTime DateIn(const HostRecord& r) { return {r.Word(16), r.Byte(15), r.Byte(14), 0, 0, 0}; }
-
-void DateOut(HostRecord& r, const HostDateTime& v) {
-    r.SetByte(14, uint8_t(v.Day));
-    r.SetByte(15, uint8_t(v.Month));
-    r.SetWord(16, uint16_t(v.Year));
-}
-
-void TimeOut(HostRecord& r, size_t at, const HostDateTime& v) {
-    r.SetByte(at - 1, 0);
-    r.SetByte(at, uint8_t(v.Second));
-    r.SetByte(at + 1, uint8_t(v.Minute));
-    r.SetByte(at + 2, uint8_t(v.Hour));
 }
 
 // The text of a cell in the host's code page.
