@@ -83,6 +83,15 @@ bool FileExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::string ShortPathName(const std::u16string& path) {
+    if (path.empty() || path.size() > 255) return {};
+    const std::string ansi = WideToAnsi(path);
+    char shortPath[MAX_PATH + 1];
+    const DWORD n = GetShortPathNameA(ansi.c_str(), shortPath, sizeof shortPath);
+    if (n == 0 || n > MAX_PATH || !FileExists(shortPath)) return {};
+    return std::string(shortPath, n);
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
     Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
