@@ -218,9 +218,10 @@ TEST_F(StandIn, TheCellScriptGivesTheSameValuesThroughBothLibraries) {
             } else {
                 EXPECT_EQ(excelResult, r.excelResult);
             }
-            if (!r.excelText.empty())
+            if (!r.excelText.empty()) {
                 EXPECT_EQ(std::string(reinterpret_cast<const char*>(excelRecord.data() + 18), size_t(Int32At(excelRecord, 14))),
                           r.excelText);
+            }
         }
         double computed = 0;
         std::memcpy(&computed, reads["excel"][3].second.data() + 14, 8);
@@ -259,8 +260,9 @@ TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsReachTheFile) {
     EXPECT_EQ(call("SheetDelete", RecordBuilder(6).I32(2, 4).Done()).first, 0);
     EXPECT_EQ(Int32At(call("FindSheet", RecordBuilder(266).Text(6, 10, "My 'Data").Done()).second, 2), 2);
     EXPECT_EQ(Int32At(call("FindSheet", RecordBuilder(266).Text(6, 10, "my 'data").Done()).second, 2), 0);
-    for (int32_t row : {7, 9})
+    for (int32_t row : {7, 9}) {
         EXPECT_EQ(call("CellWriteString256", CellRecord(274, 2, 2, row).Text(14, 18, "needle").Done()).first, 0);
+    }
     EXPECT_EQ(call("CellWriteInteger", CellRecord(18, 1, 3, 1).I32(14, 5).Done()).first, 0);
     // The stand-in computes no ADDRESS or MATCH yet: FindRow ends in its report, and the
     // sheet it added is gone again.
@@ -337,9 +339,10 @@ TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsReachTheFile) {
                                      testcommon::QuotedArguments({path})),
               "NAME 0 -1 0 546f74616c 1 6 7 1 2\n");
     std::string page = GnumericPageText(path);
-    if (!page.empty())
+    if (!page.empty()) {
         EXPECT_EQ(page, "<gnm:Header Left=\"\" Middle=\"Title\" Right=\"\"/>\n"
                         "<gnm:Footer Left=\"\" Middle=\"\" Right=\"Page &amp;[PAGE]\"/>\n");
+    }
 }
 
 // In a child process of root: /etc shows, for this process and its children alone, a
@@ -390,7 +393,9 @@ TEST_F(StandIn, AHostLoadsBothLibrariesAndUsesBoth) {
             EXPECT_EQ(lib->Call("FileClose"), 0);
         }
         for (size_t i = 0; i < std::size(kReads); ++i)
-            if (kReads[i].excelResult < 0) EXPECT_EQ(reads["xls"][i], reads["excel"][i]) << kReads[i].name;
+            if (kReads[i].excelResult < 0) {
+                EXPECT_EQ(reads["xls"][i], reads["excel"][i]) << kReads[i].name;
+            }
         dlclose(excel);
         // The example host with each library.
         std::string outputs[2];
@@ -411,8 +416,9 @@ TEST_F(StandIn, AHostLoadsBothLibrariesAndUsesBoth) {
     });
     if (outcome == testcommon::kSkipped) GTEST_SKIP() << "no mount namespace for a registration of the administrator";
     EXPECT_EQ(outcome, 0);
-    for (const char* label : {"xls", "excel"})
+    for (const char* label : {"xls", "excel"}) {
         EXPECT_EQ(Lines(Report(dir_ + "/" + label + ".xls"), "ERROR"), std::vector<std::string>{}) << label;
+    }
 }
 
 // Records of random bytes and sizes to every export that works on the open workbook:
@@ -441,8 +447,11 @@ TEST_F(StandIn, RandomRecordsEndInResultsAndReports) {
             for (size_t i = 0; i < 4; ++i) record[at + i] = uint8_t(small >> (8 * i));
         }
         int32_t result = layout == 0 ? excel_.Call(name) : excel_.Call(name, record);
-        if (id == ExportId::SheetAdd) EXPECT_GE(result, 0) << name;
-        else EXPECT_TRUE(result == 0 || result == 1) << name;
+        if (id == ExportId::SheetAdd) {
+            EXPECT_GE(result, 0) << name;
+        } else {
+            EXPECT_TRUE(result == 0 || result == 1) << name;
+        }
     }
     shown_.clear();
     Record cell = CellRecord(274, 1, 1, 1).Text(14, 18, "still here").Done();
