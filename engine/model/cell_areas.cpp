@@ -59,6 +59,25 @@ bool ClipArea(TRect& r) {
     return true;
 }
 
+bool MoveRowSpan(int& first, int& last, int row, int delta) {
+    if (delta > 0) {
+        if (first >= row) first += delta;
+        if (last >= row) last += delta;
+        if (first > kAreaLastRow) return false;
+        last = std::min(last, kAreaLastRow);
+        return true;
+    }
+    if (delta < 0) {
+        const int lastDeleted = row - delta - 1;
+        if (first >= row && last <= lastDeleted) return false;
+        if (first > lastDeleted) first += delta;
+        else if (first >= row) first = row;
+        if (last > lastDeleted) last += delta;
+        else if (last >= row) last = row - 1;
+    }
+    return true;
+}
+
 // ---- TBaseCellAreas
 
 TCellArea& TBaseCellAreas::GetItem(int index) {
@@ -245,6 +264,13 @@ void TSolidCellAreas::Delete(const TRect& rect) {
         items_[size_t(i)].SetArea(parts[0].Col1, parts[0].Row1, parts[0].Col2, parts[0].Row2);
         ++i;
     }
+}
+
+bool TSolidCellAreas::DeleteSplits(const TRect& rect) const {
+    TRect common;
+    for (const TCellArea& area : items_)
+        if (IntersectAreas(area.Rect(), rect, common) && SplitArea(area.Rect(), rect).size() > 1) return true;
+    return false;
 }
 
 void TSolidCellAreas::Move(const TRect& rect, int colDelta, int rowDelta) {

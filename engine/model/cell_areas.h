@@ -43,6 +43,11 @@ public:
 bool IntersectAreas(const TRect& a, const TRect& b, TRect& out);
 // Clips a shifted rectangle to the sheet; false when nothing of it lies on the sheet.
 bool ClipArea(TRect& r);
+// The rows first..last of something bound to rows, when rows are inserted at row
+// (delta > 0) or the rows row .. row - delta - 1 are deleted (delta < 0): rows below move,
+// a span that meets deleted rows shrinks, one past the last row is cut at it. False when
+// nothing of it is left.
+bool MoveRowSpan(int& first, int& last, int row, int delta);
 
 class TBaseCellAreas {
 public:
@@ -102,6 +107,8 @@ private:
 class TSolidCellAreas : public TBaseCellAreas {
 public:
     using TBaseCellAreas::TBaseCellAreas;
+    // An area that deleting the rectangle would cut in two (Delete refuses it).
+    bool DeleteSplits(const TRect& rect) const;
     void Delete(const TRect& rect) override;
     void Clip(const TRect&) override {}
     void Offset(int, int) override {}

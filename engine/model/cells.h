@@ -161,6 +161,8 @@ public:
     std::u16string ResultText;
     uint8_t Member;  // 0 for the cell the ARRAY record followed, 1 for the others
     const std::vector<uint8_t>& ArrayBlock() const { return array_; }
+    // The ARRAY record data (range, options, shared tokens), changed when rows move.
+    std::vector<uint8_t>& MutableArrayBlock() { return array_; }
     int32_t ArrayBlockSize() const { return int32_t(array_.size()); }
     // The shared tokens of the block: length at offset 12, tokens from offset 14 (both
     // bounded by the block).

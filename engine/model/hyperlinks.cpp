@@ -5,6 +5,7 @@
 
 #include "engine/biff/record_bytes.h"
 #include "engine/biff/xls_types.h"
+#include "engine/model/cell_areas.h"
 #include "engine/model/formula_service.h"
 #include "engine/model/sheet_owner.h"
 #include "platform/codepage.h"
@@ -314,6 +315,16 @@ std::vector<TRecordBlock> THyperlinks::Records() const {
     for (const auto& link : items_)
         for (TRecordBlock& b : link->Records()) out.push_back(std::move(b));
     return out;
+}
+
+void THyperlinks::MoveRows(int row, int delta) {
+    std::erase_if(items_, [&](const std::unique_ptr<THyperlink>& link) {
+        int first = std::min(link->Row1, link->Row2), last = std::max(link->Row1, link->Row2);
+        if (!MoveRowSpan(first, last, row, delta)) return true;
+        link->Row1 = uint16_t(first);
+        link->Row2 = uint16_t(last);
+        return false;
+    });
 }
 
 }  // namespace xls

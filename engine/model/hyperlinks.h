@@ -71,6 +71,9 @@ public:
     void Remove(int index);
     void Clear() { items_.clear(); }
     std::vector<TRecordBlock> Records() const;
+    // The links follow rows inserted at row (delta > 0) or deleted (delta < 0: rows row ..
+    // row - delta - 1); a link wholly in deleted rows or pushed off the sheet goes.
+    void MoveRows(int row, int delta);
 
 private:
     TSheetOwner* book_;

@@ -71,11 +71,13 @@ std::unique_ptr<TXLSRow> TXLSRows::CopyOf(const TXLSRow& source, int row) const 
     return copy;
 }
 
-void TXLSRows::CopyRows(int first, int last, int destination) {
+void TXLSRows::CopyRows(int first, int last, int destination) { CopyRowsFrom(*this, first, last, destination); }
+
+void TXLSRows::CopyRowsFrom(const TXLSRows& source, int first, int last, int destination) {
     CheckRows(first, last);
     CheckRows(destination, destination + (last - first));
     std::vector<std::unique_ptr<TXLSRow>> copies;
-    for (const auto& r : items_)
+    for (const auto& r : source.items_)
         if (r->Row >= first && r->Row <= last) copies.push_back(CopyOf(*r, r->Row - first + destination));
     ClearRows(destination, destination + (last - first));
     for (auto& c : copies) Append(std::move(c));

@@ -51,6 +51,9 @@ public:
     // The source rows are taken before the destination is cleared, so overlapping
     // ranges copy every row. "Invalid rows" when the destination range passes 65535.
     void CopyRows(int first, int last, int destination);
+    // The same from another sheet's rows (of the same workbook): the destination rows take
+    // the source rows' settings, and lose their own where the source has no row object.
+    void CopyRowsFrom(const TXLSRows& source, int first, int last, int destination);
     // The source rows are taken out first; rows that would land past 65535 are dropped.
     void MoveRows(int first, int last, int destination);
     void DeleteRows(int first, int last);

@@ -2,6 +2,7 @@
 // The worksheets of a workbook: TSheets (which also owns the shared string table) and
 // TSheet with everything of one sheet and its typed cell interface.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,21 @@ public:
 
     void DeleteCell(int col, int row);
     void DeleteCells(int col1, int row1, int col2, int row2);
+
+    // ---- rows. Everything bound to cell positions follows: cells, row objects, merged
+    // cells, validations, conditional formats, hyperlinks, page breaks, the formulas of the
+    // sheet's cells, validations and conditional formats, and the drawing's shapes. What can
+    // refuse the operation is checked before anything changes.
+    // Count new rows before row, each with the formats of the row above; what would be
+    // pushed past the last row goes. Refuses a row outside the sheet and a count outside
+    // 1 .. 65536 - row.
+    void InsertRows(int row, int count);
+    // Rows row1..row2 go and the rows below move up; nothing when row2 < row1. Refuses rows
+    // outside the sheet and a merged area or array formula that the rows cut in part.
+    void DeleteRows(int row1, int row2);
+    // Each listed cell's key rises by delta (negative to move up) and the cell is stored
+    // there, keeping its format; a cell already there is freed.
+    void PutCells(std::vector<std::unique_ptr<TCell>>& list, int64_t delta);
     void ClearCells() { cells_.Clear(); }
 
     // Evaluates a formula cell into value (not stored); anything else gives error 7.
@@ -192,6 +208,16 @@ private:
     static CellKey KeyOf(int col, int row);
     void StoreCell(CellKey key, std::unique_ptr<TCell> cell);
     const TCell& CellOfKind(int col, int row) const;
+    // Rows row .. row - delta - 1 deleted (delta < 0) or delta rows inserted at row: the
+    // new tokens of every formula left on the sheet, made before anything changes.
+    struct TMovedFormula;
+    std::vector<TMovedFormula> MovedFormulas(int row, int delta);
+    // The same for the formulas of validations and conditional formats: the changes to make.
+    std::vector<std::function<void()>> MovedObjectFormulas(int row, int delta);
+    void CheckArraysKept(int row, int delta);
+    void CheckRowsMovable() const;
+    void MoveSheetParts(int row, int delta);
+    std::vector<std::unique_ptr<TCell>> ExtractRowsFrom(int row);
     std::u16string FormulaText(const TCell& cell, int col, int row) const;
 
     TSheetProtections protection_ = kAllSheetProtections;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/model/cell_areas.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 
@@ -246,6 +247,22 @@ void TPrintSettings::ReadPagebreaks(uint16_t id, const uint8_t* data, uint16_t l
             }
         }
     }
+}
+
+void TPrintSettings::MovePagebreakRows(int row, int delta) {
+    horiz_.RemoveIf([&](THorizPagebreak& b) {
+        int first = b.Row + 1, last = first;
+        if (!MoveRowSpan(first, last, row, delta) || first > last || first < 1) return true;
+        b.Row = first - 1;
+        return false;
+    });
+    vert_.RemoveIf([&](TVertPagebreak& b) {
+        int first = b.Row1, last = b.Row2;
+        if (!MoveRowSpan(first, last, row, delta) || first > last) return true;
+        b.Row1 = first;
+        b.Row2 = last;
+        return false;
+    });
 }
 
 std::vector<TRecordBlock> TPrintSettings::PagebreakRecords(bool biff8) const {

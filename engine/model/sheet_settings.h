@@ -75,6 +75,10 @@ public:
     T* GetItem(int index) const;
     int Count() const { return static_cast<int>(items_.size()); }
     void Clear() { items_.clear(); }
+    template <typename Pred>
+    void RemoveIf(Pred pred) {
+        std::erase_if(items_, [&](const std::unique_ptr<T>& item) { return pred(*item); });
+    }
 
 private:
     std::vector<std::unique_ptr<T>> items_;
@@ -121,6 +125,11 @@ public:
 
     THorizPagebreaks& HorizPagebreaks() { return horiz_; }
     TVertPagebreaks& VertPagebreaks() { return vert_; }
+    // A horizontal break stays above the row that starts its page, and goes with it when
+    // that row is deleted or pushed off the sheet; vertical breaks keep their columns and
+    // their row spans follow (rows inserted at row for delta > 0, deleted row .. row -
+    // delta - 1 for delta < 0).
+    void MovePagebreakRows(int row, int delta);
 
     // Record forms used by the reader and the writers. "biff8" selects the BIFF8
     // layout, else the BIFF5 one.

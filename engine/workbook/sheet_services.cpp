@@ -78,6 +78,9 @@ public:
         // A BIFF5 workbook's names and 3-D references are its raw records and tokens.
         if (handler_.GetVersion() == xvExcel50) Biff5SheetDeleted(handler_, owner_, position);
     }
+    void AdjustRows(uint8_t* tokens, int length, int row, int delta) override {
+        xls::AdjustRowCol(tokens, length, 255, row, 0, delta);
+    }
     void InsertRows(int sheet, int row, int count) override {
         sheet = owner_.SheetPosition(sheet);
         handler_.InsertRows(sheet, row, count);

@@ -121,7 +121,35 @@ public:
     // For the sheet at that place, kind 0: its name; kind 1: the text of that cell of a
     // worksheet; other kinds: empty.
     std::u16string GetSheetText(int kind, int sheet, int col, int row) const;
+    // The defined-name list changed (delta -1: a name was removed): every sheet's controls
+    // follow.
     void NamesChanged(int delta);
+
+    // ---- cell and row operations (sheets, columns and rows 0-based)
+    // Options of CopyCells.
+    static constexpr uint32_t ccAdjustReferences = 0x01;  // relative references of copied formulas move
+    static constexpr uint32_t ccKeepRows = 0x02;          // ... their columns only
+    static constexpr uint32_t ccMoveAbsolute = 0x04;      // ... absolute ones too
+    static constexpr uint32_t ccCells = 0x08;
+    static constexpr uint32_t ccShapes = 0x10;
+    static constexpr uint32_t ccConditionalFormats = 0x40;
+    static constexpr uint32_t ccValidations = 0x80;
+    static constexpr uint32_t ccMergedCells = 0x100;
+    static constexpr uint32_t ccHostCopy = 0x01F9;  // what the host calls copy with
+    // Copies the area (corners in any order) so that its top left corner lands on the
+    // destination; all source cells are taken before any is stored, so overlapping areas
+    // copy correctly. Cells that would land off the sheet are dropped. A copy of one cell
+    // of an array formula becomes a plain formula of the array's tokens. Refuses positions
+    // outside the sheet and a copy that would cover part of a merged area (before anything
+    // changes).
+    void CopyCells(int srcSheet, int col1, int row1, int col2, int row2, int dstSheet, int destCol, int destRow,
+                   uint32_t options);
+    // Rows row1..row2 (their settings, and with cells all their cells) onto the rows from
+    // destRow on; refuses rows that would pass the last row.
+    void CopyRows(int srcSheet, int row1, int row2, int dstSheet, int destRow, bool withCells);
+    // The sheet's operation, then the names and the 3-D references of every formula.
+    void InsertRows(int sheet, int row, int count);
+    void DeleteRows(int sheet, int row1, int row2);
     void GetExternNameValue(int externSheet, int nameIndex, TFormulaValue& value);
     // Reader hook for FORMAT records.
     void AddNumberFormat(const std::u16string& text, int id);

@@ -1,0 +1,219 @@
+// Inserting and deleting the rows of a sheet, with everything bound to them.
+#include <algorithm>
+#include <functional>
+
+#include "engine/biff/cell_ref.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/model/formula_service.h"
+#include "engine/model/sheet.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls {
+
+namespace {
+
+constexpr int kLastRow = 65535;
+constexpr uint8_t kPtgExp = 0x01;
+
+// The row a cell's row becomes; -1 when the row is deleted or pushed off the sheet.
+int MovedRow(int r, int row, int delta) {
+    if (delta > 0) return r >= row ? (r + delta <= kLastRow ? r + delta : -1) : r;
+    const int lastDeleted = row - delta - 1;
+    if (r < row) return r;
+    return r > lastDeleted ? r + delta : -1;
+}
+
+// Rows first..last of an array formula, from its ARRAY record data.
+bool ArrayRows(const TArrayFormulaCell& cell, int& first, int& last) {
+    const auto& block = cell.ArrayBlock();
+    if (block.size() < 6) return false;
+    first = GetU16(block.data());
+    last = GetU16(block.data() + 2);
+    return true;
+}
+
+}  // namespace
+
+struct TSheet::TMovedFormula {
+    TFormulaCell* Cell;
+    std::vector<uint8_t> Tokens;
+    std::vector<uint8_t> ArrayBlock;  // array formulas only
+};
+
+void TSheet::CheckRowsMovable() const {
+    // The references of older files' formulas are not moved: such a workbook's rows stay
+    // while any sheet holds a formula.
+    if (Owner().GetVersion() == xvExcel97) return;
+    for (int s = 0; s < collection_->Count(); ++s) {
+        TCellStorage& cells = collection_->GetItem(s)->Cells();
+        cells.BeginIterate();
+        for (TCell* cell = cells.Next(); cell; cell = cells.Next())
+            if (dynamic_cast<TFormulaCell*>(cell))
+                throw Exception("Rows of a workbook with formulas can be inserted and deleted only in Excel 97 workbooks");
+    }
+}
+
+void TSheet::CheckArraysKept(int row, int delta) {
+    const int cut = delta > 0 ? row : row - delta;  // the first row below the change
+    cells_.BeginIterate();
+    for (TCell* cell = cells_.Next(); cell; cell = cells_.Next()) {
+        auto* array = dynamic_cast<TArrayFormulaCell*>(cell);
+        int first = 0, last = 0;
+        if (!array || !ArrayRows(*array, first, last)) continue;
+        bool split = delta > 0 ? (first < row && last >= row) ||
+                                     (first + delta <= kLastRow && last >= row && last + delta > kLastRow)
+                               : (first < row && last >= row) || (first < cut && last >= cut);
+        if (split) throw Exception("Can not change part of an array formula");
+    }
+}
+
+std::vector<TSheet::TMovedFormula> TSheet::MovedFormulas(int row, int delta) {
+    TFormulaService& formulas = Owner().FormulaHandler();
+    std::vector<TMovedFormula> moved;
+    cells_.BeginIterate();
+    for (TCell* cell = cells_.Next(); cell; cell = cells_.Next()) {
+        auto* formula = dynamic_cast<TFormulaCell*>(cell);
+        if (!formula || MovedRow(int(cell->CellKey >> 8), row, delta) < 0) continue;
+        TMovedFormula m{formula, formula->Tokens(), {}};
+        const int length = std::min<int>(formula->FormulaLength(), int(m.Tokens.size()));
+        if (auto* array = dynamic_cast<TArrayFormulaCell*>(formula)) {
+            // The member's pointer to the array's first cell, and the array's range and
+            // shared tokens.
+            if (length >= 5 && m.Tokens[0] == kPtgExp) {
+                const int r = MovedRow(GetU16(m.Tokens.data() + 1), row, delta);
+                if (r >= 0) SetU16(m.Tokens.data() + 1, uint16_t(r));
+            }
+            m.ArrayBlock = array->ArrayBlock();
+            int first = 0, last = 0;
+            if (ArrayRows(*array, first, last)) {
+                SetU16(m.ArrayBlock.data(), uint16_t(std::max(0, MovedRow(first, row, delta))));
+                SetU16(m.ArrayBlock.data() + 2, uint16_t(std::max(0, MovedRow(last, row, delta))));
+            }
+            if (m.ArrayBlock.size() >= 14)
+                formulas.AdjustRows(m.ArrayBlock.data() + 14, array->ArrayFormulaSize(), row, delta);
+        } else {
+            formulas.AdjustRows(m.Tokens.data(), length, row, delta);
+        }
+        moved.push_back(std::move(m));
+    }
+    return moved;
+}
+
+std::vector<std::function<void()>> TSheet::MovedObjectFormulas(int row, int delta) {
+    TFormulaService& formulas = Owner().FormulaHandler();
+    std::vector<std::function<void()>> changes;
+    for (int v = 0; v < validations_->Count(); ++v) {
+        TDataValidation& dv = validations_->GetItem(v);
+        for (int i = 0; i < 2; ++i) {
+            std::vector<uint8_t> tokens = dv.Formula(i).Tokens;
+            if (tokens.empty()) continue;
+            formulas.AdjustRows(tokens.data(), int(tokens.size()), row, delta);
+            if (tokens != dv.Formula(i).Tokens) changes.push_back([&dv, i, tokens] { dv.SetFormulaTokens(i, tokens); });
+        }
+    }
+    for (int c = 0; c < conditionalFormats_->Count(); ++c)
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 2; ++i) {
+                std::vector<uint8_t>& stored = conditionalFormats_->GetItem(c).Condition(k).Formula(i).Tokens;
+                std::vector<uint8_t> tokens = stored;
+                if (tokens.empty()) continue;
+                formulas.AdjustRows(tokens.data(), int(tokens.size()), row, delta);
+                if (tokens != stored) changes.push_back([&stored, tokens] { stored = tokens; });
+            }
+    return changes;
+}
+
+void TSheet::PutCells(std::vector<std::unique_ptr<TCell>>& list, int64_t delta) {
+    for (auto& cell : list) {
+        if (!cell) continue;
+        const int64_t key = int64_t(cell->CellKey) + delta;
+        if (key < 0 || key >= int64_t(kCellKeyLimit)) continue;  // off the sheet: freed
+        cell->CellKey = CellKey(key);
+        cells_.PutCell(CellKey(key), std::move(cell));
+    }
+    list.clear();
+}
+
+std::vector<std::unique_ptr<TCell>> TSheet::ExtractRowsFrom(int row) {
+    std::vector<CellKey> keys;
+    cells_.KeysInArea(0, row, 255, kLastRow, keys);
+    std::vector<std::unique_ptr<TCell>> cells;
+    cells.reserve(keys.size());
+    for (CellKey key : keys) cells.push_back(cells_.Extract(key));
+    return cells;
+}
+
+void TSheet::MoveSheetParts(int row, int delta) {
+    // The parts below the change move to where their first row goes.
+    const int from = delta > 0 ? row : row - delta;
+    const TRect below{0, from, 255, kLastRow};
+    drawing_->MoveShapesInArea(0, from, 255, kLastRow, 0, from + delta);
+    validations_->MoveAll(below, 0, from + delta);
+    conditionalFormats_->MoveAll(below, 0, from + delta);
+    mergedCells_->Move(below, 0, delta);
+    hyperlinks_->MoveRows(row, delta);
+    printSettings_->MovePagebreakRows(row, delta);
+}
+
+void TSheet::InsertRows(int row, int count) {
+    if (row < 0 || row > kLastRow) throw Exception("Invalid row");
+    if (count < 1 || count > kLastRow + 1 - row)
+        throw Exception(Format("Can not insert %d rows before row %d", count, row + 1));
+    CheckRowsMovable();
+    CheckArraysKept(row, count);
+    std::vector<TMovedFormula> moved = MovedFormulas(row, count);
+    std::vector<std::function<void()>> objectFormulas = MovedObjectFormulas(row, count);
+
+    rows_->InsertRows(row, count);
+    // What would be pushed past the last row goes first.
+    DeleteCells(0, kLastRow + 1 - count, 255, kLastRow);
+    for (TMovedFormula& m : moved) {
+        m.Cell->SetTokens(m.Tokens.data(), int32_t(m.Tokens.size()), m.Cell->FormulaLength());
+        if (auto* array = dynamic_cast<TArrayFormulaCell*>(m.Cell)) array->MutableArrayBlock() = std::move(m.ArrayBlock);
+    }
+    for (auto& change : objectFormulas) change();
+    std::vector<std::unique_ptr<TCell>> cells = ExtractRowsFrom(row);
+    PutCells(cells, int64_t(count) * 256);
+    // The new rows take the formats of the cells above them.
+    if (row > 0) {
+        std::vector<CellKey> above;
+        cells_.KeysInArea(0, row - 1, 255, row - 1, above);
+        const uint16_t standard = Owner().DefaultCellFormatIndex();
+        for (CellKey key : above) {
+            const uint16_t xf = cells_.Find(key)->GetFormatIndex();
+            if (xf == standard) continue;
+            for (int r = row; r < row + count; ++r) {
+                const CellKey at = PackCellKey(int(key & 0xFF), r);
+                auto blank = std::make_unique<TBlankCell>(at, standard, formats_);
+                blank->SetFormatIndex(xf);
+                cells_.PutCell(at, std::move(blank));
+            }
+        }
+    }
+    MoveSheetParts(row, count);
+}
+
+void TSheet::DeleteRows(int row1, int row2) {
+    if (row2 < row1) return;
+    TXLSRows::CheckRows(row1, row2);
+    const int count = row2 - row1 + 1;
+    if (mergedCells_->DeleteSplits(TRect{0, row1, 255, row2})) throw Exception("Can not change part of a merged cell");
+    CheckRowsMovable();
+    CheckArraysKept(row1, -count);
+    std::vector<TMovedFormula> moved = MovedFormulas(row1, -count);
+    std::vector<std::function<void()>> objectFormulas = MovedObjectFormulas(row1, -count);
+
+    rows_->DeleteRows(row1, row2);
+    DeleteCells(0, row1, 255, row2);
+    for (TMovedFormula& m : moved) {
+        m.Cell->SetTokens(m.Tokens.data(), int32_t(m.Tokens.size()), m.Cell->FormulaLength());
+        if (auto* array = dynamic_cast<TArrayFormulaCell*>(m.Cell)) array->MutableArrayBlock() = std::move(m.ArrayBlock);
+    }
+    for (auto& change : objectFormulas) change();
+    std::vector<std::unique_ptr<TCell>> cells = ExtractRowsFrom(row2 + 1);
+    PutCells(cells, -int64_t(count) * 256);
+    MoveSheetParts(row1, -count);
+}
+
+}  // namespace xls

@@ -1,0 +1,241 @@
+// Inserting, deleting and copying rows and cells on built sheets: values, formulas of
+// every kind of reference, names, merged cells, validations, conditional formats,
+// hyperlinks and page breaks follow; refused operations change nothing.
+#include <gtest/gtest.h>
+
+#include "common/test_common.h"
+#include "engine/formula/formula_handler.h"
+#include "engine/formula/internal_names.h"
+#include "engine/model/sheet.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
+
+namespace xls {
+namespace {
+
+using testcommon::MessageOf;
+
+// Sheet1 (index 0) holds the data, Other (index 1) refers to it.
+struct TBook {
+    TTabrix2 Book;
+    TSheet& S(int i) { return *Book.Sheets().GetItem(i); }
+    TBook() {
+        Book.Sheets().Add(0)->SetName(u"Other");
+        for (int r = 0; r < 10; ++r) S(0).SetCellAsFloat(0, r, r + 1);  // A1..A10 hold 1..10
+        S(0).SetCellAsString(1, 3, u"four");                            // B4
+        S(0).SetCellAsFormula(2, 0, "A4");                               // C1
+        S(0).SetCellAsFormula(2, 1, "$A$4*2");                           // C2
+        S(0).SetCellAsFormula(2, 2, "SUM(A2:A6)");                       // C3
+        S(0).SetCellAsFormula(2, 3, "A3");                               // C4
+        S(0).SetCellAsFormula(2, 10, "SUM(A1:A10)");                     // C11
+        S(1).SetCellAsFormula(0, 0, "Sheet1!A4+Sheet1!A10");             // Other!A1
+        TInternalName* name = Book.GetInternalNames()->Add();
+        name->SetName(u"Fourth");
+        name->SetDefinition(u"Sheet1!$A$4");
+        TInternalName* sum = Book.GetInternalNames()->Add();
+        sum->SetName(u"Several");
+        sum->SetDefinition(u"SUM(Sheet1!$A$1:$A$8)*2");
+        S(0).MergedCells().AddArea(3, 5, 4, 6);  // D6:E7
+        TDataValidation& dv = S(0).Validations().Add();
+        dv.Areas.AddArea(5, 5, 5, 7);  // F6:F8
+        dv.SetValidationType(vtCustom);
+        dv.SetExpression1(u"$A$6>0");
+        TConditionalFormat& cf = S(0).ConditionalFormats().Add();
+        cf.Areas.AddArea(6, 5, 6, 6);  // G6:G7
+        cf.Condition(0).SetCompareCell(false);
+        cf.Condition(0).SetFormula(0, u"$A$7>1");
+        cf.Condition(0).FmtPattern.SetFillPattern(1);
+        THyperlink& link = S(0).Hyperlinks().Add();
+        link.Col1 = link.Col2 = 7;
+        link.Row1 = link.Row2 = 5;  // H6
+        link.SetAddress(u"https://example.org/");
+        S(0).PrintSettings().HorizPagebreaks().Add()->Row = 5;  // a page starts at row 7
+    }
+    std::string Formula(int sheet, int col, int row) { return S(sheet).GetCellAsFormula(col, row); }
+    std::string Text(int sheet, int col, int row) { return WideToUtf8(S(sheet).GetCellAsString(col, row)); }
+    std::string NameText(int i) {
+        std::u16string text;
+        TInternalName& n = *Book.GetInternalNames()->GetItem(i);
+        Book.FormulaHandler().GetHandler()->DecodeFormula(n.Definition.data(), n.TokenLength, text);
+        return WideToUtf8(text);
+    }
+    std::string Areas(const TBaseCellAreas& areas) {
+        std::string s;
+        for (int i = 0; i < areas.Count(); ++i) {
+            const TCellArea& a = areas.GetItem(i);
+            s += std::to_string(a.Col1) + ":" + std::to_string(a.Row1) + "-" + std::to_string(a.Col2) + ":" +
+                 std::to_string(a.Row2) + " ";
+        }
+        return s;
+    }
+};
+
+TEST(RowOperations, DeletingRowsMovesEverythingBelowUp) {
+    TBook b;
+    b.Book.DeleteRows(0, 1, 2);  // rows 2 and 3
+    EXPECT_EQ(b.Text(0, 0, 1), "4");
+    EXPECT_EQ(b.Text(0, 1, 1), "four");
+    EXPECT_EQ(b.Text(0, 0, 7), "10");
+    EXPECT_EQ(b.S(0).GetCellType(0, 8), 0);
+    EXPECT_EQ(b.Formula(0, 2, 0), "A2");         // C1 followed A4
+    EXPECT_EQ(b.Formula(0, 2, 1), "#REF!");      // C2 was in the deleted rows: C4 moved up
+    EXPECT_EQ(b.Formula(0, 2, 8), "SUM(A1:A8)");  // C11 -> C9
+    EXPECT_EQ(b.Formula(1, 0, 0), "Sheet1!A2+Sheet1!A8");
+    EXPECT_EQ(b.NameText(0), "Sheet1!$A$2");
+    EXPECT_EQ(b.NameText(1), "SUM(Sheet1!$A$1:$A$6)*2");
+    EXPECT_EQ(b.Areas(b.S(0).MergedCells()), "3:3-4:4 ");
+    EXPECT_EQ(b.Areas(b.S(0).Validations().GetItem(0).Areas), "5:3-5:5 ");
+    EXPECT_EQ(WideToUtf8(b.S(0).Validations().GetItem(0).GetExpression1()), "$A$4>0");
+    EXPECT_EQ(b.Areas(b.S(0).ConditionalFormats().GetItem(0).Areas), "6:3-6:4 ");
+    EXPECT_EQ(WideToUtf8(b.S(0).ConditionalFormats().GetItem(0).Condition(0).GetFormula(0)), "$A$5>1");
+    EXPECT_EQ(b.S(0).Hyperlinks().GetItem(0).Row1, 3);
+    EXPECT_EQ(b.S(0).PrintSettings().HorizPagebreaks().GetItem(0)->Row, 3);
+}
+
+TEST(RowOperations, DeletedReferencesBecomeErrors) {
+    TBook b;
+    b.Book.DeleteRows(0, 2, 3);  // rows 3 and 4
+    EXPECT_EQ(b.Formula(0, 2, 0), "#REF!");  // C1 referred to A4
+    EXPECT_EQ(b.Formula(1, 0, 0), "Sheet1!#REF!+Sheet1!A8");
+    EXPECT_EQ(b.NameText(0), "Sheet1!#REF!");
+    EXPECT_EQ(b.Formula(0, 2, 8), "SUM(A1:A8)");
+}
+
+TEST(RowOperations, InsertingRowsMovesEverythingDown) {
+    TBook b;
+    b.S(0).GetCell(1, 3)->SetFontSize(20);  // B4 formatted: the new rows below it take it
+    b.Book.InsertRows(0, 4, 2);             // before row 5
+    EXPECT_EQ(b.Text(0, 0, 3), "4");
+    EXPECT_EQ(b.S(0).GetCellType(0, 4), 0);
+    EXPECT_EQ(b.Text(0, 0, 6), "5");
+    EXPECT_EQ(b.Text(0, 0, 11), "10");
+    EXPECT_EQ(b.S(0).GetCellType(1, 4), ckBlank);
+    EXPECT_EQ(b.S(0).GetCell(1, 5)->GetFormatIndex(), b.S(0).GetCell(1, 3)->GetFormatIndex());
+    EXPECT_EQ(b.S(0).GetCellType(0, 5), 0);  // A4 holds the default format
+    EXPECT_EQ(b.Formula(0, 2, 2), "SUM(A2:A8)");  // grows across the new rows
+    EXPECT_EQ(b.Formula(0, 2, 12), "SUM(A1:A12)");
+    EXPECT_EQ(b.Formula(1, 0, 0), "Sheet1!A4+Sheet1!A12");
+    EXPECT_EQ(b.NameText(1), "SUM(Sheet1!$A$1:$A$10)*2");
+    EXPECT_EQ(b.Areas(b.S(0).MergedCells()), "3:7-4:8 ");
+    EXPECT_EQ(b.Areas(b.S(0).Validations().GetItem(0).Areas), "5:7-5:9 ");
+    EXPECT_EQ(WideToUtf8(b.S(0).Validations().GetItem(0).GetExpression1()), "$A$8>0");
+    EXPECT_EQ(b.S(0).Hyperlinks().GetItem(0).Row1, 7);
+    EXPECT_EQ(b.S(0).PrintSettings().HorizPagebreaks().GetItem(0)->Row, 7);
+}
+
+TEST(RowOperations, InsertingAtTheFirstRowAndPastTheEnd) {
+    TBook b;
+    b.Book.InsertRows(0, 0, 1);
+    EXPECT_EQ(b.Text(0, 0, 1), "1");
+    EXPECT_EQ(b.Formula(0, 2, 1), "A5");
+    // Cells pushed past the last row go; references to them become errors.
+    b.S(0).SetCellAsFloat(0, 65535, 7);
+    b.S(0).SetCellAsFormula(3, 0, "A65536");
+    b.Book.InsertRows(0, 65534, 2);
+    EXPECT_EQ(b.S(0).GetCellType(0, 65535), 0);
+    EXPECT_EQ(b.Formula(0, 3, 0), "#REF!");
+}
+
+TEST(RowOperations, RefusedOperationsChangeNothing) {
+    TBook b;
+    b.S(0).MergedCells().AddArea(0, 20, 1, 24);  // A21:B25
+    const std::string before = b.Text(0, 0, 22) + b.Formula(0, 2, 10) + b.Areas(b.S(0).MergedCells());
+    EXPECT_EQ(MessageOf([&] { b.Book.DeleteRows(0, 21, 22); }), "Can not change part of a merged cell");
+    EXPECT_EQ(MessageOf([&] { b.Book.InsertRows(0, 3, 0); }), "Can not insert 0 rows before row 4");
+    EXPECT_EQ(MessageOf([&] { b.Book.InsertRows(0, 3, 65534); }), "Can not insert 65534 rows before row 4");
+    EXPECT_EQ(MessageOf([&] { b.Book.DeleteRows(0, 3, 65536); }), "Invalid rows");
+    EXPECT_EQ(MessageOf([&] { b.Book.CopyRows(0, 3, 5, 0, 65534, true); }), "Invalid rows");
+    EXPECT_EQ(b.Text(0, 0, 22) + b.Formula(0, 2, 10) + b.Areas(b.S(0).MergedCells()), before);
+    // Deleting a merged area whole, or its rows below the first, is allowed.
+    b.Book.DeleteRows(0, 22, 24);
+    EXPECT_EQ(b.Areas(b.S(0).MergedCells()), "3:5-4:6 0:20-1:21 ");
+}
+
+TEST(RowOperations, RemovedCellsGiveTheirStringsBack) {
+    TBook b;
+    TSST2& sst = b.Book.Sheets().SST();
+    b.S(0).SetCellAsString(4, 30, u"only here");
+    const int count = sst.UniqueCount();
+    b.Book.DeleteRows(0, 30, 30);
+    b.Book.InsertRows(0, 0, 3);
+    EXPECT_LT(sst.UniqueCount(), count);
+}
+
+// CopyCells: a table of copies of A1:C4 and what the destination holds after.
+TEST(CellCopies, OptionsDecideWhatIsCopiedAndHowFormulasMove) {
+    struct Case {
+        uint32_t options;
+        int destCol, destRow;
+        int col, row;  // a cell of the destination
+        const char* text;
+        const char* formula;  // of destination C1's copy
+    } cases[] = {
+        {TTabrix2::ccHostCopy, 4, 10, 4, 10, "1", "E14"},
+        {TTabrix2::ccCells, 4, 10, 4, 10, "1", "A4"},
+        {TTabrix2::ccCells | TTabrix2::ccAdjustReferences | TTabrix2::ccKeepRows, 4, 10, 4, 10, "1", "E4"},
+        {TTabrix2::ccCells | TTabrix2::ccAdjustReferences | TTabrix2::ccMoveAbsolute, 4, 10, 4, 10, "1", "E14"},
+        {TTabrix2::ccHostCopy & ~TTabrix2::ccCells, 4, 10, 4, 10, "", ""},
+    };
+    for (const Case& c : cases) {
+        TBook b;
+        b.Book.CopyCells(0, 0, 0, 2, 3, 0, c.destCol, c.destRow, c.options);
+        EXPECT_EQ(b.Text(0, c.col, c.row), c.text) << c.options;
+        if (*c.formula) EXPECT_EQ(b.Formula(0, c.destCol + 2, c.destRow), c.formula) << c.options;
+        else EXPECT_EQ(b.S(0).GetCellType(c.destCol + 2, c.destRow), 0);
+    }
+    TBook b;
+    b.Book.CopyCells(0, 2, 1, 2, 1, 0, 3, 1, TTabrix2::ccHostCopy | TTabrix2::ccMoveAbsolute);
+    EXPECT_EQ(b.Formula(0, 3, 1), "$B$4*2");
+}
+
+TEST(CellCopies, OverlappingCopiesTakeTheSourceFirst) {
+    TBook b;
+    b.Book.CopyCells(0, 0, 0, 1, 1, 0, 1, 1, TTabrix2::ccHostCopy);  // A1:B2 to B2
+    EXPECT_EQ(b.Text(0, 1, 1), "1");
+    EXPECT_EQ(b.Formula(0, 2, 1), "$A$4*2");  // B1 is empty: C2 keeps its own cell
+    EXPECT_EQ(b.Text(0, 1, 2), "2");
+    // Onto itself: nothing changes.
+    b.Book.CopyCells(0, 2, 0, 2, 0, 0, 2, 0, TTabrix2::ccHostCopy);
+    EXPECT_EQ(b.Formula(0, 2, 0), "A4");
+}
+
+TEST(CellCopies, CellsPastTheSheetAreDropped) {
+    TBook b;
+    b.Book.CopyCells(0, 0, 0, 2, 3, 0, 254, 65534, TTabrix2::ccHostCopy);
+    EXPECT_EQ(b.Text(0, 254, 65534), "1");
+    EXPECT_EQ(b.Text(0, 254, 65535), "2");
+    EXPECT_EQ(b.S(0).GetCellType(0, 0), ckFloat);  // nothing wrapped onto the first row
+    EXPECT_EQ(b.Text(0, 0, 0), "1");
+    EXPECT_EQ(b.S(0).GetCellType(0, 1), ckFloat);
+    EXPECT_EQ(b.Text(0, 1, 0), "");
+}
+
+TEST(CellCopies, SheetObjectsFollowToAnotherSheetAndOnTheSame) {
+    TBook b;
+    b.Book.CopyCells(0, 3, 5, 7, 6, 1, 3, 20, TTabrix2::ccHostCopy);  // D6:H7 to Other!D21
+    EXPECT_EQ(b.Areas(b.S(1).MergedCells()), "3:20-4:21 ");
+    EXPECT_EQ(b.Areas(b.S(1).Validations().GetItem(0).Areas), "5:20-5:21 ");
+    EXPECT_EQ(b.Areas(b.S(1).ConditionalFormats().GetItem(0).Areas), "6:20-6:21 ");
+    b.Book.CopyCells(0, 3, 5, 7, 6, 0, 3, 30, TTabrix2::ccHostCopy);
+    EXPECT_EQ(b.Areas(b.S(0).MergedCells()), "3:5-4:6 3:30-4:31 ");
+    // A second copy onto the same place replaces the merged area instead of doubling it.
+    b.Book.CopyCells(0, 3, 5, 7, 6, 0, 3, 30, TTabrix2::ccHostCopy);
+    EXPECT_EQ(b.Areas(b.S(0).MergedCells()), "3:5-4:6 3:30-4:31 ");
+    EXPECT_EQ(MessageOf([&] { b.Book.CopyCells(0, 0, 0, 0, 0, 0, 4, 31, TTabrix2::ccHostCopy); }),
+              "Can not change part of a merged cell");
+}
+
+TEST(RowCopies, CopyRowsCopiesRowSettingsAndCells) {
+    TBook b;
+    b.S(0).Rows().InsertRows(3, 1);  // a row object for row 4 ...
+    b.S(0).Rows().FindRow(3)->Height = 600;
+    b.Book.CopyRows(0, 3, 3, 0, 40, true);
+    EXPECT_EQ(b.S(0).Rows().FindRow(40)->Height, 600);
+    EXPECT_EQ(b.Formula(0, 2, 40), "A40");
+    b.Book.CopyRows(0, 3, 3, 1, 2, false);
+    EXPECT_EQ(b.S(1).Rows().FindRow(2)->Height, 600);
+    EXPECT_EQ(b.S(1).GetCellType(2, 2), 0);
+}
+
+}  // namespace
+}  // namespace xls
