@@ -72,12 +72,15 @@ void HostRecord::SetDouble(size_t offset, double value) {
 }
 
 std::string HostRecord::TextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {
-    int32_t count = Int32(countOffset);
+    return ArrayText(arrayOffset, arraySize, Int32(countOffset));
+}
+
+std::string HostRecord::ArrayText(size_t arrayOffset, size_t arraySize, int64_t maxChars) const {
     CheckField(arrayOffset, arraySize);
-    if (count <= 0) return {};
+    if (maxChars <= 0) return {};
     const char* begin = reinterpret_cast<const char*>(bytes_.data() + arrayOffset);
     size_t length = std::find(begin, begin + arraySize, '\0') - begin;
-    return std::string(begin, std::min<size_t>(length, size_t(count)));
+    return std::string(begin, std::min<size_t>(length, size_t(maxChars)));
 }
 
 std::u16string HostRecord::WideTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {

@@ -36,6 +36,9 @@ public:
     // none), cut to the count at countOffset when that is smaller; a count of 0 or less
     // gives the empty text.
     std::string TextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const;
+    // The array's characters up to its first NUL, at most maxChars of them (none for 0 or
+    // less).
+    std::string ArrayText(size_t arrayOffset, size_t arraySize, int64_t maxChars) const;
     // The same text converted to UTF-16 with the calling thread's ANSI code page.
     std::u16string WideTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const;
 

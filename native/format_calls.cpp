@@ -1,37 +1,181 @@
 // Formatting one cell, and the page header and footer of a sheet.
+#include <array>
+
+#include "engine/model/cell_formats.h"
+#include "engine/model/fonts.h"
+#include "engine/model/palette.h"
+#include "engine/workbook/tabrix.h"
+#include "native/cell_position.h"
+#include "host/export_frame.h"
 #include "host/exports.h"
-#include "native/workbook_call.h"
+#include "host/host_record.h"
+#include "native/native_state.h"
+#include "host/parse_codes.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/format.h"
 
 using namespace xls;
 
+namespace {
+
+// What a header or footer record holds (BIFF8 characters; BIFF5 has a 1-byte count).
+constexpr size_t kMaxHeaderLength = 255;
+constexpr size_t kFontNameLimit = 31;
+constexpr int32_t kMinFontSize = 1, kMaxFontSize = 409;
+
+// The sheet of a format call, checked. Record: 2 Sheet, 6 Column, 10 Row.
+struct FormatCall {
+    HostRecord& Record;
+    TSheet& Sheet;
+    int32_t Col;
+    int32_t Row;
+
+    // The cell to format; an empty text cell is written first where there is none.
+    TCell& Cell() {
+        if (Sheet.GetCellType(Col, Row) == 0) Sheet.SetCellAsString(Col, Row, u"");
+        return *Sheet.GetCell(Col, Row);
+    }
+};
+
+template <class Work>
+int32_t FormatExport(ExportId id, void* record, int32_t sizeMinus1, Work&& work) noexcept {
+    return RunExport(id, [&] {
+        HostRecord r(record, sizeMinus1, RecordSize(id));
+        TTabrix2& book = OpenWorkbook();
+        CellPosition p = ReadCellPosition(r);
+        CheckListIndex(int64_t(p.Sheet) - 1, book.Sheets().Count());
+        FormatCall call{r, *book.Sheets().GetItem(p.Sheet - 1), p.Col, p.Row};
+        work(call);
+        return 0;
+    });
+}
+
+// Red, Green and Blue at 14, 18 and 22, joined as the record gives them (a channel above
+// 255 spills into the next), and the palette entry nearest to that colour.
+TExcelColor ColourIn(const HostRecord& r) {
+    const uint32_t colour = uint32_t(r.Int32(14)) + 256u * uint32_t(r.Int32(18)) + 65536u * uint32_t(r.Int32(22));
+    return ClosestPaletteIndex(colour);
+}
+
+// The codes of FontFormat and Border: Count at 14, the code text at 18; byte i of the
+// block is code i, the bytes not passed 0.
+template <size_t N>
+std::array<uint8_t, N> CodesIn(const HostRecord& r, size_t arraySize) {
+    std::array<uint8_t, N> block{};
+    const int32_t count = r.Int32(14);
+    // A count beyond the block reads past the text and fails on the empty code.
+    ParseCodes(count, r.ArrayText(18, arraySize, 3 * int64_t(count)), block);
+    return block;
+}
+
+// Header and Footer: 2 Sheet, 6 Position (1 left, 2 centre, 3 right), 10 TextLen, 14 Text[256].
+int32_t PageText(ExportId id, void* record, int32_t sizeMinus1, bool header) noexcept {
+    return RunExport(id, [&] {
+        HostRecord r(record, sizeMinus1, RecordSize(id));
+        TTabrix2& book = OpenWorkbook();
+        static const char* const kSections[] = {"&L", "&C", "&R"};
+        const int32_t position = r.Int32(6);
+        if (position < 1 || position > 3) return 0;
+        CheckListIndex(int64_t(r.Int32(2)) - 1, book.Sheets().Count());
+        const std::u16string text = AnsiToWide(std::string(kSections[position - 1]) + r.TextIn(10, 14, 256));
+        if (text.size() > kMaxHeaderLength)
+            throw Exception(Format("A %s holds at most %d characters", header ? "header" : "footer", int(kMaxHeaderLength)));
+        TPrintSettings& print = book.Sheets().GetItem(r.Int32(2) - 1)->PrintSettings();
+        (header ? print.Header : print.Footer) = text;
+        return 0;
+    });
+}
+
+}  // namespace
+
+// Record: 14 Size (points), 18 NameLen, 22 Name[256].
 ORV2_API int32_t ORV2_CALL FontSizeName(void* record, int32_t sizeMinus1) noexcept {
-    return WorkbookCallWithoutEngine(ExportId::FontSizeName, record, sizeMinus1);
+    return FormatExport(ExportId::FontSizeName, record, sizeMinus1, [](FormatCall& c) {
+        const std::u16string name = c.Record.WideTextIn(18, 22, 256);
+        const int32_t size = c.Record.Int32(14);
+        if (name.size() > kFontNameLimit)
+            throw Exception(Format("A font name holds at most %d characters", int(kFontNameLimit)));
+        if (size < kMinFontSize || size > kMaxFontSize)
+            throw Exception(Format("Font size %d is outside %d to %d points", size, kMinFontSize, kMaxFontSize));
+        TCell& cell = c.Cell();
+        cell.SetFontName(name);
+        cell.SetFontSize(size);
+    });
 }
 
+// Record: 14 Red, 18 Green, 22 Blue.
 ORV2_API int32_t ORV2_CALL FontColor(void* record, int32_t sizeMinus1) noexcept {
-    return WorkbookCallWithoutEngine(ExportId::FontColor, record, sizeMinus1);
+    return FormatExport(ExportId::FontColor, record, sizeMinus1,
+                        [](FormatCall& c) { c.Cell().SetFontColor(ColourIn(c.Record)); });
 }
 
+// Record: 14 Red, 18 Green, 22 Blue; the cell gets a solid fill of that colour.
 ORV2_API int32_t ORV2_CALL BackgroundColor(void* record, int32_t sizeMinus1) noexcept {
-    return WorkbookCallWithoutEngine(ExportId::BackgroundColor, record, sizeMinus1);
+    return FormatExport(ExportId::BackgroundColor, record, sizeMinus1,
+                        [](FormatCall& c) { c.Cell().SetFillPatternForeColor(ColourIn(c.Record)); });
 }
 
+// Record: 14 Count (at most 6), 18 Codes[18]: bold, italic, underline, strikeout,
+// superscript, subscript. Any value other than 0 switches bold, italic and strikeout on.
 ORV2_API int32_t ORV2_CALL FontFormat(void* record, int32_t sizeMinus1) noexcept {
-    return WorkbookCallWithoutEngine(ExportId::FontFormat, record, sizeMinus1);
+    return FormatExport(ExportId::FontFormat, record, sizeMinus1, [](FormatCall& c) {
+        TCell& cell = c.Cell();
+        if (c.Record.Int32(14) <= 0) return;
+        const std::array<uint8_t, 6> flags = CodesIn<6>(c.Record, 18);
+        TXFontStyles style = 0;
+        if (flags[0]) style |= StyleBit(xfsBold);
+        if (flags[1]) style |= StyleBit(xfsItalic);
+        if (flags[3]) style |= StyleBit(xfsStrikeOut);
+        const TXSubSuperscript script = flags[4] == 1 ? xssSuperscript : flags[5] == 1 ? xssSubscript : xssNone;
+        cell.SetFontStyle(style);
+        cell.SetFontSubSuperScript(script);
+        cell.SetFontUnderline(flags[2] == 1 ? xulSingle : xulNone);
+    });
 }
 
+// Record: 14 Horizontal (1 left, 2 centre, 3 right, 4 justify), 18 Vertical (1 top,
+// 2 centre, 3 bottom); other values leave that alignment.
 ORV2_API int32_t ORV2_CALL Align(void* record, int32_t sizeMinus1) noexcept {
-    return WorkbookCallWithoutEngine(ExportId::Align, record, sizeMinus1);
+    return FormatExport(ExportId::Align, record, sizeMinus1, [](FormatCall& c) {
+        TCell& cell = c.Cell();
+        static const uint8_t kHorizontal[] = {1, 2, 3, 5};
+        static const uint8_t kVertical[] = {0, 1, 2};
+        const int32_t h = c.Record.Int32(14), v = c.Record.Int32(18);
+        if (h >= 1 && h <= 4) cell.SetHorizAlignment(kHorizontal[h - 1]);
+        if (v >= 1 && v <= 3) cell.SetVertAlignment(kVertical[v - 1]);
+    });
 }
 
+// Record: 14 Count (at most 20), 18 Codes[60]: the bytes LeftOn, RightOn, TopOn, BottomOn,
+// then LeftStyle, RightStyle, TopStyle, BottomStyle as 32-bit numbers (1 thin, 2 medium,
+// 3 thick). A side switched on with another style is drawn thin.
 ORV2_API int32_t ORV2_CALL Border(void* record, int32_t sizeMinus1) noexcept {
-    return WorkbookCallWithoutEngine(ExportId::Border, record, sizeMinus1);
+    return FormatExport(ExportId::Border, record, sizeMinus1, [](FormatCall& c) {
+        TCell& cell = c.Cell();
+        if (c.Record.Int32(14) <= 0) return;
+        const std::array<uint8_t, 20> flags = CodesIn<20>(c.Record, 60);
+        TCellBorderStyle styles[4];
+        for (int side = 0; side < 4; ++side) {
+            const size_t at = 4 + 4 * size_t(side);
+            const uint32_t style = uint32_t(flags[at]) | uint32_t(flags[at + 1]) << 8 | uint32_t(flags[at + 2]) << 16 |
+                                   uint32_t(flags[at + 3]) << 24;
+            styles[side] = flags[size_t(side)] != 1 ? cbsNone
+                           : style == 2             ? cbsMedium
+                           : style == 3             ? cbsThick
+                                                    : cbsThin;
+        }
+        cell.SetBorderLeftStyle(styles[0]);
+        cell.SetBorderRightStyle(styles[1]);
+        cell.SetBorderTopStyle(styles[2]);
+        cell.SetBorderBottomStyle(styles[3]);
+    });
 }
 
 ORV2_API int32_t ORV2_CALL Header(void* record, int32_t sizeMinus1) noexcept {
-    return WorkbookCallWithoutEngine(ExportId::Header, record, sizeMinus1);
+    return PageText(ExportId::Header, record, sizeMinus1, true);
 }
 
 ORV2_API int32_t ORV2_CALL Footer(void* record, int32_t sizeMinus1) noexcept {
-    return WorkbookCallWithoutEngine(ExportId::Footer, record, sizeMinus1);
+    return PageText(ExportId::Footer, record, sizeMinus1, false);
 }
