@@ -1,6 +1,7 @@
 /* A host program: loads the library, asks its version, chooses English messages,
- * creates a new blank workbook file, opens it, writes a value of every kind, saves and
- * closes it, then opens it again and reads every value back.
+ * creates a new blank workbook file, opens it, writes a value of every kind, adds a
+ * second sheet that it fills, searches, reshapes with row calls, names and formats,
+ * saves and closes it, then opens it again and reads every value back.
  *
  * Usage: example_host LIBRARY FILE (libORV2XLS.so, or ORV2XLS.dll on Windows)
  *
@@ -86,14 +87,18 @@ static int call(const char* name, uint8_t* record, size_t size) {
     return result;
 }
 
-static int call_plain(const char* name) {
+static int32_t call_plain_result(const char* name) {
     PlainExport f = (PlainExport)find_export(library, name);
     if (!f) {
         fprintf(stderr, "The library has no export %s.\n", name);
         ++failures;
-        return 1;
+        return -1;
     }
-    int32_t result = f();
+    return f();
+}
+
+static int call_plain(const char* name) {
+    int32_t result = call_plain_result(name);
     if (result != 0) ++failures;
     return result;
 }
@@ -107,10 +112,18 @@ static int file_call(const char* name, const char* path) {
 }
 
 /* The first 14 bytes of every cell record: a 2-byte field, sheet, column, row. */
-static void cell(uint8_t* record, int32_t column, int32_t row) {
-    put_int32(record, 2, 1);
+static void sheet_cell(uint8_t* record, int32_t sheet, int32_t column, int32_t row) {
+    put_int32(record, 2, sheet);
     put_int32(record, 6, column);
     put_int32(record, 10, row);
+}
+
+static void cell(uint8_t* record, int32_t column, int32_t row) { sheet_cell(record, 1, column, row); }
+
+/* A text field: int32 length, then the characters. */
+static void put_text(uint8_t* record, size_t count_at, size_t text_at, const char* text) {
+    put_int32(record, count_at, (int32_t)strlen(text));
+    memcpy(record + text_at, text, strlen(text));
 }
 
 /* Text writes: int32 length at 14, the characters at 18 (256 or 32767 of them). */
@@ -189,6 +202,110 @@ static void write_values(void) {
     call("CellWriteBoolean", boolean, sizeof boolean);
 }
 
+/* Three codes of three digits each switch bold, italic and underline (FontFormat); the
+ * Border codes are the four sides' switches, then each side's style as four bytes. */
+static void format_title(int32_t sheet) {
+    uint8_t font[278] = {0}; /* 14 size in points, 18 name length, 22 name */
+    sheet_cell(font, sheet, 1, 1);
+    put_int32(font, 14, 14);
+    put_text(font, 18, 22, "Arial");
+    call("FontSizeName", font, sizeof font);
+
+    uint8_t colour[26] = {0}; /* 14 red, 18 green, 22 blue: the nearest palette colour */
+    sheet_cell(colour, sheet, 1, 1);
+    put_int32(colour, 14, 192);
+    call("FontColor", colour, sizeof colour);
+    put_int32(colour, 14, 255);
+    put_int32(colour, 18, 255);
+    call("BackgroundColor", colour, sizeof colour);
+
+    uint8_t align[22] = {0}; /* 14 horizontal (2 centre), 18 vertical (2 centre) */
+    sheet_cell(align, sheet, 1, 1);
+    put_int32(align, 14, 2);
+    put_int32(align, 18, 2);
+    call("Align", align, sizeof align);
+
+    uint8_t style[36] = {0}; /* 14 number of codes, 18 the codes */
+    sheet_cell(style, sheet, 1, 1);
+    put_text(style, 14, 18, "001000001");
+    put_int32(style, 14, 3);
+    call("FontFormat", style, sizeof style);
+
+    uint8_t border[78] = {0}; /* a medium bottom line */
+    sheet_cell(border, sheet, 1, 1);
+    put_text(border, 14, 18, "000000000001000000000000000000000000000000000000002000000000");
+    put_int32(border, 14, 20);
+    call("Border", border, sizeof border);
+}
+
+static void page_text(const char* name, int32_t sheet, int32_t position, const char* text) {
+    uint8_t record[270] = {0}; /* 2 sheet, 6 position (1 left, 2 centre, 3 right), 10 length, 14 text */
+    put_int32(record, 2, sheet);
+    put_int32(record, 6, position);
+    put_text(record, 10, 14, text);
+    call(name, record, sizeof record);
+}
+
+static void write_sheet_text(int32_t sheet, int32_t column, int32_t row, const char* text) {
+    uint8_t record[274] = {0};
+    sheet_cell(record, sheet, column, row);
+    put_text(record, 14, 18, text);
+    call("CellWriteString256", record, sizeof record);
+}
+
+static void reshape(void) {
+    int32_t sheets = call_plain_result("SheetAdd"); /* the new number of sheets, 0 on failure */
+    if (sheets <= 0) {
+        ++failures;
+        return;
+    }
+    uint8_t rename[266] = {0}; /* 2 sheet, 6 name length, 10 name */
+    put_int32(rename, 2, sheets);
+    put_text(rename, 6, 10, "Fruit");
+    if (call("SheetRename", rename, sizeof rename) == 0) printf("Added sheet %d and named it Fruit.\n", sheets);
+
+    write_sheet_text(sheets, 1, 1, "Fruit");
+    write_sheet_text(sheets, 2, 1, "Price");
+    write_sheet_text(sheets, 1, 2, "apple");
+    write_sheet_text(sheets, 1, 3, "pear");
+
+    uint8_t insert[14] = {0}; /* 2 sheet, 6 row, 10 count: new rows before the row */
+    put_int32(insert, 2, sheets);
+    put_int32(insert, 6, 2);
+    put_int32(insert, 10, 1);
+    call("InsertRows", insert, sizeof insert);
+    write_sheet_text(sheets, 1, 2, "plum");
+    uint8_t copy[14] = {0}; /* 2 sheet, 6 row, 10 count: copies onto the rows below */
+    put_int32(copy, 2, sheets);
+    put_int32(copy, 6, 4);
+    put_int32(copy, 10, 2);
+    call("CopyRow", copy, sizeof copy);
+
+    uint8_t find[274] = {0}; /* 2 sheet, 6 the column found (out), 10 row, 14 length, 18 text */
+    put_int32(find, 2, sheets);
+    put_int32(find, 10, 1);
+    put_text(find, 14, 18, "Price");
+    if (call("FindColumn", find, sizeof find) == 0)
+        printf("Inserted a row before apple and copied pear twice below it; the title Price is in column %d.\n",
+               get_int32(find, 6));
+
+    uint8_t name[210] = {0}; /* 2 name length, 6 name, 106 range length, 110 range */
+    put_text(name, 2, 6, "FruitList");
+    put_text(name, 106, 110, "Fruit!$A$2:$A$6");
+    call("NamedRangeAdd", name, sizeof name);
+    uint8_t where[274] = {0}; /* 2 sheet, 6 column, 10 row (out), 14 length, 18 name */
+    put_text(where, 14, 18, "FruitList");
+    if (call("NamedCellPosition", where, sizeof where) == 0)
+        printf("Named Fruit!$A$2:$A$6 FruitList; it starts at sheet %d, column %d, row %d.\n", get_int32(where, 2),
+               get_int32(where, 6), get_int32(where, 10));
+
+    format_title(sheets);
+    page_text("Header", sheets, 2, "Fruit list");
+    page_text("Footer", sheets, 3, "Page &P");
+    printf("Formatted the title (font, colours, alignment, bold and underline, a border) and set a header and a "
+           "footer.\n");
+}
+
 static void read_values(void) {
     printf("  A1 text: %s\n", read_text("CellReadString256", 1, 1));
     printf("  A2 long text: %zu characters\n", strlen(read_text("CellReadString32k", 1, 2)));
@@ -221,6 +338,19 @@ static void read_values(void) {
     uint8_t boolean[15] = {0};
     cell(boolean, 3, 1);
     if (call("CellReadBoolean", boolean, sizeof boolean) == 0) printf("  C1 boolean: %d\n", boolean[14]);
+
+    uint8_t sheet[266] = {0}; /* 2 the sheet found (out), 6 name length, 10 name */
+    put_text(sheet, 6, 10, "Fruit");
+    if (call("FindSheet", sheet, sizeof sheet) == 0) {
+        int32_t fruit = get_int32(sheet, 2);
+        printf("  sheet Fruit is sheet %d, column A:", fruit);
+        for (int32_t row = 1; row <= 6; ++row) {
+            uint8_t text[274] = {0};
+            sheet_cell(text, fruit, 1, row);
+            printf(" %s", call("CellReadString256", text, sizeof text) == 0 ? (const char*)text + 18 : "(failed)");
+        }
+        printf("\n");
+    }
 }
 
 int main(int argc, char** argv) {
@@ -268,6 +398,7 @@ int main(int argc, char** argv) {
         write_values();
         printf("Wrote text, long text, a formula, a date and time, a date, a time, an integer, a number and a "
                "boolean.\n");
+        reshape();
         if (call_plain("FileSave") == 0) printf("Saved %s.\n", path);
         call_plain("FileClose");
     }

@@ -11,7 +11,7 @@ namespace {
 class Range : public ServerObject {
     enum : DISPID {
         kValue = 0, kFormula = 1, kColumn, kRow, kEntireRow, kCount, kFont, kInterior, kBorders,
-        kHorizontalAlignment, kVerticalAlignment
+        kHorizontalAlignment, kVerticalAlignment, kCopy, kInsert, kDelete
     };
 
 public:
@@ -24,7 +24,8 @@ protected:
                                          {u"Row", kRow},     {u"EntireRow", kEntireRow}, {u"Count", kCount},
                                          {u"Font", kFont},   {u"Interior", kInterior},   {u"Borders", kBorders},
                                          {u"HorizontalAlignment", kHorizontalAlignment},
-                                         {u"VerticalAlignment", kVerticalAlignment}};
+                                         {u"VerticalAlignment", kVerticalAlignment},
+                                         {u"Copy", kCopy},   {u"Insert", kInsert},       {u"Delete", kDelete}};
         return members;
     }
 
@@ -37,8 +38,28 @@ protected:
             args.ExpectCount(1, 1);
             return BorderObject(book_, id_, area, args.Int(0));
         }
+        if (id == kCopy) {
+            args.ExpectCount(1, 1);
+            auto* destination = dynamic_cast<Range*>(args.Object(0));
+            if (!destination || destination->book_ != book_) throw DispatchError{DISP_E_TYPEMISMATCH, 0};
+            const int target = book_->SheetById(destination->id_).Index();
+            // Whole rows take their row settings along.
+            if (WholeRows())
+                book_->Engine().CopyRows(sheet.Index(), row1_, row2_, target, destination->row1_, true);
+            else
+                book_->Engine().CopyCells(sheet.Index(), col1_, row1_, col2_, row2_, target, destination->col1_,
+                                          destination->row1_, TTabrix2::ccHostCopy);
+            return Variant();
+        }
         args.ExpectCount(0, 0);
         switch (id) {
+            // Only whole rows are inserted and deleted.
+            case kInsert:
+            case kDelete:
+                if (!WholeRows()) throw DispatchError{DISP_E_MEMBERNOTFOUND};
+                if (id == kInsert) book_->Engine().InsertRows(sheet.Index(), row1_, row2_ - row1_ + 1);
+                else book_->Engine().DeleteRows(sheet.Index(), row1_, row2_);
+                return Variant();
             case kFont: return FontObject(book_, id_, area);
             case kInterior: return InteriorObject(book_, id_, area);
             case kHorizontalAlignment: case kVerticalAlignment: {
@@ -80,6 +101,7 @@ protected:
     }
 
 private:
+    bool WholeRows() const { return col1_ == 0 && col2_ == kMaxColumns - 1; }
     bool Date1904() const { return book_->Engine().Workbook().GetDate1904(); }
 
     template <class F>

@@ -306,22 +306,15 @@ TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsReachTheFile) {
                                                 "The macro 'Unknown' is not registered with the server"}));
     shown_.clear();
 
-    // The stand-in server copies, inserts and deletes no rows or cells yet: each of these
-    // ends in its report, naming the member the server lacks.
-    EXPECT_EQ(call("CopyRow", RecordBuilder(14).I32(2, 1).I32(6, 1).I32(10, 1).Done()).first, 1);
-    EXPECT_EQ(call("CopyCell", RecordBuilder(26).I32(2, 1).I32(6, 1).I32(10, 1).I32(14, 1).I32(18, 2).I32(22, 2).Done()).first, 1);
-    EXPECT_EQ(call("InsertRows", RecordBuilder(14).I32(2, 1).I32(6, 2).I32(10, 1).Done()).first, 1);
-    EXPECT_EQ(call("DeleteRow", RecordBuilder(10).I32(2, 1).I32(6, 2).Done()).first, 1);
-    EXPECT_EQ(shown_, (std::vector<std::string>{
-                          "Error during changing rows in .XLS file. <CopyRow>\r\n\r\nMethod 'Copy' not supported by "
-                          "automation object",
-                          "Error during copy data in .XLS file. <CopyCell>\r\n\r\nMethod 'Copy' not supported by "
-                          "automation object",
-                          "Error during changing rows in .XLS file. <InsertRows>\r\n\r\nMethod 'Insert' not "
-                          "supported by automation object",
-                          "Error during changing rows in .XLS file. <DeleteRow>\r\n\r\nMethod 'Delete' not "
-                          "supported by automation object",
-                      }));
+    // The stand-in server copies, inserts and deletes rows and copies cells with the
+    // engine's operations; on a copy of the sheet, so that the rest of the report stays.
+    EXPECT_EQ(excel_.Call("SheetAdd"), 4);
+    EXPECT_EQ(call("CopyRow", RecordBuilder(14).I32(2, 4).I32(6, 1).I32(10, 1).Done()).first, 0);
+    EXPECT_EQ(call("CopyCell", RecordBuilder(26).I32(2, 4).I32(6, 1).I32(10, 1).I32(14, 4).I32(18, 2).I32(22, 2).Done()).first, 0);
+    EXPECT_EQ(call("InsertRows", RecordBuilder(14).I32(2, 4).I32(6, 2).I32(10, 1).Done()).first, 0);
+    EXPECT_EQ(call("DeleteRow", RecordBuilder(10).I32(2, 4).I32(6, 2).Done()).first, 0);
+    EXPECT_EQ(call("SheetDelete", RecordBuilder(6).I32(2, 4).Done()).first, 0);
+    EXPECT_EQ(shown_, std::vector<std::string>{});
     shown_.clear();
 
     EXPECT_EQ(excel_.Call("FileSave"), 0);

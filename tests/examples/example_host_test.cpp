@@ -41,6 +41,11 @@ TEST(ExampleHost, WritesEveryKindOfValueAndReadsItBack) {
                               " (one empty sheet \"Sheet1\").\n"
                               "Wrote text, long text, a formula, a date and time, a date, a time, an integer, a "
                               "number and a boolean.\n"
+                              "Added sheet 2 and named it Fruit.\n"
+                              "Inserted a row before apple and copied pear twice below it; the title Price is in column 2.\n"
+                              "Named Fruit!$A$2:$A$6 FruitList; it starts at sheet 2, column 1, row 2.\n"
+                              "Formatted the title (font, colours, alignment, bold and underline, a border) and set a "
+                              "header and a footer.\n"
                               "Saved " +
                               path +
                               ".\n"
@@ -53,7 +58,24 @@ TEST(ExampleHost, WritesEveryKindOfValueAndReadsItBack) {
                               "  A6 time: 12:30:15\n"
                               "  B1 integer: 42\n"
                               "  B2 number: 3.25\n"
-                              "  C1 boolean: 1\n");
+                              "  C1 boolean: 1\n"
+                              "  sheet Fruit is sheet 2, column A: Fruit plum apple pear pear pear\n");
+
+    // xlrd reads the second sheet, its name and the title's format as the example made them.
+    const std::string xlrd = testcommon::RunCommand(
+        "/usr/bin/python3 -c 'import xlrd,sys\n"
+        "b=xlrd.open_workbook(sys.argv[1],formatting_info=True)\n"
+        "s=b.sheet_by_name(\"Fruit\")\n"
+        "print(b.sheet_names(),[(n.name,n.result.text) for n in b.name_obj_list if n.result])\n"
+        "print(s.col_values(0))\n"
+        "x=b.xf_list[s.cell_xf_index(0,0)]\n"
+        "f=b.font_list[x.font_index]\n"
+        "print(f.height,f.weight,f.underline_type,x.alignment.hor_align,x.border.bottom_line_style)' '" +
+        path + "'");
+    EXPECT_EQ(xlrd,
+              "['Sheet1', 'Fruit'] [('FruitList', 'Fruit!$A$2:$A$6')]\n"
+              "['Fruit', 'plum', 'apple', 'pear', 'pear', 'pear']\n"
+              "280 700 1 2 2\n");
 
     Outcome failed = RunExample(std::string("'") + ORV2_LIB + "' '" + pattern + "/missing/x.xls'");
     EXPECT_EQ(failed.status, 1);

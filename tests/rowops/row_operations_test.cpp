@@ -239,3 +239,4 @@ TEST(RowCopies, CopyRowsCopiesRowSettingsAndCells) {
 
 }  // namespace
 }  // namespace xls
+
