@@ -375,5 +375,30 @@ TEST_F(SheetFormatCallsTest, OutsideProgramsReadWhatTheExportsMade) {
     EXPECT_NE(xml.find("<gnm:Footer Left=\"\" Middle=\"\" Right=\"Page &amp;[PAGE]\"/>"), std::string::npos) << xml;
 }
 
+// A name that sorts before the others, added to a workbook whose formulas use names: the
+// formulas still name what they named (SheetJS reads the formula texts, xlrd the names).
+TEST_F(SheetFormatCallsTest, FormulasKeepTheirNamesWhenANameIsAdded) {
+    Book().Filename = Utf8ToWide(std::string(ORV2_CORPUS) + "/xlrd/formula_test_names.xls");
+    Book().Read();
+    R add = R(210).T(2, 6, "AAAFirst").T(106, 110, "Sheet1!$A$1");
+    ASSERT_EQ(Call(NamedRangeAdd, add), 0);
+    const std::string dir = testcommon::FreshDir("names_added");
+    Book().Filename = Utf8ToWide(dir + "/added.xls");
+    Book().Write();
+    const std::string js = "const X=require(\"xlsx\");const out=[];for(const f of process.argv.slice(1)){"
+                           "const ws=X.readFile(f).Sheets.Sheet1;const c=[];"
+                           "for(const k in ws)if(k[0]!=\"!\"&&ws[k].f)c.push(k+\"=\"+ws[k].f);out.push(c.join(\" \"))}"
+                           "console.log(out[0]===out[1]?\"same \"+out[0].split(\" \").length:out.join(\"\\n\"))";
+    const std::string original = std::string(ORV2_CORPUS) + "/xlrd/formula_test_names.xls";
+    const std::string shown = testcommon::RunCommand("cd '" + std::string(ORV2_ROOT) + "/tests/js' && node -e '" + js +
+                                                     "' '" + original + "' '" + dir + "/added.xls'");
+    EXPECT_EQ(shown.substr(0, 5), "same ") << shown;
+    const std::string names = testcommon::RunCommand(
+        "/usr/bin/python3 -c 'import xlrd,sys\nprint(sorted(n.name for n in xlrd.open_workbook(sys.argv[1]).name_obj_list))' '" +
+        dir + "/added.xls'");
+    EXPECT_NE(names.find("AAAFirst"), std::string::npos) << names;
+    EXPECT_NE(names.find("singlesum"), std::string::npos) << names;
+}
+
 }  // namespace
 }  // namespace xls
