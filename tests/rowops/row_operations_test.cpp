@@ -240,3 +240,58 @@ TEST(RowCopies, CopyRowsCopiesRowSettingsAndCells) {
 }  // namespace
 }  // namespace xls
 
+
+namespace xls {
+namespace {
+
+// An array formula over B2:B3 ({=A2:A3*2}), as the reader stores it: each member points
+// at the first cell, and carries the ARRAY record (range, options, shared tokens).
+void PutArray(TSheet& sheet) {
+    const uint8_t block[] = {1, 0, 2, 0, 1, 1, 0, 0, 0, 0, 0, 0, 13, 0,
+                             0x65, 1, 0, 2, 0, 0, 0xC0, 0, 0xC0, 0x1E, 2, 0, 0x05};
+    const uint8_t tokens[] = {0x01, 1, 0, 1, 0};
+    const uint8_t result[8] = {};
+    for (int row = 1; row <= 2; ++row)
+        sheet.SetArrayFormulaCell(1, row, row == 1 ? 0 : 1, int32_t(sizeof block), block, result, 5, 5, tokens, 15);
+}
+
+TEST(RowOperations, ArrayFormulasMoveWholeOrRefuse) {
+    TTabrix2 book;
+    TSheet& s = *book.Sheets().GetItem(0);
+    PutArray(s);
+    EXPECT_EQ(s.GetCellAsFormula(1, 1), "A2:A3*2");
+    book.InsertRows(0, 0, 1);
+    ASSERT_EQ(s.GetCellType(1, 2), ckArrayFormula);
+    EXPECT_EQ(s.GetCellAsFormula(1, 3), "A3:A4*2");
+    const auto& moved = static_cast<const TArrayFormulaCell&>(*s.GetCell(1, 3));
+    EXPECT_EQ(moved.Tokens()[1], 2);         // the member points at the moved first cell
+    EXPECT_EQ(moved.ArrayBlock()[0], 2);     // the range starts there
+    EXPECT_EQ(moved.ArrayBlock()[2], 3);
+    EXPECT_EQ(testcommon::MessageOf([&] { book.InsertRows(0, 3, 1); }), "Can not change part of an array formula");
+    EXPECT_EQ(testcommon::MessageOf([&] { book.DeleteRows(0, 3, 5); }), "Can not change part of an array formula");
+    EXPECT_EQ(s.GetCellAsFormula(1, 3), "A3:A4*2");
+    // A copy of one member stands alone as a plain formula.
+    book.CopyCells(0, 1, 2, 1, 2, 0, 4, 10, TTabrix2::ccHostCopy);
+    EXPECT_EQ(s.GetCellType(4, 10), ckNumberFormula);
+    EXPECT_EQ(s.GetCellAsFormula(4, 10), "D11:D12*2");
+    book.DeleteRows(0, 2, 3);  // the whole array goes
+    EXPECT_EQ(s.GetCellType(1, 2), 0);
+}
+
+TEST(RowOperations, OlderWorkbooksWithFormulasKeepTheirRows) {
+    TTabrix2 book;
+    TSheet& s = *book.Sheets().GetItem(0);
+    s.SetCellAsFormula(0, 0, "B2");
+    s.SetCellAsFloat(1, 1, 3);
+    book.SetVersion(xvExcel50);
+    const std::string message = "Rows of a workbook with formulas can be inserted and deleted only in Excel 97 workbooks";
+    EXPECT_EQ(testcommon::MessageOf([&] { book.InsertRows(0, 1, 1); }), message);
+    EXPECT_EQ(testcommon::MessageOf([&] { book.DeleteRows(0, 0, 0); }), message);
+    EXPECT_EQ(s.GetCellAsFloat(1, 1), 3);
+    s.DeleteCell(0, 0);
+    book.InsertRows(0, 1, 1);
+    EXPECT_EQ(s.GetCellAsFloat(1, 2), 3);
+}
+
+}  // namespace
+}  // namespace xls
