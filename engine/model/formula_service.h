@@ -48,7 +48,9 @@ public:
     // References of the tokens of a formula on the sheet whose rows move: rows inserted at
     // row (delta > 0) or deleted (delta < 0: rows row .. row - delta - 1). A reference into
     // deleted rows or pushed past the last row becomes its error form. Damaged tokens raise.
-    virtual void AdjustRows(uint8_t* tokens, int length, int row, int delta) = 0;
+    // With fromFirstCell the relative references hold offsets from the sheet's first cell
+    // (the formulas of validations and conditional formats), which move as places do.
+    virtual void AdjustRows(uint8_t* tokens, int length, int row, int delta, bool fromFirstCell) = 0;
     // Names and the 3-D references of every formula to the sheet follow its rows.
     virtual void InsertRows(int sheet, int row, int count) = 0;
     virtual void DeleteRows(int sheet, int firstRow, int lastRow) = 0;

@@ -33,6 +33,21 @@ bool ArrayRows(const TArrayFormulaCell& cell, int& first, int& last) {
     return true;
 }
 
+// Areas of validations and conditional formats: one that spans the change grows or
+// shrinks with it, one wholly in deleted rows goes.
+void MoveAreaRows(TBaseCellAreas& areas, int row, int delta) {
+    for (int i = areas.Count() - 1; i >= 0; --i) {
+        TCellArea& area = areas.GetItem(i);
+        int first = area.Row1, last = area.Row2;
+        if (!MoveRowSpan(first, last, row, delta)) {
+            areas.Remove(i);
+            continue;
+        }
+        area.Row1 = uint16_t(first);
+        area.Row2 = uint16_t(last);
+    }
+}
+
 }  // namespace
 
 struct TSheet::TMovedFormula {
@@ -91,9 +106,9 @@ std::vector<TSheet::TMovedFormula> TSheet::MovedFormulas(int row, int delta) {
                 SetU16(m.ArrayBlock.data() + 2, uint16_t(std::max(0, MovedRow(last, row, delta))));
             }
             if (m.ArrayBlock.size() >= 14)
-                formulas.AdjustRows(m.ArrayBlock.data() + 14, array->ArrayFormulaSize(), row, delta);
+                formulas.AdjustRows(m.ArrayBlock.data() + 14, array->ArrayFormulaSize(), row, delta, false);
         } else {
-            formulas.AdjustRows(m.Tokens.data(), length, row, delta);
+            formulas.AdjustRows(m.Tokens.data(), length, row, delta, false);
         }
         moved.push_back(std::move(m));
     }
@@ -108,7 +123,7 @@ std::vector<std::function<void()>> TSheet::MovedObjectFormulas(int row, int delt
         for (int i = 0; i < 2; ++i) {
             std::vector<uint8_t> tokens = dv.Formula(i).Tokens;
             if (tokens.empty()) continue;
-            formulas.AdjustRows(tokens.data(), int(tokens.size()), row, delta);
+            formulas.AdjustRows(tokens.data(), int(tokens.size()), row, delta, true);
             if (tokens != dv.Formula(i).Tokens) changes.push_back([&dv, i, tokens] { dv.SetFormulaTokens(i, tokens); });
         }
     }
@@ -118,7 +133,7 @@ std::vector<std::function<void()>> TSheet::MovedObjectFormulas(int row, int delt
                 std::vector<uint8_t>& stored = conditionalFormats_->GetItem(c).Condition(k).Formula(i).Tokens;
                 std::vector<uint8_t> tokens = stored;
                 if (tokens.empty()) continue;
-                formulas.AdjustRows(tokens.data(), int(tokens.size()), row, delta);
+                formulas.AdjustRows(tokens.data(), int(tokens.size()), row, delta, true);
                 if (tokens != stored) changes.push_back([&stored, tokens] { stored = tokens; });
             }
     return changes;
@@ -149,8 +164,9 @@ void TSheet::MoveSheetParts(int row, int delta) {
     const int from = delta > 0 ? row : row - delta;
     const TRect below{0, from, 255, kLastRow};
     drawing_->MoveShapesInArea(0, from, 255, kLastRow, 0, from + delta);
-    validations_->MoveAll(below, 0, from + delta);
-    conditionalFormats_->MoveAll(below, 0, from + delta);
+    for (int i = 0; i < validations_->Count(); ++i) MoveAreaRows(validations_->GetItem(i).Areas, row, delta);
+    for (int i = 0; i < conditionalFormats_->Count(); ++i)
+        MoveAreaRows(conditionalFormats_->GetItem(i).Areas, row, delta);
     mergedCells_->Move(below, 0, delta);
     hyperlinks_->MoveRows(row, delta);
     printSettings_->MovePagebreakRows(row, delta);
@@ -205,7 +221,13 @@ void TSheet::DeleteRows(int row1, int row2) {
     std::vector<std::function<void()>> objectFormulas = MovedObjectFormulas(row1, -count);
 
     rows_->DeleteRows(row1, row2);
-    DeleteCells(0, row1, 255, row2);
+    // The cells, merged areas and shapes of the rows go; validations and conditional
+    // formats shrink with their rows below.
+    std::vector<CellKey> keys;
+    cells_.KeysInArea(0, row1, 255, row2, keys);
+    for (CellKey key : keys) cells_.Delete(key);
+    mergedCells_->Delete(TRect{0, row1, 255, row2});
+    drawing_->DeleteShapesInArea(0, row1, 255, row2);
     for (TMovedFormula& m : moved) {
         m.Cell->SetTokens(m.Tokens.data(), int32_t(m.Tokens.size()), m.Cell->FormulaLength());
         if (auto* array = dynamic_cast<TArrayFormulaCell*>(m.Cell)) array->MutableArrayBlock() = std::move(m.ArrayBlock);

@@ -2,6 +2,7 @@
 
 #include "engine/drawing/sheet_drawing_parts.h"
 #include "engine/formula/formula_handler.h"
+#include "engine/formula/ptg.h"
 #include "engine/formula/token_walkers.h"
 #include "engine/workbook/calc_book.h"
 #include "engine/workbook/formula_handler_cells.h"
@@ -78,8 +79,34 @@ public:
         // A BIFF5 workbook's names and 3-D references are its raw records and tokens.
         if (handler_.GetVersion() == xvExcel50) Biff5SheetDeleted(handler_, owner_, position);
     }
-    void AdjustRows(uint8_t* tokens, int length, int row, int delta) override {
-        xls::AdjustRowCol(tokens, length, 255, row, 0, delta);
+    void AdjustRows(uint8_t* tokens, int length, int row, int delta, bool fromFirstCell) override {
+        if (!fromFirstCell) {
+            xls::AdjustRowCol(tokens, length, 255, row, 0, delta);
+            return;
+        }
+        // Offsets from A1 are places: the tokens are walked as plain references and then
+        // given their offset form back.
+        std::vector<int> offsets;
+        for (int pos = 0; pos < length;) {
+            const int size = FormulaTokenSize(true, tokens + pos, length - pos);
+            if (size < 0) break;  // AdjustRowCol names the unknown token
+            const uint8_t id = tokens[pos];
+            if (id >= 0x20 && id < 0x80 && ((id & 0x1F) == ptgRefN || (id & 0x1F) == ptgAreaN)) {
+                offsets.push_back(pos);
+                tokens[pos] = uint8_t(id - (ptgRefN - ptgRef));
+            }
+            pos += size;
+        }
+        try {
+            xls::AdjustRowCol(tokens, length, 255, row, 0, delta);
+        } catch (...) {
+            for (int pos : offsets) tokens[pos] = uint8_t(tokens[pos] + (ptgRefN - ptgRef));
+            throw;
+        }
+        // A reference that became an error keeps its error form.
+        for (int pos : offsets)
+            if ((tokens[pos] & 0x1F) == ptgRef || (tokens[pos] & 0x1F) == ptgArea)
+                tokens[pos] = uint8_t(tokens[pos] + (ptgRefN - ptgRef));
     }
     void InsertRows(int sheet, int row, int count) override {
         sheet = owner_.SheetPosition(sheet);

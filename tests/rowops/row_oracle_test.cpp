@@ -25,22 +25,26 @@ std::string Save(TTabrix2& book, const std::string& path) {
     return path;
 }
 
-std::string Compare(const std::string& original, const std::string& edited, int sheet, int row, int count) {
+std::string Compare(const std::string& original, const std::string& edited, int sheet, int row, int count,
+                    bool objects) {
     return RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/rowops/shifted_compare.py '" + original +
                       "' '" + edited + "' " + std::to_string(sheet) + " " + std::to_string(row) + " " +
-                      std::to_string(count));
+                      std::to_string(count) + (objects ? " objects" : ""));
 }
 
-// Three rows inserted before row 3 of the first sheet, then deleted again: the first copy
-// holds everything three rows lower from there, the second the workbook as it was.
-void InsertAndDelete(TTabrix2& book, const std::string& dir, const std::string& name) {
+// Three rows inserted before a row of the first sheet, then deleted again: the first copy
+// holds everything three rows lower from there, the second the workbook as it was. With
+// objects, Gnumeric's merged areas, validations, conditions and hyperlinks are compared too.
+void InsertAndDelete(TTabrix2& book, const std::string& dir, const std::string& name, int row = 2,
+                     bool objects = false) {
+    const std::string ok = objects ? "xlrd ok\ngnumeric ok\nobjects ok\n" : "xlrd ok\ngnumeric ok\n";
     const std::string before = Save(book, dir + "/" + name + "_before.xls");
-    book.InsertRows(0, 2, 3);
+    book.InsertRows(0, row, 3);
     const std::string inserted = Save(book, dir + "/" + name + "_inserted.xls");
-    EXPECT_EQ(Compare(before, inserted, 0, 2, 3), "xlrd ok\ngnumeric ok\n") << name;
-    book.DeleteRows(0, 2, 4);
+    EXPECT_EQ(Compare(before, inserted, 0, row, 3, objects), ok) << name;
+    book.DeleteRows(0, row, row + 2);
     const std::string deleted = Save(book, dir + "/" + name + "_deleted.xls");
-    EXPECT_EQ(Compare(before, deleted, 0, 2, 0), "xlrd ok\ngnumeric ok\n") << name;
+    EXPECT_EQ(Compare(before, deleted, 0, row, 0, objects), ok) << name;
 }
 
 TEST(RowOracles, CorpusWorkbooksKeepTheirValuesAndFormulasWhenRowsMove) {
@@ -61,6 +65,14 @@ TEST(RowOracles, CorpusWorkbooksKeepTheirValuesAndFormulasWhenRowsMove) {
     EXPECT_GE(tried, 4);
 }
 
+// Gnumeric's workbook of every kind of merged area, validation, hyperlink and condition.
+TEST(RowOracles, SheetObjectsFollowTheRows) {
+    TTabrix2 book;
+    book.Filename = Utf8ToWide(std::string(ORV2_FIXTURES) + "/sheet_objects/sheet_objects.xls");
+    book.Read();
+    InsertAndDelete(book, FreshDir("row_oracles_objects"), "sheet_objects", 3, true);
+}
+
 TEST(RowOracles, BuiltWorkbookWithEveryKindOfReference) {
     TTabrix2 book;
     book.Sheets().Add(0)->SetName(u"Other");
@@ -77,7 +89,7 @@ TEST(RowOracles, BuiltWorkbookWithEveryKindOfReference) {
     s.MergedCells().AddArea(3, 0, 4, 1);
     s.MergedCells().AddArea(3, 6, 4, 8);
     book.Sheets().GetItem(1)->SetCellAsFormula(0, 0, "Sheet1!A4+SUM(Sheet1!A1:A12)+Fourth");
-    InsertAndDelete(book, FreshDir("row_oracles_built"), "built");
+    InsertAndDelete(book, FreshDir("row_oracles_built"), "built", 2, true);
 }
 
 }  // namespace

@@ -2,14 +2,16 @@
 """Compares a workbook with a copy in which rows were inserted into one sheet, as outside
 programs read them.
 
-shifted_compare.py ORIGINAL EDITED SHEET ROW COUNT
+shifted_compare.py ORIGINAL EDITED SHEET ROW COUNT [objects]
 COUNT rows were inserted before ROW (0-based) of sheet SHEET (0-based). Every sheet of
 the copy must hold what the original holds, the rows of that sheet from ROW on COUNT rows
 lower, the new rows empty:
 - xlrd: the cell values and the merged areas;
 - Gnumeric (ssconvert --recalc, every sheet to CSV): the values after recalculation, so
-  every formula must still compute what it computed before, its references moved.
-Prints "xlrd ok" and "gnumeric ok", or the first difference of each.
+  every formula must still compute what it computed before, its references moved;
+- with "objects", Gnumeric (gnumeric_objects.py): the merged areas, validations, conditional formats and
+  hyperlinks with their regions and the references of their expressions moved back.
+Prints "xlrd ok", "gnumeric ok" (and "objects ok"), or the first difference of each.
 """
 import csv
 import glob
@@ -26,9 +28,18 @@ def moved(row, at, count):
     return row + count if row >= at else row
 
 
+def open_book(path):
+    """With formatting (merged areas), unless xlrd can not read the file's conditional
+    formats that way (it reads no number-format block)."""
+    try:
+        return xlrd.open_workbook(path, formatting_info=True)
+    except AssertionError:
+        return xlrd.open_workbook(path)
+
+
 def xlrd_check(original, edited, target, at, count):
-    a = xlrd.open_workbook(original, formatting_info=True)
-    b = xlrd.open_workbook(edited, formatting_info=True)
+    a = open_book(original)
+    b = open_book(edited)
     if a.nsheets != b.nsheets:
         return "sheet count %d != %d" % (a.nsheets, b.nsheets)
     for s in range(a.nsheets):
@@ -44,6 +55,10 @@ def xlrd_check(original, edited, target, at, count):
         for r in range(at, at + shift):
             if r < sb.nrows and any(sb.cell_type(r, c) not in (0, 6) for c in range(sb.ncols)):
                 return "sheet %d new row %d holds values" % (s, r)
+        links = lambda sheet, f: sorted((f(l.frowx), f(l.lrowx), l.fcolx, l.lcolx, l.url_or_path, l.textmark)
+                                        for l in sheet.hyperlink_list)
+        if links(sa, lambda r: moved(r, at, shift)) != links(sb, lambda r: r):
+            return "sheet %d links %r != %r" % (s, links(sa, lambda r: moved(r, at, shift)), links(sb, lambda r: r))
         want = sorted((moved(r1, at, shift), moved(r2 - 1, at, shift) + 1, c1, c2)
                       for r1, r2, c1, c2 in sa.merged_cells)
         if want != sorted(sb.merged_cells):
@@ -98,8 +113,36 @@ def gnumeric_check(original, edited, target, at, count):
     return "ok"
 
 
+def objects(path):
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "readwrite", "gnumeric_objects.py")
+    out = subprocess.run(["/usr/bin/python3", script, path], stdout=subprocess.PIPE, text=True).stdout
+    return [line for line in out.splitlines() if not line.startswith("file ")]
+
+
+def objects_check(original, edited, target, at, count):
+    name = xlrd.open_workbook(original, on_demand=True).sheet_names()[target]
+    back = lambda r: r - count if r >= at + count else r
+
+    def unshift(line):
+        if not (line.startswith(name + "!") or line.startswith(name + " merge")):
+            return line
+        line = re.sub(r"(\d+):(\d+)-(\d+):(\d+)", lambda m: "%s:%d-%s:%d" % (
+            m.group(1), back(int(m.group(2))), m.group(3), back(int(m.group(4)))), line, count=1)
+        return re.sub(r"(\$?[A-Z]{1,2}\$?)(\d+)\b", lambda m: m.group(1) + str(back(int(m.group(2)) - 1) + 1), line)
+
+    a = sorted(objects(original))
+    b = sorted(unshift(line) for line in objects(edited))
+    if a == b:
+        return "ok"
+    missing = [line for line in a if line not in b]
+    extra = [line for line in b if line not in a]
+    return "missing %r extra %r" % (missing[:2], extra[:2])
+
+
 if __name__ == "__main__":
     original, edited = sys.argv[1], sys.argv[2]
     target, at, count = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
     print("xlrd " + xlrd_check(original, edited, target, at, count))
     print("gnumeric " + gnumeric_check(original, edited, target, at, count))
+    if sys.argv[6:] == ["objects"]:
+        print("objects " + objects_check(original, edited, target, at, count))

@@ -56,7 +56,7 @@ public:
         FVSetFloat(result, 42);
     }
     void SheetDeleted(int sheet) override { deleted.push_back(sheet); }
-    void AdjustRows(uint8_t*, int, int, int) override {}
+    void AdjustRows(uint8_t*, int, int, int, bool) override {}
     void InsertRows(int, int, int) override {}
     void DeleteRows(int, int, int) override {}
     void SetBasePath(const std::u16string&) override {}
