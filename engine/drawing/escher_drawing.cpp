@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/biff/xls_stream.h"
+#include "engine/drawing/charts.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 #include "platform/le_bytes.h"
@@ -326,14 +327,17 @@ void TEscherDrawing::ReadShapeContainer(TDrawingRecordReader& reader, std::uniqu
                 NoteIds(*shape);
                 // An embedded chart's substream follows its OBJ record.
                 if (IsBof(reader.PeekId())) {
-                    auto chart = std::make_unique<TShapeOutsideMsoChart>(0);
+                    if (refuseCharts_) throw Exception("A chart's drawing may hold no chart");
+                    std::vector<TRecordBlock> records;
                     int depth = 0;
                     do {
                         const TRecordBlock& b = reader.Next();
-                        chart->Records.push_back(b);
+                        records.push_back(b);
                         if (IsBof(b.Id)) ++depth;
                         else if (b.Id == kEof) --depth;
                     } while (depth > 0 && reader.Index() + 1 < reader.Count());
+                    auto chart = std::make_unique<TShapeOutsideMsoChart>(0, group_, fonts_);
+                    chart->ReadFromRecords(records);
                     shape->Client = std::move(chart);
                 }
                 continue;
@@ -456,6 +460,11 @@ void TEscherDrawing::RemapBlipIds(const std::vector<int>& order) {
         int32_t now = static_cast<int32_t>(it - order.begin()) + 1;
         if (now != b) shape.OPT.SetBlipId(now);
     });
+    // The drawings of embedded charts name pictures of the same store.
+    ForEachLeaf(root_, [&order](TShape& shape) {
+        if (auto* chart = dynamic_cast<TShapeOutsideMsoChart*>(shape.Client.get()); chart && chart->Drawing)
+            chart->Drawing->RemapBlipIds(order);
+    });
 }
 
 void TEscherDrawing::CheckPictures() {
@@ -465,6 +474,10 @@ void TEscherDrawing::CheckPictures() {
         int32_t p = shape.OPT.GetValue(0x0104);
         if (p > group_->PictureCount()) throw Exception("Unassigned picture in file.");
         if (p > 0 && group_->GetPicture(p - 1)->RefCount == 0) group_->GetPicture(p - 1)->RefCount = 1;
+    });
+    ForEachLeaf(root_, [](TShape& shape) {
+        if (auto* chart = dynamic_cast<TShapeOutsideMsoChart*>(shape.Client.get()); chart && chart->Drawing)
+            chart->Drawing->CheckPictures();
     });
 }
 
@@ -499,27 +512,5 @@ void TEscherDrawing::PrepareNewShape() {
     highestShapeId_ = currentShapeId_;
     ++currentShapeId_;
 }
-
-// ---- TSheetCharts
-
-TSheetChart* TSheetCharts::GetItem(int index) const {
-    CheckListIndex(index, Count());
-    return items_[static_cast<size_t>(index)].get();
-}
-
-void TSheetCharts::LoadChartSheet(TXLSStream& stream, const std::u16string& name, int32_t position, TXFonts*,
-                                  const uint8_t* bof, uint16_t bofLength) {
-    auto chart = std::make_unique<TSheetChart>();
-    chart->Name = name;
-    chart->Position = position;
-    chart->Records.AddRecord(0x0809, bof, bofLength);
-    TSheetChart* added = chart.get();
-    items_.push_back(std::move(chart));
-    ReadSubstream(stream, [added](uint16_t id, const std::vector<uint8_t>& d) {
-        added->Records.AddRecord(id, d.data(), static_cast<uint16_t>(d.size()));
-    });
-}
-
-void TSheetCharts::SaveChartSheet(int index, TXLSStream& stream) const { GetItem(index)->Records.WriteAll(stream); }
 
 }  // namespace xls

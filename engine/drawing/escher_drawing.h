@@ -69,6 +69,8 @@ public:
     void PrepareNewShape();
 
     TShapeAddedEvent OnShapeAdded;
+    // The drawing of a chart: a chart in it is refused, so charts nest no deeper.
+    void RefuseCharts() { refuseCharts_ = true; }
 
 private:
     TMSOPictures* group_;
@@ -100,38 +102,11 @@ private:
     int notesBound_ = 0;
     bool read_ = false;     // read from a file: written back even without shapes
     bool changed_ = false;  // shapes were added: the DG record's counts are recomputed
+    bool refuseCharts_ = false;
 };
 
-// One chart sheet: its name, its position in the file's sheet list and its records.
-struct TSheetChart {
-    std::u16string Name;
-    int32_t Position = 0;
-    TBaseRecordStorage Records;
-    // Chart sheets keep their drawing records raw with the rest: no drawing of their own.
-    TEscherDrawing* Drawing() const { return nullptr; }
-};
-
-class TSheetCharts {
-public:
-    explicit TSheetCharts(TMSOPictures* group) : group_(group) {}
-
-    int Count() const { return static_cast<int>(items_.size()); }
-    TSheetChart* GetItem(int index) const;
-    void Clear() { items_.clear(); }
-    // Appends a chart sheet whose BOF was just read (its data given) and reads its
-    // substream up to and including its EOF.
-    void LoadChartSheet(TXLSStream& stream, const std::u16string& name, int32_t position, TXFonts* fonts,
-                        const uint8_t* bof, uint16_t bofLength);
-    // Writes a chart sheet's substream, BOF to EOF.
-    void SaveChartSheet(int index, TXLSStream& stream) const;
-
-private:
-    TMSOPictures* group_;
-    std::vector<std::unique_ptr<TSheetChart>> items_;
-};
-
-// The sheet's collections of drawing objects, form controls and embedded charts; they
-// come with the object model of later layers and stay empty here.
+// The sheet's collections of drawing objects and form controls; they come with the
+// object model of later layers and stay empty here.
 class TDrawingObjects {
 public:
     void Clear() {}
@@ -139,12 +114,6 @@ public:
 };
 
 class TControlObjects {
-public:
-    void Clear() {}
-    int Count() const { return 0; }
-};
-
-class TDrwCharts {
 public:
     void Clear() {}
     int Count() const { return 0; }

@@ -234,10 +234,6 @@ std::vector<uint8_t> TShapeOutsideMsoNote::NoteData(uint16_t objId) const {
     return d;
 }
 
-void TShapeOutsideMsoChart::Write(TDrawingRecordWriter& writer) const {
-    for (const TRecordBlock& b : Records) writer.Record(b.Id, b.Data);
-}
-
 // ---- TShape
 
 int TShape::ObjectType() const {

@@ -1,8 +1,8 @@
 #pragma once
 // Shapes of a drawing (one SpContainer each, with the OBJ record and the client records
 // that follow it in the sheet's stream), their anchors, and the client objects that hold
-// what lives outside the office-drawing data: texts and notes (TXO), embedded charts
-// (kept as their raw substream).
+// what lives outside the office-drawing data: texts and notes (TXO); embedded charts
+// have theirs in charts.h.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -92,14 +92,6 @@ public:
     std::unique_ptr<TShapeOutsideMso> Copy() const override;
     // The NOTE record's data for the object id.
     std::vector<uint8_t> NoteData(uint16_t objId) const;
-};
-
-// An embedded chart: its substream from BOF to EOF, kept as read.
-class TShapeOutsideMsoChart : public TShapeOutsideMso {
-public:
-    using TShapeOutsideMso::TShapeOutsideMso;
-    std::vector<TRecordBlock> Records;
-    void Write(TDrawingRecordWriter& writer) const override;
 };
 
 class TShape {

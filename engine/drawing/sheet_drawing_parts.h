@@ -3,6 +3,7 @@
 // embedded charts over it: what the workbook hands each of its sheets.
 #include <memory>
 
+#include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/model/sheet_drawing.h"
 
@@ -41,6 +42,9 @@ public:
     TDrawingObjects& DrawingObjects() override { return objects_; }
     TControlObjects& ControlsObjects() override { return controls_; }
     TDrwCharts& Charts() override { return charts_; }
+
+    // Told of every shape the drawing reads, after the charts took theirs.
+    TEscherDrawing::TShapeAddedEvent OnShapeAdded;
 
 private:
     TEscherDrawing drawing_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"

@@ -138,7 +138,7 @@ std::unique_ptr<TFormulaService> NewFormulaService(TTabrix2& owner) { return std
 
 std::unique_ptr<TSheetDrawing> NewSheetDrawing(TTabrix2& owner, TSheet& sheet) {
     auto parts = std::make_unique<TSheetDrawingParts>(&owner.MSOPictures(), owner.GetInternalNames(), &owner.Fonts());
-    parts->Escher().OnShapeAdded = [&sheet](TEscherDrawing* drawing, TShape* shape) { sheet.ShapeAdded(drawing, shape); };
+    parts->OnShapeAdded = [&sheet](TEscherDrawing* drawing, TShape* shape) { sheet.ShapeAdded(drawing, shape); };
     return parts;
 }
 

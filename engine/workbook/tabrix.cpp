@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/model/palette.h"
 #include "engine/workbook/sheet_services.h"
@@ -116,9 +117,10 @@ void TTabrix2::Clear() {
     fonts_->Clear();
     fonts_->AddDefaults();
     styles_->Clear();
+    // Chart sheets give their drawings' ids back to the drawing group before it empties.
+    sheetCharts_->Clear();
     pictures_->Clear();
     extraObjects_->Clear();
-    sheetCharts_->Clear();
 }
 
 void TTabrix2::ReadFromStream(TStream* source) {
@@ -170,6 +172,8 @@ void TTabrix2::WriteToStream(TStream* target) {
     StoreCalcOptions();
     formulas_->SetInternalSheetCount(sheets_->Count() + sheetCharts_->Count());
     for (int i = 0; i < sheets_->Count(); ++i) sheets_->GetItem(i)->Drawing().CheckPictures();
+    for (int i = 0; i < sheetCharts_->Count(); ++i)
+        if (TEscherDrawing* drawing = sheetCharts_->GetItem(i)->Drawing()) drawing->CheckPictures();
     WriteWorkbookFile(*this, target);
     if (OnProgress) OnProgress(this, 100);
 }

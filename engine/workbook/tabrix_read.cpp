@@ -9,6 +9,7 @@
 #include "engine/biff/biff_strings.h"
 #include "engine/model/palette.h"
 #include "engine/biff/record_bytes.h"
+#include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/formula/formula_handler.h"
 #include "engine/biff/xls_stream_channel.h"

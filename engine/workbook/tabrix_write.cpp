@@ -1,5 +1,6 @@
 #include "engine/workbook/tabrix_write.h"
 
+#include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/formula/formula_handler.h"
 #include "engine/workbook/cell_writer.h"

@@ -5,6 +5,7 @@
 
 #include "engine/biff/record_bytes.h"
 #include "engine/biff/record_storage.h"
+#include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/model/palette.h"
 #include "engine/workbook/cell_records.h"

@@ -2,6 +2,7 @@
 
 #include "common/test_common.h"
 #include "engine/biff/xls_stream.h"
+#include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "platform/exception.h"
 #include "platform/le_bytes.h"

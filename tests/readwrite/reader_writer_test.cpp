@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/biff/stream.h"
 #include "engine/biff/record_bytes.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/test_common.h"
+#include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/biff/xls_stream.h"
 #include "engine/biff/record_bytes.h"

@@ -1,0 +1,274 @@
+#include "engine/drawing/chart_records.h"
+
+#include <algorithm>
+
+#include "engine/drawing/chart_views.h"
+#include "engine/drawing/escher_drawing.h"
+#include "engine/model/fonts.h"
+#include "platform/exception.h"
+#include "platform/le_bytes.h"
+
+namespace xls {
+
+namespace {
+
+constexpr size_t kPieceLimit = 8224;
+constexpr uint16_t kObj = 0x005D;
+constexpr uint16_t kTxoRecord = 0x01B6;
+constexpr uint16_t kImDataRecord = 0x007F;
+
+bool IsBof(uint16_t id) { return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809; }
+
+// The index of a font in the workbook's table; -1 when it is no longer there.
+int FontIndexIn(const TXFonts* fonts, const TXFont* font) {
+    if (!fonts || !font) return -1;
+    for (int i = 0; i < fonts->Count(); ++i)
+        if (fonts->GetItem(i) == font) return i;
+    return -1;
+}
+
+}  // namespace
+
+TChartRecord::TChartRecord(TChartRecordOwner* owner) : RecId(kChartRoot), owner_(owner) {}
+
+TChartRecord::TChartRecord(TChartRecord* parent, uint16_t id, std::vector<uint8_t> data)
+    : RecId(id), Data(std::move(data)), parent_(parent) {}
+
+TChartRecord::~TChartRecord() {
+    // Views into this record (and, as the children go, into theirs) lose their binding.
+    for (TRecordObject* view : views_) view->Detach(this);
+    views_.clear();
+    children_.clear();
+}
+
+TChartRecord* TChartRecord::GetChild(int index) const {
+    CheckListIndex(index, Count());
+    return children_[size_t(index)].get();
+}
+
+int TChartRecord::IndexOfRecId(uint16_t id) const {
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (children_[i]->RecId == id) return int(i);
+    return -1;
+}
+
+TChartRecord* TChartRecord::InsertChild(int index, uint16_t id, size_t length, bool update) {
+    std::unique_ptr<TChartRecord> child;
+    std::vector<uint8_t> data(length, 0);
+    if (update) child = std::make_unique<TChartRecordUpdate>(this, id, std::move(data));
+    else child = std::make_unique<TChartRecord>(this, id, std::move(data));
+    TChartRecord* added = child.get();
+    if (index < 0 || index >= Count()) children_.push_back(std::move(child));
+    else children_.insert(children_.begin() + index, std::move(child));
+    return added;
+}
+
+TChartRecord* TChartRecord::AddChild(uint16_t id, std::vector<uint8_t> data) {
+    children_.push_back(std::make_unique<TChartRecord>(this, id, std::move(data)));
+    return children_.back().get();
+}
+
+bool TChartRecord::DeleteChild(uint16_t id) {
+    int i = IndexOfRecId(id);
+    if (i < 0) return false;
+    children_.erase(children_.begin() + i);
+    return true;
+}
+
+void TChartRecord::ClearChildren() { children_.clear(); }
+
+void TChartRecord::Grow(long delta) {
+    long size = long(Data.size()) + delta;
+    Data.resize(size_t(std::max(0L, size)), 0);
+}
+
+TChartRecord* TChartRecord::Root() {
+    for (TChartRecord* r = this; r; r = r->parent_)
+        if (r->RecId == kChartRoot) return r;
+    return nullptr;
+}
+
+TXFont* TChartRecord::FontByFbiIndex(uint16_t index) {
+    TChartRecord* root = Root();
+    if (!root) return nullptr;
+    for (const auto& child : root->children_)
+        if (child->RecId == kChartFbi && child->Font && child->Data.size() >= 10 && GetU16(&child->Data[8]) == index)
+            return child->Font;
+    return nullptr;
+}
+
+void TChartRecord::AddView(TRecordObject* view) {
+    if (std::find(views_.begin(), views_.end(), view) == views_.end()) views_.push_back(view);
+}
+
+void TChartRecord::RemoveView(TRecordObject* view) { views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end()); }
+
+// ---- reading
+
+void TChartRecord::ReadRecords(const std::vector<TRecordBlock>& records, size_t& index, TXFonts* fonts,
+                               size_t maxRecord) {
+    ReadLevel(records, index, fonts, maxRecord, 0);
+}
+
+void TChartRecord::ReadLevel(const std::vector<TRecordBlock>& records, size_t& index, TXFonts* fonts,
+                             size_t maxRecord, int depth) {
+    while (index < records.size()) {
+        const TRecordBlock& b = records[index++];
+        if (b.Data.size() > maxRecord) throw Exception("Chart record is longer than a record may be");
+        switch (b.Id) {
+            case kChartEof:
+                AddChild(b.Id, b.Data);
+                return;
+            case kChartEnd:
+                return;
+            case kChartBegin: {
+                // A BEGIN opens the children of the record before it; its own data (it
+                // should have none) is passed over.
+                CheckListIndex(Count() - 1, Count());
+                if (depth + 1 >= kMaxChartNesting) throw Exception("Chart records nest too deep");
+                children_.back()->opened_ = true;
+                children_.back()->ReadLevel(records, index, fonts, maxRecord, depth + 1);
+                continue;
+            }
+            case kChartMsoDrawing: {
+                TChartRecord* root = Root();
+                TChartRecordOwner* owner = root ? root->owner_ : nullptr;
+                // The first MSODRAWING is the chart's drawing; any later one stays raw.
+                if (owner && !owner->ChartDrawing()) {
+                    --index;
+                    ReadDrawing(records, index);
+                    continue;
+                }
+                break;
+            }
+            case kChartFontX:
+                if (fonts && b.Data.size() >= 2) {
+                    TChartRecord* r = AddChild(b.Id, b.Data);
+                    r->readFontIndex_ = GetU16(&b.Data[0]);
+                    r->Font = FontByFbiIndex(r->readFontIndex_);
+                    if (!r->Font) {
+                        // A font a chart names stays in the table as long as the workbook.
+                        r->Font = fonts->GetItem(r->readFontIndex_);
+                        r->Font->ChartOwned = true;
+                    }
+                    continue;
+                }
+                break;
+            case kChartFbi:
+                if (fonts && b.Data.size() >= 10) {
+                    TChartRecord* r = AddChild(b.Id, b.Data);
+                    r->readFontIndex_ = GetU16(&b.Data[8]);
+                    r->Font = fonts->GetItem(r->readFontIndex_);
+                    r->Font->ChartOwned = true;
+                    continue;
+                }
+                break;
+            case kChartGelFrame: {
+                // Its data goes on in the GELFRAME and CONTINUE records that follow.
+                auto made = std::make_unique<TChartRecordUpdate>(this, b.Id, b.Data);
+                TChartRecordUpdate* r = made.get();
+                children_.push_back(std::move(made));
+                r->pieces_.emplace_back(b.Id, b.Data.size());
+                while (index < records.size() &&
+                       (records[index].Id == kChartGelFrame || records[index].Id == kChartContinue)) {
+                    const TRecordBlock& piece = records[index++];
+                    if (piece.Data.size() > maxRecord) throw Exception("Chart record is longer than a record may be");
+                    r->Data.insert(r->Data.end(), piece.Data.begin(), piece.Data.end());
+                    r->pieces_.emplace_back(piece.Id, piece.Data.size());
+                }
+                r->readData_ = r->Data;
+                continue;
+            }
+            default:
+                break;
+        }
+        AddChild(b.Id, b.Data);
+    }
+}
+
+// The chart's drawing: this MSODRAWING and the records that belong to it, as a sheet's
+// drawing takes them. A chart inside a chart's drawing is refused: nothing nests deeper.
+void TChartRecord::ReadDrawing(const std::vector<TRecordBlock>& records, size_t& index) {
+    std::vector<TRecordBlock> drawing;
+    drawing.push_back(records[index++]);
+    while (index < records.size()) {
+        uint16_t id = records[index].Id;
+        if (IsBof(id)) throw Exception("A chart's drawing may hold no chart");
+        if (id != kChartMsoDrawing && id != kObj && id != kTxoRecord && id != kChartContinue && id != kImDataRecord)
+            break;
+        drawing.push_back(records[index++]);
+    }
+    TChartRecord* place = AddChild(kChartMsoDrawing, {});
+    place->IsDrawing = true;
+    Root()->owner_->NewChartDrawing().LoadFromRecords(drawing);
+}
+
+// ---- writing
+
+uint16_t TChartRecord::CurrentFontIndex() const {
+    TChartRecord* root = const_cast<TChartRecord*>(this)->Root();
+    TXFonts* fonts = root && root->owner_ ? root->owner_->ChartFonts() : nullptr;
+    int index = FontIndexIn(fonts, Font);
+    return index >= 0 ? uint16_t(index) : readFontIndex_;
+}
+
+void TChartRecord::WriteOne(std::vector<TRecordBlock>& out) const {
+    auto add = [&out](uint16_t id, std::vector<uint8_t> data) {
+        TRecordBlock b;
+        b.Id = id;
+        b.Data = std::move(data);
+        out.push_back(std::move(b));
+    };
+    if (IsDrawing) {
+        TChartRecord* root = const_cast<TChartRecord*>(this)->Root();
+        if (TEscherDrawing* drawing = root && root->owner_ ? root->owner_->ChartDrawing() : nullptr) {
+            std::vector<TRecordBlock> records = drawing->SaveToRecords();
+            out.insert(out.end(), records.begin(), records.end());
+        }
+        return;
+    }
+    if (Font && RecId == kChartFontX) {
+        std::vector<uint8_t> d = Data;
+        SetU16(&d[0], CurrentFontIndex());
+        add(RecId, std::move(d));
+        return;
+    }
+    if (Font && RecId == kChartFbi) {
+        std::vector<uint8_t> d = Data;
+        SetU16(&d[8], CurrentFontIndex());
+        add(RecId, std::move(d));
+        return;
+    }
+    if (RecId == kChartGelFrame || Data.size() > kPieceLimit) {
+        if (auto* update = dynamic_cast<const TChartRecordUpdate*>(this); update && update->OnUpdate)
+            update->OnUpdate(*parent_);
+        // Unchanged data goes out in the pieces it came in; other data in pieces of the
+        // most a record holds, the first one a GELFRAME, the others CONTINUE records.
+        std::vector<std::pair<uint16_t, size_t>> pieces = pieces_;
+        if (Data != readData_ || pieces.empty()) {
+            pieces.clear();
+            for (size_t at = 0; at == 0 || at < Data.size(); at += kPieceLimit)
+                pieces.emplace_back(at == 0 ? RecId : uint16_t(kChartContinue), std::min(kPieceLimit, Data.size() - at));
+        }
+        size_t at = 0;
+        for (const auto& [id, length] : pieces) {
+            add(id, std::vector<uint8_t>(Data.begin() + long(at), Data.begin() + long(at + length)));
+            at += length;
+        }
+        return;
+    }
+    add(RecId, Data);
+}
+
+void TChartRecord::WriteRecords(std::vector<TRecordBlock>& out) const {
+    for (const auto& child : children_) {
+        child->WriteOne(out);
+        if (child->Count() > 0 || child->opened_) {
+            out.push_back(TRecordBlock{kChartBegin, {}});
+            child->WriteRecords(out);
+            out.push_back(TRecordBlock{kChartEnd, {}});
+        }
+    }
+}
+
+}  // namespace xls

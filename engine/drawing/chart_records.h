@@ -1,0 +1,175 @@
+#pragma once
+// The records of a chart substream (an embedded chart from its BOF to its EOF, or a chart
+// sheet) as a tree: the nesting the file spells with BEGIN and END becomes parent and
+// child links. Records stay as read but for a few tied to live objects: FONTX and FBI name
+// a font of the workbook's table by its current index, a GELFRAME holds its CONTINUE
+// pieces joined, and the chart's MSODRAWING stands for the chart's own drawing.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/biff/record_storage.h"
+
+namespace xls {
+
+class TEscherDrawing;
+class TXFont;
+class TXFonts;
+class TRecordObject;
+
+// Ids of the chart records the tree and its views look at.
+enum : uint16_t {
+    kChartRoot = 0xFFFA,
+    kChartLegendTemplate = 0xF001,  // in a template: the legend's sub-template
+    kChartEof = 0x000A,
+    kChartProtect = 0x0012,
+    kChartContinue = 0x003C,
+    kChartMsoDrawing = 0x00EC,
+    kChartBof = 0x0809,
+    kChartChart = 0x1002,
+    kChartSeries = 0x1003,
+    kChartDataFormat = 0x1006,
+    kChartLineFormat = 0x1007,
+    kChartMarkerFormat = 0x1009,
+    kChartAreaFormat = 0x100A,
+    kChartPieFormat = 0x100B,
+    kChartAttachedLabel = 0x100C,
+    kChartSeriesText = 0x100D,
+    kChartChartFormat = 0x1014,
+    kChartLegend = 0x1015,
+    kChartBar = 0x1017,
+    kChartLine = 0x1018,
+    kChartPie = 0x1019,
+    kChartArea = 0x101A,
+    kChartScatter = 0x101B,
+    kChartAxis = 0x101D,
+    kChartTick = 0x101E,
+    kChartValueRange = 0x101F,
+    kChartCatSerRange = 0x1020,
+    kChartDefaultText = 0x1024,
+    kChartText = 0x1025,
+    kChartFontX = 0x1026,
+    kChartObjectLink = 0x1027,
+    kChartFrame = 0x1032,
+    kChartBegin = 0x1033,
+    kChartEnd = 0x1034,
+    kChart3D = 0x103A,
+    kChartRadar = 0x103E,
+    kChartSurface = 0x103F,
+    kChartRadarArea = 0x1040,
+    kChartAxisParent = 0x1041,
+    kChartShtProps = 0x1044,
+    kChartPos = 0x104F,
+    kChartAI = 0x1051,
+    kChartBarShape3D = 0x105F,
+    kChartFbi = 0x1060,
+    kChartBopPop = 0x1061,
+    kChartGelFrame = 0x1066,
+};
+
+// Records of a chart never nest deeper than this; a file that does is refused.
+constexpr int kMaxChartNesting = 64;
+
+// What the root of a tree asks of the object that holds it: the workbook's fonts and the
+// chart's own drawing.
+class TChartRecordOwner {
+public:
+    virtual ~TChartRecordOwner() = default;
+    virtual TXFonts* ChartFonts() const = 0;
+    virtual TEscherDrawing* ChartDrawing() const = 0;
+    // Makes the chart's drawing (it has none yet) and hands it back.
+    virtual TEscherDrawing& NewChartDrawing() = 0;
+};
+
+// One entry of a built-in template: a record id and its data.
+struct TDefaultRecord {
+    uint16_t Id;
+    std::vector<uint8_t> Data;
+};
+
+class TChartRecord {
+public:
+    // The root of a tree, held by its owner.
+    explicit TChartRecord(TChartRecordOwner* owner);
+    TChartRecord(TChartRecord* parent, uint16_t id, std::vector<uint8_t> data);
+    virtual ~TChartRecord();
+    TChartRecord(const TChartRecord&) = delete;
+    TChartRecord& operator=(const TChartRecord&) = delete;
+
+    uint16_t RecId = 0;
+    std::vector<uint8_t> Data;
+    // FONTX and FBI: the workbook font they name (not owned); nil when kept raw.
+    TXFont* Font = nullptr;
+    // The chart's MSODRAWING: its bytes are the chart's drawing, written by it.
+    bool IsDrawing = false;
+
+    size_t Length() const { return Data.size(); }
+    TChartRecord* Parent() const { return parent_; }
+    TChartRecordOwner* Owner() const { return owner_; }
+
+    int Count() const { return static_cast<int>(children_.size()); }
+    TChartRecord* GetChild(int index) const;
+    int IndexOfRecId(uint16_t id) const;
+    // A new child of that length (zero bytes); a negative index appends.
+    TChartRecord* InsertChild(int index, uint16_t id, size_t length, bool update);
+    TChartRecord* AddChild(uint16_t id, std::vector<uint8_t> data);
+    // Removes and frees the first child with that id; false when there is none.
+    bool DeleteChild(uint16_t id);
+    void ClearChildren();
+    // Changes the data's length by delta, keeping its leading bytes.
+    void Grow(long delta);
+    // The nearest record up the parent chain (this one first) that is a root.
+    TChartRecord* Root();
+    // The font of the root's first FBI whose font index is that one; nil when none.
+    TXFont* FontByFbiIndex(uint16_t index);
+
+    // Reads the records of a substream into this record's children: from records[index]
+    // on, up to the EOF or END that closes this level. No record may be longer than
+    // maxRecord bytes. Index ends after the last record taken.
+    void ReadRecords(const std::vector<TRecordBlock>& records, size_t& index, TXFonts* fonts, size_t maxRecord);
+    // Appends the records of the children and their subtrees, BEGIN and END around each
+    // one that has children.
+    void WriteRecords(std::vector<TRecordBlock>& out) const;
+
+    // Appends the records of a template (entries from index up to last), advancing index.
+    void AddFromTemplate(const std::vector<TDefaultRecord>& entries, size_t last, TXFonts* fonts, size_t& index);
+    // Appends the built-in template of a part (kinds 1 and 3 to 10); others add nothing.
+    void AddDefaultRecords(int kind);
+
+    // Views bound to this record, unbound when it is freed.
+    void AddView(TRecordObject* view);
+    void RemoveView(TRecordObject* view);
+
+private:
+    TChartRecord* parent_ = nullptr;
+    TChartRecordOwner* owner_ = nullptr;
+    std::vector<std::unique_ptr<TChartRecord>> children_;
+    std::vector<TRecordObject*> views_;
+    // FONTX and FBI: the font index as read, written while the font is gone from the table.
+    uint16_t readFontIndex_ = 0;
+    // A BEGIN followed this record in the file: BEGIN and END are written around its
+    // children even when there are none.
+    bool opened_ = false;
+    // GELFRAME: the lengths of its pieces as read and the data they joined to; the data is
+    // written in the same pieces while it is unchanged.
+    std::vector<std::pair<uint16_t, size_t>> pieces_;
+    std::vector<uint8_t> readData_;
+
+    void ReadLevel(const std::vector<TRecordBlock>& records, size_t& index, TXFonts* fonts, size_t maxRecord,
+                   int depth);
+    void ReadDrawing(const std::vector<TRecordBlock>& records, size_t& index);
+    void WriteOne(std::vector<TRecordBlock>& out) const;
+    uint16_t CurrentFontIndex() const;
+};
+
+// A record whose data is recomputed right before it is written (a GELFRAME whose fill
+// effects a view holds).
+class TChartRecordUpdate : public TChartRecord {
+public:
+    using TChartRecord::TChartRecord;
+    std::function<void(TChartRecord& holder)> OnUpdate;
+};
+
+}  // namespace xls

@@ -1,0 +1,189 @@
+#include "engine/drawing/charts.h"
+
+#include "engine/biff/xls_stream.h"
+#include "engine/drawing/escher_drawing.h"
+#include "platform/exception.h"
+#include "platform/le_bytes.h"
+
+namespace xls {
+
+namespace {
+
+bool IsBof(uint16_t id) { return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809; }
+
+std::unique_ptr<TEscherDrawing> ChartDrawingOn(TMSOPictures* group, TXFonts* fonts) {
+    auto drawing = std::make_unique<TEscherDrawing>(group, nullptr, fonts);
+    drawing->RefuseCharts();
+    return drawing;
+}
+
+}  // namespace
+
+// ---- TShapeOutsideMsoChart
+
+TShapeOutsideMsoChart::TShapeOutsideMsoChart(uint16_t objId, TMSOPictures* group, TXFonts* fonts)
+    : TShapeOutsideMso(objId), Records(this), DrawingGroup(group), Fonts(fonts) {}
+
+// The records go first: none of them outlives the drawing it stands for.
+TShapeOutsideMsoChart::~TShapeOutsideMsoChart() {
+    Records.ClearChildren();
+    Drawing.reset();
+}
+
+TEscherDrawing& TShapeOutsideMsoChart::NewChartDrawing() {
+    Drawing = ChartDrawingOn(DrawingGroup, nullptr);
+    return *Drawing;
+}
+
+void TShapeOutsideMsoChart::ReadFromRecords(const std::vector<TRecordBlock>& records) {
+    size_t index = 0;
+    // Records after an END or EOF that closes the top level early stay at the top level.
+    while (index < records.size()) Records.ReadRecords(records, index, Fonts, kMaxRecordDataBIFF8);
+}
+
+void TShapeOutsideMsoChart::Write(TDrawingRecordWriter& writer) const {
+    std::vector<TRecordBlock> out;
+    Records.WriteRecords(out);
+    for (const TRecordBlock& b : out) writer.Record(b.Id, b.Data);
+}
+
+// ---- chart sheets
+
+TSheetChart::TSheetChart(TMSOPictures* group, TXFonts* fonts) : Records(this), group_(group), fonts_(fonts) {}
+
+TSheetChart::~TSheetChart() {
+    Records.ClearChildren();
+    drawing_.reset();
+}
+
+TEscherDrawing& TSheetChart::NewChartDrawing() {
+    drawing_ = ChartDrawingOn(group_, fonts_);
+    return *drawing_;
+}
+
+TSheetChart* TSheetCharts::GetItem(int index) const {
+    CheckListIndex(index, Count());
+    return items_[static_cast<size_t>(index)].get();
+}
+
+void TSheetCharts::LoadChartSheet(TXLSStream& stream, const std::u16string& name, int32_t position, TXFonts* fonts,
+                                  const uint8_t* bof, uint16_t bofLength) {
+    const size_t limit = size_t(MaxRecordDataSize(stream.Version()));
+    // The substream's records up to its own EOF, each one in storage of its own length.
+    std::vector<TRecordBlock> records;
+    records.push_back(TRecordBlock{kChartBof, std::vector<uint8_t>(bof, bof + bofLength)});
+    int depth = 1;
+    while (depth > 0) {
+        TRecordHeader h;
+        if (stream.ReadHeader(h) < 4) break;
+        if (h.Length > limit) throw Exception("Chart record is longer than a record may be");
+        TRecordBlock b{h.Id, std::vector<uint8_t>(h.Length)};
+        if (h.Length) {
+            size_t got = IsBof(h.Id) ? stream.ReadSkipCipher(b.Data.data(), h.Length) : stream.Read(b.Data.data(), h.Length);
+            if (got < h.Length) break;
+        }
+        if (IsBof(h.Id)) ++depth;
+        else if (h.Id == kChartEof) --depth;
+        records.push_back(std::move(b));
+    }
+    auto chart = std::make_unique<TSheetChart>(group_, fonts);
+    chart->Name = name;
+    chart->Position = position;
+    TSheetChart* added = chart.get();
+    items_.push_back(std::move(chart));
+    size_t index = 0;
+    while (index < records.size()) added->Records.ReadRecords(records, index, fonts, limit);
+}
+
+void TSheetCharts::SaveChartSheet(int index, TXLSStream& stream) const {
+    std::vector<TRecordBlock> out;
+    GetItem(index)->Records.WriteRecords(out);
+    for (const TRecordBlock& b : out) {
+        stream.WriteHeader(b.Id, b.Length());
+        if (!b.Data.empty()) stream.Write(b.Data.data(), b.Data.size());
+    }
+}
+
+// ---- embedded chart model
+
+void TDrwChart::BuildModel(TChartRecord* root) {
+    Records.SetRecords(root);
+    TChartRecord* list = root;
+    if (root->Count() > 0 && root->GetChild(0)->RecId == kChartBof) {
+        int at = root->IndexOfRecId(kChartChart);
+        if (at < 0) throw Exception("Can not find CHART record.");
+        list = root->GetChild(at);
+        ChartRecord.SetRecords(list);
+    }
+    for (int i = 0; i < list->Count(); ++i) {
+        TChartRecord* r = list->GetChild(i);
+        switch (r->RecId) {
+            case kChartFontX:
+                ++i;
+                break;
+            case kChartSeries:
+                Series.Add()->SetRecords(r);
+                break;
+            case kChartDefaultText: {
+                if (i + 1 >= list->Count() || list->GetChild(i + 1)->RecId != kChartText)
+                    throw Exception("Excpected Chart record missing: TEXT");
+                TChartRecord* text = list->GetChild(++i);
+                const int which = r->Length() >= 2 ? GetU16(r->Data.data()) : -1;
+                if (which == 2) DefaultTextA.SetRecords(text);
+                else if (which == 3) DefaultTextB.SetRecords(text);
+                break;
+            }
+            case kChartText:
+                Labels.Add()->SetRecords(r);
+                break;
+            case kChartFrame:
+                Frame.SetRecords(r);
+                break;
+            case kChartAxisParent:
+                PlotArea.SetRecords(r);
+                break;
+            case kChartShtProps:
+                SheetPropsRecord.SetRecords(r->Length() >= 2 ? r : nullptr);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+TChartSheetOptions TDrwChart::GetSheetOptions() const {
+    if (!SheetPropsRecord.IsBound()) throw Exception("Property has no data");
+    const uint16_t flags = GetU16(SheetPropsRecord.Records()->Data.data());
+    TChartSheetOptions options = 0;
+    if (flags & 2) options |= 1u << csoOnlyVisibleCells;
+    if (flags & 4) options |= 1u << csoDoNotSize;
+    return options;
+}
+
+void TDrwChart::SetSheetOptions(TChartSheetOptions options) {
+    if (!SheetPropsRecord.IsBound()) throw Exception("Property has no data");
+    uint8_t* data = SheetPropsRecord.Records()->Data.data();
+    uint16_t flags = GetU16(data) & ~uint16_t(6);
+    if (options & (1u << csoOnlyVisibleCells)) flags |= 2;
+    if (options & (1u << csoDoNotSize)) flags |= 4;
+    SetU16(data, flags);
+}
+
+TDrwChart* TDrwCharts::GetItem(int index) const {
+    CheckListIndex(index, Count());
+    return items_[size_t(index)].get();
+}
+
+void TDrwCharts::AddFromShape(TShape* shape) {
+    auto* client = dynamic_cast<TShapeOutsideMsoChart*>(shape->Client.get());
+    if (!client) return;
+    auto chart = std::make_unique<TDrwChart>();
+    chart->Name = "Chart " + std::to_string(nextId_++);
+    chart->SetShape(shape);
+    chart->BuildModel(&client->Records);
+    items_.push_back(std::move(chart));
+}
+
+TDrwChart* TDrwCharts::Add() { throw Exception("A chart can only be read from a file, not made anew"); }
+
+}  // namespace xls

@@ -1,0 +1,187 @@
+// Workbooks with embedded charts and chart sheets (the fixtures LibreOffice and Gnumeric
+// made, and the corpus's) open and save with every chart substream record for record as
+// read; xlrd reads the same sheets and cells and Gnumeric the same charts from our copy;
+// each embedded chart has its object model; series keep pointing at their sheet.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "common/test_common.h"
+#include "engine/biff/xls_stream.h"
+#include "engine/drawing/charts.h"
+#include "engine/model/sheet.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/le_bytes.h"
+
+namespace xls {
+namespace {
+
+bool IsBof(uint16_t id) { return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809; }
+
+struct TScan {
+    // Each chart substream (embedded or a sheet) as its records, id:hex.
+    std::vector<std::vector<std::string>> Charts;
+    std::vector<std::string> SheetNames;  // BOUNDSHEET order
+    std::vector<std::vector<uint16_t>> ExternSheets;  // supbook, first, last
+};
+
+TScan Scan(const std::string& path) {
+    TScan out;
+    TXLSStream stream;
+    const TExcelVersion version = stream.OpenRead(path);
+    TRecordHeader h;
+    std::vector<uint8_t> data;
+    std::vector<bool> chartLevels;  // per open BOF: a chart substream
+    while (stream.ReadHeader(h) == 4) {
+        data.resize(h.Length);
+        if (h.Length && stream.ReadNoDecrypt(data.data(), h.Length) != h.Length) break;
+        if (IsBof(h.Id)) {
+            bool chart = data.size() >= 4 && GetU16(&data[2]) == 0x0020;
+            chartLevels.push_back(chart);
+            if (chart) out.Charts.emplace_back();
+        }
+        if (std::find(chartLevels.begin(), chartLevels.end(), true) != chartLevels.end())
+            out.Charts.back().push_back(std::to_string(h.Id) + ":" + testcommon::HexOf(std::string(data.begin(), data.end())));
+        if (h.Id == 0x000A && !chartLevels.empty()) chartLevels.pop_back();
+        if (chartLevels.size() == 1 && h.Id == 0x0085 && data.size() >= 8) {
+            // BIFF8 names carry an option byte; BIFF5 names are 8-bit.
+            size_t n = data[6], at = version == xvExcel97 ? 8 : 7;
+            const bool wide = version == xvExcel97 && (data[7] & 1);
+            std::string name;
+            for (size_t i = 0; i < n && at + (wide ? 2 * i : i) < data.size(); ++i) name.push_back(char(data[at + (wide ? 2 * i : i)]));
+            out.SheetNames.push_back(name);
+        }
+        if (chartLevels.size() == 1 && h.Id == 0x0017 && data.size() >= 2 && version == xvExcel97) {
+            for (size_t i = 0; i < GetU16(&data[0]) && 2 + 6 * i + 6 <= data.size(); ++i)
+                out.ExternSheets.push_back({GetU16(&data[2 + 6 * i]), GetU16(&data[4 + 6 * i]), GetU16(&data[6 + 6 * i])});
+        }
+    }
+    return out;
+}
+
+std::string FirstDifference(const std::vector<std::vector<std::string>>& a, const std::vector<std::vector<std::string>>& b) {
+    if (a.size() != b.size()) return "chart count " + std::to_string(a.size()) + " / " + std::to_string(b.size());
+    for (size_t s = 0; s < a.size(); ++s)
+        for (size_t i = 0; i < std::max(a[s].size(), b[s].size()); ++i) {
+            std::string x = i < a[s].size() ? a[s][i] : "(none)", y = i < b[s].size() ? b[s][i] : "(none)";
+            if (x != y) return "chart " + std::to_string(s) + " record " + std::to_string(i) + ": " + x.substr(0, 120) + " / " + y.substr(0, 120);
+        }
+    return "";
+}
+
+std::string Fixture(const char* name) { return std::string(ORV2_FIXTURES) + "/charts/" + name; }
+
+std::vector<std::string> ChartFiles() {
+    return {Fixture("libreoffice_charts.xls"), Fixture("gnumeric_charts.xls"),
+            std::string(ORV2_CORPUS) + "/sheetjs/BlankSheetTypes.xls", std::string(ORV2_CORPUS) + "/xlrd/Formate.xls",
+            std::string(ORV2_CORPUS) + "/sheetjs/pivot_table_test.xls",
+            std::string(ORV2_CORPUS) + "/sheetjs/biff5_pivot_table_test.xls"};
+}
+
+std::string Save(TTabrix2& book, const std::string& dir, const std::string& name) {
+    std::string saved = dir + "/" + name;
+    book.Filename = Utf8ToWide(saved);
+    book.Write();
+    return saved;
+}
+
+TEST(ChartFixtures, SubstreamsComeBackRecordForRecordAndOthersReadTheSame) {
+    const std::string dir = testcommon::FreshDir("chart_fixtures");
+    const std::string oracle = std::string(ORV2_ROOT) + "/tests/drawing/chart_oracles.py";
+    int n = 0;
+    for (const std::string& file : ChartFiles()) {
+        TScan before = Scan(file);
+        EXPECT_FALSE(before.Charts.empty()) << file;
+        TTabrix2 book;
+        book.Filename = Utf8ToWide(file);
+        ASSERT_EQ(testcommon::MessageOf([&] { book.Read(); }), "(no exception)") << file;
+        std::string saved = Save(book, dir, std::to_string(n++) + ".xls");
+        TScan after = Scan(saved);
+        EXPECT_EQ(FirstDifference(before.Charts, after.Charts), "") << file;
+        EXPECT_EQ(before.SheetNames, after.SheetNames) << file;
+        // Saved twice, the charts stay the same.
+        std::string again = Save(book, dir, std::to_string(n++) + ".xls");
+        EXPECT_EQ(FirstDifference(after.Charts, Scan(again).Charts), "") << file;
+        int status = 0;
+        std::string report = testcommon::RunCommand("/usr/bin/python3 " + oracle + " '" + file + "' '" + saved + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << file << "\n" << report;
+        std::cout << report;
+    }
+}
+
+TEST(ChartFixtures, EmbeddedChartsHaveTheirModel) {
+    TTabrix2 book;
+    book.Filename = Utf8ToWide(Fixture("libreoffice_charts.xls"));
+    ASSERT_EQ(testcommon::MessageOf([&] { book.Read(); }), "(no exception)");
+    // LibreOffice writes a chart sheet as a worksheet that one chart fills.
+    EXPECT_EQ(book.SheetCharts().Count(), 0);
+    TDrwCharts& charts = book.Sheets().GetItem(0)->Charts();
+    ASSERT_EQ(charts.Count(), 5);
+    const TXLSChartType types[] = {xctColumn, xctLine, xctPie, xctScatter, xctArea};
+    const int series[] = {2, 1, 1, 1, 2};
+    for (int i = 0; i < 5; ++i) {
+        TDrwChart* chart = charts.GetItem(i);
+        EXPECT_EQ(chart->GetDisplayName(), "Chart " + std::to_string(i));
+        EXPECT_EQ(chart->PlotArea.GetChartType(), types[i]) << i;
+        EXPECT_EQ(chart->Series.Count(), series[i]) << i;
+        EXPECT_GE(chart->Series.GetItem(0)->ValuesIndex, 0) << i;
+        EXPECT_TRUE(chart->ChartRecord.IsBound());
+    }
+    EXPECT_TRUE(charts.GetItem(0)->PlotArea.ChartStyle->Legend.IsBound());
+    EXPECT_EQ(charts.GetItem(0)->PlotArea.ChartStyle->Legend.GetLegendType(), cltBottom);
+    EXPECT_EQ(charts.GetItem(1)->PlotArea.ChartStyle->Legend.GetLegendType(), cltRight);
+    EXPECT_FALSE(charts.GetItem(3)->PlotArea.ChartStyle->Legend.IsBound());
+    EXPECT_EQ(book.Sheets().GetItem(1)->Charts().Count(), 1);
+    EXPECT_EQ(book.Sheets().GetItem(2)->Charts().Count(), 1);
+
+    // A chart sheet keeps its name and its place among the sheets.
+    TTabrix2 blank;
+    blank.Filename = Utf8ToWide(std::string(ORV2_CORPUS) + "/sheetjs/BlankSheetTypes.xls");
+    ASSERT_EQ(testcommon::MessageOf([&] { blank.Read(); }), "(no exception)");
+    ASSERT_EQ(blank.SheetCharts().Count(), 1);
+    EXPECT_EQ(blank.SheetCharts().GetItem(0)->Name, u"Chart1");
+    EXPECT_EQ(blank.SheetCharts().GetItem(0)->Position, 1);
+    EXPECT_GT(blank.SheetCharts().GetItem(0)->Records.Count(), 5);
+}
+
+// The series of the chart sheet and of the last sheet's chart name the last sheet through
+// the EXTERNSHEET entry their AI tokens give: after a save and after deleting the first
+// sheet, that entry still names it.
+TEST(ChartFixtures, SeriesKeepPointingAtTheirSheet) {
+    const std::string dir = testcommon::FreshDir("chart_series_sheets");
+    auto sheetOfSeries = [](const std::string& path) {
+        TScan scan = Scan(path);
+        std::vector<std::string> names;
+        for (const auto& chart : scan.Charts)
+            for (const std::string& rec : chart) {
+                // AI with id 1 (values), reference type 2, whose tokens start with ptgArea3d.
+                if (rec.rfind("4177:0102", 0) != 0 || rec.size() < 5 + 16 + 2) continue;
+                const std::string tokens = rec.substr(5 + 16);
+                if (tokens.substr(0, 2) != "3b") continue;
+                const int ixti = std::stoi(tokens.substr(4, 2) + tokens.substr(2, 2), nullptr, 16);
+                if (ixti >= int(scan.ExternSheets.size())) return std::vector<std::string>{"bad ixti"};
+                names.push_back(scan.SheetNames.at(scan.ExternSheets[size_t(ixti)][1]));
+            }
+        return names;
+    };
+    const std::string file = Fixture("libreoffice_charts.xls");
+    std::vector<std::string> read = sheetOfSeries(file);
+    ASSERT_EQ(read.size(), 9u);
+    EXPECT_EQ(read[7], "Last");  // the chart sheet's series
+    EXPECT_EQ(read[8], "Last");  // the last sheet's chart
+    TTabrix2 book;
+    book.Filename = Utf8ToWide(file);
+    book.Read();
+    EXPECT_EQ(sheetOfSeries(Save(book, dir, "saved.xls")), read);
+    book.Sheets().Delete(0);
+    std::vector<std::string> after = sheetOfSeries(Save(book, dir, "deleted.xls"));
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], "Last");
+    EXPECT_EQ(after[1], "Last");
+    EXPECT_EQ(Scan(dir + "/deleted.xls").SheetNames, (std::vector<std::string>{"Plot", "Last"}));
+}
+
+}  // namespace
+}  // namespace xls
