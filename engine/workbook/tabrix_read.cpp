@@ -142,7 +142,8 @@ void TTabrixRead::StoreDefault(uint16_t id, const uint8_t* data, uint16_t length
             if (!b || b->Id != id) continue;
             if (b->Length() != length) {
                 fitted = b->Data;
-                std::memcpy(fitted.data(), data, std::min<size_t>(fitted.size(), length));
+                const size_t n = std::min<size_t>(fitted.size(), length);
+                if (n > 0) std::memcpy(fitted.data(), data, n);
                 data = fitted.data();
                 length = uint16_t(fitted.size());
             }
