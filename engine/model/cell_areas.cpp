@@ -150,6 +150,24 @@ std::vector<TRect> TBaseCellAreas::SplitArea(const TRect& area, const TRect& rec
     return parts;
 }
 
+std::vector<CellAreaRec> ReadAreaList(TRecordReader& r) {
+    std::vector<CellAreaRec> list(std::min<size_t>(r.U16(), r.Left() / 8));
+    for (CellAreaRec& a : list) {
+        a.Row1 = r.U16();
+        a.Row2 = r.U16();
+        a.Col1 = r.U16();
+        a.Col2 = r.U16();
+    }
+    return list;
+}
+
+void PutAreaRec(std::vector<uint8_t>& out, const CellAreaRec& a) {
+    PutU16(out, a.Row1);
+    PutU16(out, a.Row2);
+    PutU16(out, a.Col1);
+    PutU16(out, a.Col2);
+}
+
 // ---- TCellAreas
 
 void TCellAreas::Delete(const TRect& rect) {
@@ -313,15 +331,7 @@ void TMergedCells::Copy(const TRect& rect, int colDelta, int rowDelta) {
 
 void TMergedCells::ReadMergedCells(const uint8_t* data, size_t size) {
     TRecordReader r(data, size);
-    const size_t count = std::min<size_t>(r.U16(), r.Left() / 8);
-    for (size_t i = 0; i < count; ++i) {
-        CellAreaRec rec;
-        rec.Row1 = r.U16();
-        rec.Row2 = r.U16();
-        rec.Col1 = r.U16();
-        rec.Col2 = r.U16();
-        AddRec(rec);
-    }
+    for (const CellAreaRec& rec : ReadAreaList(r)) AddRec(rec);
 }
 
 std::vector<TRecordBlock> TMergedCells::Records(TExcelVersion version) const {
@@ -333,13 +343,7 @@ std::vector<TRecordBlock> TMergedCells::Records(TExcelVersion version) const {
         TRecordBlock& b = out.emplace_back();
         b.Id = kRecMergedCells;
         PutU16(b.Data, uint16_t(n));
-        for (size_t i = first; i < first + n; ++i) {
-            const TCellArea& a = items_[i];
-            PutU16(b.Data, a.Row1);
-            PutU16(b.Data, a.Row2);
-            PutU16(b.Data, a.Col1);
-            PutU16(b.Data, a.Col2);
-        }
+        for (size_t i = first; i < first + n; ++i) PutAreaRec(b.Data, items_[i].GetRec());
     }
     return out;
 }

@@ -20,6 +20,11 @@ struct CellAreaRec {
     uint16_t Row1 = 0, Row2 = 0, Col1 = 0, Col2 = 0;
 };
 
+class TRecordReader;
+// A record's area list: a count, then the areas; the count is bounded by the bytes left.
+std::vector<CellAreaRec> ReadAreaList(TRecordReader& r);
+void PutAreaRec(std::vector<uint8_t>& out, const CellAreaRec& a);
+
 // A rectangle given by the caller (Col1, Row1)-(Col2, Row2), inclusive; signed so that a
 // shifted one can lie outside the sheet before it is clipped.
 struct TRect {

@@ -304,13 +304,7 @@ int TConditionalFormat::ReadCONDFMT(const uint8_t* data, size_t size) {
     r.Need(14);
     rawHeader_.assign(data, data + size);
     r.Skip(12);
-    const size_t count = std::min<size_t>(r.U16(), r.Left() / 8);
-    for (size_t i = 0; i < count; ++i) {
-        CellAreaRec a;
-        a.Row1 = r.U16();
-        a.Row2 = r.U16();
-        a.Col1 = r.U16();
-        a.Col2 = r.U16();
+    for (const CellAreaRec& a : ReadAreaList(r)) {
         Areas.AddRec(a);
         readAreas_.push_back(a);
     }
@@ -351,18 +345,9 @@ std::vector<TRecordBlock> TConditionalFormat::Records() const {
         std::vector<uint8_t> d;
         PutU16(d, uint16_t(conditions));
         PutU16(d, 1);
-        PutU16(d, bounds.Row1);
-        PutU16(d, bounds.Row2);
-        PutU16(d, bounds.Col1);
-        PutU16(d, bounds.Col2);
+        PutAreaRec(d, bounds);
         PutU16(d, uint16_t(n));
-        for (int i = 0; i < n; ++i) {
-            const TCellArea& a = group.GetItem(i);
-            PutU16(d, a.Row1);
-            PutU16(d, a.Row2);
-            PutU16(d, a.Col1);
-            PutU16(d, a.Col2);
-        }
+        for (int i = 0; i < n; ++i) PutAreaRec(d, group.GetItem(i).GetRec());
         out.push_back({kRecCondFmt, d});
         addConditions();
     }

@@ -210,10 +210,7 @@ std::vector<uint8_t> THyperlink::Encode() const {
     if (frame_.empty()) f &= ~0x80u;
 
     std::vector<uint8_t> out;
-    PutU16(out, Row1);
-    PutU16(out, Row2);
-    PutU16(out, Col1);
-    PutU16(out, Col2);
+    PutAreaRec(out, {Row1, Row2, Col1, Col2});
     PutBytes(out, kStdLink, 16);
     PutU32(out, 2);
     PutU32(out, f);
@@ -256,10 +253,7 @@ std::vector<uint8_t> THyperlink::Encode() const {
 std::vector<uint8_t> THyperlink::EncodeToolTip() const {
     std::vector<uint8_t> out;
     PutU16(out, kRecHLinkToolTip);
-    PutU16(out, Row1);
-    PutU16(out, Row2);
-    PutU16(out, Col1);
-    PutU16(out, Col2);
+    PutAreaRec(out, {Row1, Row2, Col1, Col2});
     PutChars(out, toolTip_);
     PutU16(out, 0);
     return out;

@@ -110,18 +110,9 @@ void TDataValidation::ReadDV(const uint8_t* data, size_t size) {
         r.Skip(2);
         f = ReadStoredFormula(r, length, formulas);
     }
-    const size_t count = std::min<size_t>(r.U16(), r.Left() / 8);
     Areas.Clear();
-    readAreas_.clear();
-    for (size_t i = 0; i < count; ++i) {
-        CellAreaRec a;
-        a.Row1 = r.U16();
-        a.Row2 = r.U16();
-        a.Col1 = r.U16();
-        a.Col2 = r.U16();
-        Areas.AddRec(a);
-        readAreas_.push_back(a);
-    }
+    readAreas_ = ReadAreaList(r);
+    for (const CellAreaRec& a : readAreas_) Areas.AddRec(a);
     changed_ = false;
 }
 
@@ -180,13 +171,7 @@ std::vector<uint8_t> TDataValidation::Encode(int firstArea, int areaCount) const
         PutBytes(out, formulas_[i].Extra.data(), formulas_[i].Extra.size());
     }
     PutU16(out, uint16_t(areaCount));
-    for (int i = firstArea; i < firstArea + areaCount; ++i) {
-        const TCellArea& a = Areas.GetItem(i);
-        PutU16(out, a.Row1);
-        PutU16(out, a.Row2);
-        PutU16(out, a.Col1);
-        PutU16(out, a.Col2);
-    }
+    for (int i = firstArea; i < firstArea + areaCount; ++i) PutAreaRec(out, Areas.GetItem(i).GetRec());
     return out;
 }
 
