@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/biff/record_storage.h"
 #include "engine/biff/xls_stream.h"
