@@ -1,0 +1,273 @@
+// The workbook a host builds through the exports: 4 sheets that hold 1,000,000 numbers and
+// 200,000 distinct texts between them (at scale 1), each sheet 12,500 rows of 20 numbers
+// (columns 1-20) and 4 texts (columns 21-24). Every phase runs in a process of its own, so
+// that its peak memory is its own:
+//   write: FileNew, FileOpen, SheetCount of 4, one CellWriteDouble or
+//          CellWriteString256 call per cell, FileSave, FileClose;
+//   read:  FileOpen, one CellReadDouble or CellReadString32k call per cell (checking every
+//          value), FileClose;
+//   base:  FileNew and FileOpen of the blank workbook, the memory every host pays.
+// Prints wall and CPU time, cells per second, and peak memory per cell above the base.
+//
+// Usage: bench_host_workbook [--keep FILE] [SCALE...]   (default scales 0.25 0.5 1 2)
+// With --keep the workbook of the last scale stays in FILE (for bench/peers.py).
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using RecordExport = int32_t (*)(void*, int32_t);
+using PlainExport = int32_t (*)();
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSheets = 4;
+constexpr int kNumberColumns = 20;
+constexpr int kTextColumns = 4;
+constexpr int kRowsAtScale1 = 12500;
+
+void* g_library = nullptr;
+
+void* Symbol(const char* name) {
+    void* f = dlsym(g_library, name);
+    if (!f) {
+        fprintf(stderr, "no export %s\n", name);
+        _exit(1);
+    }
+    return f;
+}
+
+RecordExport Bind(const char* name) { return reinterpret_cast<RecordExport>(Symbol(name)); }
+PlainExport BindPlain(const char* name) { return reinterpret_cast<PlainExport>(Symbol(name)); }
+
+void PutInt32(uint8_t* r, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) r[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+}
+
+int32_t GetInt32(const uint8_t* r, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | r[at + i];
+    return int32_t(v);
+}
+
+void Cell(std::vector<uint8_t>& r, int32_t sheet, int32_t column, int32_t row) {
+    PutInt32(r.data(), 2, sheet);
+    PutInt32(r.data(), 6, column);
+    PutInt32(r.data(), 10, row);
+}
+
+int32_t Call(RecordExport f, std::vector<uint8_t>& r) { return f(r.data(), int32_t(r.size()) - 1); }
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        fprintf(stderr, "%s failed\n", what);
+        _exit(1);
+    }
+}
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// The values of the workbook: number i (counted over all sheets) and text i.
+double NumberValue(int64_t i) { return double(i) * 0.25 + double(i % 7) * 1e-3; }
+int TextValue(int64_t i, char* out, size_t size) { return snprintf(out, size, "text %lld", (long long)i); }
+
+struct Shape {
+    int rows;  // per sheet
+    double Cells() const { return double(kSheets) * rows * (kNumberColumns + kTextColumns); }
+};
+
+void LoadLibrary() {
+    std::string libPath = std::string(ORV2_LIB_DIR) + "/libORV2XLS.so";
+    g_library = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!g_library) {
+        fprintf(stderr, "%s\n", dlerror());
+        _exit(1);
+    }
+}
+
+std::vector<uint8_t> NameRecord(const std::string& path) {
+    std::vector<uint8_t> name(262, 0);
+    PutInt32(name.data(), 2, int32_t(path.size()));
+    std::memcpy(name.data() + 6, path.data(), path.size());
+    return name;
+}
+
+// The phases print "name seconds" lines on standard output, which the parent passes on.
+void Base(const std::string& path) {
+    LoadLibrary();
+    std::vector<uint8_t> name = NameRecord(path);
+    Check(Call(Bind("FileNew"), name) == 0, "FileNew");
+    Check(Call(Bind("FileOpen"), name) == 0, "FileOpen");
+    Check(BindPlain("FileClose")() == 0, "FileClose");
+}
+
+void Write(const std::string& path, Shape shape) {
+    LoadLibrary();
+    std::vector<uint8_t> name = NameRecord(path);
+    auto start = Clock::now();
+    Check(Call(Bind("FileNew"), name) == 0, "FileNew");
+    Check(Call(Bind("FileOpen"), name) == 0, "FileOpen");
+    std::vector<uint8_t> count(6, 0);
+    PutInt32(count.data(), 2, kSheets);
+    Check(Call(Bind("SheetCount"), count) == 0, "SheetCount");
+    double newTime = Seconds(start);
+
+    RecordExport writeDouble = Bind("CellWriteDouble"), writeString = Bind("CellWriteString256");
+    std::vector<uint8_t> number(22, 0), text(274, 0);
+    int64_t numberIndex = 0, textIndex = 0;
+    start = Clock::now();
+    for (int sheet = 1; sheet <= kSheets; ++sheet) {
+        for (int row = 1; row <= shape.rows; ++row) {
+            for (int column = 1; column <= kNumberColumns; ++column) {
+                Cell(number, sheet, column, row);
+                double v = NumberValue(numberIndex++);
+                std::memcpy(&number[14], &v, 8);
+                Check(Call(writeDouble, number) == 0, "CellWriteDouble");
+            }
+            for (int column = kNumberColumns + 1; column <= kNumberColumns + kTextColumns; ++column) {
+                Cell(text, sheet, column, row);
+                PutInt32(text.data(), 14, TextValue(textIndex++, reinterpret_cast<char*>(&text[18]), 256));
+                Check(Call(writeString, text) == 0, "CellWriteString256");
+            }
+        }
+    }
+    double cellTime = Seconds(start);
+    start = Clock::now();
+    Check(BindPlain("FileSave")() == 0, "FileSave");
+    double saveTime = Seconds(start);
+    start = Clock::now();
+    Check(BindPlain("FileClose")() == 0, "FileClose");
+    double closeTime = Seconds(start);
+    printf("  write: new %.3f s, cells %.3f s, save %.3f s, close %.3f s; file %.1f bytes/cell\n", newTime, cellTime,
+           saveTime, closeTime, double(std::filesystem::file_size(path)) / shape.Cells());
+}
+
+void Read(const std::string& path, Shape shape) {
+    LoadLibrary();
+    std::vector<uint8_t> name = NameRecord(path);
+    auto start = Clock::now();
+    Check(Call(Bind("FileOpen"), name) == 0, "FileOpen");
+    double openTime = Seconds(start);
+
+    RecordExport readDouble = Bind("CellReadDouble"), readString = Bind("CellReadString32k");
+    std::vector<uint8_t> number(22, 0), text(32785, 0);
+    char expected[64];
+    int64_t numberIndex = 0, textIndex = 0;
+    start = Clock::now();
+    for (int sheet = 1; sheet <= kSheets; ++sheet) {
+        for (int row = 1; row <= shape.rows; ++row) {
+            for (int column = 1; column <= kNumberColumns; ++column) {
+                Cell(number, sheet, column, row);
+                Check(Call(readDouble, number) == 0, "CellReadDouble");
+                double v;
+                std::memcpy(&v, &number[14], 8);
+                Check(v == NumberValue(numberIndex++), "number read back");
+            }
+            for (int column = kNumberColumns + 1; column <= kNumberColumns + kTextColumns; ++column) {
+                Cell(text, sheet, column, row);
+                Check(Call(readString, text) == 0, "CellReadString32k");
+                int n = TextValue(textIndex++, expected, sizeof expected);
+                Check(GetInt32(text.data(), 14) == n && std::memcmp(&text[18], expected, size_t(n) + 1) == 0,
+                      "text read back");
+            }
+        }
+    }
+    double cellTime = Seconds(start);
+    start = Clock::now();
+    Check(BindPlain("FileClose")() == 0, "FileClose");
+    double closeTime = Seconds(start);
+    printf("  read: open %.3f s, cells %.3f s, close %.3f s\n", openTime, cellTime, closeTime);
+}
+
+struct Usage {
+    double wall = 0;
+    double cpu = 0;
+    double peakBytes = 0;
+};
+
+// Runs one phase in a child process and returns its wall time, CPU time and peak memory.
+template <class Phase>
+Usage RunPhase(Phase&& phase) {
+    fflush(stdout);
+    auto start = Clock::now();
+    pid_t child = fork();
+    if (child < 0) {
+        perror("fork");
+        exit(1);
+    }
+    if (child == 0) {
+        phase();
+        fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    rusage u{};
+    if (wait4(child, &status, 0, &u) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "a benchmark phase failed\n");
+        exit(1);
+    }
+    Usage r;
+    r.wall = Seconds(start);
+    r.cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    r.peakBytes = double(u.ru_maxrss) * 1024.0;
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string keep;
+    std::vector<double> scales;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+            keep = argv[++i];
+            continue;
+        }
+        double s = atof(argv[i]);
+        int rows = int(std::lround(s * kRowsAtScale1));
+        if (rows < 1 || rows > 65536) {
+            fprintf(stderr, "SCALE must give 1 to 65536 rows per sheet (%d at scale 1)\n", kRowsAtScale1);
+            return 2;
+        }
+        scales.push_back(s);
+    }
+    if (scales.empty()) scales = {0.25, 0.5, 1, 2};
+
+    char pattern[] = "/tmp/orv2_bench_XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    std::string dir = pattern;
+    std::string tiny = dir + "/tiny.xls", path = dir + "/workbook.xls";
+
+    printf("cores %ld; 4 sheets of 20 number and 4 text columns; times are wall (CPU)\n", sysconf(_SC_NPROCESSORS_ONLN));
+    Usage base = RunPhase([&] { Base(tiny); });
+    printf("base: peak %.1f MiB (a host with a blank workbook open)\n", base.peakBytes / 1048576.0);
+    for (double scale : scales) {
+        Shape shape{int(std::lround(scale * kRowsAtScale1))};
+        double cells = shape.Cells();
+        printf("scale %g: %.0f cells (%.0f numbers, %.0f distinct texts)\n", scale, cells,
+               cells * kNumberColumns / (kNumberColumns + kTextColumns),
+               cells * kTextColumns / (kNumberColumns + kTextColumns));
+        Usage write = RunPhase([&] { Write(path, shape); });
+        Usage read = RunPhase([&] { Read(path, shape); });
+        for (auto [phase, u] : {std::pair{"write", write}, std::pair{"read", read}}) {
+            printf("%-5s %7.3f s (%7.3f s CPU) %6.2f M cells/s  %6.1f ns/cell  peak %7.1f MiB, %6.1f bytes/cell\n",
+                   phase, u.wall, u.cpu, cells / u.wall / 1e6, u.wall / cells * 1e9, u.peakBytes / 1048576.0,
+                   (u.peakBytes - base.peakBytes) / cells);
+        }
+        fflush(stdout);
+    }
+    if (!keep.empty()) std::filesystem::copy_file(path, keep, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
