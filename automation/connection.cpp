@@ -50,13 +50,4 @@ void AddSheetAfter(int32_t& last) {
                  {Variant::Omitted(), after.Ref(), Variant::I4(1), Variant::I2(kWorksheetType)});
 }
 
-std::u16string QuotedSheetName(std::u16string_view name) {
-    std::u16string quoted = u"'";
-    for (char16_t c : name) {
-        quoted += c;
-        if (c == u'\'') quoted += u'\'';
-    }
-    return quoted + u"'";
-}
-
 }  // namespace xls

@@ -50,8 +50,5 @@ Variant CellOf(int32_t& sheet, int32_t& row, int32_t& column);
 // is passed by reference.
 void AddSheetAfter(int32_t& last);
 
-// A sheet name as a formula or a name's definition names it: in quotes, a quote inside
-// doubled.
-std::u16string QuotedSheetName(std::u16string_view name);
 
 }  // namespace xls

@@ -5,6 +5,7 @@
 #include "host/export_frame.h"
 #include "host/exports.h"
 #include "host/host_record.h"
+#include "host/range_definition.h"
 #include "host/parse_codes.h"
 #include "platform/codepage.h"
 

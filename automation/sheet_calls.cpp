@@ -4,6 +4,7 @@
 #include "host/export_frame.h"
 #include "host/exports.h"
 #include "host/host_record.h"
+#include "host/range_definition.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 
@@ -100,10 +101,7 @@ ORV2_API int32_t ORV2_CALL NamedRangeAdd(void* record, int32_t sizeMinus1) noexc
     return RunExport(ExportId::NamedRangeAdd, [&] {
         HostRecord r(record, sizeMinus1, RecordSize(ExportId::NamedRangeAdd));
         std::u16string name = r.WideTextIn(2, 6, 100);
-        std::u16string range = r.WideTextIn(106, 110, 100);
-        size_t bang = range.find(u'!');
-        if (bang == std::u16string::npos) throw Exception("Range definition does not contain !");
-        std::u16string definition = u"=" + QuotedSheetName(range.substr(0, bang)) + range.substr(bang);
+        std::u16string definition = u"=" + NamedRangeDefinition(r.WideTextIn(106, 110, 100));
         OleProcedure(OleFunction(OpenWorkbook(), u"Names"), u"Add", {Variant::Text(name), Variant::Text(definition)});
         return 0;
     });

@@ -9,6 +9,7 @@
 #include "host/export_frame.h"
 #include "host/exports.h"
 #include "host/host_record.h"
+#include "host/range_definition.h"
 #include "native/native_state.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
@@ -153,10 +154,7 @@ ORV2_API int32_t ORV2_CALL NamedRangeAdd(void* record, int32_t sizeMinus1) noexc
     return BookExport(ExportId::NamedRangeAdd, record, sizeMinus1, false, [](HostRecord& r, TTabrix2& book) {
         TInternalNames& names = *book.GetInternalNames();
         const std::u16string name = r.WideTextIn(2, 6, 100);
-        const std::string range = r.TextIn(106, 110, 100);
-        const size_t bang = range.find('!');
-        if (bang == std::string::npos) throw Exception("Range definition does not contain !");
-        const std::u16string definition = AnsiToWide("'" + range.substr(0, bang) + "'" + range.substr(bang));
+        const std::u16string definition = NamedRangeDefinition(r.WideTextIn(106, 110, 100));
         const int found = names.FindName(name);
         if (found >= 0) {
             // A definition that does not compile leaves the old one.

@@ -1,5 +1,6 @@
 #include "platform/excel/server_state.h"
 
+#include "platform/excel/lookup_functions.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 
@@ -7,6 +8,8 @@ namespace xls::excel {
 
 ServerBook::ServerBook(const std::u16string& fileName) : engine_(std::make_unique<TTabrix2>()), fileName_(fileName) {
     engine_->Filename = fileName;
+    engine_->OnFunction = [](TTabrix2* book, const std::string& name, const TFormulaValueArray& args,
+                             TFormulaValue& result) { ComputeFunction(*book, name, args, result); };
     engine_->Read();
 }
 

@@ -244,83 +244,111 @@ HRESULT CountingMacro(IDispatch*, void*) {
     return S_OK;
 }
 
-// The calls ORV2XLS does not carry out yet, through ORV2EXCEL on a new workbook: sheets,
-// names, searching, header and footer, formats and macros, read by xlrd and Gnumeric.
-TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsReachTheFile) {
-    std::string path = dir_ + "/book.xls";
-    ASSERT_EQ(FileCall(excel_, "FileNew", path), 0);
-    ASSERT_EQ(FileCall(excel_, "FileOpen", path), 0);
-    auto call = [&](const char* name, Record record) {
-        int32_t result = excel_.Call(name, record);
-        return std::pair{result, record};
-    };
-    EXPECT_EQ(excel_.Call("SheetAdd"), 2);
-    EXPECT_EQ(call("SheetRename", RecordBuilder(266).I32(2, 2).Text(6, 10, "My 'Data").Done()).first, 0);
-    EXPECT_EQ(call("SheetCount", RecordBuilder(6).I32(2, 4).Done()).first, 0);
-    EXPECT_EQ(call("SheetDelete", RecordBuilder(6).I32(2, 4).Done()).first, 0);
-    EXPECT_EQ(Int32At(call("FindSheet", RecordBuilder(266).Text(6, 10, "My 'Data").Done()).second, 2), 2);
-    EXPECT_EQ(Int32At(call("FindSheet", RecordBuilder(266).Text(6, 10, "my 'data").Done()).second, 2), 0);
-    for (int32_t row : {7, 9}) {
-        EXPECT_EQ(call("CellWriteString256", CellRecord(274, 2, 2, row).Text(14, 18, "needle").Done()).first, 0);
+// The HEADER and FOOTER records of every sheet, in hex, as olefile reads the stream.
+std::string PageRecords(const std::string& path) {
+    return testcommon::RunCommand(
+        "/usr/bin/python3 -c " +
+        testcommon::QuotedArguments({"import sys,struct,olefile\n"
+                                     "d=olefile.OleFileIO(sys.argv[1]).openstream(\"Workbook\").read()\n"
+                                     "i=0;bofs=0\n"
+                                     "while i<len(d):\n"
+                                     "  t,n=struct.unpack(\"<HH\",d[i:i+4]);b=d[i+4:i+4+n];i+=4+n\n"
+                                     "  bofs+=t==0x809\n"
+                                     "  if t in(0x14,0x15):print(bofs,hex(t),b.hex())",
+                                     path}));
+}
+
+// The book part of the host script on a new workbook, the same through ORV2XLS and
+// ORV2EXCEL: sheets, names, searching, header and footer, formats, and row operations;
+// ORV2EXCEL also runs the macros the host registered.
+TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsAreTheSameThroughBothLibraries) {
+    std::map<std::string, std::string> reports, names, pages, gnumeric;
+    for (auto [label, libp] : {std::pair{"xls", &native_}, std::pair{"excel", &excel_}}) {
+        SCOPED_TRACE(label);
+        const HostExports& lib = *libp;
+        std::string path = dir_ + "/" + label + ".xls";
+        ASSERT_EQ(FileCall(lib, "FileNew", path), 0);
+        ASSERT_EQ(FileCall(lib, "FileOpen", path), 0);
+        auto call = [&](const char* name, Record record) {
+            int32_t result = lib.Call(name, record);
+            return std::pair{result, record};
+        };
+        EXPECT_EQ(lib.Call("SheetAdd"), 2);
+        EXPECT_EQ(call("SheetRename", RecordBuilder(266).I32(2, 2).Text(6, 10, "My 'Data").Done()).first, 0);
+        EXPECT_EQ(call("SheetCount", RecordBuilder(6).I32(2, 4).Done()).first, 0);
+        EXPECT_EQ(call("SheetDelete", RecordBuilder(6).I32(2, 4).Done()).first, 0);
+        EXPECT_EQ(Int32At(call("FindSheet", RecordBuilder(266).Text(6, 10, "My 'Data").Done()).second, 2), 2);
+        EXPECT_EQ(Int32At(call("FindSheet", RecordBuilder(266).Text(6, 10, "my 'data").Done()).second, 2), 0);
+        for (int32_t row : {7, 9}) {
+            EXPECT_EQ(call("CellWriteString256", CellRecord(274, 2, 2, row).Text(14, 18, "needle").Done()).first, 0);
+        }
+        EXPECT_EQ(call("CellWriteInteger", CellRecord(18, 1, 3, 1).I32(14, 5).Done()).first, 0);
+        // The first row of the column holding the text; none for a text that is not there.
+        EXPECT_EQ(Int32At(call("FindRow", RecordBuilder(274).I32(2, 2).I32(6, 2).Text(14, 18, "needle").Done()).second, 10), 7);
+        EXPECT_EQ(Int32At(call("FindRow", RecordBuilder(274).I32(2, 2).I32(6, 2).Text(14, 18, "hay").Done()).second, 10), 0);
+        EXPECT_TRUE(shown_.empty());
+        EXPECT_EQ(Int32At(call("FindColumn", RecordBuilder(274).I32(2, 1).I32(10, 1).Text(14, 18, "5").Done()).second, 6), 3);
+        EXPECT_EQ(call("NamedRangeAdd", RecordBuilder(210).Text(2, 6, "Total").Text(106, 110, "My 'Data!$B$7").Done()).first, 0);
+        Record position = call("NamedCellPosition", RecordBuilder(274).Text(14, 18, "Total").Done()).second;
+        EXPECT_EQ((std::vector<int32_t>{Int32At(position, 2), Int32At(position, 6), Int32At(position, 10)}),
+                  (std::vector<int32_t>{2, 2, 7}));
+        EXPECT_EQ(call("Header", RecordBuilder(270).I32(2, 1).I32(6, 1).Text(10, 14, "Left").Done()).first, 0);
+        EXPECT_EQ(call("Header", RecordBuilder(270).I32(2, 1).I32(6, 2).Text(10, 14, "Title").Done()).first, 0);
+        EXPECT_EQ(call("Footer", RecordBuilder(270).I32(2, 1).I32(6, 3).Text(10, 14, "Page &P").Done()).first, 0);
+        EXPECT_EQ(call("CellWriteString256", CellRecord(274, 1, 1, 1).Text(14, 18, "abc").Done()).first, 0);
+        EXPECT_EQ(call("FontSizeName", CellRecord(278, 1, 1, 1).I32(14, 14).Text(18, 22, "Courier New").Done()).first, 0);
+        EXPECT_EQ(call("FontColor", CellRecord(26, 1, 1, 1).I32(14, 255).Done()).first, 0);
+        EXPECT_EQ(call("BackgroundColor", CellRecord(26, 1, 1, 1).I32(22, 255).Done()).first, 0);
+        EXPECT_EQ(call("Align", CellRecord(22, 1, 1, 1).I32(14, 2).I32(18, 1).Done()).first, 0);
+        EXPECT_EQ(call("FontFormat", CellRecord(36, 1, 1, 1).I32(14, 6).Chars(18, "001001001001001000").Done()).first, 0);
+        EXPECT_EQ(call("Border", CellRecord(78, 1, 1, 1).I32(14, 8).Chars(18, "001000000000002000000000").Done()).first, 0);
+        EXPECT_TRUE(shown_.empty()) << shown_[0];
+        if (libp == &excel_) {
+            // Macros: only those the host registered with the server module run.
+            void* module = dlopen(ORV2_EXCEL_SERVER, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+            ASSERT_NE(module, nullptr);
+            auto registerMacro = reinterpret_cast<HRESULT (*)(const char16_t*, HRESULT (*)(IDispatch*, void*), void*)>(
+                dlsym(module, "RegisterAutomationMacro"));
+            ASSERT_NE(registerMacro, nullptr);
+            ASSERT_EQ(registerMacro(u"Fill", &CountingMacro, nullptr), S_OK);
+            g_macroRuns = 0;
+            EXPECT_EQ(call("ExecMacro", RecordBuilder(262).Text(2, 6, "book.xls!Fill").Done()).first, 0);
+            EXPECT_EQ(g_macroRuns, 1);
+            EXPECT_EQ(call("ExecMacro", RecordBuilder(262).Text(2, 6, "Unknown").Done()).first, 1);
+            registerMacro(u"Fill", nullptr, nullptr);
+            dlclose(module);
+            EXPECT_EQ(shown_, (std::vector<std::string>{"Error during executing macro in .XLS file. <ExecMacro>\r\n\r\n"
+                                                        "The macro 'Unknown' is not registered with the server"}));
+            shown_.clear();
+        }
+        // Rows copied, inserted and deleted, and cells copied, on a sheet added for them, so
+        // that the rest of the report stays.
+        EXPECT_EQ(lib.Call("SheetAdd"), 4);
+        EXPECT_EQ(call("CopyRow", RecordBuilder(14).I32(2, 4).I32(6, 1).I32(10, 1).Done()).first, 0);
+        EXPECT_EQ(call("CopyCell", RecordBuilder(26).I32(2, 4).I32(6, 1).I32(10, 1).I32(14, 4).I32(18, 2).I32(22, 2).Done()).first, 0);
+        EXPECT_EQ(call("InsertRows", RecordBuilder(14).I32(2, 4).I32(6, 2).I32(10, 1).Done()).first, 0);
+        EXPECT_EQ(call("DeleteRow", RecordBuilder(10).I32(2, 4).I32(6, 2).Done()).first, 0);
+        EXPECT_EQ(call("SheetDelete", RecordBuilder(6).I32(2, 4).Done()).first, 0);
+        EXPECT_EQ(shown_, std::vector<std::string>{});
+        shown_.clear();
+        EXPECT_EQ(lib.Call("FileSave"), 0);
+        EXPECT_EQ(lib.Call("FileClose"), 0);
+        reports[label] = Report(path);
+        names[label] = testcommon::RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) + "/names_xlrd_report.py" +
+                                              testcommon::QuotedArguments({path}));
+        pages[label] = PageRecords(path);
+        gnumeric[label] = GnumericPageText(path);
     }
-    EXPECT_EQ(call("CellWriteInteger", CellRecord(18, 1, 3, 1).I32(14, 5).Done()).first, 0);
-    // The stand-in computes no ADDRESS or MATCH yet: FindRow ends in its report, and the
-    // sheet it added is gone again.
-    Record found = call("FindRow", RecordBuilder(274).I32(2, 2).I32(6, 2).Text(14, 18, "needle").Done()).second;
-    EXPECT_EQ(Int32At(found, 10), 0);
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0], "Error during finding data in .XLS file. <FindRow>\r\n\r\nError in formula "
-                         "MATCH(A4,'My ''Data'!0:0,0)\rIllegal number");
-    shown_.clear();
-    EXPECT_EQ(Int32At(call("FindColumn", RecordBuilder(274).I32(2, 1).I32(10, 1).Text(14, 18, "5").Done()).second, 6), 3);
-    EXPECT_EQ(call("NamedRangeAdd", RecordBuilder(210).Text(2, 6, "Total").Text(106, 110, "My 'Data!$B$7").Done()).first, 0);
-    Record position = call("NamedCellPosition", RecordBuilder(274).Text(14, 18, "Total").Done()).second;
-    EXPECT_EQ((std::vector<int32_t>{Int32At(position, 2), Int32At(position, 6), Int32At(position, 10)}),
-              (std::vector<int32_t>{2, 2, 7}));
-    EXPECT_EQ(call("Header", RecordBuilder(270).I32(2, 1).I32(6, 1).Text(10, 14, "Left").Done()).first, 0);
-    EXPECT_EQ(call("Header", RecordBuilder(270).I32(2, 1).I32(6, 2).Text(10, 14, "Title").Done()).first, 0);
-    EXPECT_EQ(call("Footer", RecordBuilder(270).I32(2, 1).I32(6, 3).Text(10, 14, "Page &P").Done()).first, 0);
-    EXPECT_EQ(call("CellWriteString256", CellRecord(274, 1, 1, 1).Text(14, 18, "abc").Done()).first, 0);
-    EXPECT_EQ(call("FontSizeName", CellRecord(278, 1, 1, 1).I32(14, 14).Text(18, 22, "Courier New").Done()).first, 0);
-    EXPECT_EQ(call("FontColor", CellRecord(26, 1, 1, 1).I32(14, 255).Done()).first, 0);
-    EXPECT_EQ(call("BackgroundColor", CellRecord(26, 1, 1, 1).I32(22, 255).Done()).first, 0);
-    EXPECT_EQ(call("Align", CellRecord(22, 1, 1, 1).I32(14, 2).I32(18, 1).Done()).first, 0);
-    EXPECT_EQ(call("FontFormat", CellRecord(36, 1, 1, 1).I32(14, 6).Chars(18, "001001001001001000").Done()).first, 0);
-    EXPECT_EQ(call("Border", CellRecord(78, 1, 1, 1).I32(14, 8).Chars(18, "001000000000002000000000").Done()).first, 0);
-    EXPECT_TRUE(shown_.empty()) << shown_[0];
-
-    // Macros: only those the host registered with the server module run.
-    void* module = dlopen(ORV2_EXCEL_SERVER, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    ASSERT_NE(module, nullptr);
-    auto registerMacro = reinterpret_cast<HRESULT (*)(const char16_t*, HRESULT (*)(IDispatch*, void*), void*)>(
-        dlsym(module, "RegisterAutomationMacro"));
-    ASSERT_NE(registerMacro, nullptr);
-    ASSERT_EQ(registerMacro(u"Fill", &CountingMacro, nullptr), S_OK);
-    g_macroRuns = 0;
-    EXPECT_EQ(call("ExecMacro", RecordBuilder(262).Text(2, 6, "book.xls!Fill").Done()).first, 0);
-    EXPECT_EQ(g_macroRuns, 1);
-    EXPECT_EQ(call("ExecMacro", RecordBuilder(262).Text(2, 6, "Unknown").Done()).first, 1);
-    registerMacro(u"Fill", nullptr, nullptr);
-    dlclose(module);
-    EXPECT_EQ(shown_, (std::vector<std::string>{"Error during executing macro in .XLS file. <ExecMacro>\r\n\r\n"
-                                                "The macro 'Unknown' is not registered with the server"}));
-    shown_.clear();
-
-    // The stand-in server copies, inserts and deletes rows and copies cells with the
-    // engine's operations; on a copy of the sheet, so that the rest of the report stays.
-    EXPECT_EQ(excel_.Call("SheetAdd"), 4);
-    EXPECT_EQ(call("CopyRow", RecordBuilder(14).I32(2, 4).I32(6, 1).I32(10, 1).Done()).first, 0);
-    EXPECT_EQ(call("CopyCell", RecordBuilder(26).I32(2, 4).I32(6, 1).I32(10, 1).I32(14, 4).I32(18, 2).I32(22, 2).Done()).first, 0);
-    EXPECT_EQ(call("InsertRows", RecordBuilder(14).I32(2, 4).I32(6, 2).I32(10, 1).Done()).first, 0);
-    EXPECT_EQ(call("DeleteRow", RecordBuilder(10).I32(2, 4).I32(6, 2).Done()).first, 0);
-    EXPECT_EQ(call("SheetDelete", RecordBuilder(6).I32(2, 4).Done()).first, 0);
-    EXPECT_EQ(shown_, std::vector<std::string>{});
-    shown_.clear();
-
-    EXPECT_EQ(excel_.Call("FileSave"), 0);
-    EXPECT_EQ(excel_.Call("FileClose"), 0);
-
-    std::string report = Report(path);
+    // Both files hold the same sheets, cells, formats, names, headers and footers. A new
+    // sheet is named by ORV2XLS after the workbook's count of sheets made (the blank
+    // workbook made three), by the server with the first free number.
+    EXPECT_EQ(Lines(reports["xls"], "SHEET"), (std::vector<std::string>{"SHEET 0 Sheet1", "SHEET 1 My 'Data", "SHEET 2 Sheet5"}));
+    EXPECT_EQ(Lines(reports["xls"], "C "), Lines(reports["excel"], "C "));
+    EXPECT_EQ(names["xls"], names["excel"]);
+    EXPECT_EQ(pages["xls"], pages["excel"]);
+    EXPECT_EQ(gnumeric["xls"], gnumeric["excel"]);
+    const std::string report = reports["excel"];
+    const std::string page = gnumeric["excel"];
     EXPECT_EQ(Lines(report, "SHEET"), (std::vector<std::string>{"SHEET 0 Sheet1", "SHEET 1 My 'Data", "SHEET 2 Sheet3"}));
     EXPECT_EQ(Lines(report, "C 1 "),
               (std::vector<std::string>{"C 1 6 1 1 'needle' | GENERAL | Arial 200 - 400 0 0 0 0 | 0 2 | 0 0 0 0 | 0 -",
@@ -328,10 +356,8 @@ TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsReachTheFile) {
     EXPECT_EQ(Lines(report, "C 0 0 0"),
               (std::vector<std::string>{
                   "C 0 0 0 1 'abc' | GENERAL | Courier New 280 ff0000 700 1 1 1 1 | 2 0 | 2 0 0 0 | 1 0000ff"}));
-    EXPECT_EQ(testcommon::RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) + "/names_xlrd_report.py" +
-                                     testcommon::QuotedArguments({path})),
+    EXPECT_EQ(names["excel"],
               "NAME 0 -1 0 546f74616c 1 6 7 1 2\n");
-    std::string page = GnumericPageText(path);
     if (!page.empty()) {
         EXPECT_EQ(page, "<gnm:Header Left=\"\" Middle=\"Title\" Right=\"\"/>\n"
                         "<gnm:Footer Left=\"\" Middle=\"\" Right=\"Page &amp;[PAGE]\"/>\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/test_common.h"
+#include "engine/biff/xls_utils.h"
 #include "platform/automation/bstr.h"
 #include "platform/automation/com_ptr.h"
 #include "platform/automation/com_runtime.h"
@@ -199,6 +200,62 @@ TEST_F(ExcelServer, ValuesAndFormulasGoInAsTypedAndComeOutAsTheHostConvertsThem)
     EXPECT_EQ(values,
               "[(1, 'abc'), (2, 1.5), (2, 70000.0), (4, 1), (3, 44927.5), (2, 12.5), (4, 0), (1, '12'), "
               "(2, 0.0), (2, 7.0)]\n");
+}
+
+// ADDRESS and MATCH, which the host's row search enters, computed as the application
+// computes them: the text of the value read, or the error value's code.
+TEST_F(ExcelServer, AddressAndMatchAreComputed) {
+    NewBook();
+    double numbers[] = {10, 20, 30};
+    for (int32_t row = 1; row <= 3; ++row) PutCell(1, row, 2, Variant::ByRef(VT_R8, &numbers[row - 1]));
+    PutCell(1, 4, 2, Variant::Text(u"apple"));
+    PutCell(1, 5, 2, Variant::Text(u"Banana"));
+    PutCell(1, 6, 2, Variant::Bool(true));
+    for (int32_t row = 1; row <= 3; ++row) PutCell(1, row, 3, Variant::ByRef(VT_R8, &numbers[3 - row]));
+    struct Case {
+        const char16_t* formula;
+        const char16_t* text;  // nullptr: the error value
+        uint8_t error;
+    };
+    const Case cases[] = {
+        {u"=ADDRESS(1,2)", u"$B$1", 0},
+        {u"=ADDRESS(1,2,4,1)", u"B1", 0},
+        {u"=ADDRESS(65536,256,2)", u"IV$65536", 0},
+        {u"=ADDRESS(3,4,3)", u"$D3", 0},
+        {u"=ADDRESS(2,3,1,FALSE)", u"R2C3", 0},
+        {u"=ADDRESS(2,3,4,FALSE)", u"R[2]C[3]", 0},
+        {u"=ADDRESS(1,1,1,TRUE,\"My Data\")", u"'My Data'!$A$1", 0},
+        {u"=ADDRESS(B1/10,2.9)", u"$B$1", 0},
+        {u"=ADDRESS(0,1)", nullptr, kErrValue},
+        {u"=ADDRESS(1,257)", nullptr, kErrValue},
+        {u"=ADDRESS(1,1,5)", nullptr, kErrValue},
+        {u"=MATCH(20,B1:B6,0)", u"2", 0},
+        {u"=MATCH(\"banana\",B1:B6,0)", u"5", 0},
+        {u"=MATCH(\"b*\",B1:B6,0)", u"5", 0},
+        {u"=MATCH(\"?pple\",B1:B6,0)", u"4", 0},
+        {u"=MATCH(TRUE,B1:B6,0)", u"6", 0},
+        {u"=MATCH(B2,B1:B65536,0)", u"2", 0},
+        {u"=MATCH(25,B1:B3,1)", u"2", 0},
+        {u"=MATCH(25,B1:B3)", u"2", 0},
+        {u"=MATCH(15,C1:C3,-1)", u"2", 0},
+        {u"=MATCH(30,A1:C1,0)", u"3", 0},
+        {u"=MATCH(5,B1:B3,1)", nullptr, kErrNA},
+        {u"=MATCH(99,B1:B6,0)", nullptr, kErrNA},
+        {u"=MATCH(20,B1:C6,0)", nullptr, kErrNA},
+        {u"=MATCH(\"*\",B1:B3,0)", nullptr, kErrNA},
+    };
+    for (const Case& c : cases) {
+        Call(Cell(1, 1, 5).pdispVal, u"Formula", kPut, {Variant::Text(c.formula)});
+        Variant value = Call(Cell(1, 1, 5).pdispVal, u"Value", kGet);
+        if (!c.text) {
+            EXPECT_EQ(value.vt, VT_ERROR) << WideToUtf8(c.formula);
+            EXPECT_EQ(value.scode, SCODE(0x800A07D0u + c.error)) << WideToUtf8(c.formula);
+            continue;
+        }
+        Variant text;
+        ASSERT_EQ(VariantChangeTypeEx(&text, &value, LOCALE_USER_DEFAULT, 0, VT_BSTR), S_OK) << WideToUtf8(c.formula);
+        EXPECT_EQ(BstrText(text.bstrVal), c.text) << WideToUtf8(c.formula);
+    }
 }
 
 TEST_F(ExcelServer, SheetsAreAddedRenamedAndDeletedAndNamesResolveOnTheirSheet) {
