@@ -205,7 +205,7 @@ TEST_F(ExcelServer, ValuesAndFormulasGoInAsTypedAndComeOutAsTheHostConvertsThem)
 // ADDRESS and MATCH, which the host's row search enters, computed as the application
 // computes them: the text of the value read, or the error value's code.
 TEST_F(ExcelServer, AddressAndMatchAreComputed) {
-    NewBook();
+    std::string path = NewBook();
     double numbers[] = {10, 20, 30};
     for (int32_t row = 1; row <= 3; ++row) PutCell(1, row, 2, Variant::ByRef(VT_R8, &numbers[row - 1]));
     PutCell(1, 4, 2, Variant::Text(u"apple"));
@@ -216,6 +216,7 @@ TEST_F(ExcelServer, AddressAndMatchAreComputed) {
         const char16_t* formula;
         const char16_t* text;  // nullptr: the error value
         uint8_t error;
+        const char* gnumeric = nullptr;  // where Gnumeric departs from the application
     };
     const Case cases[] = {
         {u"=ADDRESS(1,2)", u"$B$1", 0},
@@ -228,7 +229,7 @@ TEST_F(ExcelServer, AddressAndMatchAreComputed) {
         {u"=ADDRESS(B1/10,2.9)", u"$B$1", 0},
         {u"=ADDRESS(0,1)", nullptr, kErrValue},
         {u"=ADDRESS(1,257)", nullptr, kErrValue},
-        {u"=ADDRESS(1,1,5)", nullptr, kErrValue},
+        {u"=ADDRESS(1,1,5)", nullptr, kErrValue, "$A$1"},
         {u"=MATCH(20,B1:B6,0)", u"2", 0},
         {u"=MATCH(\"banana\",B1:B6,0)", u"5", 0},
         {u"=MATCH(\"b*\",B1:B6,0)", u"5", 0},
@@ -244,18 +245,32 @@ TEST_F(ExcelServer, AddressAndMatchAreComputed) {
         {u"=MATCH(20,B1:C6,0)", nullptr, kErrNA},
         {u"=MATCH(\"*\",B1:B3,0)", nullptr, kErrNA},
     };
+    // Each formula in its own row of column E; Gnumeric, where installed, computes the same
+    // from the saved file.
+    std::string expected;
+    int32_t row = 0;
     for (const Case& c : cases) {
-        Call(Cell(1, 1, 5).pdispVal, u"Formula", kPut, {Variant::Text(c.formula)});
-        Variant value = Call(Cell(1, 1, 5).pdispVal, u"Value", kGet);
+        ++row;
+        Call(Cell(1, row, 5).pdispVal, u"Formula", kPut, {Variant::Text(c.formula)});
+        Variant value = Call(Cell(1, row, 5).pdispVal, u"Value", kGet);
         if (!c.text) {
             EXPECT_EQ(value.vt, VT_ERROR) << WideToUtf8(c.formula);
             EXPECT_EQ(value.scode, SCODE(0x800A07D0u + c.error)) << WideToUtf8(c.formula);
+            expected += c.gnumeric ? std::string(c.gnumeric) + "\n" : c.error == kErrNA ? "#N/A\n" : "#VALUE!\n";
             continue;
         }
         Variant text;
         ASSERT_EQ(VariantChangeTypeEx(&text, &value, LOCALE_USER_DEFAULT, 0, VT_BSTR), S_OK) << WideToUtf8(c.formula);
         EXPECT_EQ(BstrText(text.bstrVal), c.text) << WideToUtf8(c.formula);
+        expected += WideToUtf8(c.text) + "\n";
     }
+    Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+    std::string csv = dir_ + "/recalc.csv";
+    std::string gnumeric = testcommon::RunCommand(
+        "command -v ssconvert >/dev/null && ssconvert --recalc" + testcommon::QuotedArguments({path, csv}) +
+        " >/dev/null 2>&1 && /usr/bin/python3 -c 'import csv,sys\nfor r in csv.reader(open(sys.argv[1])):print(r[-1])'" +
+        testcommon::QuotedArguments({csv}));
+    if (!gnumeric.empty()) EXPECT_EQ(gnumeric, expected);
 }
 
 TEST_F(ExcelServer, SheetsAreAddedRenamedAndDeletedAndNamesResolveOnTheirSheet) {
