@@ -105,8 +105,10 @@ TExcelVersion TXLSStream::OpenCompoundFile(const std::string& fileName) {
             workbook = true;
             workbookSize = e.Size;
         } else if (preserveMacros_ && extraObjects_) {
+            // Every other element is kept, wherever the name order puts it; a second workbook
+            // stream ("Book" beside "Workbook") is not, as it would go stale on the save.
             if (e.Type == TStorageElementType::Stream) {
-                if (!book && !workbook) extraObjects_->AddStream(e.Name, static_cast<uint32_t>(e.Size));
+                extraObjects_->AddStream(e.Name, static_cast<uint32_t>(e.Size));
             } else {
                 auto memory = CompoundFile::CreateInMemory();
                 CompoundStorage copy = memory->Root();
@@ -171,7 +173,6 @@ void TXLSStream::OpenWrite(const std::string& fileName, TExcelVersion version) {
     file_ = targetStream_ ? CompoundFile::CreateInMemory() : CompoundFile::CreateFile(fileName);
     toTarget_ = targetStream_ != nullptr;
     root_ = file_->Root();
-    if (extraObjects_) extraObjects_->WriteStreams(root_);
     ownedChannel_ = std::make_unique<CompoundChannel>(root_.CreateStream(version == xvExcel50 ? u"Book" : u"Workbook"));
     channel_ = ownedChannel_.get();
 }
@@ -183,8 +184,9 @@ void TXLSStream::OpenRecords(TStream& stream, TExcelVersion version) {
     streamSize_ = stream.Size();
 }
 
-void TXLSStream::WriteExtraStorages() {
-    if (!extraObjects_ || !root_.IsOpen()) return;
+void TXLSStream::WriteExtraObjects() {
+    if (!preserveMacros_ || !extraObjects_ || !root_.IsOpen()) return;
+    extraObjects_->WriteStreams(root_);
     for (int i = 0; i < extraObjects_->Count(); ++i) {
         TExtraData& d = extraObjects_->GetItem(i);
         CompoundStorage dest = root_.CreateStorage(d.Name);

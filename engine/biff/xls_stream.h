@@ -53,8 +53,9 @@ public:
     // Releases everything without saving (after a failed write).
     void Abandon();
     bool IsOpen() const { return channel_ != nullptr; }
-    // Creates each kept storage in the new root and copies it there.
-    void WriteExtraStorages();
+    // With PreserveMacros: creates each kept stream and storage in the new root and copies
+    // it there.
+    void WriteExtraObjects();
 
     // The size of the workbook stream or plain file when it was opened.
     int64_t StreamSize() const { return streamSize_; }

@@ -68,7 +68,8 @@ std::unique_ptr<TCellFormat> TCellFormat::CreateCopy(TCellFormats* owner, int in
 TCellFormat::~TCellFormat() {
     if (owner_) {
         try {
-            owner_->NumberFormats().Release(GetNumberFormatId());
+            if (owner_->NumberFormats().IsDefined(GetNumberFormatId()))
+                owner_->NumberFormats().Release(GetNumberFormatId());
         } catch (const Exception&) {
             // A table emptied before its formats holds nothing left to release.
         }
@@ -267,9 +268,11 @@ void TCellFormat::TakeNumberFormatFromFile() {
     if (!owner_) return;
     int id = GetNumberFormatId();
     TNumberFormats& nf = owner_->NumberFormats();
-    // A format the file never defined would fail the whole file; it reads as General.
+    // A format the file never defines (a locale's built-in date format, say) keeps its id,
+    // so it is written back as read; it shows as General where a text is needed, and new
+    // formats take ids above it.
     if (id >= kFirstUserNumberFormat && !nf.IsDefined(id)) {
-        SetU16(&body_[oFormat], 0);
+        nf.ReserveId(id);
         return;
     }
     nf.AddUse(id);
@@ -294,10 +297,10 @@ void TCellFormat::ReadBIFF5(const uint8_t* data, size_t size) {
     static const uint8_t rotations[] = {0, 255, 90, 180};
     body_[oRotation] = rotations[(w6 >> 8) & 3];
     SetBits(oFlags, 2, 10, 6, w6 >> 10);
-    // Word at offset 8: pattern colours in bits 0-6 and 7-13, fill pattern in 16-21,
-    // bottom line style in 22-24 and colour in 25-31.
-    SetBits(oPattern, 2, 0, 7, w8 & 0x7F);
-    SetBits(oPattern, 2, 7, 7, (w8 >> 7) & 0x7F);
+    // Word at offset 8: pattern colours in bits 0-6 and 7-13, bits 14-15 as in BIFF8 (the
+    // pivot-table button flag), fill pattern in 16-21, bottom line style in 22-24 and
+    // colour in 25-31.
+    SetBits(oPattern, 2, 0, 16, w8 & 0xFFFF);
     SetBits(oBorder2, 4, 26, 6, (w8 >> 16) & 0x3F);
     SetBits(oBorder1, 4, 12, 4, (w8 >> 22) & 7);
     SetBits(oBorder2, 4, 7, 7, (w8 >> 25) & 0x7F);
@@ -319,7 +322,7 @@ std::vector<uint8_t> TCellFormat::WriteBIFF5() const {
     int rotation = body_[oRotation];
     int orientation = rotation == 255 ? 1 : rotation > 135 ? 3 : rotation > 45 ? 2 : 0;
     PutU16(out, uint16_t(body_[oAlign] | orientation << 8 | Bits(oFlags, 2, 10, 6) << 10));
-    uint32_t w8 = Bits(oPattern, 2, 0, 7) | Bits(oPattern, 2, 7, 7) << 7 |
+    uint32_t w8 = Bits(oPattern, 2, 0, 16) |
                   Bits(oBorder2, 4, 26, 6) << 16 | (Bits(oBorder1, 4, 12, 4) & 7) << 22 |
                   Bits(oBorder2, 4, 7, 7) << 25;
     PutU32(out, w8);

@@ -100,7 +100,7 @@ public:
     void SetFillPattern(TExcelFillPattern v);
 
     // XF record data. Reading counts one use of the number format; an id of 50 or more
-    // that the table does not hold reads as General.
+    // that the table does not hold is kept as read (GetNumberFormat gives "" for it).
     void ReadBIFF8(const uint8_t* data, size_t size);
     void ReadBIFF5(const uint8_t* data, size_t size);
     std::vector<uint8_t> WriteBIFF8() const;

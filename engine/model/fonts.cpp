@@ -124,10 +124,11 @@ void TXFont::ReadFONT(TExcelVersion version, const uint8_t* data, size_t size) {
     if (options & kOptStrikeOut) Style |= StyleBit(xfsStrikeOut);
     OtherOptions = uint16_t(options & ~(kOptItalic | kOptStrikeOut));
     auto readColor = [&] {
-        // 0x7FFF (the window text colour) reads as 0 and is written back as 0x7FFF;
-        // any other index past the palette reads as automatic.
+        // 0x7FFF (the window text colour) reads as 0 and is written back as 0x7FFF; the
+        // system colours past the palette (0x51, the note text, among them) are kept as
+        // read and meet the palette only where a colour is looked up.
         uint16_t color = r.U16();
-        Color = color > 255 ? xc0 : ClampColorIndex(color);
+        Color = color > 255 ? xc0 : TExcelColor(color);
     };
     if (version < xvExcel50) {
         // Plain BIFF2 to BIFF4 fonts: height, options, colour (not in BIFF2), name.

@@ -110,7 +110,8 @@ XLS_FORMAT_SETTER(FillPattern, TExcelFillPattern)
 #undef XLS_FORMAT_SETTER
 
 void TFormattedObject::SetNumberFormat(const std::u16string& v) {
-    if (format_->GetNumberFormat() == v) return;
+    // A format id without a text (one the file never defined) still changes to General.
+    if (format_->GetNumberFormat() == v && (!v.empty() || format_->GetNumberFormatId() == 0)) return;
     auto copy = TCellFormat::CreateCopy(formats_, format_->Index);
     copy->SetNumberFormat(v);
     AssignFormat(*copy);

@@ -40,6 +40,8 @@ public:
     void Release(int id);
     static bool IsUnused(const TNumberFormat& entry) { return entry.UsageCount < 0; }
     bool IsDefined(int id) const { return FindById(id) >= 0; }
+    // An id that formats name without the table defining it: new formats take ids above it.
+    void ReserveId(int id) { if (id > highestId_) highestId_ = id; }
 
     // FORMAT record data. BIFF5 and BIFF8 carry the id; below BIFF5 a format is numbered
     // by its position among the file's FORMAT records. id is the record id (0x041E, or

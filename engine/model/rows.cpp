@@ -166,8 +166,9 @@ std::vector<uint8_t> TXLSRows::GetRecROW(int index) const {
     const TXLSRow* r = GetItem(index);
     uint16_t xf = r->GetFormatIndex();
     uint16_t options = r->Options;
+    // A row read with its flag on XF 15 keeps it: the flag keeps the column formats out of
+    // the row's empty cells.
     if (xf != kDefaultCellFormat) options |= kRowHasFormat;
-    else options &= static_cast<uint16_t>(~kRowHasFormat);
     options |= kRowAlwaysSet;
     std::vector<uint8_t> out;
     PutU16(out, r->Row);

@@ -156,7 +156,7 @@ void TPrintSettings::SetResolution(int32_t value) {
     if (Setup()) Setup()->SetWord(kResolution, static_cast<uint16_t>(value));
 }
 
-void TPrintSettings::ReadHeaderFooter(uint16_t id, const uint8_t* data, uint16_t length, bool biff8) {
+void TPrintSettings::ReadHeaderFooter(uint16_t id, const uint8_t* data, uint16_t length, bool biff8, int codePage) {
     std::u16string text;
     if (biff8) {
         if (length >= 3) {
@@ -169,12 +169,12 @@ void TPrintSettings::ReadHeaderFooter(uint16_t id, const uint8_t* data, uint16_t
         }
     } else if (length >= 1) {
         size_t count = std::min<size_t>(data[0], length - 1);
-        text = Latin1ToWide(std::string_view(reinterpret_cast<const char*>(data + 1), count));
+        text = AnsiToWide(std::string_view(reinterpret_cast<const char*>(data + 1), count), codePage);
     }
     (id == 0x0014 ? Header : Footer) = text;
 }
 
-std::vector<TRecordBlock> TPrintSettings::HeaderFooterRecords(bool biff8) const {
+std::vector<TRecordBlock> TPrintSettings::HeaderFooterRecords(bool biff8, int codePage) const {
     std::vector<TRecordBlock> out;
     for (uint16_t id : {uint16_t(0x0014), uint16_t(0x0015)}) {
         const std::u16string& text = id == 0x0014 ? Header : Footer;
@@ -186,7 +186,7 @@ std::vector<TRecordBlock> TPrintSettings::HeaderFooterRecords(bool biff8) const 
                 for (char16_t c : text) PutWord(data, c);
             }
         } else {
-            std::string bytes = WideToAnsi(text).substr(0, 255);
+            std::string bytes = WideToAnsi(text, codePage).substr(0, 255);
             // An empty footer is the single count byte 0; an empty header has no data.
             if (!bytes.empty() || id == 0x0015) {
                 data.push_back(static_cast<uint8_t>(bytes.size()));

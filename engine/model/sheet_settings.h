@@ -132,9 +132,10 @@ public:
     void MovePagebreakRows(int row, int delta);
 
     // Record forms used by the reader and the writers. "biff8" selects the BIFF8
-    // layout, else the BIFF5 one.
-    void ReadHeaderFooter(uint16_t id, const uint8_t* data, uint16_t length, bool biff8);
-    std::vector<TRecordBlock> HeaderFooterRecords(bool biff8) const;
+    // layout, else the BIFF5 one, whose 8-bit texts are in the workbook's code page
+    // (0: the system's).
+    void ReadHeaderFooter(uint16_t id, const uint8_t* data, uint16_t length, bool biff8, int codePage = 0);
+    std::vector<TRecordBlock> HeaderFooterRecords(bool biff8, int codePage = 0) const;
     void ReadMargin(uint16_t id, const uint8_t* data, uint16_t length);
     std::vector<TRecordBlock> MarginRecords() const;
     void ReadPagebreaks(uint16_t id, const uint8_t* data, uint16_t length, bool biff8);

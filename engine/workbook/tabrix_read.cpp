@@ -41,6 +41,7 @@ void TTabrixRead::Reset() {
     inWorksheet_ = false;
     done_ = false;
     skippingUserViews_ = false;
+    window1Read_ = window2Read_ = extraWindow_ = false;
     textCodePage_ = 0;
     password_.clear();
 }
@@ -231,7 +232,7 @@ void TTabrixRead::Dispatch() {
             if (!Biff5Up()) { keep_ = false; return; }
             if (!sheetRecord()) return;
             Place(INTERNAL_HEADERFOOTER);
-            sheet->PrintSettings().ReadHeaderFooter(id, Data(), Length(), Biff8());
+            sheet->PrintSettings().ReadHeaderFooter(id, Data(), Length(), Biff8(), textCodePage_);
             return;
         case 0x001A:
         case 0x001B:
@@ -259,7 +260,7 @@ void TTabrixRead::Dispatch() {
             if (afterName) ReadNameFollower();
             return;
         case 0x001D:
-            if (!Biff5Up()) return;
+            if (!Biff5Up() || extraWindow_) return;
             StoreDefault();
             if (sheetRecord()) sheet->SelectedAreas().AddFromSelection(Data(), Length());
             return;
@@ -278,19 +279,16 @@ void TTabrixRead::Dispatch() {
             owner_.Fonts().ReadFONT(version_, Data(), Length());
             return;
         case 0x003D:
-            // The file's window settings (selected tab among them) are kept.
-            if (!inGlobals) return;
+            // The file's window settings (selected tab among them) are kept; the windows
+            // after the first stay raw in their place.
+            if (!inGlobals || window1Read_) return;
+            window1Read_ = true;
             if (Biff5Up()) StoreDefault();
             else keep_ = false;
             return;
-        case 0x00A0:
-            // The zoom is regenerated from the sheet's zoom after WINDOW2.
-            if (!Biff5Up() || !sheetRecord() || Length() < 4) return;
-            keep_ = false;
-            if (GetU16(Data() + 2) != 0)
-                sheet->SetZoom(uint16_t(std::lround(GetU16(Data()) * 100.0 / GetU16(Data() + 2))));
-            return;
         case 0x0041:
+            // The pane of a second window stays raw beside its WINDOW2.
+            if (extraWindow_) return;
             ReadPane();
             return;
         case 0x005C:
@@ -370,6 +368,14 @@ void TTabrixRead::Dispatch() {
             return;
         case 0x023E:
             if (!Biff5Up()) { keep_ = false; return; }
+            // The first window of the sheet is its model; the WINDOW2 records of further
+            // windows are kept in their place, with the panes and selections that follow them.
+            if (window2Read_ && storage_ != &owner_.GlobalStorage()) {
+                extraWindow_ = true;
+                if (!Biff8()) ReadWidened(0x023E, 18, 10, false);
+                return;
+            }
+            window2Read_ = true;
             if (Biff8()) StoreDefault();
             else ReadWidened(0x023E, 18, 10);
             return;
@@ -421,6 +427,7 @@ void TTabrixRead::ReadBOF() {
             TSheet* sheet = owner_.Sheets().Add(type == 0x0010 ? 0 : type == 0x0006 ? 1 : 2);
             sheet->LoadedFromFile = 1;
             inWorksheet_ = true;
+            window2Read_ = extraWindow_ = false;
             if (version_ <= xvExcel40) {
                 sheet->SetNameRead(u"Sheet1");
             } else {
@@ -679,7 +686,7 @@ void TTabrixRead::ReadFeatHeadr() {
 }
 
 // BIFF5 forms of DIMENSIONS and WINDOW2 are widened to their BIFF8 layout.
-void TTabrixRead::ReadWidened(uint16_t id, size_t widenedLength, size_t copyLength) {
+void TTabrixRead::ReadWidened(uint16_t id, size_t widenedLength, size_t copyLength, bool asDefault) {
     std::vector<uint8_t> wide(widenedLength, 0);
     if (id == 0x0200) {
         TRecordReader r(Data(), Length());
@@ -696,7 +703,12 @@ void TTabrixRead::ReadWidened(uint16_t id, size_t widenedLength, size_t copyLeng
             std::memcpy(wide.data() + Length(), defaults + Length(), copyLength - Length());
         }
     }
-    StoreDefault(id, wide.data(), uint16_t(widenedLength));
+    if (asDefault) {
+        StoreDefault(id, wide.data(), uint16_t(widenedLength));
+    } else {
+        keep_ = false;
+        storage_->AddRecord(id, wide.data(), uint16_t(widenedLength));
+    }
 }
 
 void TTabrixRead::ReadWriteAccess() {

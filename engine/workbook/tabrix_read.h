@@ -57,6 +57,9 @@ private:
     bool inWorksheet_ = false;  // between a worksheet's BOF and its EOF
     bool done_ = false;
     bool skippingUserViews_ = false;
+    bool window1Read_ = false;  // the globals' first WINDOW1 was read
+    bool window2Read_ = false;  // the sheet's first WINDOW2 was read
+    bool extraWindow_ = false;  // a further WINDOW2 of the sheet was read
     int64_t recordStart_ = 0;
     int textCodePage_ = 0;  // of 8-bit text below BIFF8 (0: the system code page)
     std::u16string password_;  // that opened a protected workbook
@@ -94,7 +97,7 @@ private:
     // that follow them (tabrix_read_objects.cpp).
     void ReadSheetObject();
     void KeepSubstreamRaw();
-    void ReadWidened(uint16_t id, size_t widenedLength, size_t copyLength);
+    void ReadWidened(uint16_t id, size_t widenedLength, size_t copyLength, bool asDefault = true);
     void ReadWriteAccess();
 
     // Cell records.

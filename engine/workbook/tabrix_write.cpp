@@ -189,8 +189,7 @@ void TTabrixWrite::WriteBiff58(TStream* target) {
     if (!owner_.WritePassword.empty() && version != xvExcel97)
         throw Exception("Saving with a password is possible in Excel 97 files only");
     BuildBoundsheetList();
-    if (owner_.ExtraObjects().Count() > 0 || owner_.ExtraObjects().StreamCount() > 0)
-        stream_.SetExtraObjects(&owner_.ExtraObjects());
+    stream_.SetExtraObjects(&owner_.ExtraObjects());
     stream_.SetTargetStream(target);
     stream_.SetPreserveMacros(owner_.PreserveMacros);
     try {
@@ -215,7 +214,7 @@ void TTabrixWrite::WriteBiff58(TStream* target) {
         }
         WriteChartSheetsBefore(chart, INT32_MAX);
         if (!owner_.WritePassword.empty()) stream_.ApplyWritePassword(owner_.WritePassword);
-        if (stream_.GetPreserveMacros() && owner_.ExtraObjects().Count() > 0) stream_.WriteExtraStorages();
+        stream_.WriteExtraObjects();
         stream_.Close();
     } catch (...) {
         // The previous file stays as it was: nothing is committed.
@@ -326,6 +325,10 @@ void TTabrixWrite::WriteSheet(int index) {
     // DIMENSIONS goes before the rows and cells, where readers expect it (some take a
     // DIMENSIONS after the cells for an empty sheet).
     bool dimensionsWritten = false;
+    // An SCL read from the file stays where it was; a generated one serves sheets without.
+    bool sclKept = false;
+    for (int i = 0; i < storage.Count(); ++i)
+        if (const TRecordBlock* b = storage.GetRecord(i)) sclKept |= b->Id == kRecScl;
     for (int i = 0; i < storage.Count(); ++i) {
         const TRecordBlock* block = storage.GetRecord(i);
         if (!block) continue;
@@ -335,12 +338,14 @@ void TTabrixWrite::WriteSheet(int index) {
                 dimensionsWritten = true;
                 break;
             case kRecSelection:
-                if (sheet.Pane().PaneType == ptNone) WriteStored(storage, i);
+                // The pane writes the selections of the sheet's window; those of further
+                // windows are kept records.
+                if (sheet.Pane().PaneType == ptNone || block != storage.GetSelection()) WriteStored(storage, i);
                 break;
             case kRecWindow2: {
                 WriteStored(storage, i);
                 const uint16_t zoom = sheet.GetZoom();
-                if (zoom != 0 && zoom != 100) {
+                if (!sclKept && block == storage.GetWindow2() && zoom != 0 && zoom != 100) {
                     uint8_t scl[4];
                     SetU16(scl, zoom);
                     SetU16(scl + 2, 100);
@@ -353,7 +358,7 @@ void TTabrixWrite::WriteSheet(int index) {
                     WriteRecordData(b.Id, b.Data.data(), b.Data.size());
                 break;
             case INTERNAL_HEADERFOOTER:
-                for (const TRecordBlock& b : sheet.PrintSettings().HeaderFooterRecords(biff8))
+                for (const TRecordBlock& b : sheet.PrintSettings().HeaderFooterRecords(biff8, WorkbookCodePage(owner_)))
                     WriteRecordData(b.Id, b.Data.data(), b.Data.size());
                 break;
             case INTERNAL_MARGINS:

@@ -130,7 +130,7 @@ void TTabrixWrite::WriteBiff4(TStream* target) {
             const std::vector<uint8_t> d = FontRecordBIFF4(*owner_.Fonts().GetItem(i), codePage);
             WriteRecordData(0x0231, d.data(), d.size());
         }
-        for (const TRecordBlock& b : sheet.PrintSettings().HeaderFooterRecords(false)) writeDefault(&b);
+        for (const TRecordBlock& b : sheet.PrintSettings().HeaderFooterRecords(false, codePage)) writeDefault(&b);
         for (const TRecordBlock& b : sheet.PrintSettings().MarginRecords()) writeDefault(&b);
         for (uint16_t id : kPrintSettings) writeDefault(storage.GetDefault(id));
         writeDefault(globals.GetDefault(0x0040));

@@ -380,7 +380,7 @@ TEST(XLSStreamCompound, WriteToTargetStreamThenReadBack) {
     }
 }
 
-TEST(XLSStreamCompound, PreserveMacrosKeepsStoragesAndStreamsBeforeTheWorkbook) {
+TEST(XLSStreamCompound, PreserveMacrosKeepsEveryStorageAndStreamButTheWorkbookStreams) {
     // Name order: shorter names first, so "Ab" < "Book" < "ZZZZZ" < "Workbook" < "_VBA_PROJECT_CUR".
     TMemoryStream src(MakeCompound({{u"Ab", Pattern(5)}, {u"Book", Pattern(8)}, {u"ZZZZZ", Pattern(6)},
                                     {u"Workbook", Pattern(9)}, {u"\x05SummaryInformation", Pattern(300)}},
@@ -391,9 +391,13 @@ TEST(XLSStreamCompound, PreserveMacrosKeepsStoragesAndStreamsBeforeTheWorkbook) 
     r.SetExtraObjects(&kept);
     r.SetPreserveMacros(true);
     ASSERT_EQ(r.OpenRead(""), xvExcel97);
-    ASSERT_EQ(kept.StreamCount(), 1);  // "ZZZZZ" comes after "Book"; "Workbook" is not kept
+    // Streams wherever the name order puts them; neither "Book" nor "Workbook" is kept.
+    ASSERT_EQ(kept.StreamCount(), 3);
     EXPECT_EQ(kept.GetStream(0).Name, u"Ab");
     EXPECT_EQ(kept.GetStream(0).Data, Pattern(5));
+    EXPECT_EQ(kept.GetStream(1).Name, u"ZZZZZ");
+    EXPECT_EQ(kept.GetStream(2).Name, u"\x05SummaryInformation");
+    EXPECT_EQ(kept.GetStream(2).Data, Pattern(300));
     ASSERT_EQ(kept.Count(), 2);  // storages wherever they come
     EXPECT_EQ(kept.GetItem(0).Name, u"St");
     EXPECT_EQ(kept.GetItem(1).Name, u"_VBA_PROJECT_CUR");
@@ -407,12 +411,28 @@ TEST(XLSStreamCompound, PreserveMacrosKeepsStoragesAndStreamsBeforeTheWorkbook) 
     w.SetPreserveMacros(true);
     w.OpenWrite("", xvExcel97);
     w.WriteHeader(0x000A, 0);
-    w.WriteExtraStorages();
+    w.WriteExtraObjects();
     w.Close();
     auto f = CompoundFile::OpenBytes(target.Bytes().data(), target.Bytes().size());
     std::vector<std::u16string> names;
     for (const auto& e : f->Root().EnumElements()) names.push_back(e.Name);
-    EXPECT_EQ(names, (std::vector<std::u16string>{u"Ab", u"St", u"Workbook", u"_VBA_PROJECT_CUR"}));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Ab", u"St", u"ZZZZZ", u"Workbook", u"_VBA_PROJECT_CUR",
+                                                  u"\x05SummaryInformation"}));
+    std::vector<uint8_t> summary(300);
+    EXPECT_EQ(f->Root().OpenStream(u"\x05SummaryInformation").Read(summary.data(), summary.size()), 300u);
+    EXPECT_EQ(summary, Pattern(300));
+
+    // Without PreserveMacros nothing is written but the workbook stream.
+    TMemoryStream plain;
+    TXLSStream p;
+    p.SetTargetStream(&plain);
+    p.SetExtraObjects(&kept);
+    p.SetPreserveMacros(false);
+    p.OpenWrite("", xvExcel97);
+    p.WriteHeader(0x000A, 0);
+    p.WriteExtraObjects();
+    p.Close();
+    EXPECT_EQ(CompoundFile::OpenBytes(plain.Bytes().data(), plain.Bytes().size())->Root().EnumElements().size(), 1u);
     CompoundStream inner = f->Root().OpenStorage(u"_vba_project_cur").OpenStream(u"INNER");
     char c = 0;
     EXPECT_EQ(inner.Read(&c, 1), 1u);

@@ -128,13 +128,14 @@ TEST(Fonts, ColoursWeightsAndPlainRecord) {
     auto rec = f.WriteFONT(xvExcel97);
     struct Case { uint16_t stored; int read; uint16_t written; };
     for (auto c : {Case{0x7FFF, 0, 0x7FFF}, Case{10, 10, 10}, Case{64, 64, 64},
-                   Case{65, 64, 64}, Case{200, 64, 64}, Case{0x0100, 0, 0x7FFF}}) {
+                   Case{65, 65, 65}, Case{0x51, 0x51, 0x51}, Case{200, 200, 200}, Case{0x0100, 0, 0x7FFF}}) {
         rec[4] = uint8_t(c.stored);
         rec[5] = uint8_t(c.stored >> 8);
         TXFont g;
         g.ReadFONT(xvExcel97, rec.data(), rec.size());
         EXPECT_EQ(g.Color, c.read) << c.stored;
-        EXPECT_LT(PaletteColor(g.Color), 0x1000000u);
+        // An index past the palette is kept; the palette lookup takes automatic for it.
+        EXPECT_EQ(PaletteColor(g.Color), PaletteColor(ClampColorIndex(g.Color & 0x7F)));
         auto back = g.WriteFONT(xvExcel97);
         EXPECT_EQ(back[4] | back[5] << 8, c.written);
     }

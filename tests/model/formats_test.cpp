@@ -247,17 +247,22 @@ TEST(CellFormats, Biff5BackgroundColourUsesSevenBits) {
     EXPECT_EQ(back, std::vector<uint8_t>(xf, xf + 16));
 }
 
-TEST(CellFormats, UndefinedNumberFormatReadsAsGeneral) {
+// An id no FORMAT record defines (a locale's built-in date format) is kept for the save;
+// it shows as General, and formats added later take ids above it.
+TEST(CellFormats, UndefinedNumberFormatKeepsItsId) {
     Tables t;
     std::vector<uint8_t> xf(20, 0);
     xf[2] = 170;  // id 170: no FORMAT record defines it
     TCellFormat* f = t.formats.ReadXF(xvExcel97, xf.data(), xf.size());
-    EXPECT_EQ(f->GetNumberFormatId(), 0);
+    EXPECT_EQ(f->GetNumberFormatId(), 170);
+    EXPECT_EQ(f->GetNumberFormat(), u"");
+    EXPECT_EQ(f->WriteBIFF8()[2], 170);
     xf[2] = 14;   // a built-in id is fine
     EXPECT_EQ(t.formats.ReadXF(xvExcel97, xf.data(), xf.size())->GetNumberFormatId(), 14);
     std::vector<uint8_t> b5(16, 0);
     b5[2] = 99;
-    EXPECT_EQ(t.formats.ReadXF(xvExcel50, b5.data(), b5.size())->GetNumberFormatId(), 0);
+    EXPECT_EQ(t.formats.ReadXF(xvExcel50, b5.data(), b5.size())->GetNumberFormatId(), 99);
+    EXPECT_GT(t.formats.NumberFormats().FindOrAdd(u"0.0000")->Id, 170);
     EXPECT_THROW(t.formats.ReadXF(xvExcel97, xf.data(), 19), Exception);
     EXPECT_THROW(t.formats.ReadXF(xvExcel50, b5.data(), 15), Exception);
     EXPECT_EQ(t.formats.Count(), 3);

@@ -16,8 +16,8 @@ the written file
   - writes the conditional formats, hyperlinks and data validations of a BIFF8 worksheet
     with the same data (each record byte for byte, in any order), and the same merged
     areas (MERGEDCELLS records may be joined),
-  - with --macros: keeps every storage and every stream that the original's root lists
-    before the workbook stream, with the same content.
+  - with --macros: keeps every storage and every stream of the original's root but the
+    workbook streams, with the same content, wherever the root lists them.
 """
 import struct
 import sys
@@ -238,19 +238,16 @@ def check(orig_path, written_path, macros):
                 problems.append("substream %d: %d merged areas written as %d" % (n, len(oa[1]), len(ob[1])))
     if macros:
         entries = original.listdir(streams=True, storages=True)
-        # Elements of the root in the order the original lists them.
         root = [original.direntries[i] for i in _root_children(original)]
-        before = True
         for e in root:
-            if e.name in ("Workbook", "Book"):
-                before = False
+            if e.name.lower() in ("workbook", "book"):
                 continue
             if e.entry_type == olefile.STGTY_STORAGE:
                 for path in entries:
                     if path[0] == e.name and original.get_type(path) == olefile.STGTY_STREAM:
                         if not written.exists(path) or written.openstream(path).read() != original.openstream(path).read():
                             problems.append("kept storage stream %s missing or changed" % "/".join(path))
-            elif before:
+            else:
                 if not written.exists(e.name) or written.openstream(e.name).read() != original.openstream(e.name).read():
                     problems.append("kept stream %s missing or changed" % e.name)
     return problems
