@@ -12,6 +12,7 @@ class TXLSStream;
 constexpr uint16_t BIFFRECID_INTEGER_BIFF2 = 0x0002;
 constexpr uint16_t BIFFRECID_NUMBER_BIFF2 = 0x0003;
 constexpr uint16_t BIFFRECID_LABEL_BIFF2 = 0x0004;
+constexpr uint16_t BIFFRECID_BOOLERR_BIFF2 = 0x0005;
 constexpr uint16_t BIFFRECID_FORMULA = 0x0006;
 constexpr uint16_t BIFFRECID_FORMULA_BIFF3 = 0x0206;
 constexpr uint16_t BIFFRECID_FORMULA_BIFF4 = 0x0406;

@@ -174,6 +174,10 @@ void TTabrixRead::Dispatch() {
             if (Biff8()) StoreDefault();
             else keep_ = false;
             return;
+        case BIFFRECID_BOOLERR_BIFF2:
+            // A record of the plain files only; in later versions the id is nobody's.
+            if (version_ <= xvExcel40 && sheetRecord()) ReadCell();
+            return;
         case BIFFRECID_INTEGER_BIFF2:
         case BIFFRECID_NUMBER_BIFF2:
         case BIFFRECID_LABEL_BIFF2:

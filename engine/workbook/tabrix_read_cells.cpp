@@ -141,6 +141,12 @@ void TTabrixRead::ReadCell() {
             }
             return;
         }
+        case BIFFRECID_BOOLERR_BIFF2:
+            // Three bytes of cell attributes, then the value and the error flag.
+            r.Need(5);
+            if (d[8] == 0) sheet->SetBooleanCell(CheckedColumn(col), row, d[7], CellXF(15));
+            else sheet->SetErrorCell(CheckedColumn(col), row, ErrorCodeToIndex(d[7]), CellXF(15));
+            return;
         case BIFFRECID_BOOLERR:
             r.Need(4);
             if (d[7] == 0) sheet->SetBooleanCell(CheckedColumn(col), row, d[6], CellXF(GetU16(d + 4)));

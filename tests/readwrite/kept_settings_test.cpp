@@ -296,7 +296,9 @@ TEST(KeptWindows, SclIsWrittenBackApartFromTheWindowZooms) {
         const Bytes saved = Write(book);
         const std::vector<Bytes> scl = DataOf(saved, 0x00A0);
         ASSERT_EQ(scl.size(), 1u) << c.name;
-        if (!c.scl.empty()) EXPECT_EQ(scl[0], c.scl[0].data) << c.name;
+        if (!c.scl.empty()) {
+            EXPECT_EQ(scl[0], c.scl[0].data) << c.name;
+        }
         const std::vector<Bytes> w2 = DataOf(saved, 0x023E);
         ASSERT_EQ(w2.size(), 1u);
         EXPECT_EQ(GetU32(w2[0].data() + 10), GetU32(c.window2.data.data() + 10)) << c.name;
@@ -363,6 +365,25 @@ TEST(KeptTexts, Biff5HeaderAndFooterUseTheWorkbookCodePage) {
     const std::string report = Report(saved, "biff5_header", "cp1250");
     EXPECT_EQ(Lines(report, "header"), std::vector<std::string>{"header 0 " + Hex("Ra\xC4\x8Dun1")}) << report;
     EXPECT_EQ(Lines(report, "footer"), std::vector<std::string>{"footer 0 " + Hex("\xC5\xA0to\xC5\xBE")}) << report;
+}
+
+// ---- BIFF2 cells
+
+// The booleans and errors of a plain BIFF2 file (its own BOOLERR record) are read as xlrd
+// reads them.
+TEST(KeptCells, Biff2BooleansAndErrors) {
+    auto boolerr = [](uint16_t col, uint8_t value, uint8_t error) {
+        return Rec{0x0005, Cat(Words({0, col}), {0, 0, 0, value, error})};
+    };
+    const Bytes file = Stream({{0x0009, Words({0x0002, 0x0010})}, boolerr(0, 1, 0), boolerr(1, 0, 0),
+                               boolerr(2, 0x07, 1), boolerr(3, 0x2A, 1), Eof()});
+    const std::string path = SaveFile(file, "biff2_boolerr");
+    TTabrix2 book;
+    ASSERT_EQ(ReadBook(book, path), "");
+    const std::string expected = "sheet 536865657431\n0 0 b 1\n0 1 b 0\n0 2 e 7\n0 3 e 42\n";
+    EXPECT_EQ(EngineDump(book), expected);
+    const std::string xlrd = XlrdDumps({path})[0];
+    EXPECT_NE(xlrd.find("0 0 b 1\n0 1 b 0\n0 2 e 7\n0 3 e 42\n"), std::string::npos) << xlrd;
 }
 
 }  // namespace
