@@ -6,9 +6,12 @@
 #include "engine/formula/formula_handler.h"
 #include "engine/formula/token_walkers.h"
 #include "engine/biff/biff_records.h"
+#include "engine/drawing/chart_records.h"
+#include "engine/drawing/charts.h"
 #include "engine/model/cells.h"
 #include "engine/model/sheet.h"
 #include "engine/workbook/tabrix.h"
+#include "platform/le_bytes.h"
 
 namespace xls {
 
@@ -45,6 +48,52 @@ void ForEachCellFormula(TTabrix2& book, const std::function<void(uint8_t*, int, 
                     if (!tokens.empty()) f(tokens.data(), int(tokens.size()), s);
                 }
     }
+}
+
+namespace {
+
+// AI: id, reference type, options, number format, formula length, then the tokens.
+constexpr size_t kAiTokensAt = 8;
+
+void OnAiTokens(std::vector<uint8_t>& ai, const std::function<void(uint8_t*, int)>& f) {
+    if (ai.size() <= kAiTokensAt) return;
+    const int length = std::min<int>(GetU16(&ai[6]), int(ai.size() - kAiTokensAt));
+    f(ai.data() + kAiTokensAt, length);
+}
+
+void ForEachAi(TChartRecord& record, const std::function<void(uint8_t*, int)>& f) {
+    for (int i = 0; i < record.Count(); ++i) {
+        TChartRecord& child = *record.GetChild(i);
+        if (child.RecId == kChartAI) OnAiTokens(child.Data, f);
+        ForEachAi(child, f);
+    }
+}
+
+bool IsBof(uint16_t id) { return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809; }
+
+}  // namespace
+
+void ForEachChartFormula(TTabrix2& book, const std::function<void(uint8_t*, int)>& f) {
+    TSheets& sheets = book.Sheets();
+    for (int s = 0; s < sheets.Count(); ++s) {
+        TSheet& sheet = *sheets.GetItem(s);
+        // Embedded charts a worksheet keeps raw (BIFF5): the AI records of its chart
+        // substreams, BOF of type 0x0020 down to their own EOF.
+        TRecordStorageSheet& storage = sheet.RecordStorage();
+        int depth = 0;
+        for (int i = 0; i < storage.Count(); ++i) {
+            TRecordBlock* block = storage.GetRecord(i);
+            if (!block) continue;
+            if (IsBof(block->Id) && (depth > 0 || block->GetWord(2) == 0x0020)) ++depth;
+            else if (block->Id == BIFFRECID_EOF && depth > 0) --depth;
+            else if (depth > 0 && block->Id == kChartAI) OnAiTokens(block->Data, f);
+        }
+        TDrwCharts& charts = sheet.Charts();
+        for (int c = 0; c < charts.Count(); ++c)
+            if (TChartRecord* root = charts.GetItem(c)->Records.Records()) ForEachAi(*root, f);
+    }
+    TSheetCharts& chartSheets = book.SheetCharts();
+    for (int c = 0; c < chartSheets.Count(); ++c) ForEachAi(chartSheets.GetItem(c)->Records, f);
 }
 
 void ConnectCellFormulas(TFormulaHandler& handler, TTabrix2& book) {
@@ -99,6 +148,10 @@ void Biff5SheetDeleted(TFormulaHandler& handler, TTabrix2& book, int sheet) {
         xls::Biff5SheetDeleted(block->Data.data() + tokensAt, length, sheet, rename);
     }
     ForEachCellFormula(book, [&](uint8_t* tokens, int length, int) {
+        xls::Biff5SheetDeleted(tokens, length, sheet, rename);
+    });
+    // The series of charts name their sheets the same way.
+    ForEachChartFormula(book, [&](uint8_t* tokens, int length) {
         xls::Biff5SheetDeleted(tokens, length, sheet, rename);
     });
     // Name tokens read the names as they are now.

@@ -13,6 +13,11 @@ class TTabrix2;
 // conditional format of every sheet, and stores back what f changed.
 void ForEachCellFormula(TTabrix2& book, const std::function<void(uint8_t* tokens, int length, int sheet)>& f);
 
+// Calls f with the tokens (and their length) of every chart series formula (the AI records)
+// of the embedded charts of every sheet, kept raw or in a drawing, and of the chart sheets;
+// f changes them in place.
+void ForEachChartFormula(TTabrix2& book, const std::function<void(uint8_t* tokens, int length)>& f);
+
 // From now on, removing a defined name renumbers the name tokens of every formula cell.
 void ConnectCellFormulas(TFormulaHandler& handler, TTabrix2& book);
 
@@ -23,7 +28,8 @@ void MoveCellFormulaRows3D(const TFormulaHandler& handler, TTabrix2& book, int s
 // A BIFF5 workbook keeps its NAME records raw; when the sheet at that place of the file's
 // list of sheets is gone, the names local to it go, names of later sheets follow their
 // sheet, and the 3-D references and name tokens of the names and of every formula cell
-// follow (see Biff5SheetDeleted of the token walkers). The records keep their bytes
+// follow, and so do the series formulas of the charts (see Biff5SheetDeleted of the token
+// walkers). The records keep their bytes
 // otherwise.
 void Biff5SheetDeleted(TFormulaHandler& handler, TTabrix2& book, int sheet);
 

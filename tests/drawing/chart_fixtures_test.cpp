@@ -71,10 +71,28 @@ std::string FirstDifference(const std::vector<std::vector<std::string>>& a, cons
     return "";
 }
 
+// The sheet each series' values name, in file order: the BOUNDSHEET entry of the first sheet
+// of the EXTERNSHEET entry that the ptgArea3d of the values AI (id 1, a reference) gives.
+std::vector<std::string> SeriesSheets(const std::string& path) {
+    TScan scan = Scan(path);
+    std::vector<std::string> names;
+    for (const auto& chart : scan.Charts)
+        for (const std::string& rec : chart) {
+            if (rec.rfind("4177:0102", 0) != 0 || rec.size() < 5 + 16 + 2) continue;
+            const std::string tokens = rec.substr(5 + 16);
+            if (tokens.substr(0, 2) != "3b") continue;
+            const int ixti = std::stoi(tokens.substr(4, 2) + tokens.substr(2, 2), nullptr, 16);
+            if (ixti >= int(scan.ExternSheets.size())) return std::vector<std::string>{"bad ixti"};
+            const size_t sheet = scan.ExternSheets[size_t(ixti)][1];
+            names.push_back(sheet < scan.SheetNames.size() ? scan.SheetNames[sheet] : "bad sheet");
+        }
+    return names;
+}
+
 std::string Fixture(const char* name) { return std::string(ORV2_FIXTURES) + "/charts/" + name; }
 
 std::vector<std::string> ChartFiles() {
-    return {Fixture("libreoffice_charts.xls"), Fixture("gnumeric_charts.xls"),
+    return {Fixture("libreoffice_charts.xls"), Fixture("gnumeric_charts.xls"), Fixture("chart_sheet_between.xls"),
             std::string(ORV2_CORPUS) + "/sheetjs/BlankSheetTypes.xls", std::string(ORV2_CORPUS) + "/xlrd/Formate.xls",
             std::string(ORV2_CORPUS) + "/sheetjs/pivot_table_test.xls",
             std::string(ORV2_CORPUS) + "/sheetjs/biff5_pivot_table_test.xls"};
@@ -151,36 +169,113 @@ TEST(ChartFixtures, EmbeddedChartsHaveTheirModel) {
 // sheet, that entry still names it.
 TEST(ChartFixtures, SeriesKeepPointingAtTheirSheet) {
     const std::string dir = testcommon::FreshDir("chart_series_sheets");
-    auto sheetOfSeries = [](const std::string& path) {
-        TScan scan = Scan(path);
-        std::vector<std::string> names;
-        for (const auto& chart : scan.Charts)
-            for (const std::string& rec : chart) {
-                // AI with id 1 (values), reference type 2, whose tokens start with ptgArea3d.
-                if (rec.rfind("4177:0102", 0) != 0 || rec.size() < 5 + 16 + 2) continue;
-                const std::string tokens = rec.substr(5 + 16);
-                if (tokens.substr(0, 2) != "3b") continue;
-                const int ixti = std::stoi(tokens.substr(4, 2) + tokens.substr(2, 2), nullptr, 16);
-                if (ixti >= int(scan.ExternSheets.size())) return std::vector<std::string>{"bad ixti"};
-                names.push_back(scan.SheetNames.at(scan.ExternSheets[size_t(ixti)][1]));
-            }
-        return names;
-    };
     const std::string file = Fixture("libreoffice_charts.xls");
-    std::vector<std::string> read = sheetOfSeries(file);
+    std::vector<std::string> read = SeriesSheets(file);
     ASSERT_EQ(read.size(), 9u);
     EXPECT_EQ(read[7], "Last");  // the chart sheet's series
     EXPECT_EQ(read[8], "Last");  // the last sheet's chart
     TTabrix2 book;
     book.Filename = Utf8ToWide(file);
     book.Read();
-    EXPECT_EQ(sheetOfSeries(Save(book, dir, "saved.xls")), read);
+    EXPECT_EQ(SeriesSheets(Save(book, dir, "saved.xls")), read);
     book.Sheets().Delete(0);
-    std::vector<std::string> after = sheetOfSeries(Save(book, dir, "deleted.xls"));
+    std::vector<std::string> after = SeriesSheets(Save(book, dir, "deleted.xls"));
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0], "Last");
     EXPECT_EQ(after[1], "Last");
     EXPECT_EQ(Scan(dir + "/deleted.xls").SheetNames, (std::vector<std::string>{"Plot", "Last"}));
+}
+
+// A chart sheet between two worksheets whose series draws the last one: the series and the
+// cell formulas keep naming that sheet after a save and after deleting the first sheet;
+// xlrd reads the same cells and Gnumeric the same references from each copy.
+TEST(ChartFixtures, ChartSheetSeriesFollowTheirSheet) {
+    const std::string dir = testcommon::FreshDir("chart_sheet_series");
+    const std::string file = Fixture("chart_sheet_between.xls");
+    const std::string oracle = std::string(ORV2_ROOT) + "/tests/drawing/chart_series_oracle.py";
+    auto outsideReaders = [&](const std::string& saved) {
+        int status = 0;
+        std::string report =
+            testcommon::RunCommand("/usr/bin/python3 " + oracle + " '" + file + "' '" + saved + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << saved << "\n" << report;
+        std::cout << report;
+    };
+    ASSERT_EQ(SeriesSheets(file), std::vector<std::string>{"Last"});
+    TTabrix2 book;
+    book.Filename = Utf8ToWide(file);
+    ASSERT_EQ(testcommon::MessageOf([&] { book.Read(); }), "(no exception)");
+    ASSERT_EQ(book.SheetCharts().Count(), 1);
+    EXPECT_EQ(book.SheetCharts().GetItem(0)->Name, u"Plot");
+    EXPECT_EQ(book.SheetCharts().GetItem(0)->Position, 1);
+    ASSERT_EQ(book.Sheets().Count(), 2);
+    auto formulaOf = [&](int sheet, int col, int row) { return book.Sheets().GetItem(sheet)->GetCellAsFormula(col, row); };
+    EXPECT_EQ(formulaOf(1, 1, 6), "SUM(Last!B2:B6)");
+
+    const std::string saved = Save(book, dir, "saved.xls");
+    EXPECT_EQ(SeriesSheets(saved), std::vector<std::string>{"Last"});
+    EXPECT_EQ(Scan(saved).SheetNames, (std::vector<std::string>{"First", "Plot", "Last"}));
+    outsideReaders(saved);
+
+    book.Sheets().Delete(0);
+    EXPECT_EQ(formulaOf(0, 1, 6), "SUM(Last!B2:B6)");
+    const std::string deleted = Save(book, dir, "deleted.xls");
+    EXPECT_EQ(SeriesSheets(deleted), std::vector<std::string>{"Last"});
+    EXPECT_EQ(Scan(deleted).SheetNames, (std::vector<std::string>{"Plot", "Last"}));
+    outsideReaders(deleted);
+
+    // Read back, the copy has the chart sheet in its place.
+    TTabrix2 again;
+    again.Filename = Utf8ToWide(deleted);
+    ASSERT_EQ(testcommon::MessageOf([&] { again.Read(); }), "(no exception)");
+    ASSERT_EQ(again.SheetCharts().Count(), 1);
+    EXPECT_EQ(again.SheetCharts().GetItem(0)->Position, 0);
+    EXPECT_EQ(again.Sheets().GetItem(0)->GetName(), u"Last");
+}
+
+// The sheet each series reference of a BIFF5 chart names: the sheet range sits inside the
+// 3-D token (after the negative EXTERNSHEET index and 8 reserved bytes), as in cell formulas.
+std::vector<std::string> Biff5SeriesSheets(const std::string& path) {
+    TScan scan = Scan(path);
+    std::vector<std::string> names;
+    for (const auto& chart : scan.Charts)
+        for (const std::string& rec : chart) {
+            if (rec.rfind("4177:", 0) != 0 || rec.size() < 5 + 16 + 30) continue;
+            const std::string tokens = rec.substr(5 + 16);
+            const int ptg = std::stoi(tokens.substr(0, 2), nullptr, 16) & 0x1F;
+            if (ptg == 0x1C || ptg == 0x1D) names.push_back("#REF");
+            if (ptg != 0x1A && ptg != 0x1B) continue;
+            const size_t sheet = size_t(std::stoi(tokens.substr(24, 2) + tokens.substr(22, 2), nullptr, 16));
+            names.push_back(sheet < scan.SheetNames.size() ? scan.SheetNames[sheet] : "bad sheet");
+        }
+    return names;
+}
+
+TEST(ChartFixtures, Biff5SeriesFollowDeletedSheets) {
+    const std::string dir = testcommon::FreshDir("chart_biff5_series");
+    const std::string file = std::string(ORV2_CORPUS) + "/sheetjs/biff5_pivot_table_test.xls";
+    const std::vector<std::string> compact(6, "PTCompact"), tabular(6, "PTTabular");
+    std::vector<std::string> both = compact;
+    both.insert(both.end(), tabular.begin(), tabular.end());
+    ASSERT_EQ(Biff5SeriesSheets(file), both);
+    const struct {
+        int deleted;
+        std::vector<std::string> series;
+    } cases[] = {{0, both}, {3, both}, {1, tabular}, {2, compact}};
+    for (const auto& c : cases) {
+        TTabrix2 book;
+        book.Filename = Utf8ToWide(file);
+        ASSERT_EQ(testcommon::MessageOf([&] { book.Read(); }), "(no exception)");
+        ASSERT_EQ(book.GetVersion(), xvExcel50);
+        book.Sheets().Delete(c.deleted);
+        const std::string saved = Save(book, dir, "deleted" + std::to_string(c.deleted) + ".xls");
+        EXPECT_EQ(Biff5SeriesSheets(saved), c.series) << c.deleted;
+        if (c.deleted != 0) continue;
+        int status = 0;
+        const std::string oracle = std::string(ORV2_ROOT) + "/tests/drawing/chart_series_oracle.py";
+        std::string report = testcommon::RunCommand("/usr/bin/python3 " + oracle + " '" + file + "' '" + saved + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << report;
+        std::cout << report;
+    }
 }
 
 }  // namespace
