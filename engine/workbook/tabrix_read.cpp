@@ -285,10 +285,11 @@ void TTabrixRead::Dispatch() {
         case 0x003D:
             // The file's window settings (selected tab among them) are kept; the windows
             // after the first stay raw in their place.
-            if (!inGlobals || window1Read_) return;
+            if (!inGlobals) return;
+            if (!Biff5Up()) { keep_ = false; return; }
+            if (window1Read_) return;
             window1Read_ = true;
-            if (Biff5Up()) StoreDefault();
-            else keep_ = false;
+            StoreDefault();
             return;
         case 0x0041:
             // The pane of a second window stays raw beside its WINDOW2.
