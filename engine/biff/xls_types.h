@@ -28,6 +28,14 @@ constexpr int MaxRecordDataSize(TExcelVersion version) {
     return version == xvExcel97 ? kMaxRecordDataBIFF8 : kMaxRecordDataBIFF5;
 }
 
+// Bytes of a FORMULA record before its tokens (cell, XF, result, flags, chain, length):
+// a cell formula's tokens and their constant data fit in one record of the version's
+// data limit.
+constexpr int kFormulaRecordHeaderSize = 22;
+constexpr int MaxCellFormulaTokens(TExcelVersion version) {
+    return MaxRecordDataSize(version) - kFormulaRecordHeaderSize;
+}
+
 // Fill pattern number of the XF record: 0 no fill, 1 solid, 2..18 hatches.
 enum TExcelFillPattern : uint8_t {
     fpNone,

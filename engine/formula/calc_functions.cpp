@@ -450,9 +450,7 @@ void CallFunction(TCalculation& calc, TVarStack& stack, int id, int count) {
         const TExcelFunctions& f = ExcelFunctions[size_t(id)];
         TFunctionCall call(calc, base, id, args);
         if (call.BuiltIn()) {
-            // FIND takes 2 or 3 arguments, whatever the table allows.
-            const int most = id == 124 ? 3 : f.MaxArgs, least = id == 124 ? 2 : f.MinArgs;
-            if (count < least || count > most)
+            if (count < f.MinArgs || count > FunctionMaxArgs(f))
                 throw Exception(Format("Wrong number of arguments (%d) to function %s", count,
                                        WideToUtf8(f.Name).c_str()));
             call.Compute(result);

@@ -263,7 +263,8 @@ void TEncodeFormula::ParseFunction(const TXLSToken& func) {
         WriteId(0x40 | ptgFunc);
         WriteU16(uint16_t(id));
     } else {
-        if (count > 255) Error(feWrongArgCount, std::u16string(row.Name));
+        if (count < row.MinArgs || count > FunctionMaxArgs(row))
+            Error(feWrongArgCount, std::u16string(row.Name));
         WriteId(0x40 | ptgFuncVar);
         WriteU8(uint8_t(count));
         WriteU16(uint16_t(id));

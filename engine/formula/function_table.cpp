@@ -9,7 +9,9 @@ constexpr uint8_t A = kClassArray;
 constexpr uint8_t X = kUnusableArgs;
 }  // namespace
 
-// Counts and classes follow the published BIFF function list. Rows that formulas
+// Counts and classes follow the published BIFF function list: a variable-count row
+// holds the function's published range of argument counts, 99 standing for "as many
+// as the token holds". Rows that formulas
 // cannot use carry MinArgs = MaxArgs = 255; rows without a function carry their id
 // as name.
 const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
@@ -42,7 +44,7 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {1, 1, u"SIGN", {V}},  // 26
     {2, 2, u"ROUND", {V}},  // 27
     {2, 3, u"LOOKUP", {V, R, R}},  // 28
-    {1, 3, u"INDEX", {R, V, V, V}},  // 29
+    {2, 4, u"INDEX", {R, V, V, V}},  // 29
     {2, 2, u"REPT", {V}},  // 30
     {3, 3, u"MID", {V}},  // 31
     {1, 1, u"LEN", {V}},  // 32
@@ -69,21 +71,21 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {X, X, u"GOTO", {}},  // 53
     {X, X, u"HALT", {}},  // 54
     {X, X, u"RETURN", {}},  // 55
-    {2, 5, u"PV", {V}},  // 56
-    {2, 5, u"FV", {V}},  // 57
-    {2, 5, u"NPER", {V}},  // 58
+    {3, 5, u"PV", {V}},  // 56
+    {3, 5, u"FV", {V}},  // 57
+    {3, 5, u"NPER", {V}},  // 58
     {3, 5, u"PMT", {V}},  // 59
-    {3, 5, u"RATE", {V}},  // 60
+    {3, 6, u"RATE", {V}},  // 60
     {3, 3, u"MIRR", {R, V, V}},  // 61
     {1, 2, u"IRR", {R, V}},  // 62
     {0, 0, u"RAND", {}},  // 63
-    {2, 99, u"MATCH", {V, R}},  // 64
+    {2, 3, u"MATCH", {V, R}},  // 64
     {3, 3, u"DATE", {V}},  // 65
     {3, 3, u"TIME", {V}},  // 66
     {1, 1, u"DAY", {V}},  // 67
     {1, 1, u"MONTH", {V}},  // 68
     {1, 1, u"YEAR", {V}},  // 69
-    {1, 99, u"WEEKDAY", {V}},  // 70
+    {1, 2, u"WEEKDAY", {V}},  // 70
     {1, 1, u"HOUR", {V}},  // 71
     {1, 1, u"MINUTE", {V}},  // 72
     {1, 1, u"SECOND", {V}},  // 73
@@ -91,11 +93,11 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {1, 1, u"AREAS", {R}},  // 75
     {1, 1, u"ROWS", {R}},  // 76
     {1, 1, u"COLUMNS", {R}},  // 77
-    {2, 99, u"OFFSET", {R, V}},  // 78
+    {3, 5, u"OFFSET", {R, V}},  // 78
     {X, X, u"ABSREF", {}},  // 79
     {X, X, u"RELREF", {}},  // 80
     {X, X, u"ARGUMENT", {}},  // 81
-    {1, 99, u"SEARCH", {V}},  // 82
+    {2, 3, u"SEARCH", {V}},  // 82
     {1, 1, u"TRANSPOSE", {A}},  // 83
     {X, X, u"ERROR", {}},  // 84
     {X, X, u"STEP", {}},  // 85
@@ -114,31 +116,31 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {1, 1, u"ASIN", {V}},  // 98
     {1, 1, u"ACOS", {V}},  // 99
     {2, 99, u"CHOOSE", {V, R}},  // 100
-    {4, 99, u"HLOOKUP", {V, R, R, V}},  // 101
-    {4, 99, u"VLOOKUP", {V, R, R, V}},  // 102
+    {3, 4, u"HLOOKUP", {V, R, R, V}},  // 101
+    {3, 4, u"VLOOKUP", {V, R, R, V}},  // 102
     {X, X, u"LINKS", {}},  // 103
     {X, X, u"INPUT", {}},  // 104
     {1, 1, u"ISREF", {R}},  // 105
     {X, X, u"GET.FORMULA", {}},  // 106
     {X, X, u"GET.NAME", {}},  // 107
     {X, X, u"SET.VALUE", {}},  // 108
-    {1, 99, u"LOG", {V}},  // 109
+    {1, 2, u"LOG", {V}},  // 109
     {X, X, u"EXEC", {}},  // 110
     {1, 1, u"CHAR", {V}},  // 111
     {1, 1, u"LOWER", {V}},  // 112
     {1, 1, u"UPPER", {V}},  // 113
     {1, 1, u"PROPER", {V}},  // 114
-    {1, 99, u"LEFT", {V}},  // 115
-    {1, 99, u"RIGHT", {V}},  // 116
+    {1, 2, u"LEFT", {V}},  // 115
+    {1, 2, u"RIGHT", {V}},  // 116
     {2, 2, u"EXACT", {V}},  // 117
     {1, 1, u"TRIM", {V}},  // 118
     {4, 4, u"REPLACE", {V}},  // 119
-    {1, 99, u"SUBSTITUTE", {V}},  // 120
+    {3, 4, u"SUBSTITUTE", {V}},  // 120
     {1, 1, u"CODE", {V}},  // 121
     {X, X, u"NAMES", {}},  // 122
     {X, X, u"DIRECTORY", {}},  // 123
-    {1, 99, u"FIND", {V}},  // 124
-    {2, 99, u"CELL", {V, R}},  // 125
+    {2, 3, u"FIND", {V}},  // 124
+    {1, 2, u"CELL", {V, R}},  // 125
     {1, 1, u"ISERR", {V}},  // 126
     {1, 1, u"ISTEXT", {V}},  // 127
     {1, 1, u"ISNUMBER", {V}},  // 128
@@ -157,11 +159,11 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {1, 1, u"TIMEVALUE", {V}},  // 141
     {3, 3, u"SLN", {V}},  // 142
     {4, 4, u"SYD", {V}},  // 143
-    {1, 99, u"DDB", {V}},  // 144
+    {4, 5, u"DDB", {V}},  // 144
     {X, X, u"GET.DEF", {}},  // 145
     {X, X, u"REFTEXT", {}},  // 146
     {X, X, u"TEXTREF", {}},  // 147
-    {1, 99, u"INDIRECT", {V}},  // 148
+    {1, 2, u"INDIRECT", {V}},  // 148
     {X, X, u"REGISTER", {}},  // 149
     {X, X, u"CALL", {}},  // 150
     {X, X, u"ADD.BAR", {}},  // 151
@@ -180,8 +182,8 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {1, 1, u"MINVERSE", {A}},  // 164
     {2, 2, u"MMULT", {A, A}},  // 165
     {X, X, u"FILES", {}},  // 166
-    {1, 99, u"IPMT", {V}},  // 167
-    {1, 99, u"PPMT", {V}},  // 168
+    {4, 6, u"IPMT", {V}},  // 167
+    {4, 6, u"PPMT", {V}},  // 168
     {1, 99, u"COUNTA", {R}},  // 169
     {X, X, u"CANCEL.KEY", {}},  // 170
     {X, X, u"FOR", {}},  // 171
@@ -210,7 +212,7 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {1, 99, u"VARP", {R}},  // 194
     {3, 3, u"DSTDEVP", {R, R, R}},  // 195
     {3, 3, u"DVARP", {R, R, R}},  // 196
-    {1, 99, u"TRUNC", {V}},  // 197
+    {1, 2, u"TRUNC", {V}},  // 197
     {1, 1, u"ISLOGICAL", {V}},  // 198
     {3, 3, u"DCOUNTA", {R, R, R}},  // 199
     {X, X, u"DELETE.BAR", {}},  // 200
@@ -229,13 +231,13 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {2, 2, u"ROUNDDOWN", {V}},  // 213
     {1, 1, u"ASC", {V}},  // 214
     {1, 1, u"DBCS", {V}},  // 215
-    {3, 99, u"RANK", {V, R, V}},  // 216
+    {2, 3, u"RANK", {V, R, V}},  // 216
     {X, X, u"217", {}},  // 217
     {X, X, u"218", {}},  // 218
-    {5, 99, u"ADDRESS", {V}},  // 219
-    {1, 99, u"DAYS360", {V}},  // 220
+    {2, 5, u"ADDRESS", {V}},  // 219
+    {2, 3, u"DAYS360", {V}},  // 220
     {0, 0, u"TODAY", {}},  // 221
-    {1, 99, u"VDB", {V}},  // 222
+    {5, 7, u"VDB", {V}},  // 222
     {X, X, u"ELSE", {}},  // 223
     {X, X, u"ELSE.IF", {}},  // 224
     {X, X, u"END.IF", {}},  // 225
@@ -260,7 +262,7 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {1, 1, u"INFO", {V}},  // 244
     {X, X, u"GROUP", {}},  // 245
     {X, X, u"GET.OBJECT", {}},  // 246
-    {1, 99, u"DB", {V}},  // 247
+    {4, 5, u"DB", {V}},  // 247
     {X, X, u"PAUSE", {}},  // 248
     {X, X, u"249", {}},  // 249
     {X, X, u"250", {}},  // 250
@@ -283,9 +285,9 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {X, X, u"REGISTER.ID", {}},  // 267
     {X, X, u"GET.WORKBOOK", {}},  // 268
     {1, 99, u"AVEDEV", {R}},  // 269
-    {1, 99, u"BETADIST", {V}},  // 270
+    {3, 5, u"BETADIST", {V}},  // 270
     {1, 1, u"GAMMALN", {V}},  // 271
-    {1, 99, u"BETAINV", {V}},  // 272
+    {3, 5, u"BETAINV", {V}},  // 272
     {4, 4, u"BINOMDIST", {V}},  // 273
     {2, 2, u"CHIDIST", {V}},  // 274
     {2, 2, u"CHIINV", {V}},  // 275
@@ -330,19 +332,19 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {2, 2, u"STEYX", {A, A}},  // 314
     {2, 2, u"SLOPE", {A, A}},  // 315
     {4, 4, u"TTEST", {A, A, V, V}},  // 316
-    {3, 99, u"PROB", {A, A, V}},  // 317
+    {3, 4, u"PROB", {A, A, V}},  // 317
     {1, 99, u"DEVSQ", {R}},  // 318
     {1, 99, u"GEOMEAN", {R}},  // 319
     {1, 99, u"HARMEAN", {R}},  // 320
     {1, 99, u"SUMSQ", {R}},  // 321
     {1, 99, u"KURT", {R}},  // 322
     {1, 99, u"SKEW", {R}},  // 323
-    {2, 99, u"ZTEST", {R, V}},  // 324
+    {2, 3, u"ZTEST", {R, V}},  // 324
     {2, 2, u"LARGE", {R, V}},  // 325
     {2, 2, u"SMALL", {R, V}},  // 326
     {2, 2, u"QUARTILE", {R, V}},  // 327
     {2, 2, u"PERCENTILE", {R, V}},  // 328
-    {2, 99, u"PERCENTRANK", {R, V}},  // 329
+    {2, 3, u"PERCENTRANK", {R, V}},  // 329
     {1, 99, u"MODE", {A}},  // 330
     {2, 2, u"TRIMMEAN", {R, V}},  // 331
     {2, 2, u"TINV", {V}},  // 332
@@ -358,7 +360,7 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {1, 1, u"RADIANS", {V}},  // 342
     {1, 1, u"DEGREES", {V}},  // 343
     {2, 99, u"SUBTOTAL", {V, R}},  // 344
-    {3, 99, u"SUMIF", {R, V, R}},  // 345
+    {2, 3, u"SUMIF", {R, V, R}},  // 345
     {2, 2, u"COUNTIF", {R, V}},  // 346
     {1, 1, u"COUNTBLANK", {R}},  // 347
     {X, X, u"SCENARIO.GET", {}},  // 348
@@ -367,7 +369,7 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {3, 3, u"DATEDIF", {V}},  // 351
     {1, 1, u"DATESTRING", {V}},  // 352
     {2, 2, u"NUMBERSTRING", {V}},  // 353
-    {2, 99, u"ROMAN", {V}},  // 354
+    {1, 2, u"ROMAN", {V}},  // 354
     {X, X, u"OPEN.DIALOG", {}},  // 355
     {X, X, u"SAVE.DIALOG", {}},  // 356
     {X, X, u"VIEW.GET", {}},  // 357
@@ -392,7 +394,7 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {1, 1, u"ROUNDBAHTDOWN", {}},  // 376
     {1, 1, u"ROUNDBAHTUP", {}},  // 377
     {1, 1, u"THAIYEAR", {}},  // 378
-    {1, 99, u"RTD", {}},  // 379
+    {3, 99, u"RTD", {}},  // 379
     {1, 1, u"ISHYPERLINK", {}},  // 380
 }};
 

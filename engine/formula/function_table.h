@@ -14,6 +14,9 @@ constexpr uint8_t kClassArray = 0x60;
 
 // MaxArgs of a function that takes any number of arguments.
 constexpr uint8_t kAnyArgs = 99;
+// The most arguments a variable-count function token holds: its count byte keeps 7
+// bits (the eighth is the prompt flag) in every file version.
+constexpr int kMaxFuncVarArgs = 127;
 // MinArgs = MaxArgs of a row that formulas cannot use (macro-sheet functions, ids
 // without a function).
 constexpr uint8_t kUnusableArgs = 255;
@@ -33,6 +36,11 @@ extern const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions;
 inline bool FunctionUsable(const TExcelFunctions& f) { return f.MinArgs != kUnusableArgs; }
 // A fixed-count function is written as ptgFunc, any other as ptgFuncVar.
 inline bool FunctionFixed(const TExcelFunctions& f) { return f.MinArgs == f.MaxArgs; }
+// The largest argument count a formula may give the function: MaxArgs, or for a
+// function of any number of arguments the most its token holds.
+inline int FunctionMaxArgs(const TExcelFunctions& f) {
+    return f.MaxArgs == kAnyArgs ? kMaxFuncVarArgs : f.MaxArgs;
+}
 
 // The id of the row whose name equals the text exactly (case-sensitive), or -1.
 int FindExcelFunction(std::u16string_view name);

@@ -27,11 +27,4 @@ constexpr uint8_t ptgArray = 0x00, ptgFunc = 0x01, ptgFuncVar = 0x02, ptgName = 
 constexpr uint8_t PtgBase(uint8_t id) { return id >= 0x20 && id < 0x80 ? uint8_t(id & 0x1F) : id; }
 constexpr bool IsOperandPtg(uint8_t id) { return id >= 0x20 && id < 0x80; }
 
-// Bytes of a FORMULA record before its tokens (cell, XF, result, flags, chain, length):
-// a cell formula's tokens fit in one record of the version's data limit.
-constexpr int kFormulaRecordHeaderSize = 22;
-constexpr int MaxCellFormulaTokens(TExcelVersion version) {
-    return MaxRecordDataSize(version) - kFormulaRecordHeaderSize;
-}
-
 }  // namespace xls

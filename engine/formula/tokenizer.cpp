@@ -61,10 +61,11 @@ void TXLSTokenizer::Fail(int code, const std::u16string& arg) {
     if (ErrorCallback) ErrorCallback(code, arg);
 }
 
-// Characters that end a number.
+// Characters that end a number: a blank, a closing parenthesis, the list separator and
+// every operator.
 bool TXLSTokenizer::IsTerminator(char16_t c) const {
     switch (c) {
-        case u' ': case u'%': case u')': case u'*': case u'+': case u'-':
+        case u' ': case u'%': case u')': case u'*': case u'+': case u'-': case u'&':
         case u'/': case u'<': case u'=': case u'>': case u'^':
             return true;
         default:

@@ -232,7 +232,8 @@ void TSheet::SetCellAsFormula(int col, int row, const std::string& formula) {
     if (!formula.empty() && formula[0] == '=') throw Exception("A formula can not start with \"=\"");
     // Formula text becomes BIFF8 tokens, which an older file can not hold.
     if (Owner().GetVersion() != xvExcel97) throw Exception("Formulas can be written only into Excel 97 workbooks");
-    std::vector<uint8_t> buffer(static_cast<size_t>(Owner().GetMaxRecordDataSize()));
+    // The tokens must fit one FORMULA record, or no save could write the cell.
+    std::vector<uint8_t> buffer(static_cast<size_t>(MaxCellFormulaTokens(Owner().GetVersion())));
     int length = Owner().FormulaHandler().EncodeFormula(AnsiToWide(formula), 0, buffer.data(),
                                                         static_cast<int>(buffer.size()));
     auto cell = std::make_unique<TNumberFormulaCell>(key, buffer.data(), length, length, DefaultFormatOf(col, row),

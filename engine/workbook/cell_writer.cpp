@@ -201,7 +201,7 @@ void TCellRecordWriter::WriteString(const TStringCell& cell, int row, int col) {
 
 void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int row, int col) {
     const int blockSize = cell.TokenBlockSize();
-    if (22 + blockSize > maxData_) throw Exception(Format("Formula of cell %d:%d is too long", row, col));
+    if (kFormulaRecordHeaderSize + blockSize > maxData_) throw Exception(Format("Formula of cell %d:%d is too long", row, col));
     uint8_t result[8] = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     std::string stringResult;
     bool writeString = false;

@@ -188,6 +188,18 @@ TEST(Calculator, ChartFormulasWithoutABaseCellGiveRefForSheetlessReferences) {
     EXPECT_EQ(calc(u"ROW()"), "e:#VALUE!");
 }
 
+// The calculator takes every argument count the encoder writes: up to 127 for a
+// function of any number of arguments.
+TEST(Calculator, VariableCountFunctionsTakeWhatTheirTokenHolds) {
+    TCalcWorkbook w;
+    Fill(w);
+    for (int n : {30, 100, 127}) {
+        std::string f = "SUM(1";
+        for (int i = 1; i < n; ++i) f += ",1";
+        EXPECT_EQ(Show(w.Eval(f + ")")), "n:" + std::to_string(n)) << n;
+    }
+}
+
 TEST(Calculator, OtherFunctionsGoToOnFunctionOrFailNamingThem) {
     TCalcWorkbook w;
     Fill(w);

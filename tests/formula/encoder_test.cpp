@@ -92,6 +92,8 @@ TEST(Encoder, TokenBytesCommaLocale) {
         {u"8/4/2", 0, "1E 08 00 1E 04 00 06 1E 02 00 06"},
         {u"A1&2+3", 0, "44 00 00 00 C0 1E 02 00 1E 03 00 03 08"},
         {u"1=A1&3", 0, "1E 01 00 44 00 00 00 C0 1E 03 00 08 0B"},
+        {u"0&1", 0, "1E 00 00 1E 01 00 08"},
+        {u"A1*100&\"%\"", 0, "44 00 00 00 C0 1E 64 00 05 17 01 01 25 00 08"},
         {u"-1+2", 0, "1E 01 00 13 1E 02 00 03"},
         {u"1+-2", 0, "1E 01 00 1E 02 00 13 03"},
         {u"A1*-1", 0, "44 00 00 00 C0 1E 01 00 13 05"},
@@ -114,6 +116,11 @@ TEST(Encoder, TokenBytesCommaLocale) {
         {u"DATEDIF(A1,B1,\"d\")", 0, "44 00 00 00 C0 44 00 00 01 C0 17 01 01 64 00 41 5F 01"},
         {u"AND(A1,B1)", 0, "24 00 00 00 C0 24 00 00 01 C0 42 02 24 00"},
         {u"SUMPRODUCT(A1:A3)", 0, "65 00 00 02 00 00 C0 00 C0 42 01 E4 00"},
+        // variable counts within each function's published range
+        {u"VLOOKUP(1,A1:B5,2)", 0, "1E 01 00 25 00 00 04 00 00 C0 01 C0 1E 02 00 42 03 66 00"},
+        {u"INDEX(A1:B5,1,2,1)", 0, "25 00 00 04 00 00 C0 01 C0 1E 01 00 1E 02 00 1E 01 00 42 04 1D 00"},
+        {u"RATE(1,2,3,4,5,6)", 0, "1E 01 00 1E 02 00 1E 03 00 1E 04 00 1E 05 00 1E 06 00 42 06 3C 00"},
+        {u"ROW()", 0, "42 00 08 00"},
         {u"SUM((A1,B1))", 0, "24 00 00 00 C0 24 00 00 01 C0 10 15 42 01 04 00"},
         {u"(SUM(1))", 0, "1E 01 00 42 01 04 00 15"},
         // references and names
@@ -153,6 +160,12 @@ TEST(Encoder, RefusesMalformedFormulas) {
         {u"GET.CELL(1)", 0, "!Invalid function name GET.CELL"},
         {u"ROUND(1)", 0, "!Wrong number of arguments for function ROUND"},
         {u"MID(A1,1)", 0, "!Wrong number of arguments for function MID"},
+        {u"IF(1,2,3,4)", 0, "!Wrong number of arguments for function IF"},
+        {u"IF(1)", 0, "!Wrong number of arguments for function IF"},
+        {u"VLOOKUP(1,A1:A5)", 0, "!Wrong number of arguments for function VLOOKUP"},
+        {u"VLOOKUP(1,A1:B5,2,0,1)", 0, "!Wrong number of arguments for function VLOOKUP"},
+        {u"MATCH(1,A1:A5,0,0)", 0, "!Wrong number of arguments for function MATCH"},
+        {u"ROW(A1,A2)", 0, "!Wrong number of arguments for function ROW"},
         {u"1 2", 0, "!Invalid symbol 2"},
         {u"A1B", 0, "!Invalid symbol B"},
         {u"R1C1", 0, "!Invalid symbol C1"},
@@ -196,6 +209,25 @@ TEST(Encoder, Limits) {
     for (int i = 0; i < 300; ++i) calls += u"ABS(";
     calls += u"1" + std::u16string(300, u')');
     EXPECT_EQ(wb.Encode(calls).substr(0, 1), "!");
+}
+
+// The count byte of a variable-count function keeps 7 bits: 127 arguments is the
+// most a formula can give such a function in any file version.
+TEST(Encoder, VariableCountFitsItsCountByte) {
+    FakeWorkbook wb;
+    auto sum = [](int n) {
+        std::u16string f = u"SUM(1";
+        for (int i = 1; i < n; ++i) f += u",1";
+        return f + u")";
+    };
+    std::string ones;
+    for (int i = 0; i < 127; ++i) ones += "1E 01 00 ";
+    EXPECT_EQ(wb.Encode(sum(127)), ones + "42 7F 04 00");
+    for (int n : {128, 130, 255, 256}) {
+        EXPECT_EQ(wb.Encode(sum(n)), "!Error in formula " + WideToUtf8(sum(n)) +
+                                         "\rWrong number of arguments for function SUM")
+            << n;
+    }
 }
 
 TEST(Encoder, CellFormulaFitsOneFormulaRecord) {

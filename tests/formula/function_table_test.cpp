@@ -76,14 +76,11 @@ TEST(FunctionTable, MatchesXlrdApartFromListedDifferences) {
         "/usr/bin/python3 " ORV2_SCRIPTS "/xlrd_function_table.py", &status);
     ASSERT_EQ(status, 0) << out;
 
-    // Variable-count rows whose ranges differ: the range only decides between a
-    // fixed and a variable function token (same here), the encoder does not check
-    // the count of a variable function, and the table's ranges are the ones users
-    // type (FIXED(1), COUNT needs one argument, any count up to the BIFF limit).
-    const std::set<int> rangeDiffers = {0,   4,   14,  29,  56,  57,  58,  60,  64,  70,  78,
-                                        82,  101, 102, 109, 115, 116, 120, 124, 125, 144, 148,
-                                        167, 168, 169, 183, 197, 216, 219, 220, 222, 247, 270,
-                                        272, 317, 321, 324, 329, 336, 345, 354, 379};
+    // Variable-count rows whose ranges differ from xlrd's: the table keeps the counts
+    // users type (COUNT, SUM, COUNTA, PRODUCT, SUMSQ and CONCATENATE need an argument,
+    // FIXED(1) rounds to two decimals, RTD needs its program, server and a topic). Where
+    // xlrd says 30, the table allows as many as the token's count byte holds.
+    const std::set<int> rangeDiffers = {0, 4, 14, 169, 183, 321, 336, 379};
     const std::map<std::string, std::string> kept = {
         // id 92 is the chart SERIES function; SERIESSUM is an add-in function that
         // files call through id 255.

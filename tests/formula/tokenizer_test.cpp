@@ -82,9 +82,12 @@ TEST(Tokenizer, CommaListSeparator) {
         {u"'C:\\dir\\[Book.xls]Data'!A1", "Path:C:\\dir\\ File:Book.xls SheetNameX:Data RefX:A1", 0, nullptr},
         {u"A1+'C:\\dir\\[Book.xls]Data'!B1:C2", "Ref:A1 Add:+ Path:C:\\dir\\ File:Book.xls SheetNameX:Data AreaX:B1:C2", 0, nullptr},
         {u"'C:\\dir\\Book.xls'!Total", "Path:C:\\dir\\Book.xls NameX:TOTAL", 0, nullptr},
+        // a number ends where an operator begins
+        {u"1&2", "Number:1 Concat:& Number:2", 0, nullptr},
+        {u"A1*100&\"%\"", "Ref:A1 Mul:* Number:100 Concat:& String:%", 0, nullptr},
+        {u"1.5E-7&0", "Number:1.5E-7 Concat:& Number:0", 0, nullptr},
         // errors
         {u"1E5X", "", 12, ""},
-        {u"1&2", "", 12, ""},
         {u"1..5", "", 12, ""},
         {u"1:1", "", 12, ""},
         {u"\"abc", "", 5, "\"abc"},

@@ -16,6 +16,7 @@
 #include "platform/compound_file.h"
 #include "platform/exception.h"
 #include "record_builder.h"
+#include "template/blank_workbook.h"
 #include "readwrite_support.h"
 
 namespace xls {
@@ -310,6 +311,39 @@ TEST(Writer, FormulasAreRefusedBelowBiff8) {
         EXPECT_EQ(e.Message(), "Formulas can be written only into Excel 97 workbooks");
     }
     EXPECT_EQ(sheet.GetCellAsFloat(5, 5), 2.5);
+}
+
+// A cell formula whose tokens fit the encoder's buffer but not one FORMULA record is
+// refused when it is set, so that the workbook stays saveable; one that just fits is
+// written and read back.
+TEST(Writer, CellFormulaTokensFitOneFormulaRecord) {
+    const std::string dir = FreshDir("formula_record_limit");
+    const std::string path = dir + "/book.xls";
+    WriteBlankWorkbook(path);
+    TTabrix2 book;
+    ASSERT_EQ(ReadBook(book, path), "");
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    // "1" (3 token bytes), k times "+1" (4 bytes each), r times "%" (1 byte each).
+    auto formula = [](int bytes) {
+        const int k = (bytes - 3) / 4, r = (bytes - 3) % 4;
+        std::string f = "1";
+        for (int i = 0; i < k; ++i) f += "+1";
+        return f + std::string(size_t(r), '%');
+    };
+    const int limit = 8224 - 22;
+    sheet.SetCellAsFloat(0, 0, 2.5);
+    for (int bytes : {limit + 1, limit + 22}) {
+        EXPECT_EQ(testcommon::MessageOf([&] { sheet.SetCellAsFormula(0, 0, formula(bytes)); }),
+                  "Formula buffer overflow.")
+            << bytes;
+    }
+    EXPECT_EQ(sheet.GetCellAsFloat(0, 0), 2.5);
+    sheet.SetCellAsFormula(1, 0, formula(limit));
+    book.Write();
+    TTabrix2 again;
+    ASSERT_EQ(ReadBook(again, path), "");
+    EXPECT_EQ(again.Sheets().GetItem(0)->GetCellAsFloat(0, 0), 2.5);
+    EXPECT_EQ(again.Sheets().GetItem(0)->GetCellAsFormula(1, 0), formula(limit));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ public:
     int EncodeFormula(const std::u16string& text, uint8_t, uint8_t* buffer, int size) override {
         if (text != u"A1+1") throw Exception("Error in formula " + std::string(text.begin(), text.end()));
         const uint8_t tokens[] = {0x44, 0, 0, 0, 0xC0, 0x1E, 1, 0, 0x03};
-        EXPECT_GE(size, 8224);
+        EXPECT_EQ(size, MaxCellFormulaTokens(xvExcel97));  // the tokens one FORMULA record holds
         std::memcpy(buffer, tokens, sizeof tokens);
         return sizeof tokens;
     }
