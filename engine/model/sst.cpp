@@ -29,121 +29,173 @@ std::array<uint32_t, 256> MakeCrcTable() {
 const std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 constexpr int kChainLimit = 8;
-// A 32-bit hash gives one byte to each of four levels; deeper levels could not separate.
-constexpr int kMaxLevel = 3;
+// The root doubles up to 2^20 slots (16 MiB), enough for millions of strings.
+constexpr int kMaxRootBits = 20;
 
 const char* kContinueMissing = "CONTINUE record is missing in SST";
 
-bool SameEntry(const TSSTEntry& a, const TSSTEntry& b) {
-    // The width takes part: the 8-bit "AB" and the UTF-16 U+4241 share their bytes.
-    return a.Hash == b.Hash && a.Kind == b.Kind && a.Key == b.Key;
+uint32_t Crc(uint32_t crc, const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
 }
 
-void BuildKey(TSSTEntry& e) {
-    e.Key = e.Chars;
+// The lookup key: the characters, then each run's position (4 bytes) and font, then the
+// phonetic data. Only formatted and phonetic entries need it spelled out.
+std::string KeyOf(const TSSTEntry& e) {
+    std::string key = e.Chars;
     for (const TSSTRun& run : e.Runs) {
         uint32_t pos = run.Position;
-        e.Key.append(reinterpret_cast<const char*>(&pos), sizeof pos);
-        e.Key.append(reinterpret_cast<const char*>(&run.Font), sizeof run.Font);
+        key.append(reinterpret_cast<const char*>(&pos), sizeof pos);
+        key.append(reinterpret_cast<const char*>(&run.Font), sizeof run.Font);
     }
-    e.Key += e.Phonetic;
-    e.Hash = SSTKeyHash(reinterpret_cast<const uint8_t*>(e.Key.data()), e.Key.size());
+    return key + e.Phonetic;
+}
+
+bool IsPlain(const TSSTEntry& e) { return e.Runs.empty() && e.Phonetic.empty(); }
+
+bool SameEntry(const TSSTEntry& a, const TSSTEntry& b) {
+    // The width takes part: the 8-bit "AB" and the UTF-16 U+4241 share their bytes.
+    if (a.Hash != b.Hash || a.Kind != b.Kind) return false;
+    if (IsPlain(a) && IsPlain(b)) return a.Chars == b.Chars;
+    return KeyOf(a) == KeyOf(b);
+}
+
+void HashEntry(TSSTEntry& e) {
+    uint32_t crc = Crc(0xFFFFFFFFu, e.Chars.data(), e.Chars.size());
+    for (const TSSTRun& run : e.Runs) {
+        uint32_t pos = run.Position;
+        crc = Crc(crc, &pos, sizeof pos);
+        crc = Crc(crc, &run.Font, sizeof run.Font);
+    }
+    e.Hash = Crc(crc, e.Phonetic.data(), e.Phonetic.size());
 }
 
 }  // namespace
 
-uint32_t SSTKeyHash(const uint8_t* data, size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
-}
+uint32_t SSTKeyHash(const uint8_t* data, size_t size) { return Crc(0xFFFFFFFFu, data, size); }
 
 // ---- the trie ----
 
 struct TSSTHashTrie::Level {
-    explicit Level(int number) : Number(number) {}
+    Level(int number, int shift, int bits) : Number(number), Shift(shift), Bits(bits), Slots(size_t(1) << bits) {}
     int Number;
+    int Shift;  // the hash bits this level looks at: Bits of them from Shift up
+    int Bits;
     int Filled = 0;
     struct Slot {
-        std::vector<TSSTEntry*> Chain;  // head last: the newest entry is searched first
+        TSSTEntry* Chain = nullptr;  // newest first, linked through ChainNext
         std::unique_ptr<Level> Sub;
-        bool Empty() const { return Chain.empty() && !Sub; }
     };
-    std::array<Slot, 256> Slots;
+    std::vector<Slot> Slots;
+
+    Slot& SlotOf(uint32_t hash) { return Slots[(hash >> Shift) & (Slots.size() - 1)]; }
+    const Slot& SlotOf(uint32_t hash) const { return Slots[(hash >> Shift) & (Slots.size() - 1)]; }
+    // The bits a sub-level gets: a byte, or what is left of the hash.
+    int SubBits() const { return std::min(8, 32 - (Shift + Bits)); }
 };
 
 TSSTHashTrie::TSSTHashTrie() = default;
 TSSTHashTrie::~TSSTHashTrie() = default;
 
-static int SlotOf(uint32_t hash, int level) { return int((hash >> (8 * level)) & 0xFF); }
-
 TSSTEntry* TSSTHashTrie::Find(const TSSTEntry& key) const {
     const Level* level = root_.get();
     while (level) {
-        const auto& slot = level->Slots[size_t(SlotOf(key.Hash, level->Number))];
+        const auto& slot = level->SlotOf(key.Hash);
         if (slot.Sub) {
             level = slot.Sub.get();
             continue;
         }
-        for (auto it = slot.Chain.rbegin(); it != slot.Chain.rend(); ++it)
-            if (SameEntry(**it, key)) return *it;
+        for (TSSTEntry* e = slot.Chain; e; e = e->ChainNext)
+            if (SameEntry(*e, key)) return e;
         return nullptr;
     }
     return nullptr;
 }
 
+void TSSTHashTrie::Place(Level* level, TSSTEntry* entry) {
+    auto& slot = level->SlotOf(entry->Hash);
+    if (!slot.Chain) ++level->Filled;
+    entry->ChainNext = slot.Chain;
+    slot.Chain = entry;
+}
+
 TSSTEntry* TSSTHashTrie::Insert(TSSTEntry* entry) {
-    if (!root_) root_ = std::make_unique<Level>(0);
+    if (!root_) root_ = std::make_unique<Level>(0, 0, 8);
     Level* level = root_.get();
     for (;;) {
-        auto& slot = level->Slots[size_t(SlotOf(entry->Hash, level->Number))];
+        auto& slot = level->SlotOf(entry->Hash);
         if (slot.Sub) {
             level = slot.Sub.get();
             continue;
         }
-        for (TSSTEntry* e : slot.Chain)
+        int length = 0;
+        for (TSSTEntry* e = slot.Chain; e; e = e->ChainNext, ++length)
             if (SameEntry(*e, *entry)) return e;
-        if (slot.Chain.empty()) ++level->Filled;
-        if (int(slot.Chain.size()) < kChainLimit || level->Number >= kMaxLevel) {
-            slot.Chain.push_back(entry);
+        if (length < kChainLimit || level->SubBits() <= 0) {
+            Place(level, entry);
             ++count_;
+            if (count_ > 2 * int(root_->Slots.size()) && root_->Bits < kMaxRootBits) GrowRoot();
             return entry;
         }
-        // The chain is full: it becomes a level one byte further into the hash.
-        auto sub = std::make_unique<Level>(level->Number + 1);
-        for (auto it = slot.Chain.rbegin(); it != slot.Chain.rend(); ++it) {
-            auto& s = sub->Slots[size_t(SlotOf((*it)->Hash, sub->Number))];
-            if (s.Chain.empty()) ++sub->Filled;
-            s.Chain.insert(s.Chain.begin(), *it);
-        }
-        slot.Chain.clear();
+        // The chain is full: it becomes a level one byte further into the hash, its
+        // entries placed oldest first so that the newest still lead their chains.
+        auto sub = std::make_unique<Level>(level->Number + 1, level->Shift + level->Bits, level->SubBits());
+        std::array<TSSTEntry*, kChainLimit> chain;
+        TSSTEntry* e = slot.Chain;
+        for (int i = 0; i < length; ++i, e = e->ChainNext) chain[size_t(i)] = e;
+        for (int i = length - 1; i >= 0; --i) Place(sub.get(), chain[size_t(i)]);
+        slot.Chain = nullptr;
         slot.Sub = std::move(sub);
         level = slot.Sub.get();
     }
 }
 
+void TSSTHashTrie::GrowRoot() {
+    std::vector<TSSTEntry*> entries;
+    entries.reserve(size_t(count_));
+    std::vector<const Level*> todo{root_.get()};
+    while (!todo.empty()) {
+        const Level* l = todo.back();
+        todo.pop_back();
+        for (const auto& s : l->Slots) {
+            if (s.Sub) todo.push_back(s.Sub.get());
+            // Oldest first, as they were placed.
+            size_t from = entries.size();
+            for (TSSTEntry* e = s.Chain; e; e = e->ChainNext) entries.push_back(e);
+            std::reverse(entries.begin() + std::ptrdiff_t(from), entries.end());
+        }
+    }
+    int bits = root_->Bits + 1;
+    root_ = std::make_unique<Level>(0, 0, bits);
+    count_ = 0;
+    // The entries are distinct, so each is simply placed again; the root keeps its size
+    // while they are (the count never passes twice the new slots).
+    for (TSSTEntry* e : entries) Insert(e);
+}
+
 bool TSSTHashTrie::Remove(TSSTEntry* entry) {
     // The path from the root, to free levels that become empty.
-    std::vector<std::pair<Level*, int>> path;
+    std::vector<std::pair<Level*, Level::Slot*>> path;
     Level* level = root_.get();
     while (level) {
-        int s = SlotOf(entry->Hash, level->Number);
-        path.emplace_back(level, s);
-        auto& slot = level->Slots[size_t(s)];
+        auto& slot = level->SlotOf(entry->Hash);
+        path.emplace_back(level, &slot);
         if (slot.Sub) {
             level = slot.Sub.get();
             continue;
         }
-        auto it = std::find(slot.Chain.begin(), slot.Chain.end(), entry);
-        if (it == slot.Chain.end()) return false;
-        slot.Chain.erase(it);
+        TSSTEntry** link = &slot.Chain;
+        while (*link && *link != entry) link = &(*link)->ChainNext;
+        if (!*link) return false;
+        *link = entry->ChainNext;
+        entry->ChainNext = nullptr;
         --count_;
-        if (!slot.Chain.empty()) return true;
+        if (slot.Chain) return true;
         --level->Filled;
         for (size_t i = path.size() - 1; i > 0 && path[i].first->Filled == 0; --i) {
-            Level* parent = path[i - 1].first;
-            parent->Slots[size_t(path[i - 1].second)].Sub.reset();
-            --parent->Filled;
+            path[i - 1].second->Sub.reset();
+            --path[i - 1].first->Filled;
         }
         return true;
     }
@@ -176,7 +228,7 @@ TSST2::TSST2(TXFonts* fonts) : fonts_(fonts) {}
 TSST2::~TSST2() { Clear(); }
 
 TSSTEntry* TSST2::AddOrReference(std::unique_ptr<TSSTEntry> entry) {
-    BuildKey(*entry);
+    HashEntry(*entry);
     TSSTEntry* stored = trie_.Insert(entry.get());
     if (stored != entry.get()) {
         ++stored->RefCount;

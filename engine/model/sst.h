@@ -32,12 +32,13 @@ struct TSSTEntry {
     std::string Chars;             // CharCount bytes, or 2 * CharCount (UTF-16LE)
     std::vector<TSSTRun> Runs;
     std::string Phonetic;
-    // Lookup key (width, characters, runs, phonetic data) and its CRC-32.
-    std::string Key;
+    // CRC-32 of the lookup key: the characters, then the runs and the phonetic data.
     uint32_t Hash = 0;
     // The order in which entries are written: the file's order, then entries added.
     TSSTEntry* Prev = nullptr;
     TSSTEntry* Next = nullptr;
+    // The next entry of its chain in the hash trie.
+    TSSTEntry* ChainNext = nullptr;
 
     bool IsWide() const { return Kind & 1; }
     bool HasRuns() const { return Kind & 8; }
@@ -48,9 +49,11 @@ struct TSSTEntry {
 // inversion; 0xFFFFFFFF for no bytes.
 uint32_t SSTKeyHash(const uint8_t* data, size_t size);
 
-// The hash trie: a level has 256 slots, each a chain of at most 8 entries or a sub-level
-// one byte further into the hash. Below the fourth level the hash has no bytes left, so
-// chains there grow instead of splitting.
+// The hash trie: a level has slots, each a chain of at most 8 entries or a sub-level of
+// 256 slots one byte further into the hash. The root starts with 256 slots and doubles
+// whenever the entries outnumber its slots twice over, so the trie stays one or two levels
+// deep however many strings it holds. Where the hash has no bits left, chains grow
+// instead of splitting.
 class TSSTHashTrie {
 public:
     TSSTHashTrie();
@@ -69,6 +72,9 @@ public:
 
 private:
     struct Level;
+    void Place(Level* level, TSSTEntry* entry);
+    void GrowRoot();
+
     std::unique_ptr<Level> root_;
     int count_ = 0;
 };

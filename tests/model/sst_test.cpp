@@ -322,6 +322,34 @@ TEST(SST, TrieDepthIsBoundedForEqualHashes) {
     EXPECT_EQ(sst.UniqueCount(), 0);
 }
 
+TEST(SST, LargeTablesStayShallowAndKeepEntriesCountsAndOrder) {
+    TXFonts fonts;
+    TSST2 sst(&fonts);
+    const int n = 300000;
+    std::vector<TSSTEntry*> entries;
+    entries.reserve(n);
+    for (int i = 0; i < n; ++i) entries.push_back(sst.AddString(u"text " + AsciiToWide(std::to_string(i))));
+    EXPECT_EQ(sst.UniqueCount(), n);
+    EXPECT_LE(sst.Trie().Depth(), 2);
+    // Every string is still found as its own entry, and the table keeps the order of arrival.
+    for (int i = 0; i < n; i += 1000) EXPECT_EQ(sst.AddString(u"text " + AsciiToWide(std::to_string(i))), entries[size_t(i)]);
+    EXPECT_EQ(entries[0]->RefCount, 2);
+    EXPECT_EQ(sst.TotalCount(), n + n / 1000);
+    int i = 0;
+    bool inOrder = true;
+    for (TSSTEntry* e = sst.First(); e; e = e->Next, ++i) inOrder &= i < n && e == entries[size_t(i)];
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(i, n);
+    // Releasing every other one leaves the rest findable.
+    for (int k = 1; k < n; k += 2) EXPECT_TRUE(sst.Release(entries[size_t(k)]));
+    EXPECT_EQ(sst.UniqueCount(), n / 2);
+    for (int k = 0; k < n; k += 1001) {
+        TSSTEntry* again = sst.AddString(u"text " + AsciiToWide(std::to_string(k)));
+        if (k % 2 == 0) EXPECT_EQ(again, entries[size_t(k)]) << k;
+        else EXPECT_EQ(again->RefCount, 1) << k;  // a new entry
+    }
+}
+
 TEST(SST, RunFontsAreCountedAndReleased) {
     TXFonts fonts;
     TXFont* f = fonts.Add();  // above the default count
