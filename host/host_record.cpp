@@ -9,66 +9,101 @@
 
 namespace xls {
 
-HostRecord::HostRecord(const void* host, int32_t sizeMinus1, size_t layoutSize) : bytes_(layoutSize, 0) {
+HostRecord::HostRecord(const void* host, int32_t sizeMinus1, size_t layoutSize)
+    : host_(static_cast<const uint8_t*>(host)), layout_(layoutSize) {
+    bytes_ = inline_.data();
     int64_t size = int64_t(sizeMinus1) + 1;
-    if (host == nullptr || size <= 0) return;
-    passed_ = size;
-    std::memcpy(bytes_.data(), host, std::min<uint64_t>(uint64_t(size), layoutSize));
+    if (host != nullptr && size > 0) {
+        passed_ = size;
+        hostBytes_ = size_t(std::min<uint64_t>(uint64_t(size), layoutSize));
+    }
+    // The head is copied now; the rest of a large record only where it is used.
+    Loaded(std::min(layout_, kInline));
 }
 
 void HostRecord::CheckField(size_t offset, size_t width) const {
-    if (offset > bytes_.size() || width > bytes_.size() - offset)
-        throw Exception(Format("Record field at offset %zu lies outside the %zu-byte record", offset, bytes_.size()));
+    if (offset > layout_ || width > layout_ - offset)
+        throw Exception(Format("Record field at offset %zu lies outside the %zu-byte record", offset, layout_));
+}
+
+void HostRecord::Reserve(size_t end) const {
+    if (end <= kInline || large_) return;
+    large_.reset(new uint8_t[layout_]);
+    std::memcpy(large_.get(), inline_.data(), loaded_);
+    bytes_ = large_.get();
+}
+
+const uint8_t* HostRecord::Loaded(size_t end) const {
+    if (end > loaded_) {
+        Reserve(end);
+        size_t copyEnd = std::min(end, hostBytes_);
+        if (copyEnd > loaded_) std::memcpy(bytes_ + loaded_, host_ + loaded_, copyEnd - loaded_);
+        size_t from = std::max(loaded_, copyEnd);
+        if (end > from) std::memset(bytes_ + from, 0, end - from);
+        loaded_ = end;
+    }
+    return bytes_;
+}
+
+uint8_t* HostRecord::ForWriting(size_t offset, size_t width) {
+    CheckField(offset, width);
+    // The bytes before the field keep what the host passed; the field itself need not be read.
+    Loaded(offset);
+    Reserve(offset + width);
+    loaded_ = std::max(loaded_, offset + width);
+    setBegin_ = std::min(setBegin_, offset);
+    setEnd_ = std::max(setEnd_, offset + width);
+    return bytes_ + offset;
 }
 
 uint8_t HostRecord::Byte(size_t offset) const {
     CheckField(offset, 1);
-    return bytes_[offset];
+    return Loaded(offset + 1)[offset];
 }
 
 uint16_t HostRecord::Word(size_t offset) const {
     CheckField(offset, 2);
-    return uint16_t(bytes_[offset] | bytes_[offset + 1] << 8);
+    const uint8_t* b = Loaded(offset + 2) + offset;
+    return uint16_t(b[0] | b[1] << 8);
 }
 
 int32_t HostRecord::Int32(size_t offset) const {
     CheckField(offset, 4);
+    const uint8_t* b = Loaded(offset + 4) + offset;
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | bytes_[offset + i];
+    for (int i = 3; i >= 0; --i) v = v << 8 | b[i];
     return static_cast<int32_t>(v);
 }
 
 double HostRecord::Double(size_t offset) const {
     CheckField(offset, 8);
+    const uint8_t* b = Loaded(offset + 8) + offset;
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | bytes_[offset + i];
+    for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
     double d;
     std::memcpy(&d, &v, sizeof d);
     return d;
 }
 
-void HostRecord::SetByte(size_t offset, uint8_t value) {
-    CheckField(offset, 1);
-    bytes_[offset] = value;
-}
+void HostRecord::SetByte(size_t offset, uint8_t value) { *ForWriting(offset, 1) = value; }
 
 void HostRecord::SetWord(size_t offset, uint16_t value) {
-    CheckField(offset, 2);
-    bytes_[offset] = uint8_t(value);
-    bytes_[offset + 1] = uint8_t(value >> 8);
+    uint8_t* b = ForWriting(offset, 2);
+    b[0] = uint8_t(value);
+    b[1] = uint8_t(value >> 8);
 }
 
 void HostRecord::SetInt32(size_t offset, int32_t value) {
-    CheckField(offset, 4);
+    uint8_t* b = ForWriting(offset, 4);
     uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes_[offset + i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) b[i] = uint8_t(v >> (8 * i));
 }
 
 void HostRecord::SetDouble(size_t offset, double value) {
-    CheckField(offset, 8);
+    uint8_t* b = ForWriting(offset, 8);
     uint64_t v;
     std::memcpy(&v, &value, sizeof v);
-    for (int i = 0; i < 8; ++i) bytes_[offset + i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
 }
 
 std::string HostRecord::TextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {
@@ -78,9 +113,19 @@ std::string HostRecord::TextIn(size_t countOffset, size_t arrayOffset, size_t ar
 std::string HostRecord::ArrayText(size_t arrayOffset, size_t arraySize, int64_t maxChars) const {
     CheckField(arrayOffset, arraySize);
     if (maxChars <= 0) return {};
-    const char* begin = reinterpret_cast<const char*>(bytes_.data() + arrayOffset);
-    size_t length = std::find(begin, begin + arraySize, '\0') - begin;
-    return std::string(begin, std::min<size_t>(length, size_t(maxChars)));
+    // Only the characters the count allows are looked at, and of a long array only as far
+    // as its NUL: the bytes are loaded a piece at a time.
+    size_t end = arrayOffset + size_t(std::min<uint64_t>(uint64_t(maxChars), arraySize));
+    for (size_t pos = arrayOffset; pos < end;) {
+        size_t piece = std::min(end, std::max(loaded_, pos + 1024));
+        Loaded(piece);
+        if (const void* nul = std::memchr(bytes_ + pos, 0, piece - pos)) {
+            end = size_t(static_cast<const uint8_t*>(nul) - bytes_);
+            break;
+        }
+        pos = piece;
+    }
+    return std::string(reinterpret_cast<const char*>(Loaded(end) + arrayOffset), end - arrayOffset);
 }
 
 std::u16string HostRecord::WideTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {
@@ -92,14 +137,16 @@ void HostRecord::TextOut(size_t countOffset, size_t arrayOffset, size_t arraySiz
     CheckField(arrayOffset, arraySize);
     if (arraySize == 0) throw Exception("A text field needs room for its terminating NUL");
     size_t n = std::min(text.size(), arraySize - 1);
-    std::memcpy(bytes_.data() + arrayOffset, text.data(), n);
-    bytes_[arrayOffset + n] = 0;
+    uint8_t* array = ForWriting(arrayOffset, n + 1);
+    std::memcpy(array, text.data(), n);
+    array[n] = 0;
     SetInt32(countOffset, static_cast<int32_t>(n));
 }
 
 void HostRecord::WriteBack(void* host) const {
     if (host == nullptr || passed_ <= 0) return;
-    std::memcpy(host, bytes_.data(), std::min<uint64_t>(uint64_t(passed_), bytes_.size()));
+    size_t end = std::min(setEnd_, hostBytes_);
+    if (setBegin_ < end) std::memcpy(static_cast<uint8_t*>(host) + setBegin_, bytes_ + setBegin_, end - setBegin_);
 }
 
 }  // namespace xls

@@ -1,25 +1,31 @@
 #pragma once
 // The export's own copy of the host's parameter record, and the text rules of the
-// records. The host's buffer is touched only by the constructor (reading) and by
-// WriteBack (writing), and never beyond the smaller of the size it passed and the layout.
+// records. The constructor copies the record's first 512 bytes; of a larger record (32 KiB,
+// of which a call may need a dozen bytes) the rest is read from the host's buffer only where
+// a field is used, during the call. WriteBack alone writes to the host's buffer, and only
+// the bytes the export set. Neither ever goes beyond the smaller of the size the host
+// passed and the layout.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace xls {
 
 class HostRecord {
 public:
-    // Starts zero-filled with the layout's size and copies in min(size passed, layout size)
-    // bytes; a null record or a size of 0 or less copies nothing. The host passes its
-    // record's size minus 1.
+    // A record of the layout's size whose first min(size passed, layout size) bytes are the
+    // host's and the rest zero; a null record or a size of 0 or less has none of the host's.
+    // The host passes its record's size minus 1.
     HostRecord(const void* host, int32_t sizeMinus1, size_t layoutSize);
+    HostRecord(const HostRecord&) = delete;
+    HostRecord& operator=(const HostRecord&) = delete;
 
     // The size the host passed (sizeMinus1 + 1; 0 for a null record).
     int64_t PassedSize() const { return passed_; }
-    size_t LayoutSize() const { return bytes_.size(); }
+    size_t LayoutSize() const { return layout_; }
 
     uint8_t Byte(size_t offset) const;
     uint16_t Word(size_t offset) const;
@@ -47,14 +53,31 @@ public:
     // as they are.
     void TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view text);
 
-    // Copies the record into the host's buffer: min(size passed, layout size) bytes.
+    // Copies the bytes set since construction into the host's buffer, none beyond
+    // min(size passed, layout size).
     void WriteBack(void* host) const;
 
 private:
     void CheckField(size_t offset, size_t width) const;
+    // The first `end` bytes, copied in from the host (zero beyond what it passed) on first use.
+    const uint8_t* Loaded(size_t end) const;
+    // Room for the first `end` bytes: beyond the inline head, a buffer of the layout's size.
+    void Reserve(size_t end) const;
+    // Room for bytes [offset, offset + width) that are about to be set.
+    uint8_t* ForWriting(size_t offset, size_t width);
 
-    std::vector<uint8_t> bytes_;
+    // Records of most exports fit inline; a 32 KiB one gets a buffer of its own only when
+    // a field beyond the head is used.
+    static constexpr size_t kInline = 512;
+    const uint8_t* host_;
     int64_t passed_ = 0;
+    size_t layout_;
+    size_t hostBytes_ = 0;  // min(size passed, layout size)
+    mutable size_t loaded_ = 0;
+    size_t setBegin_ = SIZE_MAX, setEnd_ = 0;
+    mutable std::array<uint8_t, kInline> inline_;
+    mutable std::unique_ptr<uint8_t[]> large_;
+    mutable uint8_t* bytes_;
 };
 
 }  // namespace xls

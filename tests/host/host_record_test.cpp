@@ -48,6 +48,38 @@ TEST(HostRecord, WritesBackNoMoreThanPassedOrLaidOut) {
     EXPECT_EQ(host, std::vector<uint8_t>(16, 0xEE));
 }
 
+TEST(HostRecord, LargeRecordsWriteBackOnlyTheBytesSet) {
+    // A 32 KiB text record: fields beyond the copied head are read where they are used,
+    // and only the bytes set go back, never past the size passed.
+    for (int32_t sizeMinus1 : {32784, 20000, 40}) {
+        std::vector<uint8_t> host(40000, 0xEE);
+        host[30000] = 'a';
+        HostRecord r(host.data(), sizeMinus1, 32785);
+        EXPECT_EQ(r.Byte(30000), sizeMinus1 >= 30000 ? 'a' : 0) << sizeMinus1;
+        EXPECT_EQ(r.Byte(32784), sizeMinus1 >= 32784 ? 0xEE : 0) << sizeMinus1;
+        r.TextOut(14, 18, 32767, "abc");
+        r.SetByte(25000, 7);
+        EXPECT_EQ(r.Byte(22), 0xEE);  // after the NUL, as passed
+        r.WriteBack(host.data());
+        for (size_t i = 0; i < host.size(); ++i) {
+            uint8_t expected = 0xEE;
+            if (i >= 14 && i < 18) expected = i == 14 ? 3 : 0;
+            if (i >= 18 && i < 22) expected = uint8_t("abc"[i - 18]);
+            if (i == 25000 && int64_t(i) <= sizeMinus1) expected = 7;
+            if (i == 30000) expected = 'a';
+            ASSERT_EQ(host[i], expected) << sizeMinus1 << " " << i;
+        }
+    }
+    // A text whose array has no NUL within the count is cut to the count; past the head too.
+    std::vector<uint8_t> host(32785, 'x');
+    host[2] = 0x10, host[3] = 0x27, host[4] = 0, host[5] = 0;  // count 10000
+    HostRecord r(host.data(), 32784, 32785);
+    EXPECT_EQ(r.TextIn(2, 6, 32767), std::string(10000, 'x'));
+    host[6 + 700] = 0;
+    HostRecord cut(host.data(), 32784, 32785);
+    EXPECT_EQ(cut.TextIn(2, 6, 32767), std::string(700, 'x'));
+}
+
 TEST(HostRecord, ReadsAndWritesLittleEndianFields) {
     const uint8_t bytes[] = {0, 0, 0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
     HostRecord r(bytes, sizeof bytes - 1, sizeof bytes);
