@@ -9,6 +9,7 @@
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/le_bytes.h"
 
 namespace xls {
 
@@ -108,8 +109,7 @@ void CompoundStream::Write(const void* buffer, size_t count) {
     if (!node_) throw Exception("The stream is not open");
     if (!writable_) throw Exception("Access denied: the compound file is open for reading");
     if (count == 0) return;
-    if (position_ + count > node_->data.size()) node_->data.resize(position_ + count);
-    std::memcpy(node_->data.data() + position_, buffer, count);
+    WriteAt(node_->data, size_t(position_), buffer, count);
     position_ += count;
 }
 
@@ -240,8 +240,9 @@ bool CompoundFile::IsCompoundFile(const std::string& path) {
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::OpenFile(const std::string& path) {
-    std::vector<uint8_t> bytes = ReadFileBytes(path);
-    return OpenBytes(bytes.data(), bytes.size());
+    size_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = ReadFileBuffer(path, size);
+    return OpenBytes(bytes.get(), size);
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::OpenBytes(const uint8_t* data, size_t size) {
@@ -276,8 +277,10 @@ void CompoundFile::Commit() {
         memory_ = Serialize();
         return;
     }
-    std::vector<uint8_t> bytes = Serialize();
-    SaveFileSafely(path_, [&](const std::string& temp) { WriteFileBytes(temp, bytes.data(), bytes.size()); });
+    // Written straight to the file, never held whole in memory.
+    SaveFileSafely(path_, [&](const std::string& temp) {
+        WriteFileInPieces(temp, [&](const FileSink& sink) { detail::WriteCompoundFile(*root_, sink); });
+    });
 }
 
 }  // namespace xls

@@ -1,5 +1,8 @@
 #pragma once
 // The in-memory tree behind a compound file; shared by the reader, the writer and the handles.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +33,10 @@ struct CfbAccess {
 
 // Parses a whole compound file into a tree (root node returned); raises on damage.
 std::shared_ptr<CfbNode> ParseCompoundFile(const uint8_t* data, size_t size);
-// Serialises a tree as a version 3 compound file.
+// Receives a serialised file piece by piece, in order.
+using CompoundSink = std::function<void(const uint8_t* data, size_t size)>;
+// Serialises a tree as a version 3 compound file, into the sink or into memory.
+void WriteCompoundFile(const CfbNode& root, const CompoundSink& out);
 std::vector<uint8_t> WriteCompoundFile(const CfbNode& root);
 
 }  // namespace xls::detail

@@ -35,7 +35,7 @@ uint64_t Sectors(uint64_t bytes, uint64_t unit) { return (bytes + unit - 1) / un
 
 class Writer {
 public:
-    std::vector<uint8_t> Write(const CfbNode& root) {
+    void Write(const CfbNode& root, const CompoundSink& out) {
         entries_.push_back(Entry{&root});
         // Breadth over storages without recursion; entry ids are positions in entries_.
         for (size_t i = 0; i < entries_.size(); ++i) {
@@ -46,7 +46,7 @@ public:
             entries_[i].child = Balance(base, 0, static_cast<uint32_t>(n->children.size()), 0, TreeHeight(n->children.size()));
         }
         Layout();
-        return Emit();
+        Emit(out);
     }
 
 private:
@@ -151,15 +151,23 @@ private:
         miniFat_.resize(size_t(miniFatSectors) * kPerSector, kFree);
     }
 
-    std::vector<uint8_t> Emit() {
-        // The file holds only the sectors in use; the FAT's unused tail stays free.
-        size_t used = 0;
-        for (size_t i = 0; i < fat_.size(); ++i)
-            if (fat_[i] != kFree) used = i + 1;
-        std::vector<uint8_t> out(kSector * (1 + used), 0);
-        auto sector = [&](uint32_t s) { return out.data() + kSector * (size_t(s) + 1); };
+    // The file in order: the header, then every sector in use, which Layout allocated in
+    // the order they are written here. Only the tail of each sector is padded.
+    void Emit(const CompoundSink& out) {
+        std::vector<uint8_t> sector(kSector);
+        auto put = [&](const uint8_t* data, size_t size) {
+            if (size) out(data, size);
+        };
+        auto pad = [&](uint64_t size) {
+            size_t tail = size_t(size % kSector);
+            if (tail) {
+                std::fill(sector.begin(), sector.end(), 0);
+                put(sector.data(), kSector - tail);
+            }
+        };
 
-        uint8_t* h = out.data();
+        std::vector<uint8_t> header(kSector, 0);
+        uint8_t* h = header.data();
         std::memcpy(h, cfb::kSignature, 8);
         SetU16(h + 0x18, 0x003E);
         SetU16(h + 0x1A, 3);
@@ -174,26 +182,30 @@ private:
         SetU32(h + 0x44, difatCount_ ? firstDifat_ : kEndOfChain);
         SetU32(h + 0x48, difatCount_);
         for (uint32_t i = 0; i < 109; ++i) SetU32(h + 0x4C + 4 * i, i < fatCount_ ? fatSectors_[i] : kFree);
+        put(h, kSector);
+
+        // The FAT and the mini FAT, 128 entries a sector.
+        auto putTable = [&](const std::vector<uint32_t>& table, size_t sectors) {
+            for (size_t f = 0; f < sectors; ++f) {
+                for (size_t i = 0; i < kPerSector; ++i) SetU32(sector.data() + 4 * i, table[f * kPerSector + i]);
+                put(sector.data(), kSector);
+            }
+        };
+        putTable(fat_, fatCount_);
         // DIFAT sectors: 127 FAT sector numbers each, then the next DIFAT sector.
         for (uint32_t d = 0; d < difatCount_; ++d) {
-            uint8_t* p = sector(firstDifat_ + d);
+            uint8_t* p = sector.data();
             for (uint32_t i = 0; i < kPerSector - 1; ++i) {
                 size_t k = 109 + size_t(d) * (kPerSector - 1) + i;
                 SetU32(p + 4 * i, k < fatCount_ ? fatSectors_[k] : kFree);
             }
             SetU32(p + 4 * (kPerSector - 1), d + 1 < difatCount_ ? firstDifat_ + d + 1 : kEndOfChain);
+            put(p, kSector);
         }
-        for (uint32_t f = 0; f < fatCount_; ++f)
-            for (size_t i = 0; i < kPerSector; ++i) SetU32(sector(fatSectors_[f]) + 4 * i, fat_[f * kPerSector + i]);
-        for (size_t i = 0; i < miniFat_.size(); ++i)
-            SetU32(sector(firstMiniFat_ + static_cast<uint32_t>(i / kPerSector)) + 4 * (i % kPerSector), miniFat_[i]);
-        if (!miniStream_.empty()) std::memcpy(sector(entries_[0].start), miniStream_.data(), miniStream_.size());
-        for (const auto& e : entries_)
-            if (!e.node->storage && e.size >= kMiniCutoff) std::memcpy(sector(e.start), e.node->data.data(), e.size);
         // Directory; unused entries of the last sector stay empty with no links.
-        uint8_t* dir = sector(firstDir_);
+        std::vector<uint8_t> dir(size_t(dirCount_) * kSector, 0);
         for (size_t i = 0; i < size_t(dirCount_) * 4; ++i) {
-            uint8_t* p = dir + 128 * i;
+            uint8_t* p = dir.data() + 128 * i;
             if (i >= entries_.size()) {
                 SetU32(p + 0x44, kNoStream);
                 SetU32(p + 0x48, kNoStream);
@@ -218,12 +230,26 @@ private:
             SetU32(p + 0x74, e.start);
             SetU64(p + 0x78, e.size);
         }
-        return out;
+        put(dir.data(), dir.size());
+        putTable(miniFat_, miniFatCount_);
+        put(miniStream_.data(), miniStream_.size());
+        pad(miniStream_.size());
+        for (const auto& e : entries_) {
+            if (e.node->storage || e.size < kMiniCutoff) continue;
+            put(e.node->data.data(), e.size);
+            pad(e.size);
+        }
     }
 };
 
 }  // namespace
 
-std::vector<uint8_t> WriteCompoundFile(const CfbNode& root) { return Writer().Write(root); }
+void WriteCompoundFile(const CfbNode& root, const CompoundSink& out) { Writer().Write(root, out); }
+
+std::vector<uint8_t> WriteCompoundFile(const CfbNode& root) {
+    std::vector<uint8_t> bytes;
+    WriteCompoundFile(root, [&](const uint8_t* data, size_t size) { bytes.insert(bytes.end(), data, data + size); });
+    return bytes;
+}
 
 }  // namespace xls::detail

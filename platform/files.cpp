@@ -176,21 +176,45 @@ int OpenRegularFile(const std::string& path) {
     return fd;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
+namespace {
+
+// Reads up to capacity bytes of the file at path into buffer(capacity); returns the count.
+template <class Buffer>
+size_t ReadWhole(const std::string& path, uint64_t maxSize, Buffer&& buffer) {
     Descriptor fd(OpenRegularFile(path));
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0) RaiseOpenError(path, std::strerror(errno));
     if (static_cast<uint64_t>(st.st_size) > maxSize)
         throw Exception(Format("File \"%s\" is too large", path.c_str()));
-    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    size_t capacity = static_cast<size_t>(st.st_size);
+    uint8_t* data = buffer(capacity);
     size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::read(fd.Get(), data.data() + done, data.size() - done);
+    while (done < capacity) {
+        ssize_t n = ::read(fd.Get(), data + done, capacity - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    data.resize(done);
+    return done;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
+    std::vector<uint8_t> data;
+    data.resize(ReadWhole(path, maxSize, [&](size_t capacity) {
+        data.resize(capacity);
+        return data.data();
+    }));
+    return data;
+}
+
+std::unique_ptr<uint8_t[]> ReadFileBuffer(const std::string& path, size_t& size, uint64_t maxSize) {
+    std::unique_ptr<uint8_t[]> data;
+    size = ReadWhole(path, maxSize, [&](size_t capacity) {
+        data.reset(new uint8_t[capacity ? capacity : 1]);
+        return data.get();
+    });
     return data;
 }
 
@@ -201,6 +225,28 @@ void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
     int closeError = fd.Close();
     if (!error) error = closeError;
     if (error) RaiseWriteError(error);
+}
+
+void WriteFileInPieces(const std::string& path, const std::function<void(const FileSink& sink)>& write) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.Get() < 0) RaiseCreateError(path, std::strerror(errno));
+    // Small pieces are gathered so that the system is called once a megabyte.
+    std::vector<uint8_t> buffer;
+    buffer.reserve(size_t(1) << 20);
+    auto flush = [&] {
+        if (int error = WriteAll(fd.Get(), buffer.data(), buffer.size())) RaiseWriteError(error);
+        buffer.clear();
+    };
+    write([&](const uint8_t* data, size_t size) {
+        if (buffer.size() + size > buffer.capacity()) flush();
+        if (size >= buffer.capacity()) {
+            if (int error = WriteAll(fd.Get(), data, size)) RaiseWriteError(error);
+        } else {
+            buffer.insert(buffer.end(), data, data + size);
+        }
+    });
+    flush();
+    if (int error = fd.Close()) RaiseWriteError(error);
 }
 
 void SaveFileSafely(const std::string& path, const std::function<void(const std::string& tempPath)>& write) {

@@ -3,6 +3,7 @@
 // the previous file.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,15 @@ void SaveFileSafely(const std::string& path, const std::function<void(const std:
 
 // Creates or truncates path and writes the bytes ("Cannot create file", "Stream write error").
 void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size);
+
+// Receives the bytes of a file piece by piece, in order.
+using FileSink = std::function<void(const uint8_t* data, size_t size)>;
+// The same, for content that write(sink) produces piece by piece, so that the whole file
+// never has to be held in memory.
+void WriteFileInPieces(const std::string& path, const std::function<void(const FileSink& sink)>& write);
+
+// Reads a whole regular file into a buffer that is not cleared first; refuses files larger
+// than maxSize bytes. size is the number of bytes read.
+std::unique_ptr<uint8_t[]> ReadFileBuffer(const std::string& path, size_t& size, uint64_t maxSize = uint64_t(1) << 31);
 
 }  // namespace xls

@@ -54,4 +54,15 @@ inline void PutBytes(std::vector<uint8_t>& out, const void* data, size_t count) 
     out.insert(out.end(), p, p + count);
 }
 
+// Writes count bytes at position: what lies there is overwritten and the rest appended, so
+// that a buffer written at its end grows without being cleared first. A position beyond
+// the end leaves zero bytes in the gap.
+inline void WriteAt(std::vector<uint8_t>& out, size_t position, const void* data, size_t count) {
+    auto* p = static_cast<const uint8_t*>(data);
+    if (position > out.size()) out.resize(position);
+    size_t overlap = count < out.size() - position ? count : out.size() - position;
+    if (overlap) std::memcpy(out.data() + position, p, overlap);
+    out.insert(out.end(), p + overlap, p + count);
+}
+
 }  // namespace xls

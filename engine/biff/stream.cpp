@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/exception.h"
+#include "platform/le_bytes.h"
 
 namespace xls {
 
@@ -17,8 +18,7 @@ size_t TMemoryStream::Read(void* buffer, size_t count) {
 
 void TMemoryStream::Write(const void* buffer, size_t count) {
     if (count == 0) return;
-    if (position_ + count > data_.size()) data_.resize(position_ + count);
-    std::memcpy(data_.data() + position_, buffer, count);
+    WriteAt(data_, position_, buffer, count);
     position_ += count;
 }
 

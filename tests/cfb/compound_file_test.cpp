@@ -148,6 +148,12 @@ TEST(CompoundFileStream, SeekOverwriteAndExtend) {
     char buf[16] = {};
     EXPECT_EQ(s.Read(buf, sizeof buf), 9u);
     EXPECT_EQ(std::string(buf, 9), std::string("abXYef\0\0!", 9));
+    s.Seek(7, 0);  // across the end: two bytes overwritten, two appended
+    s.Write("uvwx", 4);
+    EXPECT_EQ(s.Size(), 11u);
+    s.Seek(0, 0);
+    EXPECT_EQ(s.Read(buf, sizeof buf), 11u);
+    EXPECT_EQ(std::string(buf, 11), std::string("abXYef\0uvwx", 11));
     EXPECT_THROW(s.Seek(-1, 0), Exception);
 
     // An opened file is read-only in memory.
