@@ -334,10 +334,13 @@ void TRecordStorageGlobals::RepointDefault(TRecordBlock* block) {
     *ref = block;
 }
 
+bool TRecordStorageGlobals::HasDefault(uint16_t id) const {
+    return (id & 0xFF) == 0x09 || (!IsPlaceHolder(id) && TemplateIndex(GlobalsTemplate(), id) >= 0);
+}
+
 void TRecordStorageGlobals::UpdateDefaultById(uint16_t id, const uint8_t* data, uint16_t length) {
     // A BOF of any version goes on with its own id: only 0x0809 has a template.
-    if ((id & 0xFF) != 0x09 && (IsPlaceHolder(id) || TemplateIndex(GlobalsTemplate(), id) < 0))
-        throw Exception(Format("[int] Unknown default record %.4X", id));
+    if (!HasDefault(id)) throw Exception(Format("[int] Unknown default record %.4X", id));
     UpdateDefault(id, data, length);
 }
 
@@ -413,11 +416,14 @@ void TRecordStorageSheet::RepointDefault(TRecordBlock* block) {
     *ref = block;
 }
 
+bool TRecordStorageSheet::HasDefault(uint16_t id) const {
+    return (id & 0xFF) == 0x09 || (!IsPlaceHolder(id) && TemplateIndex(SheetTemplate(), id) >= 0);
+}
+
 void TRecordStorageSheet::UpdateDefaultById(uint16_t id, const uint8_t* data, uint16_t length) {
     // A sheet BOF of any version is stored as the BIFF8 BOF, with its own length.
+    if (!HasDefault(id)) throw Exception(Format("[int] Unknown default record %.4X", id));
     if ((id & 0xFF) == 0x09) id = 0x0809;
-    else if (IsPlaceHolder(id) || TemplateIndex(SheetTemplate(), id) < 0)
-        throw Exception(Format("[int] Unknown default record %.4X", id));
     UpdateDefault(id, data, length);
 }
 

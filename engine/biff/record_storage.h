@@ -85,6 +85,8 @@ public:
     virtual void SetDefaults() = 0;
     virtual int StorageKind() const = 0;
     virtual void UpdateDefaultById(uint16_t id, const uint8_t* data, uint16_t length) = 0;
+    // Whether UpdateDefaultById takes a record of this id (a BOF of any version counts).
+    virtual bool HasDefault(uint16_t id) const = 0;
     virtual void PlacePseudoRecord(uint16_t id) = 0;
 };
 
@@ -127,6 +129,7 @@ public:
     void SetDefaults() override;
     int StorageKind() const override { return 0; }
     void UpdateDefaultById(uint16_t id, const uint8_t* data, uint16_t length) override;
+    bool HasDefault(uint16_t id) const override;
     void PlacePseudoRecord(uint16_t id) override;
     void RepointDefault(TRecordBlock* block) override;
 
@@ -167,6 +170,7 @@ public:
     void SetDefaults() override;
     int StorageKind() const override { return -1; }
     void UpdateDefaultById(uint16_t id, const uint8_t* data, uint16_t length) override;
+    bool HasDefault(uint16_t id) const override;
     void PlacePseudoRecord(uint16_t id) override;
     void RepointDefault(TRecordBlock* block) override;
 

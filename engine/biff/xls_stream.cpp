@@ -78,6 +78,24 @@ TExcelVersion TXLSStream::OpenRead(const std::string& fileName) {
     return OpenPlainFile(fileName);
 }
 
+namespace {
+
+// The version that the BOF record at the start of a workbook stream names (BIFF8 0x0600,
+// BIFF5 0x0500), or the given one when it names neither; the channel is left at 0.
+TExcelVersion VersionOfFirstBOF(TStream& channel, TExcelVersion byName) {
+    uint8_t head[6];
+    const size_t n = channel.Read(head, sizeof head);
+    channel.Seek(0, soBeginning);
+    if (n < sizeof head || GetU16(head) != 0x0809 || GetU16(head + 2) < 2) return byName;
+    switch (GetU16(head + 4)) {
+        case 0x0600: return xvExcel97;
+        case 0x0500: return xvExcel50;
+        default: return byName;
+    }
+}
+
+}  // namespace
+
 TExcelVersion TXLSStream::OpenCompoundFile(const std::string& fileName) {
     Close();
     version_ = xvNone;
@@ -131,6 +149,8 @@ TExcelVersion TXLSStream::OpenCompoundFile(const std::string& fileName) {
         Release();
         return xvNone;
     }
+    // Writers do not always name the stream after its version: the BOF tells.
+    result = VersionOfFirstBOF(*channel_, result);
     version_ = result;
     return result;
 }

@@ -128,10 +128,22 @@ void TNumberFormats::ReadFORMAT(TExcelVersion version, uint16_t recordId, const 
     TRecordReader r(data, size);
     int id;
     std::u16string text;
+    // Some writers announce one character more than the record holds: the record's
+    // length bounds the text then, and what is there is read. A count further off is a
+    // damaged record.
+    auto bounded = [](size_t count, size_t held) {
+        if (count > held + 1) throw Exception(kRecordTooShort);
+        return std::min(count, held);
+    };
     if (version == xvExcel97) {
         id = r.U16();
-        int n = r.U16();
-        text = n == 0 ? std::u16string() : BIFFStrToWide(r.Current(), r.Left(), n);
+        size_t n = r.U16();
+        if (n > 0) {
+            const bool wide = r.U8() == 1;
+            n = bounded(n, r.Left() / (wide ? 2 : 1));
+            text.resize(n);
+            for (size_t i = 0; i < n; ++i) text[i] = wide ? char16_t(GetU16(r.Current() + 2 * i)) : r.Current()[i];
+        }
     } else {
         if (version == xvExcel50) {
             id = r.U16();
@@ -139,8 +151,8 @@ void TNumberFormats::ReadFORMAT(TExcelVersion version, uint16_t recordId, const 
             id = formatsRead_;
             if (recordId != 0x001E) r.Skip(2);
         }
-        int n = r.U8();
-        text = AnsiToWide(r.Bytes(size_t(n)));
+        const size_t n = r.U8();
+        text = AnsiToWide(r.Bytes(bounded(n, r.Left())));
     }
     ++formatsRead_;
     Put(text, id, 1);

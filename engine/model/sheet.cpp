@@ -206,6 +206,10 @@ uint16_t TSheet::DefaultFormatOf(int col, int row) const {
 
 void TSheet::StoreCell(CellKey key, std::unique_ptr<TCell> cell) { cells_.SetCell(key, std::move(cell)); }
 
+// A cell record names its format: a later record for the same cell replaces value and
+// format alike.
+void TSheet::StoreReadCell(CellKey key, std::unique_ptr<TCell> cell) { cells_.PutCell(key, std::move(cell)); }
+
 void TSheet::SetCellAsInteger(int col, int row, int32_t value) {
     CellKey key = KeyOf(col, row);
     StoreCell(key, std::make_unique<TIntegerCell>(key, value, DefaultFormatOf(col, row), formats_));
@@ -292,8 +296,18 @@ double TSheet::GetCellAsFloat(int col, int row) const {
 
 uint8_t TSheet::GetCellAsBoolean(int col, int row) const {
     const TCell& cell = CellOfKind(col, row);
-    if (cell.GetCellType() != ckBoolean) throw Exception(kWrongType);
-    return static_cast<const TBooleanCell&>(cell).Value;
+    switch (cell.GetCellType()) {
+        case ckBoolean: return static_cast<const TBooleanCell&>(cell).Value;
+        // A formula gives its cached result, as number and text formulas do.
+        case ckBooleanFormula: return static_cast<const TBooleanFormulaCell&>(cell).Result;
+        case ckArrayFormula: {
+            TFormulaValue value;
+            ArrayResult(static_cast<const TArrayFormulaCell&>(cell).Result, value);
+            if (value.Kind == fvkBoolean) return value.Flag ? 1 : 0;
+            throw Exception(kWrongType);
+        }
+        default: throw Exception(kWrongType);
+    }
 }
 
 std::u16string TSheet::FormulaText(const TCell& cell, int col, int row) const {
@@ -372,35 +386,36 @@ void TSheet::GetCellValue(int col, int row, TFormulaValue& value) const {
 
 void TSheet::SetBlankCell(int col, int row, uint16_t xf) {
     CellKey key = KeyOf(col, row);
-    StoreCell(key, std::make_unique<TBlankCell>(key, xf, formats_));
+    StoreReadCell(key, std::make_unique<TBlankCell>(key, xf, formats_));
 }
 
 void TSheet::SetBooleanCell(int col, int row, uint8_t value, uint16_t xf) {
     CellKey key = KeyOf(col, row);
-    StoreCell(key, std::make_unique<TBooleanCell>(key, value, xf, formats_));
+    StoreReadCell(key, std::make_unique<TBooleanCell>(key, value, xf, formats_));
 }
 
 void TSheet::SetErrorCell(int col, int row, CellErrorIndex value, uint16_t xf) {
     CellKey key = KeyOf(col, row);
-    StoreCell(key, std::make_unique<TErrorCell>(key, value, xf, formats_));
+    StoreReadCell(key, std::make_unique<TErrorCell>(key, value, xf, formats_));
 }
 
 void TSheet::SetFloatCell(int col, int row, double value, uint16_t xf) {
     CellKey key = KeyOf(col, row);
-    StoreCell(key, std::make_unique<TFloatCell>(key, value, xf, formats_));
+    StoreReadCell(key, std::make_unique<TFloatCell>(key, value, xf, formats_));
 }
 
 void TSheet::SetSSTCell(int col, int row, int sstIndex, uint16_t xf) {
     CellKey key = KeyOf(col, row);
     TSSTEntry* entry = SST().GetReadEntry(sstIndex);
     ++entry->RefCount;  // the cell's reference
-    StoreCell(key, std::make_unique<TStringCell>(key, entry, xf, formats_, &SST()));
+    StoreReadCell(key, std::make_unique<TStringCell>(key, entry, xf, formats_, &SST()));
 }
 
-void TSheet::SetStringCell(int col, int row, const std::u16string& value, uint16_t xf) {
+void TSheet::SetStringCell(int col, int row, const std::u16string& value, uint16_t xf,
+                           const std::vector<TSSTRun>& runs) {
     CellKey key = KeyOf(col, row);
-    TSSTEntry* entry = SST().AddString(value);
-    StoreCell(key, std::make_unique<TStringCell>(key, entry, xf, formats_, &SST()));
+    TSSTEntry* entry = SST().AddFormattedString(value, runs);
+    StoreReadCell(key, std::make_unique<TStringCell>(key, entry, xf, formats_, &SST()));
 }
 
 void TSheet::SetNumberFormulaCell(int col, int row, double result, int32_t formulaLength, int32_t blockSize,
@@ -408,7 +423,7 @@ void TSheet::SetNumberFormulaCell(int col, int row, double result, int32_t formu
     CellKey key = KeyOf(col, row);
     auto cell = std::make_unique<TNumberFormulaCell>(key, tokens, blockSize, formulaLength, xf, formats_);
     cell->Result = result;
-    StoreCell(key, std::move(cell));
+    StoreReadCell(key, std::move(cell));
 }
 
 void TSheet::SetStringFormulaCell(int col, int row, const std::u16string& result, int32_t formulaLength,
@@ -416,7 +431,7 @@ void TSheet::SetStringFormulaCell(int col, int row, const std::u16string& result
     CellKey key = KeyOf(col, row);
     auto cell = std::make_unique<TStringFormulaCell>(key, tokens, blockSize, formulaLength, xf, formats_);
     cell->Result = result;
-    StoreCell(key, std::move(cell));
+    StoreReadCell(key, std::move(cell));
 }
 
 void TSheet::SetBooleanFormulaCell(int col, int row, uint8_t result, int32_t formulaLength, int32_t blockSize,
@@ -424,7 +439,7 @@ void TSheet::SetBooleanFormulaCell(int col, int row, uint8_t result, int32_t for
     CellKey key = KeyOf(col, row);
     auto cell = std::make_unique<TBooleanFormulaCell>(key, tokens, blockSize, formulaLength, xf, formats_);
     cell->Result = result;
-    StoreCell(key, std::move(cell));
+    StoreReadCell(key, std::move(cell));
 }
 
 void TSheet::SetErrorFormulaCell(int col, int row, uint8_t errorCode, int32_t formulaLength, int32_t blockSize,
@@ -432,7 +447,7 @@ void TSheet::SetErrorFormulaCell(int col, int row, uint8_t errorCode, int32_t fo
     CellKey key = KeyOf(col, row);
     auto cell = std::make_unique<TErrorFormulaCell>(key, tokens, blockSize, formulaLength, xf, formats_);
     cell->Result = ErrorCodeToIndex(errorCode);
-    StoreCell(key, std::move(cell));
+    StoreReadCell(key, std::move(cell));
 }
 
 void TSheet::SetArrayFormulaCell(int col, int row, uint8_t member, int32_t arraySize, const uint8_t* arrayBlock,
@@ -442,7 +457,7 @@ void TSheet::SetArrayFormulaCell(int col, int row, uint8_t member, int32_t array
     auto cell = std::make_unique<TArrayFormulaCell>(key, tokens, blockSize, formulaLength, arrayBlock, arraySize,
                                                     member, xf, formats_);
     std::memcpy(cell->Result, result8, 8);
-    StoreCell(key, std::move(cell));
+    StoreReadCell(key, std::move(cell));
 }
 
 // ---- deleting

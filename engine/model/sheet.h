@@ -95,7 +95,9 @@ public:
     void SetErrorCell(int col, int row, CellErrorIndex value, uint16_t xf);
     void SetFloatCell(int col, int row, double value, uint16_t xf);
     void SetSSTCell(int col, int row, int sstIndex, uint16_t xf);
-    void SetStringCell(int col, int row, const std::u16string& value, uint16_t xf);
+    // runs: the formatting runs of a rich-text cell record.
+    void SetStringCell(int col, int row, const std::u16string& value, uint16_t xf,
+                       const std::vector<TSSTRun>& runs = {});
     void SetNumberFormulaCell(int col, int row, double result, int32_t formulaLength, int32_t blockSize,
                               const uint8_t* tokens, uint16_t xf);
     void SetStringFormulaCell(int col, int row, const std::u16string& result, int32_t formulaLength,
@@ -207,6 +209,7 @@ private:
     // The cell's key; refuses a position outside the sheet.
     static CellKey KeyOf(int col, int row);
     void StoreCell(CellKey key, std::unique_ptr<TCell> cell);
+    void StoreReadCell(CellKey key, std::unique_ptr<TCell> cell);
     const TCell& CellOfKind(int col, int row) const;
     // Rows row .. row - delta - 1 deleted (delta < 0) or delta rows inserted at row: the
     // new tokens of every formula left on the sheet, made before anything changes.

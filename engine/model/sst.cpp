@@ -256,22 +256,31 @@ void TSST2::FreeEntry(TSSTEntry* entry) {
     delete entry;
 }
 
-TSSTEntry* TSST2::AddString(const std::u16string& text) {
+TSSTEntry* TSST2::AddString(const std::u16string& text) { return AddFormattedString(text, {}); }
+
+TSSTEntry* TSST2::AddFormattedString(const std::u16string& text, const std::vector<TSSTRun>& runs) {
     if (text.size() > kMaxTextLength)
         throw Exception(Format("Text more than %d characters", int(kMaxTextLength)));
     auto entry = std::make_unique<TSSTEntry>();
     bool wide = false;
     for (char16_t c : text) wide |= c > 0xFF;
     entry->CharCount = uint16_t(text.size());
-    entry->Kind = wide ? 1 : 0;
+    entry->Kind = uint8_t((wide ? 1 : 0) | (runs.empty() ? 0 : 8));
     for (char16_t c : text) {
         entry->Chars += char(c & 0xFF);
         if (wide) entry->Chars += char(c >> 8);
     }
+    entry->Runs = runs;
     entry->SSTIndex = 0xFFFF;
     entry->RefCount = 1;
     ++totalCount_;
-    return AddOrReference(std::move(entry));
+    TSSTEntry* added = entry.get();
+    TSSTEntry* stored = AddOrReference(std::move(entry));
+    // A new entry holds its fonts; an equal stored one holds them already.
+    if (stored == added)
+        for (const TSSTRun& run : stored->Runs)
+            if (run.Font) run.Font->AddRef();
+    return stored;
 }
 
 bool TSST2::Release(TSSTEntry* entry) {

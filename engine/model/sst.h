@@ -93,6 +93,8 @@ public:
 
     // A new reference to the entry of the text (refused above 65535 characters).
     TSSTEntry* AddString(const std::u16string& text);
+    // The same for a text with formatting runs (font changes at character positions).
+    TSSTEntry* AddFormattedString(const std::u16string& text, const std::vector<TSSTRun>& runs);
     // One reference less; true when the entry was removed.
     bool Release(TSSTEntry* entry);
     static std::u16string GetText(const TSSTEntry* entry);

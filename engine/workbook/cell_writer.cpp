@@ -196,6 +196,24 @@ void TCellRecordWriter::WriteString(const TStringCell& cell, int row, int col) {
     PutU16(body_, XF(cell));
     PutU16(body_, uint16_t(text.size()));
     PutBytes(body_, text.data(), text.size());
+    // A BIFF5 text with formatting runs is an RSTRING: the runs follow the characters
+    // as (character, font) byte pairs, which bounds them to the first 256 of each.
+    const TSSTEntry* entry = cell.Entry();
+    if (version_ == xvExcel50 && entry->HasRuns() && !entry->Runs.empty()) {
+        std::vector<uint8_t> runs;
+        for (const TSSTRun& run : entry->Runs) {
+            if (!run.Font || run.Position >= text.size() || run.Position > 255 || run.Font->Index > 255) continue;
+            PutU8(runs, uint8_t(run.Position));
+            PutU8(runs, uint8_t(run.Font->Index));
+        }
+        const size_t count = runs.size() / 2;
+        if (count > 0 && count <= 255 && body_.size() + 1 + runs.size() <= size_t(maxData_)) {
+            PutU8(body_, uint8_t(count));
+            PutBytes(body_, runs.data(), runs.size());
+            Record(BIFFRECID_RSTRING, body_.data(), body_.size());
+            return;
+        }
+    }
     Record(BIFFRECID_LABEL, body_.data(), body_.size());
 }
 
@@ -261,6 +279,8 @@ void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int
         const auto& array = static_cast<const TArrayFormulaCell&>(cell);
         if (array.Member == 0) Record(BIFFRECID_ARRAY, array.ArrayBlock().data(), array.ArrayBlock().size());
     }
+    // So does the TABLE record of a data table's first cell.
+    if (!cell.TableRecord.empty()) Record(BIFFRECID_TABLE, cell.TableRecord.data(), cell.TableRecord.size());
     if (writeString) {
         body_.clear();
         if (version_ == xvExcel97) {

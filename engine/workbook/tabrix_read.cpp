@@ -68,11 +68,14 @@ void TTabrixRead::Read(TStream* source) {
         }
         Progress(0);
         RecordLoop();
+        UnpinReadStrings();
         // A save keeps the protection of the workbook read (none for an unprotected one)
         // unless the caller changes it.
         owner_.WritePassword = password_;
         Progress(100);
     } catch (...) {
+        // The workbook is emptied after a failed read, its strings with it.
+        pinned_.clear();
         // The cells read so far refer to formats whose uses are not counted: every
         // format read counts as a default one, so that emptying the workbook frees
         // each format once, after its cells.
@@ -135,6 +138,9 @@ TSheet* TTabrixRead::CurrentSheet() const {
 // its template data) takes the file's data at the length it has there, so that a file
 // whose record is longer or shorter than usual still reads.
 void TTabrixRead::StoreDefault(uint16_t id, const uint8_t* data, uint16_t length) {
+    // A record this substream has no default for (a workbook record inside a worksheet,
+    // say) is kept as it stands, in its place.
+    if (!storage_->HasDefault(id)) return;
     keep_ = false;
     std::vector<uint8_t> fitted;
     if (!IsBOF(id)) {

@@ -16,6 +16,9 @@ class TTabrix2;
 class TSheet;
 class TRecordStorage;
 class TStream;
+class TRecordReader;
+struct TSSTRun;
+struct TSSTEntry;
 
 class TTabrixRead {
 public:
@@ -63,6 +66,7 @@ private:
     int64_t recordStart_ = 0;
     int textCodePage_ = 0;  // of 8-bit text below BIFF8 (0: the system code page)
     std::u16string password_;  // that opened a protected workbook
+    std::vector<TSSTEntry*> pinned_;  // by index: the strings of the file that cells took
 
     void RecordLoop();
     void Dispatch();
@@ -102,16 +106,21 @@ private:
 
     // Cell records.
     uint16_t CellXF(uint16_t xf) const;
+    void PinReadString(int index);
+    void UnpinReadStrings();
+    std::vector<TSSTRun> RichTextRuns(TRecordReader& r, size_t textLength) const;
     void ReadCell();
     void ReadFormula();
     void ReadFormulaBIFF3();
     void ReadFormulaBody(int tokenStart, int formulaLengthOffset, bool biff8Layout);
+    bool MakeFormulaCell(int col, int row, uint16_t xf, const uint8_t* result, std::vector<uint8_t>& tokens,
+                         int formulaLength, int blockSize, bool biff8Layout);
     void ReadStringRecord(std::u16string& text);
     void ReadArrayText(int col, int row, const uint8_t* result);
     bool ReadFormulaResult(uint8_t type, uint8_t value, const uint8_t* tokens, int formulaLength,
                            int blockSize, uint16_t xf, int col, int row);
     void ReadSharedFormula();
-    bool ApplySharedFormula(int col, int row, std::vector<uint8_t>& tokens);
+    bool ApplySharedFormula(int col, int row, const std::vector<uint8_t>& cellTokens, std::vector<uint8_t>& tokens);
     void FreeSharedFormulas() { sharedFormulas_.clear(); }
     std::vector<uint8_t> ReadWholeRecord(uint16_t& id);
 };

@@ -1,12 +1,15 @@
 // Cell records as the reader takes them: every offset, length and count is checked
 // against the record, and a cell outside columns 0..255 is refused rather than folded
 // into another cell.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/workbook/cell_records.h"
 #include "engine/workbook/tabrix_read.h"
 #include "engine/formula/token_walkers.h"
 #include "engine/biff/record_bytes.h"
+#include "engine/biff/biff_records.h"
+#include "engine/biff/record_storage.h"
 #include "engine/workbook/tabrix.h"
 #include "engine/biff/xls_utils.h"
 #include "platform/codepage.h"
@@ -121,20 +124,25 @@ void TTabrixRead::ReadCell() {
             if (Biff8()) {
                 const uint8_t option = r.U8();
                 text = Biff8Chars(r, n, option);
+                r.Skip(option & 1 ? 2 * n : n);
             } else {
                 // Files this library wrote before put an option byte 0 in front of the
                 // characters; such a record is one byte longer than its text.
-                if (r.Left() == n + 1 && r.Current()[0] == 0) r.Skip(1);
+                if (id == BIFFRECID_LABEL && r.Left() == n + 1 && r.Current()[0] == 0) r.Skip(1);
                 r.Need(n);
                 text = Bytes8ToWide(r.Current(), n, textCodePage_);
+                r.Skip(n);
             }
-            sheet->SetStringCell(CheckedColumn(col), row, text, xf);
+            std::vector<TSSTRun> runs;
+            if (id == BIFFRECID_RSTRING) runs = RichTextRuns(r, text.size());
+            sheet->SetStringCell(CheckedColumn(col), row, text, xf, runs);
             return;
         }
         case BIFFRECID_LABELSST: {
             r.Need(6);
             CheckedColumn(col);
             try {
+                PinReadString(int(GetU32(d + 6)));
                 sheet->SetSSTCell(col, row, int(GetU32(d + 6)), CellXF(GetU16(d + 4)));
             } catch (const Exception&) {
                 throw Exception(Format("Read error at %.8d", int(stream_.GetPosition())));
@@ -155,6 +163,47 @@ void TTabrixRead::ReadCell() {
         default:
             return;
     }
+}
+
+// The formatting runs after the text of an RSTRING: a count and (character, font) pairs,
+// 8-bit before BIFF8 and 16-bit in BIFF8. A run that names no font or no character of the
+// text, or that does not follow the one before it, is left out; the text reads anyway.
+std::vector<TSSTRun> TTabrixRead::RichTextRuns(TRecordReader& r, size_t textLength) const {
+    std::vector<TSSTRun> runs;
+    const size_t width = Biff8() ? 2 : 1;
+    if (r.Left() < width) return runs;
+    const size_t count = width == 2 ? r.U16() : r.U8();
+    TXFonts& fonts = owner_.Fonts();
+    for (size_t i = 0; i < count && r.Left() >= 2 * width; ++i) {
+        const size_t position = width == 2 ? r.U16() : r.U8();
+        const int font = width == 2 ? r.U16() : r.U8();
+        if (position >= textLength || font >= fonts.Count()) continue;
+        if (!runs.empty() && position <= runs.back().Position) continue;
+        TSSTRun run;
+        run.Position = uint32_t(position);
+        run.Font = fonts.GetItem(font);
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+// A string of the file stays while the file is read, even when the cell that used it is
+// replaced by a later record for the same cell: the reader holds a reference of its own
+// on each string a cell takes, given back when the read is over.
+void TTabrixRead::PinReadString(int index) {
+    TSST2& sst = owner_.Sheets().SST();
+    TSSTEntry* entry = sst.GetReadEntry(index);
+    if (pinned_.size() < size_t(sst.ReadCount())) pinned_.resize(size_t(sst.ReadCount()), nullptr);
+    if (pinned_[size_t(index)]) return;
+    ++entry->RefCount;
+    pinned_[size_t(index)] = entry;
+}
+
+void TTabrixRead::UnpinReadStrings() {
+    TSST2& sst = owner_.Sheets().SST();
+    for (TSSTEntry* entry : pinned_)
+        if (entry) sst.Release(entry);
+    pinned_.clear();
 }
 
 std::vector<uint8_t> TTabrixRead::ReadWholeRecord(uint16_t& id) {
@@ -193,15 +242,31 @@ void TTabrixRead::ReadArrayText(int col, int row, const uint8_t* result) {
     if (auto* cell = dynamic_cast<TArrayFormulaCell*>(CurrentSheet()->GetCell(col, row))) cell->ResultText = text;
 }
 
-bool TTabrixRead::ApplySharedFormula(int col, int row, std::vector<uint8_t>& tokens) {
-    for (const TSharedFormula& f : sharedFormulas_) {
-        if (row >= f.Row1 && row <= f.Row2 && col >= f.Col1 && col <= f.Col2) {
-            tokens = f.Tokens;
-            if (!tokens.empty()) ConvertSharedFormula(Biff8(), tokens.data(), int(tokens.size()), row, col);
-            return true;
+// The cell's ptgExp names the first cell of its shared formula; ranges of several shared
+// formulas may overlap, so that anchor picks the record. A cell whose anchor matches no
+// record takes the first one whose range holds it.
+bool TTabrixRead::ApplySharedFormula(int col, int row, const std::vector<uint8_t>& cellTokens,
+                                     std::vector<uint8_t>& tokens) {
+    const TSharedFormula* chosen = nullptr;
+    if (cellTokens.size() >= 5) {
+        const int anchorRow = GetU16(cellTokens.data() + 1);
+        const int anchorCol = GetU16(cellTokens.data() + 3);
+        for (const TSharedFormula& f : sharedFormulas_) {
+            if (f.Row1 == anchorRow && f.Col1 == anchorCol && row >= f.Row1 && row <= f.Row2 && col >= f.Col1 &&
+                col <= f.Col2) {
+                chosen = &f;
+                break;
+            }
         }
     }
-    return false;
+    for (size_t i = 0; !chosen && i < sharedFormulas_.size(); ++i) {
+        const TSharedFormula& f = sharedFormulas_[i];
+        if (row >= f.Row1 && row <= f.Row2 && col >= f.Col1 && col <= f.Col2) chosen = &f;
+    }
+    if (!chosen) return false;
+    tokens = chosen->Tokens;
+    if (!tokens.empty()) ConvertSharedFormula(Biff8(), tokens.data(), int(tokens.size()), row, col);
+    return true;
 }
 
 void TTabrixRead::ReadFormula() {
@@ -247,14 +312,32 @@ void TTabrixRead::ReadFormulaBody(int tokenStart, int formulaLengthOffset, bool 
     if (formulaLength > blockSize) throw Exception("Formula length exceeds its record");
     std::vector<uint8_t> tokens(d + tokenStart, d + Length());
     TSheet* sheet = CurrentSheet();
+    // The first cell of a data table (ptgTbl) brings the table's TABLE record; the cell
+    // keeps it, so that it is written back right after the cell.
+    std::vector<uint8_t> table;
+    if (blockSize > 0 && tokens[0] == 0x02 && stream_.PeekRecordId() == BIFFRECID_TABLE) {
+        uint16_t id;
+        table = ReadWholeRecord(id);
+    }
+    const bool made = MakeFormulaCell(col, row, xf, result, tokens, formulaLength, blockSize, biff8Layout);
+    if (table.empty()) return;
+    auto* cell = made ? dynamic_cast<TFormulaCell*>(sheet->GetCell(col, row)) : nullptr;
+    if (cell) cell->TableRecord = std::move(table);
+    else storage_->AddRecord(BIFFRECID_TABLE, table.data(), uint16_t(table.size()));
+}
 
+// Makes the cell of a FORMULA record (and reads the records that belong to it); false
+// when the record makes no cell.
+bool TTabrixRead::MakeFormulaCell(int col, int row, uint16_t xf, const uint8_t* result, std::vector<uint8_t>& tokens,
+                                  int formulaLength, int blockSize, bool biff8Layout) {
+    TSheet* sheet = CurrentSheet();
     if (!biff8Layout) {
         // A result that is no number makes its own cell; the number cell stands otherwise.
         if (IsSpecialResult(result) &&
             ReadFormulaResult(result[0], result[2], tokens.data(), formulaLength, formulaLength, xf, col, row))
-            return;
+            return true;
         sheet->SetNumberFormulaCell(col, row, GetDouble(result), formulaLength, blockSize, tokens.data(), xf);
-        return;
+        return true;
     }
 
     // A cell of an array formula or of a shared formula: its tokens only point at the
@@ -269,7 +352,7 @@ void TTabrixRead::ReadFormulaBody(int tokenStart, int formulaLengthOffset, bool 
                                        blockSize, tokens.data(), xf);
             arrayBlocks_.push_back(std::move(block));
             ReadArrayText(col, row, result);
-            return;
+            return true;
         }
         if (next == BIFFRECID_SHRFMLA || next == BIFFRECID_SHRFMLA_OLD) ReadSharedFormula();
         // Other arrays may stand between an array's first cell and the rest of its cells.
@@ -278,39 +361,48 @@ void TTabrixRead::ReadFormulaBody(int tokenStart, int formulaLengthOffset, bool 
                 sheet->SetArrayFormulaCell(col, row, 1, int(a.size()), a.data(), result, formulaLength, blockSize,
                                            tokens.data(), xf);
                 ReadArrayText(col, row, result);
-                return;
+                return true;
             }
         }
         std::vector<uint8_t> shared;
-        if (ApplySharedFormula(col, row, shared)) {
+        if (ApplySharedFormula(col, row, tokens, shared)) {
             tokens = std::move(shared);
             formulaLength = blockSize = int(tokens.size());
         }
     }
-    if (result[0] < 4 && IsSpecialResult(result)) {
-        ReadFormulaResult(result[0], result[2], tokens.data(), formulaLength, blockSize, xf, col, row);
-    } else if (formulaLength > 0) {
-        sheet->SetNumberFormulaCell(col, row, GetDouble(result), formulaLength, blockSize, tokens.data(), xf);
-    }
+    if (result[0] < 4 && IsSpecialResult(result))
+        return ReadFormulaResult(result[0], result[2], tokens.data(), formulaLength, blockSize, xf, col, row);
+    if (formulaLength == 0) return false;
+    sheet->SetNumberFormulaCell(col, row, GetDouble(result), formulaLength, blockSize, tokens.data(), xf);
+    return true;
 }
 
-// The text of the STRING record that follows a formula with a text result.
+// The text of the STRING record that follows a formula with a text result. A long text
+// goes on in CONTINUE records; in BIFF8 each of them starts with its own option byte.
 void TTabrixRead::ReadStringRecord(std::u16string& text) {
     uint16_t id;
     std::vector<uint8_t> d = ReadWholeRecord(id);
     TRecordReader r(d.data(), d.size());
+    text.clear();
+    size_t n;
     if (id == BIFFRECID_STRING_BIFF2) {
-        const size_t n = r.U8();
-        r.Need(n);
-        text = Bytes8ToWide(r.Current(), n, textCodePage_);
-    } else if (Biff8()) {
-        const size_t n = r.U16();
-        const uint8_t option = n > 0 || r.Left() > 0 ? r.U8() : 0;
-        text = Biff8Chars(r, n, option);
+        n = r.U8();
     } else {
-        const size_t n = r.U16();
-        r.Need(n);
-        text = Bytes8ToWide(r.Current(), n, textCodePage_);
+        n = r.U16();
+    }
+    const bool biff8 = id != BIFFRECID_STRING_BIFF2 && Biff8();
+    uint8_t option = biff8 && (n > 0 || r.Left() > 0) ? r.U8() : 0;
+    for (;;) {
+        const size_t width = biff8 && (option & 1) ? 2 : 1;
+        const size_t here = std::min(n - text.size(), r.Left() / width);
+        if (width == 2) text += Utf16ToWide(r.Current(), here);
+        else text += Bytes8ToWide(r.Current(), here, biff8 ? -1 : textCodePage_);
+        r.Skip(here * width);
+        if (text.size() == n) return;
+        if (stream_.PeekRecordId() != BIFFRECID_CONTINUE) throw Exception(kRecordTooShort);
+        d = ReadWholeRecord(id);
+        r = TRecordReader(d.data(), d.size());
+        if (biff8) option = r.U8();
     }
 }
 
