@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "engine/workbook/tabrix.h"
@@ -86,6 +87,69 @@ TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
         ADD_FAILURE() << current << ": " << line;
     }
     EXPECT_EQ(checked, int(written.size()));
+}
+
+// The formula cells of the worksheets as "<sheet>:<row>:<col>", the sheet counted among
+// all the sheets of the file (chart sheets included), as Gnumeric exports them.
+std::string FormulaCells(TTabrix2& book) {
+    std::string cells;
+    for (int i = 0; i < book.Sheets().Count(); ++i) {
+        TSheet& sheet = *book.Sheets().GetItem(i);
+        if (sheet.SheetKind != 0) continue;
+        TCellStorage& storage = sheet.Cells();
+        storage.BeginIterate();
+        while (TCell* c = storage.Next()) {
+            const int kind = c->GetCellType() & 0x7F;
+            if (kind < ckNumberFormula || kind > ckArrayFormula) continue;
+            cells += std::to_string(sheet.FilePosition) + ":" + std::to_string(c->CellKey >> 8) + ":" +
+                     std::to_string(c->CellKey & 0xFF) + " ";
+        }
+    }
+    return cells;
+}
+
+// Gnumeric recalculates every formula of a workbook and of its saved copy to the same
+// values: a formula read or written wrong (a shared formula taken from the wrong record,
+// say) shows there even when the cached results were kept.
+TEST(CorpusRoundTrip, GnumericComputesTheSameFormulaValuesAfterASave) {
+    if (RunCommand("command -v ssconvert").empty()) GTEST_SKIP() << "ssconvert is not installed";
+    const std::string dir = FreshDir("roundtrip_recalc");
+    std::string manifest;
+    int pairs = 0;
+    const std::vector<std::string> files = CorpusXlsFiles();
+    for (size_t i = 0; i < files.size(); ++i) {
+        TTabrix2 book;
+        if (!ReadBook(book, files[i]).empty() || book.GetVersion() < xvExcel50) continue;
+        const std::string cells = FormulaCells(book);
+        if (cells.empty()) continue;
+        const std::string out = dir + "/" + std::to_string(i) + ".xls";
+        book.Filename = Utf8ToWide(out);
+        try {
+            book.Write();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << files[i] << ": " << e.Message();
+            continue;
+        }
+        manifest += files[i] + "\t" + out + "\t" + cells + "\n";
+        ++pairs;
+    }
+    ASSERT_GT(pairs, 10);
+    {
+        std::ofstream(dir + "/manifest.txt") << manifest;
+    }
+    std::istringstream report(RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) +
+                                         "/tests/readwrite/recalc_compare.py '" + dir + "/manifest.txt' 2>&1"));
+    std::string line, current;
+    int compared = 0;
+    while (std::getline(report, line)) {
+        if (line.rfind("== ", 0) == 0) {
+            current = line.substr(3);
+            ++compared;
+        } else if (line.rfind("skip ", 0) != 0) {
+            ADD_FAILURE() << current << ": " << line;
+        }
+    }
+    EXPECT_EQ(compared, pairs);
 }
 
 }  // namespace
