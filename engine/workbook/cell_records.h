@@ -32,7 +32,6 @@ constexpr uint16_t BIFFRECID_SHRFMLA = 0x00BC;
 constexpr uint16_t BIFFRECID_SHRFMLA_OLD = 0x04BC;
 constexpr uint16_t BIFFRECID_ARRAY = 0x0221;
 constexpr uint16_t BIFFRECID_TABLE = 0x0236;
-constexpr uint16_t BIFFRECID_TABLE_BIFF2 = 0x0036;
 
 // The code page of the 8-bit text of a file older than BIFF8, from the value of its
 // CODEPAGE record; 0 (the system code page) when it names no single-byte page we know.
