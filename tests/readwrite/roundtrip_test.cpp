@@ -101,8 +101,18 @@ std::string FormulaCells(TTabrix2& book) {
         while (TCell* c = storage.Next()) {
             const int kind = c->GetCellType() & 0x7F;
             if (kind < ckNumberFormula || kind > ckArrayFormula) continue;
-            cells += std::to_string(sheet.FilePosition) + ":" + std::to_string(c->CellKey >> 8) + ":" +
-                     std::to_string(c->CellKey & 0xFF) + " ";
+            const int row = int(c->CellKey >> 8), col = int(c->CellKey & 0xFF);
+            // What the clock or chance gives differs from one recalculation to the next.
+            std::string text;
+            try {
+                text = sheet.GetCellAsFormula(col, row);
+            } catch (const Exception&) {
+            }
+            bool volatileResult = false;
+            for (const char* f : {"NOW(", "TODAY(", "RAND(", "RANDBETWEEN("})
+                volatileResult |= text.find(f) != std::string::npos;
+            if (volatileResult) continue;
+            cells += std::to_string(sheet.FilePosition) + ":" + std::to_string(row) + ":" + std::to_string(col) + " ";
         }
     }
     return cells;
