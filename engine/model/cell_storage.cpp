@@ -13,7 +13,11 @@ TCellStorage::~TCellStorage() { Clear(); }
 
 std::unique_ptr<TCell>* TCellStorage::Slot(CellKey key, bool create) {
     if (key >= kCellKeyLimit) return nullptr;
-    auto& row = top_[key >> 16];
+    if (!top_) {
+        if (!create) return nullptr;
+        top_ = std::make_unique<TopTable>();
+    }
+    auto& row = (*top_)[key >> 16];
     if (!row) {
         if (!create) return nullptr;
         row = std::make_unique<RowBlock>();
@@ -75,7 +79,7 @@ std::unique_ptr<TCell> TCellStorage::Extract(CellKey key) {
 
 void TCellStorage::Clear() {
     lastHit_ = nullptr;
-    for (auto& row : top_) row.reset();
+    top_.reset();
 }
 
 void TCellStorage::BeginIterate() {
@@ -84,8 +88,9 @@ void TCellStorage::BeginIterate() {
 }
 
 TCell* TCellStorage::Next() {
+    if (!top_) iter_ = kCellKeyLimit;
     while (iter_ < kCellKeyLimit) {
-        auto& row = top_[iter_ >> 16];
+        auto& row = (*top_)[iter_ >> 16];
         if (!row) { iter_ = (iter_ | 0xFFFF) + 1; continue; }
         auto& group = row->groups[(iter_ >> 8) & 0xFF];
         if (!group) { iter_ = (iter_ | 0xFF) + 1; continue; }
@@ -115,7 +120,7 @@ void TCellStorage::KeysInArea(int col1, int row1, int col2, int row2, std::vecto
     col2 = std::min(col2, 255);
     row2 = std::min(row2, 65535);
     for (int row = row1; row <= row2; ++row) {
-        const auto& block256 = top_[size_t(row >> 8)];
+        const RowBlock* block256 = RowBlockOf(size_t(row >> 8));
         if (!block256) {
             row |= 0xFF;  // the next block of 256 rows
             continue;
@@ -135,9 +140,10 @@ void TCellStorage::CalcDimensions() {
     int minCol = 255, maxCol = 0, minRow = 65535, maxRow = 0;
     bool any = false;
     for (int t = 0; t < 256; ++t) {
-        if (!top_[t]) continue;
+        const RowBlock* block256 = RowBlockOf(size_t(t));
+        if (!block256) continue;
         for (int r = 0; r < 256; ++r) {
-            auto& group = top_[t]->groups[r];
+            auto& group = block256->groups[r];
             if (!group) continue;
             for (int g = 0; g < 16; ++g) {
                 auto& block = group->blocks[g];

@@ -50,7 +50,12 @@ private:
     std::unique_ptr<TCell>* Slot(CellKey key, bool create);
     void Store(CellKey key, std::unique_ptr<TCell> cell, bool keepOldFormat);
 
-    std::array<std::unique_ptr<RowBlock>, 256> top_;
+    // The blocks of 256 rows; made with the first cell, so that an empty sheet costs a
+    // pointer.
+    using TopTable = std::array<std::unique_ptr<RowBlock>, 256>;
+    const RowBlock* RowBlockOf(size_t index) const { return top_ ? (*top_)[index].get() : nullptr; }
+
+    std::unique_ptr<TopTable> top_;
     TCell* lastHit_ = nullptr;
     uint32_t iter_ = 0;             // the key the iterator looks at next
     int lastRow_ = -1;              // row of the cell Next returned last

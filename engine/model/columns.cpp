@@ -19,13 +19,14 @@ bool TXLSColumn::SameAs(const TXLSColumn& other) const {
 }
 
 TXLSColumn* TXLSColumns::GetItem(int column) const {
-    if (column < 0 || column > 255) return nullptr;
-    return slots_[static_cast<size_t>(column)].get();
+    if (column < 0 || column > 255 || !slots_) return nullptr;
+    return (*slots_)[static_cast<size_t>(column)].get();
 }
 
 void TXLSColumns::ClearRange(int first, int last) {
     if (!CheckRange(first, last)) throw Exception("Invalid columns");
-    for (int c = first; c <= last; ++c) slots_[static_cast<size_t>(c)].reset();
+    if (!slots_) return;
+    for (int c = first; c <= last; ++c) (*slots_)[static_cast<size_t>(c)].reset();
 }
 
 void TXLSColumns::SetRecCOLINFO(const uint8_t* data, size_t size) {
@@ -35,6 +36,7 @@ void TXLSColumns::SetRecCOLINFO(const uint8_t* data, size_t size) {
     uint16_t width = r.U16();
     uint16_t xf = r.U16();
     uint16_t options = r.U16();
+    if (!slots_) slots_ = std::make_unique<Slots>();
     for (int c = first; c <= last; ++c) {
         auto column = std::make_unique<TXLSColumn>(formats_, xf, static_cast<uint8_t>(c), OnChange);
         column->Width = width;
@@ -42,7 +44,7 @@ void TXLSColumns::SetRecCOLINFO(const uint8_t* data, size_t size) {
         column->CustomWidth = options & 0x0002;
         column->OutlineLevel = static_cast<uint8_t>((options >> 8) & 0x7);
         column->Collapsed = options & 0x1000;
-        slots_[static_cast<size_t>(c)] = std::move(column);
+        (*slots_)[static_cast<size_t>(c)] = std::move(column);
     }
 }
 
@@ -50,13 +52,13 @@ std::vector<TRecordBlock> TXLSColumns::COLINFORecords() const {
     std::vector<TRecordBlock> out;
     int c = 0;
     while (c <= 255) {
-        const TXLSColumn* col = slots_[static_cast<size_t>(c)].get();
+        const TXLSColumn* col = GetItem(c);
         if (!col) {
             ++c;
             continue;
         }
         int e = c;
-        while (e <= 255 && slots_[static_cast<size_t>(e)] && slots_[static_cast<size_t>(e)]->SameAs(*col)) ++e;
+        while (e <= 255 && GetItem(e) && GetItem(e)->SameAs(*col)) ++e;
         uint16_t options = col->Width != 2500 ? 2 : 0;
         if (col->Hidden) options |= 0x0001;
         if (col->CustomWidth) options |= 0x0002;

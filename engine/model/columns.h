@@ -47,7 +47,9 @@ public:
     TFormattedObjectNotify::TFormatChangeEvent OnChange;
 
 private:
-    std::array<std::unique_ptr<TXLSColumn>, 256> slots_;
+    // Made with the first column object, so that a sheet without any costs a pointer.
+    using Slots = std::array<std::unique_ptr<TXLSColumn>, 256>;
+    std::unique_ptr<Slots> slots_;
     TCellFormats* formats_;
 };
 

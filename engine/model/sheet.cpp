@@ -86,11 +86,14 @@ void ArrayResult(const uint8_t* r, TFormulaValue& value) {
 
 void TBasicSheet::CheckUnique(const std::u16string& name) const {
     if (!collection_) return;
-    for (int i = 0; i < collection_->Count(); ++i) {
-        const TSheet* other = collection_->GetItem(i);
-        if (other != this && WideUpper(other->GetName()) == WideUpper(name))
-            throw Exception("Sheet name \"" + WideToAnsi(name) + "\" allready exists");
-    }
+    const TSheet* other = collection_->FindByName(name);
+    if (other && other != this) throw Exception("Sheet name \"" + WideToAnsi(name) + "\" allready exists");
+}
+
+void TBasicSheet::StoreName(const std::u16string& name) {
+    std::u16string old = std::move(name_);
+    name_ = name;
+    if (collection_) collection_->NameChanged(*this, old);
 }
 
 void TBasicSheet::SetName(const std::u16string& name) {
@@ -102,13 +105,13 @@ void TBasicSheet::SetName(const std::u16string& name) {
     if (name.find_first_of(u":\\/?*[]") != std::u16string::npos)
         throw Exception("Sheet name \"" + WideToAnsi(name) + "\" holds a character that is not allowed (: \\ / ? * [ ])");
     CheckUnique(name);
-    name_ = name;
+    StoreName(name);
 }
 
 void TBasicSheet::SetNameRead(const std::u16string& name) {
     if (WideUpper(name) == WideUpper(name_)) return;
     CheckUnique(name);
-    name_ = name;
+    StoreName(name);
 }
 
 std::string TBasicSheet::GetDisplayName() const { return WideToAnsi(name_); }
@@ -563,6 +566,8 @@ TSheet* TSheets::Add(uint8_t kind) {
 void TSheets::Delete(int index) {
     CheckListIndex(index, Count());
     const int position = owner_->SheetPosition(index);
+    const auto named = byName_.find(WideUpper(items_[size_t(index)]->GetName()));
+    if (named != byName_.end() && named->second == items_[size_t(index)].get()) byName_.erase(named);
     items_.erase(items_.begin() + index);
     if (Count() > 0) owner_->FormulaHandler().SheetDeleted(position);
     else Add(0);
@@ -580,9 +585,14 @@ int TSheets::IndexOf(const TSheet* sheet) const {
 }
 
 TSheet* TSheets::FindByName(const std::u16string& name) const {
-    for (const auto& sheet : items_)
-        if (WideSameText(sheet->GetName(), name)) return sheet.get();
-    return nullptr;
+    const auto found = byName_.find(WideUpper(name));
+    return found == byName_.end() ? nullptr : static_cast<TSheet*>(found->second);
+}
+
+void TSheets::NameChanged(TBasicSheet& sheet, const std::u16string& oldName) {
+    const auto old = byName_.find(WideUpper(oldName));
+    if (old != byName_.end() && old->second == &sheet) byName_.erase(old);
+    byName_[WideUpper(sheet.GetName())] = &sheet;
 }
 
 void TSheets::Clear() {
@@ -590,6 +600,7 @@ void TSheets::Clear() {
     for (auto& sheet : items_) sheet->Clear();
     sst_->Clear();
     items_.clear();
+    byName_.clear();
 }
 
 void TSheets::Reset() {

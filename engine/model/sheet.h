@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/biff/record_storage.h"
@@ -49,6 +50,8 @@ public:
 
 protected:
     void CheckUnique(const std::u16string& name) const;
+    // Stores the name and tells the collection, which finds sheets by name.
+    void StoreName(const std::u16string& name);
 
     TSheets* collection_;
     int id_;
@@ -268,11 +271,17 @@ public:
     void WriteSST(TRecordChannel& stream) { sst_->Write(stream); }
 
 private:
+    friend class TBasicSheet;
     std::u16string GeneratedName(int id) const;
+    // A sheet's name changed from oldName: the index of names follows.
+    void NameChanged(TBasicSheet& sheet, const std::u16string& oldName);
 
     TSheetOwner* owner_;
     std::unique_ptr<TSST2> sst_;
     std::vector<std::unique_ptr<TSheet>> items_;
+    // Every sheet under its upper-cased name (as names compare), so that a name is
+    // checked and found without a walk over all sheets.
+    std::unordered_map<std::u16string, TBasicSheet*> byName_;
     int nextId_ = 0;
 };
 

@@ -90,6 +90,8 @@ private:
     void ReadNameRecord();
     void ReadXCT();
     void ReadNameFollower();
+    // The current record and the CONTINUE records after it are dropped.
+    void SkipRecordWithContinues();
     void ReadNext(TRecordHeader& h);
     std::vector<uint8_t> ReadContinued(std::vector<size_t>& pieceStarts);
     void ReadMsoDrawingGroup();

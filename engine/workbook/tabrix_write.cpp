@@ -34,6 +34,18 @@ constexpr uint16_t kRecPalette = 0x0092;
 // The sheet's place among all sheets of the file (chart sheets included).
 int SheetPosition(const TSheet& sheet) { return sheet.FilePosition; }
 
+// Notes the first entry for an index.
+void NoteEntry(std::vector<TBoundsheetData*>& byIndex, TBoundsheetData* entry) {
+    const size_t index = size_t(entry->Index);
+    if (entry->Index < 0) return;
+    if (byIndex.size() <= index) byIndex.resize(index + 1, nullptr);
+    if (!byIndex[index]) byIndex[index] = entry;
+}
+
+TBoundsheetData* EntryOf(const std::vector<TBoundsheetData*>& byIndex, int index) {
+    return index >= 0 && size_t(index) < byIndex.size() ? byIndex[size_t(index)] : nullptr;
+}
+
 }  // namespace
 
 // ---- BOUNDSHEET list
@@ -56,6 +68,7 @@ void TBoundsheetList::AddSheet(int index, const std::u16string& name, uint8_t sh
     d->Index = index;
     d->Name = name;
     d->Hidden = hidden;
+    NoteEntry(sheets_, d.get());
     items_.push_back(std::move(d));
 }
 
@@ -64,20 +77,19 @@ void TBoundsheetList::AddChart(int index, const std::u16string& name) {
     d->Kind = 1;
     d->Index = index;
     d->Name = name;
+    NoteEntry(charts_, d.get());
     items_.push_back(std::move(d));
 }
 
-TBoundsheetData* TBoundsheetList::FindSheet(int index) {
-    for (auto& d : items_)
-        if (d->Kind != 1 && d->Index == index) return d.get();
-    return nullptr;
+void TBoundsheetList::Clear() {
+    items_.clear();
+    sheets_.clear();
+    charts_.clear();
 }
 
-TBoundsheetData* TBoundsheetList::FindChart(int index) {
-    for (auto& d : items_)
-        if (d->Kind == 1 && d->Index == index) return d.get();
-    return nullptr;
-}
+TBoundsheetData* TBoundsheetList::FindSheet(int index) { return EntryOf(sheets_, index); }
+
+TBoundsheetData* TBoundsheetList::FindChart(int index) { return EntryOf(charts_, index); }
 
 std::vector<uint8_t> BoundsheetRecord(const TBoundsheetData& entry, bool biff8, int codePage) {
     static const uint16_t kTypes[4] = {0x0000, 0x0200, 0x0600, 0x0100};
@@ -256,9 +268,10 @@ void TTabrixWrite::WriteGlobalRecord(int index) {
             return;
         case kRecTabId: {
             if (block->Length() > 0) return;
+            // Past 4,112 sheets (1,040 in BIFF5) the list goes on in CONTINUE records.
             std::vector<uint8_t> d;
             for (int i = 1; i <= owner_.Sheets().Count(); ++i) PutU16(d, uint16_t(i));
-            WriteRecordData(kRecTabId, d.data(), d.size());
+            stream_.WriteRecord(kRecTabId, d.data(), d.size());
             return;
         }
         case INTERNAL_FORMATS: {

@@ -30,7 +30,7 @@ struct TBoundsheetData {
 
 class TBoundsheetList {
 public:
-    void Clear() { items_.clear(); }
+    void Clear();
     int Count() const { return int(items_.size()); }
     TBoundsheetData& GetItem(int index);
     // Sheet kinds 0, 1, 2 become entry kinds 0, 2, 3.
@@ -41,6 +41,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<TBoundsheetData>> items_;
+    // The entry of each sheet and of each chart sheet by its index (nullptr: none), so
+    // that the writer finds an entry without a search per sheet.
+    std::vector<TBoundsheetData*> sheets_, charts_;
 };
 
 // The BOUNDSHEET record data of an entry (stream position 0 until fixed up); BIFF5 names

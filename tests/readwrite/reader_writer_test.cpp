@@ -2,6 +2,7 @@
 // writer puts into the file (checked by parsing the stream and by xlrd).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +259,64 @@ TEST(Writer, ChartSheetsKeepTheirPlaceAndBoundsheetsPointAtTheirBOF) {
     for (const Rec& r : out)
         if (r.id == 0x023E) selected += (GetU16(r.data.data()) & 0x0200) ? '1' : '0';
     EXPECT_EQ(selected, "010");
+}
+
+// Past 4,112 sheets the list of sheet numbers passes the record size limit: it goes on in
+// CONTINUE records, a file that holds them reads back, and its sheets take cells.
+TEST(Writer, ATabIdOfManySheetsGoesOnInContinueRecordsAndReadsBack) {
+    constexpr int kSheets = 4200;
+    auto tabIdWords = [](const std::vector<Rec>& out, int& continues) {
+        Bytes words;
+        continues = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_LE(out[i].data.size(), 8224u) << i;
+            if (out[i].id != 0x013D) continue;
+            words = out[i].data;
+            for (size_t k = i + 1; k < out.size() && out[k].id == 0x003C; ++k, ++continues)
+                words.insert(words.end(), out[k].data.begin(), out[k].data.end());
+        }
+        return words;
+    };
+    Bytes expected;
+    for (int i = 1; i <= kSheets; ++i) expected = Cat(expected, Words({uint16_t(i)}));
+
+    TTabrix2 book;
+    while (book.Sheets().Count() < kSheets) book.Sheets().Add(0);
+    TMemoryStream first;
+    book.WriteToStream(&first);
+    int continues = 0;
+    EXPECT_EQ(tabIdWords(Records(first.Bytes()), continues), expected);
+    EXPECT_EQ(continues, 1);
+
+    // Read back, every sheet empty; the file's TABID and its CONTINUE give way to the
+    // generated ones.
+    TTabrix2 again;
+    ASSERT_EQ(ReadBytes(again, first.Bytes()), "");
+    ASSERT_EQ(again.Sheets().Count(), kSheets);
+    EXPECT_EQ(again.Sheets()[kSheets - 1]->GetName(), u"Sheet4200");
+    EXPECT_EQ(again.Sheets().FindByName(u"SHEET4113"), again.Sheets()[4112]);
+    TSheet& late = *again.Sheets()[4150];
+    EXPECT_EQ(late.GetCell(0, 0), nullptr);
+    late.SetCellAsFloat(1, 2, 4.5);
+    late.SetCellAsString(2, 2, u"late");
+    TMemoryStream second;
+    again.WriteToStream(&second);
+    const std::vector<Rec> out = Records(second.Bytes());
+    EXPECT_EQ(tabIdWords(out, continues), expected);
+    EXPECT_EQ(continues, 1);
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const Rec& r) { return r.id == 0x003C; }), 1);
+
+    TTabrix2 third;
+    ASSERT_EQ(ReadBytes(third, second.Bytes()), "");
+    ASSERT_EQ(third.Sheets().Count(), kSheets);
+    EXPECT_EQ(third.Sheets()[4150]->GetCellAsFloat(1, 2), 4.5);
+    EXPECT_EQ(third.Sheets()[4150]->GetCellAsString(2, 2), u"late");
+
+    // xlrd reads every sheet and the two cells.
+    const std::string path = FreshDir("many_sheets") + "/many_sheets.xls";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(second.Bytes().data()),
+                                                 std::streamsize(second.Bytes().size()));
+    EXPECT_EQ(FirstDifference("biff 80\n" + EngineDump(third), XlrdDumps({path})[0]), "");
 }
 
 }  // namespace

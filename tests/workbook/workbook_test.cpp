@@ -8,6 +8,7 @@
 #include "engine/biff/xls_stream.h"
 #include "engine/biff/record_bytes.h"
 #include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/locale_settings.h"
@@ -137,6 +138,68 @@ TEST(Workbook, SheetsAddedRenamedAndDeleted) {
     EXPECT_EQ(formulas->deleted, (std::vector<int>{0, 2, 1}));
     EXPECT_EQ(Names(book), std::vector<std::u16string>{u"Sheet5"});  // the numbers keep rising
     EXPECT_EQ(MessageOf([&] { sheets.Delete(1); }), "List index out of bounds (1)");
+}
+
+// Names are found and checked through an index of upper-cased names; every way a name
+// comes and goes keeps it in step with the sheets.
+TEST(Workbook, SheetNamesStayUniqueThroughAddRenameDeleteAndReset) {
+    TTabrix2 book;
+    TSheets& sheets = book.Sheets();
+    sheets.Add(0);
+    sheets.Add(0);
+    auto refused = [&](int index, const std::u16string& name) {
+        return MessageOf([&] { sheets[index]->SetName(name); }) ==
+               "Sheet name \"" + WideToAnsi(name) + "\" allready exists";
+    };
+    // Upper-casing reaches beyond ASCII, as names compare: Cyrillic, Greek with its final
+    // sigma, Latin with a caron; a sharp s has no one-letter capital and stays itself.
+    const struct {
+        std::u16string name, other;
+    } same[] = {{u"\u041f\u0440\u043e\u0434\u0430\u0436\u0430", u"\u041f\u0420\u041e\u0414\u0410\u0416\u0410"},
+                {u"\u03bb\u03bf\u03b3\u03bf\u03c2", u"\u039b\u039f\u0393\u039f\u03a3"},
+                {u"\u010dokolada", u"\u010cOKOLADA"},
+                {u"Sheet9", u"sHEET9"}};
+    for (const auto& c : same) {
+        SCOPED_TRACE(WideToUtf8(c.name));
+        sheets[1]->SetName(c.name);
+        EXPECT_EQ(sheets.FindByName(c.other), sheets[1]);
+        EXPECT_TRUE(refused(2, c.other));
+        EXPECT_EQ(sheets[2]->GetName(), u"Sheet3");
+        sheets[1]->SetName(c.other);  // only the case differs: nothing changes
+        EXPECT_EQ(sheets[1]->GetName(), c.name);
+    }
+    sheets[2]->SetName(u"Stra\u00dfe");
+    sheets[1]->SetName(u"STRASSE");
+    EXPECT_EQ(sheets.FindByName(u"strasse"), sheets[1]);
+    EXPECT_EQ(sheets.FindByName(u"STRA\u00dfE"), sheets[2]);
+
+    // A name given up, by a rename or with its sheet, is free again; the sheet keeps
+    // being found under its new name only.
+    sheets[1]->SetName(u"Plan");
+    EXPECT_EQ(sheets.FindByName(u"strasse"), nullptr);
+    sheets[0]->SetName(u"Strasse");
+    EXPECT_EQ(sheets.FindByName(u"PLAN"), sheets[1]);
+    sheets.Delete(1);
+    EXPECT_EQ(sheets.FindByName(u"plan"), nullptr);
+    sheets[1]->SetName(u"plan");
+    EXPECT_EQ(sheets.FindByName(u"Plan"), sheets[1]);
+    // Added sheets skip the names in use and are found at once.
+    sheets[0]->SetName(u"Sheet4");
+    TSheet* added = sheets.Add(0);
+    EXPECT_EQ(added->GetName(), u"Sheet5");
+    EXPECT_EQ(sheets.FindByName(u"SHEET5"), added);
+    EXPECT_TRUE(refused(0, u"sheet5"));
+    // A name read from a file follows the same rule.
+    EXPECT_EQ(MessageOf([&] { sheets[1]->SetNameRead(u"SHEET4"); }), "Sheet name \"SHEET4\" allready exists");
+    sheets[1]->SetNameRead(u"Jahr 2024 \u2013 \u00dcbersicht der Ums\u00e4tze");
+    EXPECT_EQ(sheets.FindByName(u"JAHR 2024 \u2013 \u00dcBERSICHT DER UMS\u00c4TZE"), sheets[1]);
+    // After a reset only the new sheet's name is taken.
+    sheets.Reset();
+    EXPECT_EQ(sheets.FindByName(u"plan"), nullptr);
+    EXPECT_EQ(sheets.FindByName(u"Sheet4"), nullptr);
+    EXPECT_EQ(sheets.FindByName(sheets[0]->GetName()), sheets[0]);
+    sheets.Add(0)->SetName(u"Plan");
+    EXPECT_EQ(sheets.FindByName(u"PLAN"), sheets[1]);
 }
 
 TEST(Workbook, FirstSheetDeletedIsReplacedBySheet2) {
@@ -489,6 +552,47 @@ TEST(Sheet, DimensionsHoldLastRowAndColumnPlusOne) {
         s.UpdateDimensions();
         EXPECT_EQ(s.RecordStorage().GetDimensions()->Data, c.record) << c.cells.size();
     }
+}
+
+// A sheet makes its cell and column tables with its first cell and column: an empty
+// sheet answers every question as empty and takes cells like any other.
+TEST(Sheet, AnEmptySheetAnswersAsEmptyAndTakesItsFirstCells) {
+    TTabrix2 book;
+    TSheet& s = *book.Sheets().Add(0);
+    EXPECT_EQ(s.GetCell(3, 300), nullptr);
+    EXPECT_EQ(s.GetCellType(3, 300), 0);
+    EXPECT_EQ(s.GetCellAsString(3, 300), u"");
+    EXPECT_EQ(s.Columns().GetItem(3), nullptr);
+    EXPECT_TRUE(s.Columns().COLINFORecords().empty());
+    std::vector<CellKey> keys;
+    s.Cells().KeysInArea(0, 0, 255, 65535, keys);
+    EXPECT_TRUE(keys.empty());
+    s.Cells().BeginIterate();
+    EXPECT_EQ(s.Cells().Next(), nullptr);
+    s.DeleteCell(3, 300);
+    s.DeleteCells(0, 0, 255, 65535);
+    s.InsertRows(0, 5);
+    s.DeleteRows(0, 4);
+    s.Columns().Clear();
+    s.UpdateDimensions();
+    EXPECT_EQ(s.RecordStorage().GetDimensions()->Data, std::vector<uint8_t>(14, 0));
+
+    s.SetCellAsFloat(3, 300, 2.5);
+    s.SetCellAsString(4, 300, u"after");
+    EXPECT_EQ(s.GetCellAsFloat(3, 300), 2.5);
+    EXPECT_EQ(s.GetCellAsString(4, 300), u"after");
+    s.UpdateDimensions();
+    EXPECT_EQ(s.RecordStorage().GetDimensions()->Data,
+              (std::vector<uint8_t>{0x2C, 1, 0, 0, 0x2D, 1, 0, 0, 3, 0, 5, 0, 0, 0}));
+    const uint8_t colinfo[] = {2, 0, 3, 0, 0x00, 0x10, 15, 0, 0, 0, 0, 0};
+    s.Columns().SetRecCOLINFO(colinfo, sizeof colinfo);
+    EXPECT_EQ(s.Columns().GetItem(3)->Width, 0x1000);
+    EXPECT_EQ(s.Columns().COLINFORecords().size(), 1u);
+    s.Clear();
+    EXPECT_EQ(s.GetCell(3, 300), nullptr);
+    EXPECT_EQ(s.Columns().GetItem(3), nullptr);
+    s.SetCellAsInteger(0, 0, 7);
+    EXPECT_EQ(s.GetCellAsInteger(0, 0), 7);
 }
 
 // ---- sheet settings through the sheet
