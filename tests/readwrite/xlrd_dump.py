@@ -18,9 +18,9 @@ def hexs(text):
     return text.encode("utf-8").hex()
 
 
-def dump(path):
+def dump(path, **options):
     try:
-        book = xlrd.open_workbook(path, on_demand=False)
+        book = xlrd.open_workbook(path, on_demand=False, **options)
     except Exception as e:  # xlrd refuses the file
         return ["error " + str(e).replace("\n", " ")]
     out = ["biff %d" % book.biff_version]
