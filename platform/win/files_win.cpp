@@ -92,7 +92,11 @@ std::string ShortPathName(const std::u16string& path) {
     return std::string(shortPath, n);
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
+namespace {
+
+// Reads up to capacity bytes of the file at path into buffer(capacity); returns the count.
+template <class Buffer>
+size_t ReadWhole(const std::string& path, uint64_t maxSize, Buffer&& buffer) {
     Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE)
@@ -103,35 +107,83 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
         throw Exception(Format("Cannot open file \"%s\". Not a regular file", Shown(path).c_str()));
     if (static_cast<uint64_t>(size.QuadPart) > maxSize)
         throw Exception(Format("File \"%s\" is too large", Shown(path).c_str()));
-    std::vector<uint8_t> data(static_cast<size_t>(size.QuadPart));
+    const size_t capacity = static_cast<size_t>(size.QuadPart);
+    uint8_t* data = buffer(capacity);
     size_t done = 0;
-    while (done < data.size()) {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+    while (done < capacity) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(capacity - done, 1u << 30));
         DWORD n = 0;
-        if (!ReadFile(file.get(), data.data() + done, chunk, &n, nullptr) || n == 0) break;
+        if (!ReadFile(file.get(), data + done, chunk, &n, nullptr) || n == 0) break;
         done += n;
     }
-    data.resize(done);
+    return done;
+}
+
+HANDLE CreateForWriting(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw Exception(Format("Cannot create file \"%s\". %s", Shown(path).c_str(), LastErrorText().c_str()));
+    return file;
+}
+
+[[noreturn]] void RaiseWriteError() { throw Exception(Format("Stream write error. %s", LastErrorText().c_str())); }
+
+bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        DWORD n = 0;
+        if (!WriteFile(file, data + done, chunk, &n, nullptr) || n == 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
+    std::vector<uint8_t> data;
+    data.resize(ReadWhole(path, maxSize, [&](size_t capacity) {
+        data.resize(capacity);
+        return data.data();
+    }));
+    return data;
+}
+
+std::unique_ptr<uint8_t[]> ReadFileBuffer(const std::string& path, size_t& size, uint64_t maxSize) {
+    std::unique_ptr<uint8_t[]> data;
+    size = ReadWhole(path, maxSize, [&](size_t capacity) {
+        data.reset(new uint8_t[capacity ? capacity : 1]);
+        return data.get();
+    });
     return data;
 }
 
 void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
-    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE)
-        throw Exception(Format("Cannot create file \"%s\". %s", Shown(path).c_str(), LastErrorText().c_str()));
-    size_t done = 0;
-    bool ok = true;
-    while (done < size) {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
-        DWORD n = 0;
-        if (!WriteFile(file.get(), data + done, chunk, &n, nullptr) || n == 0) {
-            ok = false;
-            break;
+    Handle file(CreateForWriting(path));
+    const bool written = WriteAll(file.get(), data, size);
+    if (!file.Close() || !written) RaiseWriteError();
+}
+
+void WriteFileInPieces(const std::string& path, const std::function<void(const FileSink& sink)>& write) {
+    Handle file(CreateForWriting(path));
+    // Small pieces are gathered so that the system is called once a megabyte.
+    std::vector<uint8_t> buffer;
+    buffer.reserve(size_t(1) << 20);
+    auto flush = [&] {
+        if (!WriteAll(file.get(), buffer.data(), buffer.size())) RaiseWriteError();
+        buffer.clear();
+    };
+    write([&](const uint8_t* data, size_t size) {
+        if (buffer.size() + size > buffer.capacity()) flush();
+        if (size >= buffer.capacity()) {
+            if (!WriteAll(file.get(), data, size)) RaiseWriteError();
+        } else {
+            buffer.insert(buffer.end(), data, data + size);
         }
-        done += n;
-    }
-    if (!file.Close()) ok = false;
-    if (!ok) throw Exception(Format("Stream write error. %s", LastErrorText().c_str()));
+    });
+    flush();
+    if (!file.Close()) RaiseWriteError();
 }
 
 void SaveFileSafely(const std::string& path, const std::function<void(const std::string& tempPath)>& write) {
