@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/le_bytes.h"
+
 namespace {
 
 using RecordExport = int32_t (*)(void*, int32_t);
@@ -51,20 +53,10 @@ void* Symbol(const char* name) {
 RecordExport Bind(const char* name) { return reinterpret_cast<RecordExport>(Symbol(name)); }
 PlainExport BindPlain(const char* name) { return reinterpret_cast<PlainExport>(Symbol(name)); }
 
-void PutInt32(uint8_t* r, size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i) r[at + i] = uint8_t(uint32_t(v) >> (8 * i));
-}
-
-int32_t GetInt32(const uint8_t* r, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | r[at + i];
-    return int32_t(v);
-}
-
 void Cell(std::vector<uint8_t>& r, int32_t sheet, int32_t column, int32_t row) {
-    PutInt32(r.data(), 2, sheet);
-    PutInt32(r.data(), 6, column);
-    PutInt32(r.data(), 10, row);
+    xls::SetU32(r.data() + 2, uint32_t(sheet));
+    xls::SetU32(r.data() + 6, uint32_t(column));
+    xls::SetU32(r.data() + 10, uint32_t(row));
 }
 
 int32_t Call(RecordExport f, std::vector<uint8_t>& r) { return f(r.data(), int32_t(r.size()) - 1); }
@@ -98,7 +90,7 @@ void LoadLibrary() {
 
 std::vector<uint8_t> NameRecord(const std::string& path) {
     std::vector<uint8_t> name(262, 0);
-    PutInt32(name.data(), 2, int32_t(path.size()));
+    xls::SetU32(name.data() + 2, uint32_t(path.size()));
     std::memcpy(name.data() + 6, path.data(), path.size());
     return name;
 }
@@ -119,7 +111,7 @@ void Write(const std::string& path, Shape shape) {
     Check(Call(Bind("FileNew"), name) == 0, "FileNew");
     Check(Call(Bind("FileOpen"), name) == 0, "FileOpen");
     std::vector<uint8_t> count(6, 0);
-    PutInt32(count.data(), 2, kSheets);
+    xls::SetU32(count.data() + 2, uint32_t(kSheets));
     Check(Call(Bind("SheetCount"), count) == 0, "SheetCount");
     double newTime = Seconds(start);
 
@@ -137,7 +129,7 @@ void Write(const std::string& path, Shape shape) {
             }
             for (int column = kNumberColumns + 1; column <= kNumberColumns + kTextColumns; ++column) {
                 Cell(text, sheet, column, row);
-                PutInt32(text.data(), 14, TextValue(textIndex++, reinterpret_cast<char*>(&text[18]), 256));
+                xls::SetU32(text.data() + 14, uint32_t(TextValue(textIndex++, reinterpret_cast<char*>(&text[18]), 256)));
                 Check(Call(writeString, text) == 0, "CellWriteString256");
             }
         }
@@ -178,7 +170,7 @@ void Read(const std::string& path, Shape shape) {
                 Cell(text, sheet, column, row);
                 Check(Call(readString, text) == 0, "CellReadString32k");
                 int n = TextValue(textIndex++, expected, sizeof expected);
-                Check(GetInt32(text.data(), 14) == n && std::memcmp(&text[18], expected, size_t(n) + 1) == 0,
+                Check(int32_t(xls::GetU32(text.data() + 14)) == n && std::memcmp(&text[18], expected, size_t(n) + 1) == 0,
                       "text read back");
             }
         }

@@ -38,6 +38,18 @@ std::vector<std::string> Layouts(const std::vector<std::string>& files) {
     return out;
 }
 
+// Saves the book read from file as out; false, with the failure added, when it cannot.
+bool SaveCopy(TTabrix2& book, const std::string& file, const std::string& out) {
+    book.Filename = Utf8ToWide(out);
+    try {
+        book.Write();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << file << ": " << e.Message();
+        return false;
+    }
+    return true;
+}
+
 TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
     const std::vector<std::string> files = CorpusXlsFiles();
     const std::vector<std::string> xlrd = XlrdDumps(files);
@@ -49,13 +61,7 @@ TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
         TTabrix2 book;
         if (!ReadBook(book, files[i]).empty()) continue;
         const std::string out = dir + "/" + std::to_string(i) + ".xls";
-        book.Filename = Utf8ToWide(out);
-        try {
-            book.Write();
-        } catch (const Exception& e) {
-            ADD_FAILURE() << files[i] << ": " << e.Message();
-            continue;
-        }
+        if (!SaveCopy(book, files[i], out)) continue;
         originals.push_back(files[i]);
         written.push_back(out);
         before.push_back(xlrd[i]);
@@ -133,13 +139,7 @@ TEST(CorpusRoundTrip, GnumericComputesTheSameFormulaValuesAfterASave) {
         const std::string cells = FormulaCells(book);
         if (cells.empty()) continue;
         const std::string out = dir + "/" + std::to_string(i) + ".xls";
-        book.Filename = Utf8ToWide(out);
-        try {
-            book.Write();
-        } catch (const Exception& e) {
-            ADD_FAILURE() << files[i] << ": " << e.Message();
-            continue;
-        }
+        if (!SaveCopy(book, files[i], out)) continue;
         manifest += files[i] + "\t" + out + "\t" + cells + "\n";
         ++pairs;
     }

@@ -20,6 +20,7 @@
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
 #include "platform/format.h"
+#include "platform/le_bytes.h"
 
 namespace {
 
@@ -47,22 +48,12 @@ void CheckShown(const std::u16string& want, const std::string& what, bool prefix
     g_shown.clear();
 }
 
-void PutInt32(uint8_t* r, size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i) r[at + i] = uint8_t(uint32_t(v) >> (8 * i));
-}
-
-int32_t GetInt32(const uint8_t* r, size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | r[at + i];
-    return int32_t(v);
-}
-
 // A record of the given size for the cell at sheet 1, column, row (1-based).
 std::vector<uint8_t> CellRecord(size_t size, int32_t column, int32_t row, int32_t sheet = 1) {
     std::vector<uint8_t> r(size, 0);
-    PutInt32(r.data(), 2, sheet);
-    PutInt32(r.data(), 6, column);
-    PutInt32(r.data(), 10, row);
+    xls::SetU32(r.data() + 2, uint32_t(sheet));
+    xls::SetU32(r.data() + 6, uint32_t(column));
+    xls::SetU32(r.data() + 10, uint32_t(row));
     return r;
 }
 
@@ -72,7 +63,7 @@ int32_t Call(int32_t(ORV2_CALL* f)(void*, int32_t), std::vector<uint8_t>& r) {
 
 std::vector<uint8_t> NameRecord(const std::string& name) {
     std::vector<uint8_t> r(262, 0);
-    PutInt32(r.data(), 2, int32_t(name.size()));
+    xls::SetU32(r.data() + 2, uint32_t(name.size()));
     std::memcpy(r.data() + 6, name.data(), name.size());
     return r;
 }
@@ -80,7 +71,7 @@ std::vector<uint8_t> NameRecord(const std::string& name) {
 int32_t WriteText(int32_t(ORV2_CALL* f)(void*, int32_t), size_t size, int32_t column, int32_t row,
                   const std::string& text) {
     std::vector<uint8_t> r = CellRecord(size, column, row);
-    PutInt32(r.data(), 14, int32_t(text.size()));
+    xls::SetU32(r.data() + 14, uint32_t(text.size()));
     std::memcpy(r.data() + 18, text.data(), text.size());
     return Call(f, r);
 }
@@ -89,7 +80,7 @@ int32_t WriteText(int32_t(ORV2_CALL* f)(void*, int32_t), size_t size, int32_t co
 std::string ReadText(int32_t(ORV2_CALL* f)(void*, int32_t), size_t size, int32_t column, int32_t row) {
     std::vector<uint8_t> r = CellRecord(size, column, row);
     if (Call(f, r) != 0) return "(failed)";
-    return std::string(reinterpret_cast<const char*>(r.data()) + 18, size_t(GetInt32(r.data(), 14)));
+    return std::string(reinterpret_cast<const char*>(r.data()) + 18, size_t(xls::GetU32(r.data() + 14)));
 }
 
 std::string LongText() {
@@ -122,7 +113,7 @@ void WriteEveryKind() {
     Check(Call(CellWriteTime, time) == 0, "CellWriteTime");
 
     std::vector<uint8_t> integer = CellRecord(18, 2, 1);
-    PutInt32(integer.data(), 14, 42);
+    xls::SetU32(integer.data() + 14, 42u);
     Check(Call(CellWriteInteger, integer) == 0, "CellWriteInteger");
 
     std::vector<uint8_t> number = CellRecord(22, 2, 2);
@@ -163,7 +154,7 @@ void ReadEveryKind() {
     std::vector<uint8_t> time = CellRecord(18, 1, 6);
     Check(Call(CellReadTime, time) == 0 && time[15] == 15 && time[16] == 30 && time[17] == 12, "CellReadTime");
     std::vector<uint8_t> integer = CellRecord(18, 2, 1);
-    Check(Call(CellReadInteger, integer) == 0 && GetInt32(integer.data(), 14) == 42, "CellReadInteger");
+    Check(Call(CellReadInteger, integer) == 0 && int32_t(xls::GetU32(integer.data() + 14)) == 42, "CellReadInteger");
     std::vector<uint8_t> number = CellRecord(22, 2, 2);
     double value = 0;
     Check(Call(CellReadDouble, number) == 0 && (std::memcpy(&value, number.data() + 14, 8), value == 3.25),
@@ -202,7 +193,7 @@ void Failures(const std::string& missing) {
     CheckShown(u"Do\u0161lo je do pogre\u0161ke prilikom \u010ditanja podataka iz .XLS datoteke. "
                u"<CellReadInteger>\r\n\r\nList index out of bounds (-1)",
                "Croatian text of CellReadInteger");
-    PutInt32(language.data(), 2, 1);
+    xls::SetU32(language.data() + 2, 1u);
     Check(Call(LanguageSet, language) == 0, "LanguageSet 1");
 
     Check(FileClose() == 0, "FileClose");
@@ -238,11 +229,11 @@ int main(int argc, char** argv) {
     Check(xls::WideSameText(u"\u010cA\u0106", u"\u010da\u0107"), "case-insensitive equality");
 
     std::vector<uint8_t> version(18, 0xEE);
-    Check(Call(Version, version) == 0 && GetInt32(version.data(), 2) == 3 && GetInt32(version.data(), 6) == 1 &&
-              GetInt32(version.data(), 10) == 3 && GetInt32(version.data(), 14) == 0 && version[0] == 0xEE,
+    Check(Call(Version, version) == 0 && int32_t(xls::GetU32(version.data() + 2)) == 3 && int32_t(xls::GetU32(version.data() + 6)) == 1 &&
+              int32_t(xls::GetU32(version.data() + 10)) == 3 && int32_t(xls::GetU32(version.data() + 14)) == 0 && version[0] == 0xEE,
           "Version");
     std::vector<uint8_t> language(6, 0);
-    PutInt32(language.data(), 2, 1);
+    xls::SetU32(language.data() + 2, 1u);
     Check(Call(LanguageSet, language) == 0, "LanguageSet 1");
 
     DeleteFileA(path.c_str());
