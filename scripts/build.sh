@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1; shift
+# ORV2_JOBS limits the parallel jobs on a shared machine.
 # ccache, where installed, lets work trees beside each other share their objects.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
@@ -12,4 +13,4 @@ fi
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
 fi
-cmake --build "$dir" -- -j"$(nproc)"
+cmake --build "$dir" -- -j"${ORV2_JOBS:-$(nproc)}"
