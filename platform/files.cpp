@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/codepage.h"
+#include "platform/file_access.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 
@@ -176,11 +177,7 @@ int OpenRegularFile(const std::string& path) {
     return fd;
 }
 
-namespace {
-
-// Reads up to capacity bytes of the file at path into buffer(capacity); returns the count.
-template <class Buffer>
-size_t ReadWhole(const std::string& path, uint64_t maxSize, Buffer&& buffer) {
+size_t ReadWholeFile(const std::string& path, uint64_t maxSize, const std::function<uint8_t*(size_t)>& buffer) {
     Descriptor fd(OpenRegularFile(path));
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0) RaiseOpenError(path, std::strerror(errno));
@@ -198,54 +195,12 @@ size_t ReadWhole(const std::string& path, uint64_t maxSize, Buffer&& buffer) {
     return done;
 }
 
-}  // namespace
-
-std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
-    std::vector<uint8_t> data;
-    data.resize(ReadWhole(path, maxSize, [&](size_t capacity) {
-        data.resize(capacity);
-        return data.data();
-    }));
-    return data;
-}
-
-std::unique_ptr<uint8_t[]> ReadFileBuffer(const std::string& path, size_t& size, uint64_t maxSize) {
-    std::unique_ptr<uint8_t[]> data;
-    size = ReadWhole(path, maxSize, [&](size_t capacity) {
-        data.reset(new uint8_t[capacity ? capacity : 1]);
-        return data.get();
-    });
-    return data;
-}
-
-void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
+void WriteFileDirectly(const std::string& path, const std::function<void(const FileSink& sink)>& write) {
     Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.Get() < 0) RaiseCreateError(path, std::strerror(errno));
-    int error = WriteAll(fd.Get(), data, size);
-    int closeError = fd.Close();
-    if (!error) error = closeError;
-    if (error) RaiseWriteError(error);
-}
-
-void WriteFileInPieces(const std::string& path, const std::function<void(const FileSink& sink)>& write) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.Get() < 0) RaiseCreateError(path, std::strerror(errno));
-    // Small pieces are gathered so that the system is called once a megabyte.
-    std::vector<uint8_t> buffer;
-    buffer.reserve(size_t(1) << 20);
-    auto flush = [&] {
-        if (int error = WriteAll(fd.Get(), buffer.data(), buffer.size())) RaiseWriteError(error);
-        buffer.clear();
-    };
     write([&](const uint8_t* data, size_t size) {
-        if (buffer.size() + size > buffer.capacity()) flush();
-        if (size >= buffer.capacity()) {
-            if (int error = WriteAll(fd.Get(), data, size)) RaiseWriteError(error);
-        } else {
-            buffer.insert(buffer.end(), data, data + size);
-        }
+        if (int error = WriteAll(fd.Get(), data, size)) RaiseWriteError(error);
     });
-    flush();
     if (int error = fd.Close()) RaiseWriteError(error);
 }
 

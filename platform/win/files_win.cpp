@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "platform/file_access.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 
@@ -92,11 +93,7 @@ std::string ShortPathName(const std::u16string& path) {
     return std::string(shortPath, n);
 }
 
-namespace {
-
-// Reads up to capacity bytes of the file at path into buffer(capacity); returns the count.
-template <class Buffer>
-size_t ReadWhole(const std::string& path, uint64_t maxSize, Buffer&& buffer) {
+size_t ReadWholeFile(const std::string& path, uint64_t maxSize, const std::function<uint8_t*(size_t)>& buffer) {
     Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE)
@@ -118,6 +115,8 @@ size_t ReadWhole(const std::string& path, uint64_t maxSize, Buffer&& buffer) {
     }
     return done;
 }
+
+namespace {
 
 HANDLE CreateForWriting(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -141,48 +140,11 @@ bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
-    std::vector<uint8_t> data;
-    data.resize(ReadWhole(path, maxSize, [&](size_t capacity) {
-        data.resize(capacity);
-        return data.data();
-    }));
-    return data;
-}
-
-std::unique_ptr<uint8_t[]> ReadFileBuffer(const std::string& path, size_t& size, uint64_t maxSize) {
-    std::unique_ptr<uint8_t[]> data;
-    size = ReadWhole(path, maxSize, [&](size_t capacity) {
-        data.reset(new uint8_t[capacity ? capacity : 1]);
-        return data.get();
-    });
-    return data;
-}
-
-void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
+void WriteFileDirectly(const std::string& path, const std::function<void(const FileSink& sink)>& write) {
     Handle file(CreateForWriting(path));
-    const bool written = WriteAll(file.get(), data, size);
-    if (!file.Close() || !written) RaiseWriteError();
-}
-
-void WriteFileInPieces(const std::string& path, const std::function<void(const FileSink& sink)>& write) {
-    Handle file(CreateForWriting(path));
-    // Small pieces are gathered so that the system is called once a megabyte.
-    std::vector<uint8_t> buffer;
-    buffer.reserve(size_t(1) << 20);
-    auto flush = [&] {
-        if (!WriteAll(file.get(), buffer.data(), buffer.size())) RaiseWriteError();
-        buffer.clear();
-    };
     write([&](const uint8_t* data, size_t size) {
-        if (buffer.size() + size > buffer.capacity()) flush();
-        if (size >= buffer.capacity()) {
-            if (!WriteAll(file.get(), data, size)) RaiseWriteError();
-        } else {
-            buffer.insert(buffer.end(), data, data + size);
-        }
+        if (!WriteAll(file.get(), data, size)) RaiseWriteError();
     });
-    flush();
     if (!file.Close()) RaiseWriteError();
 }
 
