@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/drawing/chart_records.h"
+#include "engine/drawing/chart_plot.h"
 #include "engine/drawing/chart_views.h"
 #include "engine/drawing/drw_anchor.h"
 #include "engine/drawing/shapes.h"
