@@ -1,57 +1,20 @@
-#include "engine/drawing/chart_views.h"
+#include "engine/drawing/chart_series.h"
 
 #include "engine/drawing/chart_records.h"
 #include "platform/exception.h"
-#include "platform/format.h"
 #include "platform/le_bytes.h"
 
 namespace xls {
 
 namespace {
 
-constexpr const char* kNoData = "Property has no data.";
-
-// Calls f for each child of the record, in order.
+// Calls f(index, child) for each child of the record, in order.
 template <typename F>
 void ForChildren(TChartRecord* record, F f) {
     for (int i = 0; i < record->Count(); ++i) f(i, record->GetChild(i));
 }
 
 }  // namespace
-
-// ---- TRecordObject
-
-TRecordObject::~TRecordObject() { Unbind(); }
-
-void TRecordObject::Bind(TChartRecord* record) {
-    if (record_ == record) return;
-    Unbind();
-    record_ = record;
-    if (record_) record_->AddView(this);
-}
-
-void TRecordObject::SetRecords(TChartRecord* record) {
-    if (record && record->Length() < MinLength()) record = nullptr;
-    Bind(record);
-}
-
-void TRecordObject::Unbind() {
-    if (record_) record_->RemoveView(this);
-    record_ = nullptr;
-}
-
-void TRecordObject::Detach(TChartRecord* record) {
-    if (record_ == record) record_ = nullptr;
-}
-
-void TRecordObject::CheckData() const {
-    if (!record_) throw Exception(kNoData);
-}
-
-void TRecordObject::CheckChildIndex(int index) const {
-    CheckData();
-    if (index < 0 || index >= record_->Count()) throw Exception(kNoData);
-}
 
 // ---- texts, series, data points, labels
 
