@@ -164,6 +164,11 @@ private:
     uint16_t CurrentFontIndex() const;
 };
 
+// Gives a DATAFORMAT the default formats of a data point (3-D bar shape, line, area, pie
+// and marker format) that it lacks, each where the file orders a DATAFORMAT's children;
+// formats it has stay as they are.
+void AddDataPointDefaults(TChartRecord& dataFormat);
+
 // A record whose data is recomputed right before it is written (a GELFRAME whose fill
 // effects a view holds).
 class TChartRecordUpdate : public TChartRecord {

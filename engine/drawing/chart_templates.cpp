@@ -151,4 +151,35 @@ void TChartRecord::AddDefaultRecords(int kind) {
     AddFromTemplate(*entries, entries->size() - 1, fonts, index);
 }
 
+namespace {
+
+// The place of a record among a DATAFORMAT's children: 3-D bar shape, line, area and pie
+// format, series format, fill effects, marker format, label, then anything else.
+int DataFormatRank(uint16_t id) {
+    switch (id) {
+        case kChartBarShape3D: return 0;
+        case kChartLineFormat: return 1;
+        case kChartAreaFormat: return 2;
+        case kChartPieFormat: return 3;
+        case 0x105D: return 4;  // SERFMT
+        case kChartGelFrame: return 5;
+        case kChartMarkerFormat: return 6;
+        case kChartAttachedLabel: return 7;
+        default: return 8;
+    }
+}
+
+}  // namespace
+
+void AddDataPointDefaults(TChartRecord& dataFormat) {
+    for (const TDefaultRecord& entry : DataPointTemplate()) {
+        if (dataFormat.IndexOfRecId(entry.Id) >= 0) continue;
+        const int rank = DataFormatRank(entry.Id);
+        int at = 0;
+        while (at < dataFormat.Count() && DataFormatRank(dataFormat.GetChild(at)->RecId) <= rank) ++at;
+        TChartRecord* added = dataFormat.InsertChild(at, entry.Id, entry.Data.size(), false);
+        added->Data = entry.Data;
+    }
+}
+
 }  // namespace xls

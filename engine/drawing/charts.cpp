@@ -180,6 +180,7 @@ void TDrwCharts::AddFromShape(TShape* shape) {
     auto chart = std::make_unique<TDrwChart>();
     chart->Name = "Chart " + std::to_string(nextId_++);
     chart->SetShape(shape);
+    chart->Series.SetFormulaHandler(FormulaHandler);
     chart->BuildModel(&client->Records);
     items_.push_back(std::move(chart));
 }

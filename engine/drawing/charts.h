@@ -107,6 +107,8 @@ public:
 // The embedded charts of a worksheet, one item per chart shape the drawing read.
 class TDrwCharts {
 public:
+    // The workbook's formula handler, through which the charts' series formulas go.
+    TFormulaHandler* FormulaHandler = nullptr;
     int Count() const { return static_cast<int>(items_.size()); }
     TDrwChart* GetItem(int index) const;
     void Clear() { items_.clear(); }

@@ -2,8 +2,10 @@
 
 namespace xls {
 
-TSheetDrawingParts::TSheetDrawingParts(TMSOPictures* group, TInternalNames* names, TXFonts* fonts)
+TSheetDrawingParts::TSheetDrawingParts(TMSOPictures* group, TInternalNames* names, TXFonts* fonts,
+                                       TFormulaHandler* formulas)
     : drawing_(group, names, fonts) {
+    charts_.FormulaHandler = formulas;
     drawing_.OnShapeAdded = [this](TEscherDrawing* drawing, TShape* shape) {
         // A chart shape anchored to cells gets its object model.
         if (shape->ShapeType == 201 && shape->AnchorKind == TShape::TAnchorKind::Client) charts_.AddFromShape(shape);

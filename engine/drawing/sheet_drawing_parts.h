@@ -11,7 +11,7 @@ namespace xls {
 
 class TSheetDrawingParts final : public TSheetDrawing {
 public:
-    TSheetDrawingParts(TMSOPictures* group, TInternalNames* names, TXFonts* fonts);
+    TSheetDrawingParts(TMSOPictures* group, TInternalNames* names, TXFonts* fonts, TFormulaHandler* formulas = nullptr);
 
     void Clear() override;
     int ShapeCount() const override { return drawing_.ShapeCount(); }

@@ -137,7 +137,8 @@ private:
 std::unique_ptr<TFormulaService> NewFormulaService(TTabrix2& owner) { return std::make_unique<TWorkbookFormulas>(owner); }
 
 std::unique_ptr<TSheetDrawing> NewSheetDrawing(TTabrix2& owner, TSheet& sheet) {
-    auto parts = std::make_unique<TSheetDrawingParts>(&owner.MSOPictures(), owner.GetInternalNames(), &owner.Fonts());
+    auto parts = std::make_unique<TSheetDrawingParts>(&owner.MSOPictures(), owner.GetInternalNames(), &owner.Fonts(),
+                                                      owner.FormulaHandler().GetHandler());
     parts->OnShapeAdded = [&sheet](TEscherDrawing* drawing, TShape* shape) { sheet.ShapeAdded(drawing, shape); };
     return parts;
 }
