@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """chart_series_props_oracle.py gnumeric|libreoffice SAVED: what an outside program reads of
 the series that ChartSeriesFiles.ChangedSeriesComeBackFromTheSavedFile changed in the
-LibreOffice chart fixture and saved: the column chart's first series with values C2:C5,
-categories A2:A5 (as the second series'), the typed name "Renamed" and a red fill, its second series named by cell
-A1, and the line chart's series with a blue line and a diamond marker (red border, yellow
+LibreOffice chart fixture and saved: the first two-series chart's first series with values
+C2:C5, categories A2:A5 (as the second series'), the typed name "Renamed" and a red fill,
+its second series named by cell A1, and the line chart's series with a blue line and a diamond marker (red border, yellow
 fill). gnumeric: ssconvert to .gnumeric (quick; skipped when ssconvert is missing).
 libreoffice: soffice to .xlsx (slow; run by hand on the file the test leaves in
 build/test_tmp/chart_series_changed_*/series.xls; its last report is
@@ -101,12 +101,12 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         found = (gnumeric if which == "gnumeric" else libreoffice)(os.path.abspath(saved), tmp)
     problems = []
-    for i, want in enumerate(EXPECTED[which]):
-        got = found[i] if i < len(found) else {}
-        for key, value in want.items():
-            if got.get(key) != value:
-                problems.append("%s series %d %s: %r, expected %r" % (which, i, key, got.get(key), value))
-    print("%s: %d series; first three: %s" % (which, len(found), found[:3]))
+    for want in EXPECTED[which]:
+        # Each expected series is one of those read, whatever the order of the charts.
+        if not any(all(got.get(k) == v for k, v in want.items()) for got in found):
+            near = [got for got in found if got.get("name") == want["name"]]
+            problems.append("%s: no series %r; by that name: %r" % (which, want, near))
+    print("%s: %d series: %s" % (which, len(found), found))
     for p in problems:
         print(p)
     return 1 if problems else 0

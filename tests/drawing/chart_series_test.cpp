@@ -224,16 +224,28 @@ std::unique_ptr<TTabrix2> Open(const std::string& path) {
     return book;
 }
 
-// The line chart and the column chart of the LibreOffice fixture: formulas, names and
+// A chart with two series and a line chart of the LibreOffice fixture: formulas, names and
 // formats changed, saved, read back by us and by Gnumeric.
+// The first chart of the first sheet with two series or more, and its first line chart.
+std::pair<int, int> ChangedCharts(TDrwCharts& charts) {
+    int two = -1, line = -1;
+    for (int i = charts.Count() - 1; i >= 0; --i) {
+        if (charts.GetItem(i)->Series.Count() >= 2) two = i;
+        if (charts.GetItem(i)->PlotArea.GetChartType() == xctLine) line = i;
+    }
+    return {two, line};
+}
+
 TEST(ChartSeriesFiles, ChangedSeriesComeBackFromTheSavedFile) {
     const std::string dir = testcommon::FreshDir("chart_series_changed");
     auto book = Open(Fixture("libreoffice_charts.xls"));
     TDrwCharts& charts = book->Sheets().GetItem(0)->Charts();
-    ASSERT_GE(charts.Count(), 2);
-    TXLSChartSerie* north = charts.GetItem(0)->Series.GetItem(0);
-    TXLSChartSerie* south = charts.GetItem(0)->Series.GetItem(1);
-    TXLSChartSerie* line = charts.GetItem(1)->Series.GetItem(0);
+    const auto [two, lines] = ChangedCharts(charts);
+    ASSERT_GE(two, 0);
+    ASSERT_GE(lines, 0);
+    TXLSChartSerie* north = charts.GetItem(two)->Series.GetItem(0);
+    TXLSChartSerie* south = charts.GetItem(two)->Series.GetItem(1);
+    TXLSChartSerie* line = charts.GetItem(lines)->Series.GetItem(0);
     EXPECT_EQ(Text(north->GetValues()), "Data!$B$2:$B$6");
     EXPECT_EQ(Text(north->GetCategory()), "Data!$A$2:$A$6");
     EXPECT_EQ(Text(north->GetSerieName()), "North");
@@ -285,13 +297,13 @@ TEST(ChartSeriesFiles, ChangedSeriesComeBackFromTheSavedFile) {
     book->Write();
     auto again = Open(saved);
     TDrwCharts& back = again->Sheets().GetItem(0)->Charts();
-    TXLSChartSerie* n = back.GetItem(0)->Series.GetItem(0);
+    TXLSChartSerie* n = back.GetItem(two)->Series.GetItem(0);
     EXPECT_EQ(Text(n->GetValues()), "Data!$C$2:$C$5");
     EXPECT_EQ(Text(n->GetCategory()), "Data!$A$2:$A$5");
     EXPECT_EQ(Text(n->GetSerieName()), "\"Renamed\"");
-    EXPECT_EQ(Text(back.GetItem(0)->Series.GetItem(1)->GetSerieName()), "Month");
+    EXPECT_EQ(Text(back.GetItem(two)->Series.GetItem(1)->GetSerieName()), "Month");
     EXPECT_EQ(n->DefDataPoint.AreaFormat.GetForegroundColor(), 10);
-    TDataPoint& l = back.GetItem(1)->Series.GetItem(0)->DefDataPoint;
+    TDataPoint& l = back.GetItem(lines)->Series.GetItem(0)->DefDataPoint;
     EXPECT_EQ(l.LineFormat.GetLineColor(), 12);
     EXPECT_EQ(l.MarkerFormat.GetMarkerStyle(), cmsDiamond);
     EXPECT_EQ(l.MarkerFormat.GetBackgroundColor(), 13);
