@@ -297,7 +297,7 @@ std::u16string TXLSChartSerie::GetSerieName() const {
         if (NameIndex + 1 >= series->Count()) return u"";
         TChartRecord* text = series->GetChild(NameIndex + 1);
         if (text->RecId != kChartSeriesText || text->Length() < 3 || text->Data[2] == 0) return u"";
-        return u"\"" + BIFFStrToWide(&text->Data[3], text->Length() - 3, text->Data[2]) + u"\"";
+        return u"\"" + BIFFStrToWide(text->Data.data() + 3, text->Length() - 3, text->Data[2]) + u"\"";
     }
     const int n = FormulaLength(*ai);
     if (n <= 0) return u"";

@@ -335,6 +335,9 @@ TEST(ChartSeriesPoints, FormulasAreWrittenOnlyIntoExcel97Charts) {
     EXPECT_EQ(Text(serie.GetSerieName()), "\"Name\"");
     EXPECT_EQ(serie.Records()->GetChild(1)->Data, Hex("0000 04 01 4e00 6100 6d00 6500"));
     EXPECT_EQ(serie.ValuesIndex, 2);
+    // A SERIESTEXT whose count runs past its characters is refused, not read past.
+    serie.Records()->GetChild(1)->Data.resize(3);
+    EXPECT_FALSE(MessageOf([&] { serie.GetSerieName(); }).empty());
 }
 
 }  // namespace
