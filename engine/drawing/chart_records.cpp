@@ -75,6 +75,20 @@ bool TChartRecord::DeleteChild(uint16_t id) {
     return true;
 }
 
+void TChartRecord::DeleteChildAt(int index) {
+    CheckListIndex(index, Count());
+    children_.erase(children_.begin() + index);
+}
+
+void TChartRecord::MoveChild(int from, int before) {
+    CheckListIndex(from, Count());
+    if (before < 0 || before > Count()) CheckListIndex(before, Count());
+    std::unique_ptr<TChartRecord> child = std::move(children_[size_t(from)]);
+    children_.erase(children_.begin() + from);
+    if (before > from) --before;
+    children_.insert(children_.begin() + before, std::move(child));
+}
+
 void TChartRecord::ClearChildren() { children_.clear(); }
 
 void TChartRecord::Grow(long delta) {

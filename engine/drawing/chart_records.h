@@ -39,6 +39,7 @@ enum : uint16_t {
     kChartSeriesText = 0x100D,
     kChartChartFormat = 0x1014,
     kChartLegend = 0x1015,
+    kChartSeriesList = 0x1016,
     kChartBar = 0x1017,
     kChartLine = 0x1018,
     kChartPie = 0x1019,
@@ -49,6 +50,7 @@ enum : uint16_t {
     kChartValueRange = 0x101F,
     kChartCatSerRange = 0x1020,
     kChartDefaultText = 0x1024,
+    kChartFormatLink = 0x1022,
     kChartText = 0x1025,
     kChartFontX = 0x1026,
     kChartObjectLink = 0x1027,
@@ -67,6 +69,7 @@ enum : uint16_t {
     kChartFbi = 0x1060,
     kChartBopPop = 0x1061,
     kChartGelFrame = 0x1066,
+    kChartBopPopCustom = 0x1067,
 };
 
 // Records of a chart never nest deeper than this; a file that does is refused.
@@ -117,6 +120,9 @@ public:
     TChartRecord* AddChild(uint16_t id, std::vector<uint8_t> data);
     // Removes and frees the first child with that id; false when there is none.
     bool DeleteChild(uint16_t id);
+    void DeleteChildAt(int index);
+    // Moves the child at from to stand before the child now at before (Count: the end).
+    void MoveChild(int from, int before);
     void ClearChildren();
     // Changes the data's length by delta, keeping its leading bytes.
     void Grow(long delta);

@@ -7,8 +7,9 @@ TSheetDrawingParts::TSheetDrawingParts(TMSOPictures* group, TInternalNames* name
     : drawing_(group, names, fonts) {
     charts_.FormulaHandler = formulas;
     drawing_.OnShapeAdded = [this](TEscherDrawing* drawing, TShape* shape) {
-        // A chart shape anchored to cells gets its object model.
-        if (shape->ShapeType == 201 && shape->AnchorKind == TShape::TAnchorKind::Client) charts_.AddFromShape(shape);
+        // A shape anchored to cells whose client is a chart substream gets its object model,
+        // whatever shape type its writer gave it.
+        if (shape->AnchorKind == TShape::TAnchorKind::Client) charts_.AddFromShape(shape);
         if (OnShapeAdded) OnShapeAdded(drawing, shape);
     };
 }

@@ -27,7 +27,8 @@ TExcelColor ClampColorIndex(uint16_t index) {
 }
 
 TColorRef PaletteColor(TExcelColor index) {
-    return Palette[ClampColorIndex(uint16_t(index & 0x7F))] & 0xFFFFFF;
+    // Past the palette means automatic: 0x85 is not entry 5.
+    return Palette[ClampColorIndex(uint16_t(index)) & 0x7F] & 0xFFFFFF;
 }
 
 uint32_t PaletteColorForChart(TExcelColor index) {

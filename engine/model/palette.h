@@ -15,7 +15,7 @@ void ResetPalette();
 
 // Values above 64 become 64 (automatic).
 TExcelColor ClampColorIndex(uint16_t index);
-// The colour of an entry; the index is taken as a palette index (low 7 bits, clamped).
+// The colour of an entry; an index past the palette is the automatic colour's.
 TColorRef PaletteColor(TExcelColor index);
 // The colour written beside a palette index in chart format records.
 uint32_t PaletteColorForChart(TExcelColor index);

@@ -337,20 +337,20 @@ TEST(ChartViews, FillEffectsLiveInTheirTableAndComeBackAsRead) {
     auto gel = std::make_unique<TGelFrame>();
     gel->SetRecords(owner.Root.GetChild(0)->GetChild(0));
     ASSERT_TRUE(gel->IsBound());
-    EXPECT_EQ(gel->Table.GetValue(0x181), 0x08000009);
+    EXPECT_EQ(gel->Table().GetValue(0x181), 0x08000009);
     EXPECT_EQ(gel->PictureType(), msoblipERROR);
     // Unchanged, it is written as read, twice; the table beside it is kept.
     EXPECT_TRUE(Same(owner.Written(), in));
     EXPECT_TRUE(Same(owner.Written(), in));
-    gel->Table.SetValue(0x180, 5);
+    gel->Table().SetValue(0x180, 5);
     std::vector<TRecordBlock> out = owner.Written();
     Bytes changed = Opt({{0x180, 5}, {0x181, 0x08000009}});
     changed.insert(changed.end(), tertiary.begin(), tertiary.end());
     EXPECT_EQ(out[2].Data, changed);
-    // The view's changes stay in the record when the view goes.
-    gel->Table.SetValue(0x180, 6);
+    // The record holds the table: changes made before the view goes are saved after it.
+    gel->Table().SetValue(0x180, 6);
     gel.reset();
-    EXPECT_EQ(owner.Root.GetChild(0)->GetChild(0)->Data[8 + 2], 6);
+    EXPECT_EQ(owner.Written()[2].Data[8 + 2], 6);
 
     Bytes notOpt;
     WriteMSOHeader(notOpt, 3, 0, 0xF122, 0);

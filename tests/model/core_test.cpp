@@ -223,6 +223,11 @@ TEST_F(PaletteTest, ClosestIndexAndClamp) {
     EXPECT_EQ(ClampColorIndex(0x7FFF), 64);
     EXPECT_EQ(PaletteColor(xcRed), 0x0000FFu);
     EXPECT_EQ(PaletteColor(xcAutomatic), 0xFFFFFFu);
+    // Indexes past the palette are automatic, not the entry their low 7 bits name.
+    for (int index : {65, 0x85, 0xC0, 0xFF}) {
+        EXPECT_EQ(PaletteColor(TExcelColor(index)), 0xFFFFFFu) << index;
+        EXPECT_EQ(PaletteColorForChart(TExcelColor(index)), 0xFFFFFFu) << index;
+    }
 }
 
 TEST_F(PaletteTest, ReadRecordCapsAtEntry64) {

@@ -135,7 +135,7 @@ TEST(Fonts, ColoursWeightsAndPlainRecord) {
         g.ReadFONT(xvExcel97, rec.data(), rec.size());
         EXPECT_EQ(g.Color, c.read) << c.stored;
         // An index past the palette is kept; the palette lookup takes automatic for it.
-        EXPECT_EQ(PaletteColor(g.Color), PaletteColor(ClampColorIndex(g.Color & 0x7F)));
+        EXPECT_EQ(PaletteColor(g.Color), PaletteColor(ClampColorIndex(g.Color)));
         auto back = g.WriteFONT(xvExcel97);
         EXPECT_EQ(back[4] | back[5] << 8, c.written);
     }
