@@ -185,10 +185,13 @@ void TPaintFrame::SetRecords(TChartRecord* record) {
 }
 
 void TPaintFrame::CreateRecords(TChartRecord* parent) {
+    // Frame type 0, automatic size and place.
     TChartRecord* frame = parent->AddChild(kChartFrame, {0, 0, 3, 0});
-    frame->AddChild(kChartLineFormat, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0x09, 0x00, 0x4D, 0x00});
-    frame->AddChild(kChartAreaFormat, {0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0x4E, 0, 0x4E, 0});
     SetRecords(frame);
+    LineFormat.SetRecords(frame->InsertChild(-1, kChartLineFormat, 12, false));
+    LineFormat.SetDefaults();
+    AreaFormat.SetRecords(frame->InsertChild(-1, kChartAreaFormat, 16, false));
+    AreaFormat.SetDefaults();
 }
 
 bool TPaintFrame::GetHasFillEffects() const {
