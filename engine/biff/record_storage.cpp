@@ -1,6 +1,8 @@
 #include "engine/biff/record_storage.h"
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "engine/biff/xls_stream.h"
 #include "platform/exception.h"
@@ -113,6 +115,31 @@ const std::vector<TemplateRecord>& SheetTemplate() {
     return records;
 }
 
+// The templates as blocks that every storage shares, made once.
+std::vector<TRecordBlock> SharedBlocks(const std::vector<TemplateRecord>& table) {
+    std::vector<TRecordBlock> blocks(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        blocks[i].Id = table[i].Id;
+        blocks[i].Data = table[i].Data;
+    }
+    return blocks;
+}
+
+const std::vector<TRecordBlock>& SharedGlobals() {
+    static const std::vector<TRecordBlock> blocks = SharedBlocks(GlobalsTemplate());
+    return blocks;
+}
+
+const std::vector<TRecordBlock>& SharedSheet() {
+    static const std::vector<TRecordBlock> blocks = SharedBlocks(SheetTemplate());
+    return blocks;
+}
+
+bool InTable(const TRecordBlock* block, const std::vector<TRecordBlock>& table) {
+    return std::greater_equal<const TRecordBlock*>()(block, table.data()) &&
+           std::less<const TRecordBlock*>()(block, table.data() + table.size());
+}
+
 int TemplateIndex(const std::vector<TemplateRecord>& table, uint16_t id) {
     for (size_t i = 0; i < table.size(); ++i)
         if (table[i].Id == id) return static_cast<int>(i);
@@ -129,7 +156,21 @@ std::unique_ptr<TRecordBlock> MakeBlock(uint16_t id, const uint8_t* data, size_t
     return block;
 }
 
+TBlockPtr OwnCopy(const TRecordBlock& block) { return TBlockPtr(new TRecordBlock(block)); }
+
+bool SameData(const TRecordBlock& block, const uint8_t* data, uint16_t length) {
+    return block.Length() == length && (length == 0 || (data && std::memcmp(block.Data.data(), data, length) == 0));
+}
+
 }  // namespace
+
+bool IsSharedBlock(const TRecordBlock* block) {
+    return block && (InTable(block, SharedSheet()) || InTable(block, SharedGlobals()));
+}
+
+void TBlockRelease::operator()(TRecordBlock* block) const {
+    if (!IsSharedBlock(block)) delete block;
+}
 
 // ---- TRecordBlock
 
@@ -180,21 +221,46 @@ TRecordBlock* TBaseRecordStorage::AddRecord(uint16_t id, const uint8_t* data, ui
 }
 
 TRecordBlock* TBaseRecordStorage::AddRecord(std::unique_ptr<TRecordBlock> block) {
+    return AddSlot(TBlockPtr(block.release()));
+}
+
+TRecordBlock* TBaseRecordStorage::AddSlot(TBlockPtr block) {
     records_.push_back(std::move(block));
     return records_.back().get();
 }
 
 void TBaseRecordStorage::Clear() { records_.clear(); }
 
-TRecordBlock* TBaseRecordStorage::GetRecord(int index) const {
+const TRecordBlock* TBaseRecordStorage::GetRecord(int index) const {
     CheckListIndex(index, Count());
     return records_[static_cast<size_t>(index)].get();
 }
 
+TRecordBlock* TBaseRecordStorage::GetRecord(int index) {
+    CheckListIndex(index, Count());
+    return OwnSlot(static_cast<size_t>(index));
+}
+
+TRecordBlock* TBaseRecordStorage::OwnSlot(size_t index) {
+    TBlockPtr& slot = records_[index];
+    if (IsSharedBlock(slot.get())) {
+        const TRecordBlock* shared = slot.get();
+        slot = OwnCopy(*shared);
+        BlockCopied(shared, slot.get());
+    }
+    return slot.get();
+}
+
+void TBaseRecordStorage::BlockCopied(const TRecordBlock*, TRecordBlock*) {}
+
 std::unique_ptr<TRecordBlock> TBaseRecordStorage::PutRecord(int index, std::unique_ptr<TRecordBlock> block) {
     CheckListIndex(index, Count());
-    std::swap(records_[static_cast<size_t>(index)], block);
-    return block;
+    TBlockPtr& slot = records_[static_cast<size_t>(index)];
+    TBlockPtr old(block.release());
+    std::swap(slot, old);
+    // The caller owns what it gets back: a shared block goes as a copy.
+    if (IsSharedBlock(old.get())) return std::make_unique<TRecordBlock>(*old);
+    return std::unique_ptr<TRecordBlock>(old.release());
 }
 
 void TBaseRecordStorage::WriteRecord(int index, TXLSStream& stream) const {
@@ -243,27 +309,27 @@ TRecordBlock* TRecordStorageDefault::AddDefaultWord(uint16_t id, uint16_t value)
 void TRecordStorageDefault::UpdateDefault(uint16_t id, const uint8_t* data, uint16_t length) {
     // A short record from a file takes the rest of its bytes from the template, so the
     // typed accessors always find their fields.
+    const TRecordBlock* shared = SharedTemplate(id);
     std::vector<uint8_t> padded;
-    if (data && id != 0x0809) {
-        std::vector<uint8_t> full = TemplateData(id);
-        if (length < full.size()) {
-            padded.assign(data, data + length);
-            padded.insert(padded.end(), full.begin() + length, full.end());
-            data = padded.data();
-            length = static_cast<uint16_t>(padded.size());
-        }
+    if (data && id != 0x0809 && shared && length < shared->Length()) {
+        padded.assign(data, data + length);
+        padded.insert(padded.end(), shared->Data.begin() + length, shared->Data.end());
+        data = padded.data();
+        length = static_cast<uint16_t>(padded.size());
     }
 
-    for (auto& block : records_) {
+    for (size_t i = 0; i < records_.size(); ++i) {
+        const TRecordBlock* block = records_[i].get();
         if (!block || block->Id != id) continue;
         if (block->Length() != length) throw Exception("Size missmatch on default record");
-        if (data && length) std::memcpy(block->Data.data(), data, length);
+        if (data && length && !SameData(*block, data, length))
+            std::memcpy(OwnSlot(i)->Data.data(), data, length);
         return;
     }
 
     int found = -1;
     for (int i = 0; i < templates_.Count(); ++i) {
-        TRecordBlock* t = templates_.GetRecord(i);
+        const TRecordBlock* t = std::as_const(templates_).GetRecord(i);
         if (t && t->Id == id) {
             found = i;
             break;
@@ -272,40 +338,83 @@ void TRecordStorageDefault::UpdateDefault(uint16_t id, const uint8_t* data, uint
     if (found < 0) throw Exception(Format("Excpected default record %.4X not found.", id));
 
     for (int i = 0; i <= found; ++i) {
-        if (!templates_.GetRecord(i)) continue;
-        std::unique_ptr<TRecordBlock> moved = templates_.PutRecord(i, nullptr);
-        if (i == found) moved = MakeBlock(id, data, length);
-        TRecordBlock* block = AddRecord(std::move(moved));
-        RepointDefault(block);
+        TBlockPtr moved = std::move(templates_.records_[static_cast<size_t>(i)]);
+        if (!moved) continue;
+        // A record as the template has it takes the shared block.
+        if (i == found) {
+            const bool asTemplate = shared && (data ? SameData(*shared, data, length) : length == 0 && shared->Length() == 0);
+            moved = asTemplate ? TBlockPtr(const_cast<TRecordBlock*>(shared)) : TBlockPtr(MakeBlock(id, data, length).release());
+        }
+        RepointDefault(AddSlot(std::move(moved)));
     }
 }
 
 void TRecordStorageDefault::FillFromDefaults() {
     TBaseRecordStorage::Clear();
     for (int i = 0; i < templates_.Count(); ++i) {
-        TRecordBlock* t = templates_.GetRecord(i);
+        const TRecordBlock* t = std::as_const(templates_).GetRecord(i);
         if (!t) continue;
-        RepointDefault(AddRecord(t->Id, t->Data.data(), t->Length()));
+        RepointDefault(AddSlot(IsSharedBlock(t) ? TBlockPtr(const_cast<TRecordBlock*>(t)) : OwnCopy(*t)));
     }
+}
+
+TRecordBlock* TRecordStorageDefault::OwnDefault(uint16_t id) {
+    TRecordBlock** ref = ReferenceOf(id);
+    if (!ref || !*ref) return nullptr;
+    if (!IsSharedBlock(*ref)) return *ref;
+    // The slot that holds the shared block: the record list's, else the template list's.
+    for (size_t i = 0; i < records_.size(); ++i)
+        if (records_[i].get() == *ref) return OwnSlot(i);
+    for (size_t i = 0; i < templates_.records_.size(); ++i) {
+        TBlockPtr& slot = templates_.records_[i];
+        if (slot.get() != *ref) continue;
+        slot = OwnCopy(*slot);
+        *ref = slot.get();
+        return *ref;
+    }
+    return nullptr;
+}
+
+void TRecordStorageDefault::BlockCopied(const TRecordBlock* shared, TRecordBlock* own) {
+    TRecordBlock** ref = ReferenceOf(own->Id);
+    if (ref && *ref == shared) *ref = own;
+}
+
+void TRecordStorageDefault::UseSharedTemplates(const std::vector<TRecordBlock>& table) {
+    for (const TRecordBlock& block : table) {
+        TRecordBlock* shared = templates_.AddSlot(TBlockPtr(const_cast<TRecordBlock*>(&block)));
+        RepointDefault(shared);
+    }
+}
+
+void TRecordStorageDefault::SetDefaultByte(uint16_t id, size_t offset, uint8_t value) {
+    const TRecordBlock* block = DefaultOf(id);
+    if (block && block->GetByte(offset) != value) OwnDefault(id)->SetByte(offset, value);
+}
+
+void TRecordStorageDefault::SetDefaultWord(uint16_t id, size_t offset, uint16_t value) {
+    const TRecordBlock* block = DefaultOf(id);
+    if (block && block->GetWord(offset) != value) OwnDefault(id)->SetWord(offset, value);
+}
+
+void TRecordStorageDefault::SetDefaultDWord(uint16_t id, size_t offset, uint32_t value) {
+    const TRecordBlock* block = DefaultOf(id);
+    if (block && block->GetDWord(offset) != value) OwnDefault(id)->SetDWord(offset, value);
+}
+
+void TRecordStorageDefault::SetDefaultDouble(uint16_t id, size_t offset, double value) {
+    const TRecordBlock* block = DefaultOf(id);
+    // Compared bit for bit: a NaN or a negative zero is a change too.
+    if (!block || offset + 8 > block->Data.size()) return;
+    if (std::memcmp(block->Data.data() + offset, &value, 8) != 0) OwnDefault(id)->SetDouble(offset, value);
 }
 
 // ---- shared parts of the two storages
 
 namespace {
 
-void BuildTemplates(TRecordStorageDefault& storage, const std::vector<TemplateRecord>& table) {
-    for (const TemplateRecord& record : table) {
-        TRecordBlock* block = storage.AddDefault(record.Id, static_cast<uint16_t>(record.Data.size()));
-        block->Data = record.Data;
-        storage.RepointDefault(block);
-    }
-}
-
 bool Flag(const TRecordBlock* block) { return block && block->GetWord(0) == 1; }
 uint16_t Word(const TRecordBlock* block) { return block ? block->GetWord(0) : 0; }
-void SetWordOf(TRecordBlock* block, uint16_t value) {
-    if (block) block->SetWord(0, value);
-}
 
 }  // namespace
 
@@ -315,7 +424,7 @@ TRecordStorageGlobals::TRecordStorageGlobals() { SetDefaults(); }
 
 void TRecordStorageGlobals::SetDefaults() {
     Clear();
-    BuildTemplates(*this, GlobalsTemplate());
+    UseSharedTemplates(SharedGlobals());
 }
 
 TRecordBlock** TRecordStorageGlobals::ReferenceOf(uint16_t id) {
@@ -323,9 +432,9 @@ TRecordBlock** TRecordStorageGlobals::ReferenceOf(uint16_t id) {
     return i < 0 ? nullptr : &refs_[static_cast<size_t>(i)];
 }
 
-std::vector<uint8_t> TRecordStorageGlobals::TemplateData(uint16_t id) const {
+const TRecordBlock* TRecordStorageGlobals::SharedTemplate(uint16_t id) const {
     int i = TemplateIndex(GlobalsTemplate(), id);
-    return i < 0 ? std::vector<uint8_t>() : GlobalsTemplate()[static_cast<size_t>(i)].Data;
+    return i < 0 ? nullptr : &SharedGlobals()[static_cast<size_t>(i)];
 }
 
 void TRecordStorageGlobals::RepointDefault(TRecordBlock* block) {
@@ -350,7 +459,7 @@ void TRecordStorageGlobals::PlacePseudoRecord(uint16_t id) {
     UpdateDefault(id, nullptr, 0);
 }
 
-TRecordBlock* TRecordStorageGlobals::GetDefault(uint16_t id) const {
+const TRecordBlock* TRecordStorageGlobals::GetDefault(uint16_t id) const {
     int i = TemplateIndex(GlobalsTemplate(), id);
     return i < 0 ? nullptr : refs_[static_cast<size_t>(i)];
 }
@@ -376,19 +485,18 @@ void TRecordStorageGlobals::SetWriteAccess(const std::string& user) {
 }
 
 bool TRecordStorageGlobals::GetBackup() const { return Flag(GetDefault(0x0040)); }
-void TRecordStorageGlobals::SetBackup(bool value) { SetWordOf(GetDefault(0x0040), value ? 1 : 0); }
+void TRecordStorageGlobals::SetBackup(bool value) { SetDefaultWord(0x0040, 0, value ? 1 : 0); }
 bool TRecordStorageGlobals::GetRefreshAll() const { return Flag(GetDefault(0x01B7)); }
-void TRecordStorageGlobals::SetRefreshAll(bool value) { SetWordOf(GetDefault(0x01B7), value ? 1 : 0); }
+void TRecordStorageGlobals::SetRefreshAll(bool value) { SetDefaultWord(0x01B7, 0, value ? 1 : 0); }
 bool TRecordStorageGlobals::GetWindowProtect() const { return Flag(GetDefault(0x0019)); }
-void TRecordStorageGlobals::SetWindowProtect(bool value) { SetWordOf(GetDefault(0x0019), value ? 1 : 0); }
+void TRecordStorageGlobals::SetWindowProtect(bool value) { SetDefaultWord(0x0019, 0, value ? 1 : 0); }
 bool TRecordStorageGlobals::GetBookBool() const { return Flag(GetDefault(0x00DA)); }
-void TRecordStorageGlobals::SetBookBool(bool value) { SetWordOf(GetDefault(0x00DA), value ? 1 : 0); }
+void TRecordStorageGlobals::SetBookBool(bool value) { SetDefaultWord(0x00DA, 0, value ? 1 : 0); }
 bool TRecordStorageGlobals::GetPrecision() const { return Flag(GetDefault(0x000E)); }
-void TRecordStorageGlobals::SetPrecision(bool value) { SetWordOf(GetDefault(0x000E), value ? 1 : 0); }
+void TRecordStorageGlobals::SetPrecision(bool value) { SetDefaultWord(0x000E, 0, value ? 1 : 0); }
 uint16_t TRecordStorageGlobals::GetHideObj() const { return Word(GetDefault(0x008D)); }
-void TRecordStorageGlobals::SetHideObj(uint16_t value) { SetWordOf(GetDefault(0x008D), value); }
+void TRecordStorageGlobals::SetHideObj(uint16_t value) { SetDefaultWord(0x008D, 0, value); }
 bool TRecordStorageGlobals::Get1904() const { return Flag(GetDefault(0x0022)); }
-TRecordBlock* TRecordStorageGlobals::GetWindow1() const { return GetDefault(0x003D); }
 
 // ---- TRecordStorageSheet
 
@@ -396,7 +504,7 @@ TRecordStorageSheet::TRecordStorageSheet() { SetDefaults(); }
 
 void TRecordStorageSheet::SetDefaults() {
     Clear();
-    BuildTemplates(*this, SheetTemplate());
+    UseSharedTemplates(SharedSheet());
 }
 
 TRecordBlock** TRecordStorageSheet::ReferenceOf(uint16_t id) {
@@ -405,9 +513,9 @@ TRecordBlock** TRecordStorageSheet::ReferenceOf(uint16_t id) {
     return i < 0 ? nullptr : &refs_[static_cast<size_t>(i)];
 }
 
-std::vector<uint8_t> TRecordStorageSheet::TemplateData(uint16_t id) const {
+const TRecordBlock* TRecordStorageSheet::SharedTemplate(uint16_t id) const {
     int i = TemplateIndex(SheetTemplate(), id);
-    return i < 0 ? std::vector<uint8_t>() : SheetTemplate()[static_cast<size_t>(i)].Data;
+    return i < 0 ? nullptr : &SharedSheet()[static_cast<size_t>(i)];
 }
 
 void TRecordStorageSheet::RepointDefault(TRecordBlock* block) {
@@ -433,49 +541,42 @@ void TRecordStorageSheet::PlacePseudoRecord(uint16_t id) {
     UpdateDefault(id, nullptr, 0);
 }
 
-TRecordBlock* TRecordStorageSheet::GetDefault(uint16_t id) const {
+const TRecordBlock* TRecordStorageSheet::GetDefault(uint16_t id) const {
     int i = TemplateIndex(SheetTemplate(), id);
     return i < 0 ? nullptr : refs_[static_cast<size_t>(i)];
 }
 
 int16_t TRecordStorageSheet::GetCalcMode() const { return static_cast<int16_t>(Word(GetDefault(0x000D))); }
-void TRecordStorageSheet::SetCalcMode(int16_t value) { SetWordOf(GetDefault(0x000D), static_cast<uint16_t>(value)); }
+void TRecordStorageSheet::SetCalcMode(int16_t value) { SetDefaultWord(0x000D, 0, static_cast<uint16_t>(value)); }
 uint16_t TRecordStorageSheet::GetCalcCount() const { return Word(GetDefault(0x000C)); }
-void TRecordStorageSheet::SetCalcCount(uint16_t value) { SetWordOf(GetDefault(0x000C), value); }
+void TRecordStorageSheet::SetCalcCount(uint16_t value) { SetDefaultWord(0x000C, 0, value); }
 uint16_t TRecordStorageSheet::GetRefMode() const { return Word(GetDefault(0x000F)); }
-void TRecordStorageSheet::SetRefMode(uint16_t value) { SetWordOf(GetDefault(0x000F), value); }
+void TRecordStorageSheet::SetRefMode(uint16_t value) { SetDefaultWord(0x000F, 0, value); }
 
 double TRecordStorageSheet::GetDelta() const {
     const TRecordBlock* block = GetDefault(0x0010);
     return block ? block->GetDouble(0) : 0.0;
 }
 
-void TRecordStorageSheet::SetDelta(double value) {
-    if (TRecordBlock* block = GetDefault(0x0010)) block->SetDouble(0, value);
-}
+void TRecordStorageSheet::SetDelta(double value) { SetDefaultDouble(0x0010, 0, value); }
 
 bool TRecordStorageSheet::GetIteration() const { return Flag(GetDefault(0x0011)); }
-void TRecordStorageSheet::SetIteration(bool value) { SetWordOf(GetDefault(0x0011), value ? 1 : 0); }
+void TRecordStorageSheet::SetIteration(bool value) { SetDefaultWord(0x0011, 0, value ? 1 : 0); }
 bool TRecordStorageSheet::GetSaveRecalc() const { return Flag(GetDefault(0x005F)); }
-void TRecordStorageSheet::SetSaveRecalc(bool value) { SetWordOf(GetDefault(0x005F), value ? 1 : 0); }
+void TRecordStorageSheet::SetSaveRecalc(bool value) { SetDefaultWord(0x005F, 0, value ? 1 : 0); }
 bool TRecordStorageSheet::GetPrintGridlines() const { return Flag(GetDefault(0x002B)); }
-void TRecordStorageSheet::SetPrintGridlines(bool value) { SetWordOf(GetDefault(0x002B), value ? 1 : 0); }
+void TRecordStorageSheet::SetPrintGridlines(bool value) { SetDefaultWord(0x002B, 0, value ? 1 : 0); }
 bool TRecordStorageSheet::GetPrintHeaders() const { return Flag(GetDefault(0x002A)); }
-void TRecordStorageSheet::SetPrintHeaders(bool value) { SetWordOf(GetDefault(0x002A), value ? 1 : 0); }
+void TRecordStorageSheet::SetPrintHeaders(bool value) { SetDefaultWord(0x002A, 0, value ? 1 : 0); }
 bool TRecordStorageSheet::GetHCenter() const { return Flag(GetDefault(0x0083)); }
-void TRecordStorageSheet::SetHCenter(bool value) { SetWordOf(GetDefault(0x0083), value ? 1 : 0); }
+void TRecordStorageSheet::SetHCenter(bool value) { SetDefaultWord(0x0083, 0, value ? 1 : 0); }
 bool TRecordStorageSheet::GetVCenter() const { return Flag(GetDefault(0x0084)); }
-void TRecordStorageSheet::SetVCenter(bool value) { SetWordOf(GetDefault(0x0084), value ? 1 : 0); }
+void TRecordStorageSheet::SetVCenter(bool value) { SetDefaultWord(0x0084, 0, value ? 1 : 0); }
 uint16_t TRecordStorageSheet::GetWsBool() const { return Word(GetDefault(0x0081)); }
-void TRecordStorageSheet::SetWsBool(uint16_t value) { SetWordOf(GetDefault(0x0081), value); }
+void TRecordStorageSheet::SetWsBool(uint16_t value) { SetDefaultWord(0x0081, 0, value); }
 uint16_t TRecordStorageSheet::GetDefColWidth() const { return Word(GetDefault(0x0055)); }
-void TRecordStorageSheet::SetDefColWidth(uint16_t value) { SetWordOf(GetDefault(0x0055), value); }
+void TRecordStorageSheet::SetDefColWidth(uint16_t value) { SetDefaultWord(0x0055, 0, value); }
 uint16_t TRecordStorageSheet::GetProtect() const { return Word(GetDefault(0x0012)); }
-void TRecordStorageSheet::SetProtect(uint16_t value) { SetWordOf(GetDefault(0x0012), value); }
-TRecordBlock* TRecordStorageSheet::GetSetup() const { return GetDefault(0x00A1); }
-TRecordBlock* TRecordStorageSheet::GetDefaultRowHeight() const { return GetDefault(0x0225); }
-TRecordBlock* TRecordStorageSheet::GetWindow2() const { return GetDefault(0x023E); }
-TRecordBlock* TRecordStorageSheet::GetSelection() const { return GetDefault(0x001D); }
-TRecordBlock* TRecordStorageSheet::GetDimensions() const { return GetDefault(0x0200); }
+void TRecordStorageSheet::SetProtect(uint16_t value) { SetDefaultWord(0x0012, 0, value); }
 
 }  // namespace xls

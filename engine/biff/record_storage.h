@@ -48,7 +48,20 @@ struct TRecordBlock {
     void SetDouble(size_t offset, double value);
 };
 
+// Deletes a block unless it is one of the default records shared by every storage:
+// those are read-only and live as long as the program.
+struct TBlockRelease {
+    void operator()(TRecordBlock* block) const;
+};
+using TBlockPtr = std::unique_ptr<TRecordBlock, TBlockRelease>;
+
+// Whether a block is a shared default record (read-only: a storage copies it before a
+// change).
+bool IsSharedBlock(const TRecordBlock* block);
+
 // An ordered list of records; a slot may be empty (template slots already moved).
+// A slot may hold a shared default record: reading it costs nothing, and the mutable
+// accessors give the storage its own copy first.
 class TBaseRecordStorage {
 public:
     TBaseRecordStorage() = default;
@@ -62,7 +75,9 @@ public:
     virtual void Clear();
     int Count() const { return static_cast<int>(records_.size()); }
     // The block at an index (nullptr for an empty slot); the list-index error outside.
-    TRecordBlock* GetRecord(int index) const;
+    const TRecordBlock* GetRecord(int index) const;
+    // The same block to change: a shared default record is first replaced by a copy.
+    TRecordBlock* GetRecord(int index);
     // Replaces the block at an index and hands the old one back to the caller.
     std::unique_ptr<TRecordBlock> PutRecord(int index, std::unique_ptr<TRecordBlock> block);
 
@@ -76,7 +91,16 @@ public:
     void CopyTo(TBaseRecordStorage& other) const;
 
 protected:
-    std::vector<std::unique_ptr<TRecordBlock>> records_;
+    // Appends a slot that holds the block as it is (shared or already owned).
+    TRecordBlock* AddSlot(TBlockPtr block);
+    // The slot's block made the storage's own: a shared block is replaced by a copy.
+    TRecordBlock* OwnSlot(size_t index);
+    // Told when a shared block in a slot was replaced by the storage's own copy.
+    virtual void BlockCopied(const TRecordBlock* shared, TRecordBlock* own);
+
+    std::vector<TBlockPtr> records_;
+
+    friend class TRecordStorageDefault;
 };
 
 // A storage with default records and place-holders.
@@ -110,14 +134,31 @@ public:
 
     const TBaseRecordStorage& Templates() const { return templates_; }
 
+    // Field writes into the default record of an id; a value already there changes
+    // nothing, so a shared default record stays shared.
+    void SetDefaultByte(uint16_t id, size_t offset, uint8_t value);
+    void SetDefaultWord(uint16_t id, size_t offset, uint16_t value);
+    void SetDefaultDWord(uint16_t id, size_t offset, uint32_t value);
+    void SetDefaultDouble(uint16_t id, size_t offset, double value);
+
 protected:
     // The typed-reference slot of an id, or nullptr when the id has none.
     virtual TRecordBlock** ReferenceOf(uint16_t id) = 0;
-    // Records read from a file shorter than their template are padded with the
-    // template's bytes, so that no accessor meets a short record (BOF excepted: a
-    // BIFF5 BOF is shorter by nature and nothing reads it through an accessor).
-    virtual std::vector<uint8_t> TemplateData(uint16_t id) const = 0;
+    // The shared template block of an id, or nullptr. Records read from a file shorter
+    // than their template are padded with the template's bytes, so that no accessor
+    // meets a short record (BOF excepted: a BIFF5 BOF is shorter by nature and nothing
+    // reads it through an accessor).
+    virtual const TRecordBlock* SharedTemplate(uint16_t id) const = 0;
+    // The default record of an id as it stands, or nullptr.
+    virtual const TRecordBlock* DefaultOf(uint16_t id) const = 0;
     virtual void ClearReferences() = 0;
+    // The default record of an id to change: a shared one is first replaced by a copy in
+    // its slot; nullptr when the id has none.
+    TRecordBlock* OwnDefault(uint16_t id);
+    // A typed reference that pointed at the shared block follows its copy.
+    void BlockCopied(const TRecordBlock* shared, TRecordBlock* own) override;
+    // Fills the template list with the shared blocks of a table.
+    void UseSharedTemplates(const std::vector<TRecordBlock>& table);
 
     TBaseRecordStorage templates_;
 };
@@ -150,12 +191,15 @@ public:
     void SetHideObj(uint16_t value);
     bool Get1904() const;
     // The WINDOW1 block (nine 16-bit words).
-    TRecordBlock* GetWindow1() const;
-    TRecordBlock* GetDefault(uint16_t id) const;
+    const TRecordBlock* GetWindow1() const { return GetDefault(0x003D); }
+    TRecordBlock* GetWindow1() { return OwnDefault(0x003D); }
+    const TRecordBlock* GetDefault(uint16_t id) const;
+    TRecordBlock* GetDefault(uint16_t id) { return OwnDefault(id); }
 
 protected:
     TRecordBlock** ReferenceOf(uint16_t id) override;
-    std::vector<uint8_t> TemplateData(uint16_t id) const override;
+    const TRecordBlock* SharedTemplate(uint16_t id) const override;
+    const TRecordBlock* DefaultOf(uint16_t id) const override { return GetDefault(id); }
     void ClearReferences() override { refs_.fill(nullptr); }
 
 private:
@@ -200,16 +244,25 @@ public:
     void SetDefColWidth(uint16_t value);
     uint16_t GetProtect() const;
     void SetProtect(uint16_t value);
-    TRecordBlock* GetSetup() const;
-    TRecordBlock* GetDefaultRowHeight() const;
-    TRecordBlock* GetWindow2() const;
-    TRecordBlock* GetSelection() const;
-    TRecordBlock* GetDimensions() const;
-    TRecordBlock* GetDefault(uint16_t id) const;
+    // The default records the settings read (const) and change (a copy of a shared
+    // record is made first).
+    const TRecordBlock* GetSetup() const { return GetDefault(0x00A1); }
+    TRecordBlock* GetSetup() { return OwnDefault(0x00A1); }
+    const TRecordBlock* GetDefaultRowHeight() const { return GetDefault(0x0225); }
+    TRecordBlock* GetDefaultRowHeight() { return OwnDefault(0x0225); }
+    const TRecordBlock* GetWindow2() const { return GetDefault(0x023E); }
+    TRecordBlock* GetWindow2() { return OwnDefault(0x023E); }
+    const TRecordBlock* GetSelection() const { return GetDefault(0x001D); }
+    TRecordBlock* GetSelection() { return OwnDefault(0x001D); }
+    const TRecordBlock* GetDimensions() const { return GetDefault(0x0200); }
+    TRecordBlock* GetDimensions() { return OwnDefault(0x0200); }
+    const TRecordBlock* GetDefault(uint16_t id) const;
+    TRecordBlock* GetDefault(uint16_t id) { return OwnDefault(id); }
 
 protected:
     TRecordBlock** ReferenceOf(uint16_t id) override;
-    std::vector<uint8_t> TemplateData(uint16_t id) const override;
+    const TRecordBlock* SharedTemplate(uint16_t id) const override;
+    const TRecordBlock* DefaultOf(uint16_t id) const override { return GetDefault(id); }
     void ClearReferences() override { refs_.fill(nullptr); }
 
 private:

@@ -132,7 +132,6 @@ TSheet::TSheet(TSheets* collection, int id) : TBasicSheet(collection, id) {
     conditionalFormats_ = std::make_unique<TConditionalFormats>(this);
     printSettings_ = std::make_unique<TPrintSettings>(storage_.get());
     printSettings_->SetPaperSize(static_cast<TPaperSize>(book.GetDefaultPaperSize()));
-    drawing_ = book.NewSheetDrawing(*this);
     pane_ = std::make_unique<TPane>();
     selection_ = std::make_unique<TSelection>(storage_.get());
     selectedAreas_ = std::make_unique<TSelectedAreas>();
@@ -151,6 +150,11 @@ TSheet::~TSheet() {
 }
 
 TSheetOwner& TSheet::Owner() const { return collection_->Owner(); }
+
+TSheetDrawing& TSheet::Drawing() {
+    if (!drawing_) drawing_ = Owner().NewSheetDrawing(*this);
+    return *drawing_;
+}
 int TSheet::Index() const { return collection_->IndexOf(this); }
 TSST2& TSheet::SST() const { return collection_->SST(); }
 TCellFormats& TSheet::Formats() const { return *formats_; }
@@ -167,7 +171,7 @@ void TSheet::Clear() {
     hyperlinks_->Clear();
     validations_->Clear();
     conditionalFormats_->Clear();
-    drawing_->Clear();
+    if (drawing_) drawing_->Clear();
     pane_->Clear();
     selection_->Clear();
     selectedAreas_->Clear();
@@ -488,7 +492,7 @@ void TSheet::DeleteCells(int col1, int row1, int col2, int row2) {
     validations_->DeleteAll(area);
     conditionalFormats_->DeleteAll(area);
     mergedCells_->Delete(area);
-    drawing_->DeleteShapesInArea(col1, row1, col2, row2);
+    if (drawing_) drawing_->DeleteShapesInArea(col1, row1, col2, row2);
 }
 
 void TSheet::CalcFormulaCell(int col, int row, TFormulaValue& value, std::vector<TCellRef>& chain) {

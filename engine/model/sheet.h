@@ -201,10 +201,13 @@ public:
     const TDataValidations& Validations() const { return *validations_; }
     TConditionalFormats& ConditionalFormats() { return *conditionalFormats_; }
     const TConditionalFormats& ConditionalFormats() const { return *conditionalFormats_; }
-    TSheetDrawing& Drawing() { return *drawing_; }
-    TDrawingObjects& DrawingObjects() { return drawing_->DrawingObjects(); }
-    TControlObjects& ControlsObjects() { return drawing_->ControlsObjects(); }
-    TDrwCharts& Charts() { return drawing_->Charts(); }
+    // The drawing is made on first use: most sheets never have one.
+    TSheetDrawing& Drawing();
+    // The drawing when one was made, else nullptr (an empty drawing has nothing to do).
+    TSheetDrawing* MadeDrawing() const { return drawing_.get(); }
+    TDrawingObjects& DrawingObjects() { return Drawing().DrawingObjects(); }
+    TControlObjects& ControlsObjects() { return Drawing().ControlsObjects(); }
+    TDrwCharts& Charts() { return Drawing().Charts(); }
 
 private:
     TSST2& SST() const;

@@ -163,7 +163,7 @@ void TSheet::MoveSheetParts(int row, int delta) {
     // The parts below the change move to where their first row goes.
     const int from = delta > 0 ? row : row - delta;
     const TRect below{0, from, 255, kLastRow};
-    drawing_->MoveShapesInArea(0, from, 255, kLastRow, 0, from + delta);
+    if (TSheetDrawing* drawing = MadeDrawing()) drawing->MoveShapesInArea(0, from, 255, kLastRow, 0, from + delta);
     for (int i = 0; i < validations_->Count(); ++i) MoveAreaRows(validations_->GetItem(i).Areas, row, delta);
     for (int i = 0; i < conditionalFormats_->Count(); ++i)
         MoveAreaRows(conditionalFormats_->GetItem(i).Areas, row, delta);
@@ -227,7 +227,7 @@ void TSheet::DeleteRows(int row1, int row2) {
     cells_.KeysInArea(0, row1, 255, row2, keys);
     for (CellKey key : keys) cells_.Delete(key);
     mergedCells_->Delete(TRect{0, row1, 255, row2});
-    drawing_->DeleteShapesInArea(0, row1, 255, row2);
+    if (TSheetDrawing* drawing = MadeDrawing()) drawing->DeleteShapesInArea(0, row1, 255, row2);
     for (TMovedFormula& m : moved) {
         m.Cell->SetTokens(m.Tokens.data(), int32_t(m.Tokens.size()), m.Cell->FormulaLength());
         if (auto* array = dynamic_cast<TArrayFormulaCell*>(m.Cell)) array->MutableArrayBlock() = std::move(m.ArrayBlock);

@@ -1,12 +1,24 @@
 #include "engine/model/sheet_settings.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/model/cell_areas.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 
 namespace xls {
+
+namespace {
+
+// The default records the settings are views on.
+constexpr uint16_t kRecSelectionId = 0x001D;
+constexpr uint16_t kRecSetupId = 0x00A1;
+constexpr uint16_t kRecDimensionsId = 0x0200;
+constexpr uint16_t kRecDefaultRowHeightId = 0x0225;
+constexpr uint16_t kRecWindow2Id = 0x023E;
+
+}  // namespace
 
 namespace {
 
@@ -99,15 +111,15 @@ void TPrintSettings::Clear() {
 
 uint16_t TPrintSettings::GetCopies() const { return Setup() ? Setup()->GetWord(kCopies) : 0; }
 void TPrintSettings::SetCopies(uint16_t value) {
-    if (Setup()) Setup()->SetWord(kCopies, value);
+    storage_->SetDefaultWord(kRecSetupId, kCopies, value);
 }
 double TPrintSettings::GetHeaderMargin() const { return Setup() ? Setup()->GetDouble(kHeaderMargin) : 0.0; }
 void TPrintSettings::SetHeaderMargin(double value) {
-    if (Setup()) Setup()->SetDouble(kHeaderMargin, value);
+    storage_->SetDefaultDouble(kRecSetupId, kHeaderMargin, value);
 }
 double TPrintSettings::GetFooterMargin() const { return Setup() ? Setup()->GetDouble(kFooterMargin) : 0.0; }
 void TPrintSettings::SetFooterMargin(double value) {
-    if (Setup()) Setup()->SetDouble(kFooterMargin, value);
+    storage_->SetDefaultDouble(kRecSetupId, kFooterMargin, value);
 }
 
 TPrintSetupOptions TPrintSettings::GetOptions() const {
@@ -130,7 +142,7 @@ void TPrintSettings::SetOptions(TPrintSetupOptions options) {
     uint16_t flags = 0;
     for (const SetupFlag& f : kSetupFlags)
         if (options & Bit(f.Member)) flags |= f.Bit;
-    if (Setup()) Setup()->SetWord(kFlags, flags);
+    storage_->SetDefaultWord(kRecSetupId, kFlags, flags);
 }
 
 TPaperSize TPrintSettings::GetPaperSize() const {
@@ -140,20 +152,20 @@ TPaperSize TPrintSettings::GetPaperSize() const {
 }
 
 void TPrintSettings::SetPaperSize(TPaperSize value) {
-    if (Setup()) Setup()->SetWord(kPaperSize, static_cast<uint16_t>(value));
+    storage_->SetDefaultWord(kRecSetupId, kPaperSize, static_cast<uint16_t>(value));
 }
 
 uint16_t TPrintSettings::GetScalingFactor() const { return Setup() ? Setup()->GetWord(kScale) : 0; }
 void TPrintSettings::SetScalingFactor(uint16_t value) {
-    if (Setup()) Setup()->SetWord(kScale, value);
+    storage_->SetDefaultWord(kRecSetupId, kScale, value);
 }
 uint16_t TPrintSettings::GetStartingPage() const { return Setup() ? Setup()->GetWord(kFirstPage) : 0; }
 void TPrintSettings::SetStartingPage(uint16_t value) {
-    if (Setup()) Setup()->SetWord(kFirstPage, value);
+    storage_->SetDefaultWord(kRecSetupId, kFirstPage, value);
 }
 int32_t TPrintSettings::GetResolution() const { return Setup() ? Setup()->GetWord(kResolution) : 0; }
 void TPrintSettings::SetResolution(int32_t value) {
-    if (Setup()) Setup()->SetWord(kResolution, static_cast<uint16_t>(value));
+    storage_->SetDefaultWord(kRecSetupId, kResolution, static_cast<uint16_t>(value));
 }
 
 void TPrintSettings::ReadHeaderFooter(uint16_t id, const uint8_t* data, uint16_t length, bool biff8, int codePage) {
@@ -408,29 +420,29 @@ uint32_t TSelection::GetCol2() const { return Block() ? Block()->GetByte(14) : 0
 
 void TSelection::SetActiveRow(int32_t value) {
     if (!Block()) return;
-    Block()->SetWord(1, static_cast<uint16_t>(value));
+    storage_->SetDefaultWord(kRecSelectionId, 1, static_cast<uint16_t>(value));
     SetRow1(value);
     SetRow2(value);
 }
 
 void TSelection::SetActiveCol(int32_t value) {
     if (!Block()) return;
-    Block()->SetWord(3, static_cast<uint16_t>(value));
+    storage_->SetDefaultWord(kRecSelectionId, 3, static_cast<uint16_t>(value));
     SetCol1(value);
     SetCol2(value);
 }
 
 void TSelection::SetRow1(int32_t value) {
-    if (Block()) Block()->SetWord(9, static_cast<uint16_t>(value));
+    storage_->SetDefaultWord(kRecSelectionId, 9, static_cast<uint16_t>(value));
 }
 void TSelection::SetRow2(int32_t value) {
-    if (Block()) Block()->SetWord(11, static_cast<uint16_t>(value));
+    storage_->SetDefaultWord(kRecSelectionId, 11, static_cast<uint16_t>(value));
 }
 void TSelection::SetCol1(int32_t value) {
-    if (Block()) Block()->SetByte(13, static_cast<uint8_t>(value));
+    storage_->SetDefaultByte(kRecSelectionId, 13, static_cast<uint8_t>(value));
 }
 void TSelection::SetCol2(int32_t value) {
-    if (Block()) Block()->SetByte(14, static_cast<uint8_t>(value));
+    storage_->SetDefaultByte(kRecSelectionId, 14, static_cast<uint8_t>(value));
 }
 
 // ---- sheet views
@@ -446,7 +458,7 @@ uint16_t GetDefaultRowHeight(const TRecordStorageSheet& s) {
 }
 
 void SetDefaultRowHeight(TRecordStorageSheet& s, uint16_t value) {
-    if (TRecordBlock* b = s.GetDefaultRowHeight()) b->SetWord(2, value);
+    s.SetDefaultWord(kRecDefaultRowHeightId, 2, value);
 }
 
 TSheetOptions GetOptions(const TRecordStorageSheet& s) {
@@ -459,12 +471,12 @@ TSheetOptions GetOptions(const TRecordStorageSheet& s) {
 }
 
 void SetOptions(TRecordStorageSheet& s, TSheetOptions options) {
-    TRecordBlock* b = s.GetWindow2();
+    const TRecordBlock* b = std::as_const(s).GetWindow2();
     if (!b) return;
     uint16_t flags = b->GetWord(0) & ~kModelledWindow2Flags;
     for (const Window2Flag& f : kWindow2Flags)
         if (options & Bit(f.Member)) flags |= f.Bit;
-    b->SetWord(0, flags);
+    s.SetDefaultWord(kRecWindow2Id, 0, flags);
 }
 
 TWorkspaceOptions GetWorkspaceOptions(const TRecordStorageSheet& s) {
@@ -484,18 +496,18 @@ void SetWorkspaceOptions(TRecordStorageSheet& s, TWorkspaceOptions options) {
 
 uint16_t GetZoom(const TRecordStorageSheet& s) { return s.GetWindow2() ? s.GetWindow2()->GetWord(12) : 0; }
 void SetZoom(TRecordStorageSheet& s, uint16_t value) {
-    if (s.GetWindow2()) s.GetWindow2()->SetWord(12, value);
+    s.SetDefaultWord(kRecWindow2Id, 12, value);
 }
 uint16_t GetZoomPreview(const TRecordStorageSheet& s) { return s.GetWindow2() ? s.GetWindow2()->GetWord(10) : 0; }
 void SetZoomPreview(TRecordStorageSheet& s, uint16_t value) {
-    if (s.GetWindow2()) s.GetWindow2()->SetWord(10, value);
+    s.SetDefaultWord(kRecWindow2Id, 10, value);
 }
 
 uint16_t GetFirstRow(const TRecordStorageSheet& s) {
     return s.GetDimensions() ? static_cast<uint16_t>(s.GetDimensions()->GetDWord(0)) : 0;
 }
 void SetFirstRow(TRecordStorageSheet& s, uint16_t value) {
-    if (s.GetDimensions()) s.GetDimensions()->SetDWord(0, value);
+    s.SetDefaultDWord(kRecDimensionsId, 0, value);
 }
 
 uint16_t GetLastRow(const TRecordStorageSheet& s) {
@@ -504,12 +516,12 @@ uint16_t GetLastRow(const TRecordStorageSheet& s) {
     return static_cast<uint16_t>(static_cast<uint16_t>(stored) - 1);
 }
 void SetLastRow(TRecordStorageSheet& s, uint16_t value) {
-    if (s.GetDimensions()) s.GetDimensions()->SetDWord(4, value == 0 ? 0 : uint32_t(value) + 1);
+    s.SetDefaultDWord(kRecDimensionsId, 4, value == 0 ? 0 : uint32_t(value) + 1);
 }
 
 uint16_t GetFirstCol(const TRecordStorageSheet& s) { return s.GetDimensions() ? s.GetDimensions()->GetWord(8) : 0; }
 void SetFirstCol(TRecordStorageSheet& s, uint16_t value) {
-    if (s.GetDimensions()) s.GetDimensions()->SetWord(8, value);
+    s.SetDefaultWord(kRecDimensionsId, 8, value);
 }
 
 uint16_t GetLastCol(const TRecordStorageSheet& s) {
@@ -517,17 +529,15 @@ uint16_t GetLastCol(const TRecordStorageSheet& s) {
     return stored == 0 ? 0 : static_cast<uint16_t>(stored - 1);
 }
 void SetLastCol(TRecordStorageSheet& s, uint16_t value) {
-    if (s.GetDimensions()) s.GetDimensions()->SetWord(10, value == 0 ? 0 : static_cast<uint16_t>(value + 1));
+    s.SetDefaultWord(kRecDimensionsId, 10, value == 0 ? 0 : static_cast<uint16_t>(value + 1));
 }
 
 void SetUsedArea(TRecordStorageSheet& s, bool hasCells, uint16_t firstRow, uint16_t lastRow, uint16_t firstCol,
                  uint16_t lastCol) {
-    TRecordBlock* b = s.GetDimensions();
-    if (!b) return;
-    b->SetDWord(0, hasCells ? firstRow : 0);
-    b->SetDWord(4, hasCells ? uint32_t(lastRow) + 1 : 0);
-    b->SetWord(8, hasCells ? firstCol : 0);
-    b->SetWord(10, hasCells ? static_cast<uint16_t>(lastCol + 1) : 0);
+    s.SetDefaultDWord(kRecDimensionsId, 0, hasCells ? firstRow : 0);
+    s.SetDefaultDWord(kRecDimensionsId, 4, hasCells ? uint32_t(lastRow) + 1 : 0);
+    s.SetDefaultWord(kRecDimensionsId, 8, hasCells ? firstCol : 0);
+    s.SetDefaultWord(kRecDimensionsId, 10, hasCells ? static_cast<uint16_t>(lastCol + 1) : 0);
 }
 
 }  // namespace sheet_settings

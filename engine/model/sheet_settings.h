@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/biff/record_storage.h"
@@ -150,7 +151,7 @@ public:
     double MarginBottom = -1.0;
 
 private:
-    TRecordBlock* Setup() const { return storage_->GetSetup(); }
+    const TRecordBlock* Setup() const { return std::as_const(*storage_).GetSetup(); }
 
     TRecordStorageSheet* storage_;
     THorizPagebreaks horiz_;
@@ -229,7 +230,7 @@ public:
     void SetCol2(int32_t value);
 
 private:
-    TRecordBlock* Block() const { return storage_->GetSelection(); }
+    const TRecordBlock* Block() const { return std::as_const(*storage_).GetSelection(); }
     TRecordStorageSheet* storage_;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/workbook/formula_handler_cells.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/formula/formula_handler.h"
@@ -82,12 +83,13 @@ void ForEachChartFormula(TTabrix2& book, const std::function<void(uint8_t*, int)
         TRecordStorageSheet& storage = sheet.RecordStorage();
         int depth = 0;
         for (int i = 0; i < storage.Count(); ++i) {
-            TRecordBlock* block = storage.GetRecord(i);
+            const TRecordBlock* block = std::as_const(storage).GetRecord(i);
             if (!block) continue;
             if (IsBof(block->Id) && (depth > 0 || block->GetWord(2) == 0x0020)) ++depth;
             else if (block->Id == BIFFRECID_EOF && depth > 0) --depth;
-            else if (depth > 0 && block->Id == kChartAI) OnAiTokens(block->Data, f);
+            else if (depth > 0 && block->Id == kChartAI) OnAiTokens(storage.GetRecord(i)->Data, f);
         }
+        if (!sheet.MadeDrawing()) continue;
         TDrwCharts& charts = sheet.Charts();
         for (int c = 0; c < charts.Count(); ++c)
             if (TChartRecord* root = charts.GetItem(c)->Records.Records()) ForEachAi(*root, f);

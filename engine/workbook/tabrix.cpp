@@ -145,7 +145,7 @@ void TTabrix2::ReadFromStream(TStream* source) {
         pictures_->GetPictureOrder(order);
         for (int i = 0; i < sheets_->Count(); ++i) {
             TSheet* sheet = sheets_->GetItem(i);
-            sheet->Drawing().RemapBlipIds(order);
+            if (TSheetDrawing* drawing = sheet->MadeDrawing()) drawing->RemapBlipIds(order);
             sheet->AfterRead();
         }
         for (int i = 0; i < sheetCharts_->Count(); ++i)
@@ -171,7 +171,8 @@ void TTabrix2::WriteToStream(TStream* target) {
     }
     StoreCalcOptions();
     formulas_->SetInternalSheetCount(sheets_->Count() + sheetCharts_->Count());
-    for (int i = 0; i < sheets_->Count(); ++i) sheets_->GetItem(i)->Drawing().CheckPictures();
+    for (int i = 0; i < sheets_->Count(); ++i)
+        if (TSheetDrawing* drawing = sheets_->GetItem(i)->MadeDrawing()) drawing->CheckPictures();
     for (int i = 0; i < sheetCharts_->Count(); ++i)
         if (TEscherDrawing* drawing = sheetCharts_->GetItem(i)->Drawing()) drawing->CheckPictures();
     WriteWorkbookFile(*this, target);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/workbook/cell_records.h"
 #include "engine/biff/biff_records.h"
@@ -145,7 +146,7 @@ void TTabrixRead::StoreDefault(uint16_t id, const uint8_t* data, uint16_t length
     std::vector<uint8_t> fitted;
     if (!IsBOF(id)) {
         for (int i = 0; i < storage_->Count(); ++i) {
-            const TRecordBlock* b = storage_->GetRecord(i);
+            const TRecordBlock* b = std::as_const(*storage_).GetRecord(i);
             if (!b || b->Id != id) continue;
             if (b->Length() != length) {
                 fitted = b->Data;
@@ -503,7 +504,7 @@ void TTabrixRead::ReadEOF() {
     std::vector<std::pair<int, std::unique_ptr<TRecordBlock>>> aside;
     if (inWorksheet_) {
         for (int i = 0; i < storage_->Count(); ++i) {
-            const TRecordBlock* b = storage_->GetRecord(i);
+            const TRecordBlock* b = std::as_const(*storage_).GetRecord(i);
             if (b && b->Id == BIFFRECID_EOF) {
                 auto stand = std::make_unique<TRecordBlock>();
                 stand->Id = 0xFFFF;

@@ -1,5 +1,7 @@
 #include "engine/workbook/tabrix_write.h"
 
+#include <utility>
+
 #include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/formula/formula_handler.h"
@@ -186,10 +188,11 @@ void TTabrixWrite::BuildBoundsheetList() {
             continue;
         }
         TSheet& sheet = *sheets.GetItem(entry);
-        if (TRecordBlock* w2 = sheet.RecordStorage().GetWindow2()) {
+        TRecordStorageSheet& storage = sheet.RecordStorage();
+        if (const TRecordBlock* w2 = std::as_const(storage).GetWindow2()) {
             uint16_t flags = w2->GetWord(0);
             flags = uint16_t(place == selected ? flags | 0x0200 : flags & ~0x0200);
-            w2->SetWord(0, flags);
+            storage.SetDefaultWord(kRecWindow2, 0, flags);
         }
         boundsheets_.AddSheet(entry, sheet.GetName(), sheet.SheetKind, uint8_t(sheet.Hidden));
     }
@@ -258,7 +261,7 @@ void TTabrixWrite::WriteGlobals() {
 }
 
 void TTabrixWrite::WriteGlobalRecord(int index) {
-    TRecordStorageGlobals& globals = owner_.GlobalStorage();
+    const TRecordStorageGlobals& globals = owner_.GlobalStorage();
     const TRecordBlock* block = globals.GetRecord(index);
     if (!block) return;
     const TExcelVersion version = owner_.GetVersion();
@@ -333,7 +336,8 @@ void TTabrixWrite::WriteGlobalRecord(int index) {
 
 void TTabrixWrite::WriteSheet(int index) {
     TSheet& sheet = *owner_.Sheets().GetItem(index);
-    TRecordStorageSheet& storage = sheet.RecordStorage();
+    // Read only: shared default records stay shared.
+    const TRecordStorageSheet& storage = sheet.RecordStorage();
     const bool biff8 = Biff8();
     // DIMENSIONS goes before the rows and cells, where readers expect it (some take a
     // DIMENSIONS after the cells for an empty sheet).
@@ -405,7 +409,7 @@ void TTabrixWrite::WriteSheet(int index) {
                 break;
             case INTERNAL_DRAWING:
                 // Drawings are BIFF8 records: older versions write none.
-                if (Biff8()) sheet.Drawing().SaveToStream(stream_);
+                if (TSheetDrawing* drawing = sheet.MadeDrawing(); drawing && Biff8()) drawing->SaveToStream(stream_);
                 break;
             default:
                 WriteStored(storage, i);

@@ -97,9 +97,11 @@ void TTabrixWrite::WriteBiff4(TStream* target) {
         sheet.RecordStorage().FillFromDefaults();
         sheet.LoadedFromFile = 1;
     }
-    TRecordStorageGlobals& globals = owner_.GlobalStorage();
-    if (globals.Count() == 0) globals.FillFromDefaults();
-    TRecordStorageSheet& storage = sheet.RecordStorage();
+    TRecordStorageGlobals& globalStorage = owner_.GlobalStorage();
+    if (globalStorage.Count() == 0) globalStorage.FillFromDefaults();
+    // Read only: shared default records stay shared.
+    const TRecordStorageGlobals& globals = globalStorage;
+    const TRecordStorageSheet& storage = sheet.RecordStorage();
     int codePage = WorkbookCodePage(owner_);
     if (codePage == 0) codePage = AnsiCodePage();
     sheetIndex_ = 0;

@@ -689,6 +689,7 @@ TEST(Workbook, ClearEmptiesEverything) {
     book.SetBackup(true);
     book.XFShift = false;
     book.Sheets()[1]->Drawing().ReadNote(nullptr, 0);
+    EXPECT_EQ(book.MSOPictures().DrawingCount(), 1);  // a sheet's drawing is made on first use
     book.Clear();
     EXPECT_EQ(book.Sheets().Count(), 1);
     EXPECT_EQ(book.Sheets()[0]->GetCell(0, 0), nullptr);
@@ -697,7 +698,7 @@ TEST(Workbook, ClearEmptiesEverything) {
     EXPECT_FALSE(book.GetBackup());
     EXPECT_TRUE(book.XFShift);
     EXPECT_EQ(book.CellFormats().Count(), 21);
-    EXPECT_EQ(book.MSOPictures().DrawingCount(), 1);
+    EXPECT_EQ(book.MSOPictures().DrawingCount(), 0);
 }
 
 // A read that fails leaves the empty workbook of Clear, never a half-read one.
@@ -761,6 +762,7 @@ TEST(Workbook, StepProgressReportsChangedShares) {
 TEST(Workbook, DestructionFreesSheetsBeforeTheTablesTheyUse) {
     auto book = std::make_unique<TTabrix2>();
     book->Sheets().Add(0);
+    for (int i = 0; i < 2; ++i) book->Sheets()[i]->Drawing();
     EXPECT_EQ(book->MSOPictures().DrawingCount(), 2);
     for (int i = 0; i < 2; ++i) {
         book->Sheets()[i]->SetCellAsString(0, i, u"text");
