@@ -203,6 +203,67 @@ TEST(RecordStorage, ClearAndSetDefaultsReturnToFresh) {
 namespace xls {
 namespace {
 
+// Sheets share their default records until one changes: a change reaches one sheet only,
+// the typed references follow the copy, and a record read as the template has it stays
+// shared while one that differs is the sheet's own.
+TEST(RecordStorage, DefaultRecordsAreSharedUntilChanged) {
+    TRecordStorageSheet a, b;
+    const TRecordStorageSheet& ca = a;
+    const TRecordStorageSheet& cb = b;
+    EXPECT_TRUE(IsSharedBlock(ca.GetWindow2()));
+    EXPECT_EQ(ca.GetWindow2(), cb.GetWindow2());
+    // A value already there changes nothing.
+    a.SetDefColWidth(8);
+    a.SetDelta(0.001);
+    EXPECT_TRUE(IsSharedBlock(ca.GetDefault(0x0055)));
+    EXPECT_TRUE(IsSharedBlock(ca.GetDefault(0x0010)));
+    a.SetDefColWidth(12);
+    EXPECT_FALSE(IsSharedBlock(ca.GetDefault(0x0055)));
+    EXPECT_EQ(a.GetDefColWidth(), 12);
+    EXPECT_EQ(b.GetDefColWidth(), 8);
+    EXPECT_EQ(a.Templates().GetRecord(20), ca.GetDefault(0x0055));
+
+    a.FillFromDefaults();
+    b.FillFromDefaults();
+    EXPECT_EQ(a.GetRecord(20)->GetWord(0), 12);
+    EXPECT_EQ(cb.GetRecord(25), cb.GetWindow2());
+    EXPECT_TRUE(IsSharedBlock(cb.GetRecord(25)));
+    // A mutable look-up gives the sheet its own copy, in the list and the reference alike.
+    TRecordBlock* window2 = b.GetWindow2();
+    EXPECT_FALSE(IsSharedBlock(window2));
+    EXPECT_EQ(cb.GetRecord(25), window2);
+    window2->SetWord(12, 75);
+    EXPECT_EQ(ca.GetWindow2()->GetWord(12), 0);
+    EXPECT_TRUE(IsSharedBlock(cb.GetRecord(27)));
+    TRecordBlock* selection = b.GetRecord(27);
+    EXPECT_FALSE(IsSharedBlock(selection));
+    EXPECT_EQ(cb.GetSelection(), selection);
+    // What PutRecord hands back belongs to the caller, a shared block as a copy.
+    std::unique_ptr<TRecordBlock> eof = a.PutRecord(28, nullptr);
+    ASSERT_TRUE(eof);
+    EXPECT_FALSE(IsSharedBlock(eof.get()));
+    EXPECT_EQ(eof->Id, 0x000A);
+
+    TRecordStorageSheet read;
+    const TRecordStorageSheet& cread = read;
+    uint8_t bof[16] = {0x00, 0x06, 0x10, 0x00};
+    read.UpdateDefaultById(0x0809, bof, 16);
+    std::vector<uint8_t> width = {8, 0};
+    read.UpdateDefaultById(0x0055, width.data(), 2);
+    EXPECT_TRUE(IsSharedBlock(cread.GetDefault(0x0055)));
+    std::vector<uint8_t> window2Read = {0xB6, 0x06, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    read.UpdateDefaultById(0x023E, window2Read.data(), 18);
+    EXPECT_FALSE(IsSharedBlock(cread.GetWindow2()));
+    EXPECT_EQ(cread.GetWindow2()->Data, window2Read);
+    EXPECT_FALSE(IsSharedBlock(cread.GetRecord(0)));  // the BOF as the file has it
+    // A later record that changes a shared one makes it the sheet's own.
+    width[0] = 10;
+    read.UpdateDefaultById(0x0055, width.data(), 2);
+    EXPECT_FALSE(IsSharedBlock(cread.GetDefault(0x0055)));
+    EXPECT_EQ(read.GetDefColWidth(), 10);
+    EXPECT_EQ(TRecordStorageSheet().GetDefColWidth(), 8);
+}
+
 TEST(RecordStorage, WriteAllWritesHeadersAndDataInOrder) {
     TRecordStorageGlobals g;
     g.FillFromDefaults();
