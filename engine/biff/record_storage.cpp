@@ -347,6 +347,11 @@ void TRecordStorageDefault::UpdateDefault(uint16_t id, const uint8_t* data, uint
         }
         RepointDefault(AddSlot(std::move(moved)));
     }
+    // Once the last template came in, the list holds empty slots only: it goes.
+    if (found + 1 == templates_.Count()) {
+        templates_.records_.clear();
+        templates_.records_.shrink_to_fit();
+    }
 }
 
 void TRecordStorageDefault::FillFromDefaults() {
@@ -381,6 +386,7 @@ void TRecordStorageDefault::BlockCopied(const TRecordBlock* shared, TRecordBlock
 }
 
 void TRecordStorageDefault::UseSharedTemplates(const std::vector<TRecordBlock>& table) {
+    templates_.records_.reserve(table.size());
     for (const TRecordBlock& block : table) {
         TRecordBlock* shared = templates_.AddSlot(TBlockPtr(const_cast<TRecordBlock*>(&block)));
         RepointDefault(shared);

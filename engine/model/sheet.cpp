@@ -118,35 +118,19 @@ std::string TBasicSheet::GetDisplayName() const { return WideToAnsi(name_); }
 
 // ---- TSheet
 
-TSheet::TSheet(TSheets* collection, int id) : TBasicSheet(collection, id) {
-    TSheetOwner& book = collection->Owner();
-    formats_ = &book.CellFormats();
-    storage_ = std::make_unique<TRecordStorageSheet>();
-    columns_ = std::make_unique<TXLSColumns>(formats_);
-    columns_->OnChange = [this](TCellFormat* format, int32_t col) { ColumnFormatChanged(format, col); };
-    rows_ = std::make_unique<TXLSRows>(formats_);
-    rows_->OnChange = [this](TCellFormat* format, int32_t row) { RowFormatChanged(format, row); };
-    mergedCells_ = std::make_unique<TMergedCells>(this);
-    hyperlinks_ = std::make_unique<THyperlinks>(&book);
-    validations_ = std::make_unique<TDataValidations>(this);
-    conditionalFormats_ = std::make_unique<TConditionalFormats>(this);
-    printSettings_ = std::make_unique<TPrintSettings>(storage_.get());
-    printSettings_->SetPaperSize(static_cast<TPaperSize>(book.GetDefaultPaperSize()));
-    pane_ = std::make_unique<TPane>();
-    selection_ = std::make_unique<TSelection>(storage_.get());
-    selectedAreas_ = std::make_unique<TSelectedAreas>();
+TSheet::TSheet(TSheets* collection, int id)
+    : TBasicSheet(collection, id), formats_(&collection->Owner().CellFormats()), hyperlinks_(&collection->Owner()) {
+    columns_.OnChange = [this](TCellFormat* format, int32_t col) { ColumnFormatChanged(format, col); };
+    rows_.OnChange = [this](TCellFormat* format, int32_t row) { RowFormatChanged(format, row); };
+    printSettings_.SetPaperSize(static_cast<TPaperSize>(collection->Owner().GetDefaultPaperSize()));
 }
 
 TSheet::~TSheet() {
+    // Cells and shapes go before the rows and columns whose formats they share.
     cells_.Clear();
     drawing_.reset();
-    rows_.reset();
-    columns_.reset();
-    printSettings_.reset();
-    selection_.reset();  // a view on the record storage
-    storage_.reset();
-    pane_.reset();
-    selectedAreas_.reset();
+    rows_.Clear();
+    columns_.Clear();
 }
 
 TSheetOwner& TSheet::Owner() const { return collection_->Owner(); }
@@ -162,24 +146,24 @@ TCellFormats& TSheet::Formats() const { return *formats_; }
 void TSheet::Clear() {
     protection_ = kAllSheetProtections;
     protectionChanged_ = false;
-    storage_->SetDefaults();
+    storage_.SetDefaults();
     LoadedFromFile = 0;
-    printSettings_->Clear();
-    columns_->Clear();
-    rows_->Clear();
-    mergedCells_->Clear();
-    hyperlinks_->Clear();
-    validations_->Clear();
-    conditionalFormats_->Clear();
+    printSettings_.Clear();
+    columns_.Clear();
+    rows_.Clear();
+    mergedCells_.Clear();
+    hyperlinks_.Clear();
+    validations_.Clear();
+    conditionalFormats_.Clear();
     if (drawing_) drawing_->Clear();
-    pane_->Clear();
-    selection_->Clear();
-    selectedAreas_->Clear();
+    pane_.Clear();
+    selection_.Clear();
+    selectedAreas_.Clear();
     cells_.Clear();
 }
 
 void TSheet::AfterRead() {
-    rows_->Sort();
+    rows_.Sort();
     SST().ClearReadList();
 }
 
@@ -200,11 +184,11 @@ uint8_t TSheet::GetCellType(int col, int row) const {
 
 uint16_t TSheet::DefaultFormatOf(int col, int row) const {
     uint16_t standard = Owner().DefaultCellFormatIndex();
-    if (const TXLSColumn* column = columns_->GetItem(col); column && column->GetFormatIndex() != standard) {
+    if (const TXLSColumn* column = columns_.GetItem(col); column && column->GetFormatIndex() != standard) {
         column->Format()->AddRef();
         return column->GetFormatIndex();
     }
-    if (const TXLSRow* r = rows_->FindRow(row); r && r->GetFormatIndex() != standard) {
+    if (const TXLSRow* r = rows_.FindRow(row); r && r->GetFormatIndex() != standard) {
         r->Format()->AddRef();
         return r->GetFormatIndex();
     }
@@ -489,9 +473,9 @@ void TSheet::DeleteCells(int col1, int row1, int col2, int row2) {
     }
     for (CellKey key : keys) DeleteCell(static_cast<int>(key & 0xFF), static_cast<int>(key >> 8));
     const TRect area{col1, row1, col2, row2};
-    validations_->DeleteAll(area);
-    conditionalFormats_->DeleteAll(area);
-    mergedCells_->Delete(area);
+    validations_.DeleteAll(area);
+    conditionalFormats_.DeleteAll(area);
+    mergedCells_.Delete(area);
     if (drawing_) drawing_->DeleteShapesInArea(col1, row1, col2, row2);
 }
 
@@ -513,7 +497,7 @@ void TSheet::UpdateDimensions() {
     cells_.BeginIterate();
     bool hasCells = cells_.Next() != nullptr;
     cells_.CalcDimensions();
-    sheet_settings::SetUsedArea(*storage_, hasCells, static_cast<uint16_t>(cells_.FirstRow),
+    sheet_settings::SetUsedArea(storage_, hasCells, static_cast<uint16_t>(cells_.FirstRow),
                                 static_cast<uint16_t>(cells_.LastRow), static_cast<uint16_t>(cells_.FirstCol),
                                 static_cast<uint16_t>(cells_.LastCol));
 }
@@ -540,7 +524,7 @@ void TSheet::SetSheetProtection(TSheetProtections value) {
 }
 
 void TSheet::StoreProtection() {
-    if (protectionChanged_) storage_->SetProtect(protection_ == kAllSheetProtections ? 0 : 1);
+    if (protectionChanged_) storage_.SetProtect(protection_ == kAllSheetProtections ? 0 : 1);
 }
 
 // ---- TSheets

@@ -138,14 +138,14 @@ public:
     // DIMENSIONS from the cells: last row + 1 and last column + 1 whenever there are
     // cells, 0 in all four fields without any.
     void UpdateDimensions();
-    uint16_t GetFirstRow() const { return sheet_settings::GetFirstRow(*storage_); }
-    uint16_t GetLastRow() const { return sheet_settings::GetLastRow(*storage_); }
-    uint16_t GetFirstCol() const { return sheet_settings::GetFirstCol(*storage_); }
-    uint16_t GetLastCol() const { return sheet_settings::GetLastCol(*storage_); }
-    void SetFirstRow(uint16_t v) { sheet_settings::SetFirstRow(*storage_, v); }
-    void SetLastRow(uint16_t v) { sheet_settings::SetLastRow(*storage_, v); }
-    void SetFirstCol(uint16_t v) { sheet_settings::SetFirstCol(*storage_, v); }
-    void SetLastCol(uint16_t v) { sheet_settings::SetLastCol(*storage_, v); }
+    uint16_t GetFirstRow() const { return sheet_settings::GetFirstRow(storage_); }
+    uint16_t GetLastRow() const { return sheet_settings::GetLastRow(storage_); }
+    uint16_t GetFirstCol() const { return sheet_settings::GetFirstCol(storage_); }
+    uint16_t GetLastCol() const { return sheet_settings::GetLastCol(storage_); }
+    void SetFirstRow(uint16_t v) { sheet_settings::SetFirstRow(storage_, v); }
+    void SetLastRow(uint16_t v) { sheet_settings::SetLastRow(storage_, v); }
+    void SetFirstCol(uint16_t v) { sheet_settings::SetFirstCol(storage_, v); }
+    void SetLastCol(uint16_t v) { sheet_settings::SetLastCol(storage_, v); }
 
     // Format changes of whole columns and rows reach the existing cells.
     void ColumnFormatChanged(TCellFormat* format, int col);
@@ -155,18 +155,18 @@ public:
     void OffsetControlNames(int delta);
 
     // ---- settings
-    uint16_t GetDefaultColWidth() const { return sheet_settings::GetDefaultColWidth(*storage_); }
-    void SetDefaultColWidth(uint16_t v) { sheet_settings::SetDefaultColWidth(*storage_, v); }
-    uint16_t GetDefaultRowHeight() const { return sheet_settings::GetDefaultRowHeight(*storage_); }
-    void SetDefaultRowHeight(uint16_t v) { sheet_settings::SetDefaultRowHeight(*storage_, v); }
-    TSheetOptions GetOptions() const { return sheet_settings::GetOptions(*storage_); }
-    void SetOptions(TSheetOptions v) { sheet_settings::SetOptions(*storage_, v); }
-    TWorkspaceOptions GetWorkspaceOptions() const { return sheet_settings::GetWorkspaceOptions(*storage_); }
-    void SetWorkspaceOptions(TWorkspaceOptions v) { sheet_settings::SetWorkspaceOptions(*storage_, v); }
-    uint16_t GetZoom() const { return sheet_settings::GetZoom(*storage_); }
-    void SetZoom(uint16_t v) { sheet_settings::SetZoom(*storage_, v); }
-    uint16_t GetZoomPreview() const { return sheet_settings::GetZoomPreview(*storage_); }
-    void SetZoomPreview(uint16_t v) { sheet_settings::SetZoomPreview(*storage_, v); }
+    uint16_t GetDefaultColWidth() const { return sheet_settings::GetDefaultColWidth(storage_); }
+    void SetDefaultColWidth(uint16_t v) { sheet_settings::SetDefaultColWidth(storage_, v); }
+    uint16_t GetDefaultRowHeight() const { return sheet_settings::GetDefaultRowHeight(storage_); }
+    void SetDefaultRowHeight(uint16_t v) { sheet_settings::SetDefaultRowHeight(storage_, v); }
+    TSheetOptions GetOptions() const { return sheet_settings::GetOptions(storage_); }
+    void SetOptions(TSheetOptions v) { sheet_settings::SetOptions(storage_, v); }
+    TWorkspaceOptions GetWorkspaceOptions() const { return sheet_settings::GetWorkspaceOptions(storage_); }
+    void SetWorkspaceOptions(TWorkspaceOptions v) { sheet_settings::SetWorkspaceOptions(storage_, v); }
+    uint16_t GetZoom() const { return sheet_settings::GetZoom(storage_); }
+    void SetZoom(uint16_t v) { sheet_settings::SetZoom(storage_, v); }
+    uint16_t GetZoomPreview() const { return sheet_settings::GetZoomPreview(storage_); }
+    void SetZoomPreview(uint16_t v) { sheet_settings::SetZoomPreview(storage_, v); }
 
     TSheetProtections GetSheetProtection() const { return protection_; }
     // A change by the host: the writer then stores PROTECT from it.
@@ -185,22 +185,22 @@ public:
     // Position in the file's sheet list.
     int32_t FilePosition = 0;
 
-    TRecordStorageSheet& RecordStorage() { return *storage_; }
+    TRecordStorageSheet& RecordStorage() { return storage_; }
     TCellStorage& Cells() { return cells_; }
-    TXLSColumns& Columns() { return *columns_; }
-    TXLSRows& Rows() { return *rows_; }
-    TPrintSettings& PrintSettings() { return *printSettings_; }
-    TPane& Pane() { return *pane_; }
-    TSelection& Selection() { return *selection_; }
-    TSelectedAreas& SelectedAreas() { return *selectedAreas_; }
-    TMergedCells& MergedCells() { return *mergedCells_; }
-    const TMergedCells& MergedCells() const { return *mergedCells_; }
-    THyperlinks& Hyperlinks() { return *hyperlinks_; }
-    const THyperlinks& Hyperlinks() const { return *hyperlinks_; }
-    TDataValidations& Validations() { return *validations_; }
-    const TDataValidations& Validations() const { return *validations_; }
-    TConditionalFormats& ConditionalFormats() { return *conditionalFormats_; }
-    const TConditionalFormats& ConditionalFormats() const { return *conditionalFormats_; }
+    TXLSColumns& Columns() { return columns_; }
+    TXLSRows& Rows() { return rows_; }
+    TPrintSettings& PrintSettings() { return printSettings_; }
+    TPane& Pane() { return pane_; }
+    TSelection& Selection() { return selection_; }
+    TSelectedAreas& SelectedAreas() { return selectedAreas_; }
+    TMergedCells& MergedCells() { return mergedCells_; }
+    const TMergedCells& MergedCells() const { return mergedCells_; }
+    THyperlinks& Hyperlinks() { return hyperlinks_; }
+    const THyperlinks& Hyperlinks() const { return hyperlinks_; }
+    TDataValidations& Validations() { return validations_; }
+    const TDataValidations& Validations() const { return validations_; }
+    TConditionalFormats& ConditionalFormats() { return conditionalFormats_; }
+    const TConditionalFormats& ConditionalFormats() const { return conditionalFormats_; }
     // The drawing is made on first use: most sheets never have one.
     TSheetDrawing& Drawing();
     // The drawing when one was made, else nullptr (an empty drawing has nothing to do).
@@ -232,19 +232,20 @@ private:
     TSheetProtections protection_ = kAllSheetProtections;
     bool protectionChanged_ = false;
     TCellFormats* formats_;
-    std::unique_ptr<TRecordStorageSheet> storage_;
+    // The parts live inside the sheet: a sheet of many is one allocation, not a dozen.
+    TRecordStorageSheet storage_;
     mutable TCellStorage cells_;
-    std::unique_ptr<TXLSColumns> columns_;
-    std::unique_ptr<TXLSRows> rows_;
-    std::unique_ptr<TMergedCells> mergedCells_;
-    std::unique_ptr<THyperlinks> hyperlinks_;
-    std::unique_ptr<TDataValidations> validations_;
-    std::unique_ptr<TConditionalFormats> conditionalFormats_;
-    std::unique_ptr<TPrintSettings> printSettings_;
+    TXLSColumns columns_{formats_};
+    TXLSRows rows_{formats_};
+    TMergedCells mergedCells_{this};
+    THyperlinks hyperlinks_;
+    TDataValidations validations_{this};
+    TConditionalFormats conditionalFormats_{this};
+    TPrintSettings printSettings_{&storage_};
     std::unique_ptr<TSheetDrawing> drawing_;
-    std::unique_ptr<TPane> pane_;
-    std::unique_ptr<TSelection> selection_;
-    std::unique_ptr<TSelectedAreas> selectedAreas_;
+    TPane pane_;
+    TSelection selection_{&storage_};
+    TSelectedAreas selectedAreas_;
 };
 
 class TSheets {

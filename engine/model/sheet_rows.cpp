@@ -118,8 +118,8 @@ std::vector<TSheet::TMovedFormula> TSheet::MovedFormulas(int row, int delta) {
 std::vector<std::function<void()>> TSheet::MovedObjectFormulas(int row, int delta) {
     TFormulaService& formulas = Owner().FormulaHandler();
     std::vector<std::function<void()>> changes;
-    for (int v = 0; v < validations_->Count(); ++v) {
-        TDataValidation& dv = validations_->GetItem(v);
+    for (int v = 0; v < validations_.Count(); ++v) {
+        TDataValidation& dv = validations_.GetItem(v);
         for (int i = 0; i < 2; ++i) {
             std::vector<uint8_t> tokens = dv.Formula(i).Tokens;
             if (tokens.empty()) continue;
@@ -127,10 +127,10 @@ std::vector<std::function<void()>> TSheet::MovedObjectFormulas(int row, int delt
             if (tokens != dv.Formula(i).Tokens) changes.push_back([&dv, i, tokens] { dv.SetFormulaTokens(i, tokens); });
         }
     }
-    for (int c = 0; c < conditionalFormats_->Count(); ++c)
+    for (int c = 0; c < conditionalFormats_.Count(); ++c)
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < 2; ++i) {
-                std::vector<uint8_t>& stored = conditionalFormats_->GetItem(c).Condition(k).Formula(i).Tokens;
+                std::vector<uint8_t>& stored = conditionalFormats_.GetItem(c).Condition(k).Formula(i).Tokens;
                 std::vector<uint8_t> tokens = stored;
                 if (tokens.empty()) continue;
                 formulas.AdjustRows(tokens.data(), int(tokens.size()), row, delta, true);
@@ -164,12 +164,12 @@ void TSheet::MoveSheetParts(int row, int delta) {
     const int from = delta > 0 ? row : row - delta;
     const TRect below{0, from, 255, kLastRow};
     if (TSheetDrawing* drawing = MadeDrawing()) drawing->MoveShapesInArea(0, from, 255, kLastRow, 0, from + delta);
-    for (int i = 0; i < validations_->Count(); ++i) MoveAreaRows(validations_->GetItem(i).Areas, row, delta);
-    for (int i = 0; i < conditionalFormats_->Count(); ++i)
-        MoveAreaRows(conditionalFormats_->GetItem(i).Areas, row, delta);
-    mergedCells_->Move(below, 0, delta);
-    hyperlinks_->MoveRows(row, delta);
-    printSettings_->MovePagebreakRows(row, delta);
+    for (int i = 0; i < validations_.Count(); ++i) MoveAreaRows(validations_.GetItem(i).Areas, row, delta);
+    for (int i = 0; i < conditionalFormats_.Count(); ++i)
+        MoveAreaRows(conditionalFormats_.GetItem(i).Areas, row, delta);
+    mergedCells_.Move(below, 0, delta);
+    hyperlinks_.MoveRows(row, delta);
+    printSettings_.MovePagebreakRows(row, delta);
 }
 
 void TSheet::InsertRows(int row, int count) {
@@ -181,7 +181,7 @@ void TSheet::InsertRows(int row, int count) {
     std::vector<TMovedFormula> moved = MovedFormulas(row, count);
     std::vector<std::function<void()>> objectFormulas = MovedObjectFormulas(row, count);
 
-    rows_->InsertRows(row, count);
+    rows_.InsertRows(row, count);
     // What would be pushed past the last row goes first.
     DeleteCells(0, kLastRow + 1 - count, 255, kLastRow);
     for (TMovedFormula& m : moved) {
@@ -214,19 +214,19 @@ void TSheet::DeleteRows(int row1, int row2) {
     if (row2 < row1) return;
     TXLSRows::CheckRows(row1, row2);
     const int count = row2 - row1 + 1;
-    if (mergedCells_->DeleteSplits(TRect{0, row1, 255, row2})) throw Exception("Can not change part of a merged cell");
+    if (mergedCells_.DeleteSplits(TRect{0, row1, 255, row2})) throw Exception("Can not change part of a merged cell");
     CheckRowsMovable();
     CheckArraysKept(row1, -count);
     std::vector<TMovedFormula> moved = MovedFormulas(row1, -count);
     std::vector<std::function<void()>> objectFormulas = MovedObjectFormulas(row1, -count);
 
-    rows_->DeleteRows(row1, row2);
+    rows_.DeleteRows(row1, row2);
     // The cells, merged areas and shapes of the rows go; validations and conditional
     // formats shrink with their rows below.
     std::vector<CellKey> keys;
     cells_.KeysInArea(0, row1, 255, row2, keys);
     for (CellKey key : keys) cells_.Delete(key);
-    mergedCells_->Delete(TRect{0, row1, 255, row2});
+    mergedCells_.Delete(TRect{0, row1, 255, row2});
     if (TSheetDrawing* drawing = MadeDrawing()) drawing->DeleteShapesInArea(0, row1, 255, row2);
     for (TMovedFormula& m : moved) {
         m.Cell->SetTokens(m.Tokens.data(), int32_t(m.Tokens.size()), m.Cell->FormulaLength());
