@@ -1,17 +1,47 @@
 // Feeds the drawing readers: the input is split into records (u16 id, u16 length, data);
 // MSODRAWINGGROUP data go to the drawing group, the records from the first MSODRAWING on
-// to a sheet drawing, NOTE records are bound to its notes; whatever reads is written and
-// read again. Every failure must be a message, never a crash or a hang.
+// to a sheet drawing, NOTE records are bound to its notes; the form controls read are
+// asked for their links and macros and edited; whatever reads is written and read again.
+// Every failure must be a message, never a crash or a hang.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/drawing/controls.h"
 #include "engine/drawing/escher_drawing.h"
 #include "platform/exception.h"
 #include "platform/le_bytes.h"
 
 using namespace xls;
+
+namespace {
+
+// Every control's link, area and macro is read, and changed once.
+void EditControls(TEscherDrawing& drawing) {
+    for (int i = 0; i < drawing.ShapeCount(); ++i) {
+        TShapeOutsideMso* client = drawing.Root().GetShape(i)->Client.get();
+        if (auto* list = dynamic_cast<TShapeControlListBox*>(client)) {
+            int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+            try {
+                list->GetLinkCell(c1, r1);
+                list->SetLinkCell(c1 + 1, r1);
+            } catch (const Exception&) {
+            }
+            try {
+                list->GetSourceArea(c1, r1, c2, r2);
+                list->SetSourceArea(c1, r1, c2, r2 + 1);
+            } catch (const Exception&) {
+            }
+            list->OffsetMacroName([](int index) { return index - 1; });
+        } else if (auto* button = dynamic_cast<TShapeControlButton*>(client)) {
+            button->GetMacroName();
+            button->OffsetMacroName([](int index) { return index > 1 ? index - 1 : 0; });
+        }
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<TRecordBlock> records;
@@ -45,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pictures.GetPictureOrder(order);
         drawing.RemapBlipIds(order);
         drawing.CheckPictures();
+        EditControls(drawing);
         std::vector<TRecordBlock> written = drawing.SaveToRecords();
         TEscherDrawing back(&pictures, nullptr, nullptr);
         back.LoadFromRecords(written);

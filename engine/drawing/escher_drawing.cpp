@@ -4,6 +4,7 @@
 
 #include "engine/biff/xls_stream.h"
 #include "engine/drawing/charts.h"
+#include "engine/drawing/controls.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 #include "platform/le_bytes.h"
@@ -325,6 +326,7 @@ void TEscherDrawing::ReadShapeContainer(TDrawingRecordReader& reader, std::uniqu
                 shape->ObjData = reader.Next().Data;
                 shape->HasObj = true;
                 NoteIds(*shape);
+                ReadControl(*shape);
                 // An embedded chart's substream follows its OBJ record.
                 if (IsBof(reader.PeekId())) {
                     if (refuseCharts_) throw Exception("A chart's drawing may hold no chart");
@@ -344,6 +346,13 @@ void TEscherDrawing::ReadShapeContainer(TDrawingRecordReader& reader, std::uniqu
             }
             case kMsoClientTextbox:
                 // The text follows in a TXO record; without one the record stays raw.
+                if (auto* button = dynamic_cast<TShapeControlButton*>(shape->Client.get());
+                    button && !button->HasText && reader.PeekId() == kTxo) {
+                    button->HasText = true;
+                    button->TextboxBody = body;
+                    button->ReadFrom(reader);
+                    continue;
+                }
                 if (reader.PeekId() == kTxo && !shape->Client) {
                     std::unique_ptr<TShapeOutsideMsoBaseText> text;
                     if (shape->ObjectType() == 25) text = std::make_unique<TShapeOutsideMsoNote>(0);
@@ -361,6 +370,26 @@ void TEscherDrawing::ReadShapeContainer(TDrawingRecordReader& reader, std::uniqu
         shape->Records->Add(r, body.data(), body.size());
     }
     if (!shape) throw Exception("Expected record missing: SP");
+}
+
+void TEscherDrawing::ReadControl(TShape& shape) {
+    const int type = shape.ObjectType();
+    if (type != 7 && type != 18 && type != 20) return;
+    std::vector<TObjSubRecord> records = SplitObjRecords(shape.ObjData);
+    if (type == 7) {
+        auto button = std::make_unique<TShapeControlButton>(0, this);
+        button->ReadObjRecords(records);
+        // Its text comes with the shape's ClientTextbox, when it has one.
+        if (auto* text = dynamic_cast<TShapeOutsideMsoBaseText*>(shape.Client.get())) text->AssignTo(*button);
+        else button->HasText = false;
+        shape.Client = std::move(button);
+        return;
+    }
+    std::unique_ptr<TShapeControlListBox> list;
+    if (type == 20) list = std::make_unique<TShapeControlComboBox>(0);
+    else list = std::make_unique<TShapeControlListBox>(0);
+    list->ReadObjRecords(records);
+    shape.Client = std::move(list);
 }
 
 void TEscherDrawing::ReadNote(const uint8_t* data, uint16_t length) {

@@ -69,6 +69,10 @@ public:
     void PrepareNewShape();
 
     TShapeAddedEvent OnShapeAdded;
+    // The workbook's defined names, which the macros of controls name.
+    TInternalNames* Names() const { return names_; }
+    // The workbook's drawing group, which holds its pictures.
+    TMSOPictures* Group() const { return group_; }
     // The drawing of a chart: a chart in it is refused, so charts nest no deeper.
     void RefuseCharts() { refuseCharts_ = true; }
 
@@ -98,25 +102,13 @@ private:
                             TShape* existing = nullptr);
     std::unique_ptr<TShape> NewShape(uint32_t flags);
     void NoteIds(const TShape& shape);
+    // Gives a list box, combo box or button its client object from its OBJ record.
+    void ReadControl(TShape& shape);
     uint32_t highestShapeId_ = 0;
     int notesBound_ = 0;
     bool read_ = false;     // read from a file: written back even without shapes
     bool changed_ = false;  // shapes were added: the DG record's counts are recomputed
     bool refuseCharts_ = false;
-};
-
-// The sheet's collections of drawing objects and form controls; they come with the
-// object model of later layers and stay empty here.
-class TDrawingObjects {
-public:
-    void Clear() {}
-    int Count() const { return 0; }
-};
-
-class TControlObjects {
-public:
-    void Clear() {}
-    int Count() const { return 0; }
 };
 
 }  // namespace xls

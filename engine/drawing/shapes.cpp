@@ -237,11 +237,13 @@ std::vector<uint8_t> TShapeOutsideMsoNote::NoteData(uint16_t objId) const {
 // ---- TShape
 
 int TShape::ObjectType() const {
+    if (Client && Client->OwnsObjData) return Client->ObjType();
     if (ObjData.size() < 8 || GetU16(&ObjData[0]) != 0x0015) return -1;
     return GetU16(&ObjData[4]);
 }
 
 int TShape::ObjectId() const {
+    if (Client && Client->OwnsObjData) return Client->ObjId;
     if (ObjData.size() < 8 || GetU16(&ObjData[0]) != 0x0015) return -1;
     return GetU16(&ObjData[6]);
 }
@@ -285,7 +287,8 @@ void TShape::WriteContainer(TDrawingRecordWriter& writer, const TMSORect* groupR
     std::vector<uint8_t> atoms = ContainerAtoms(groupRect);
     head.insert(head.end(), atoms.begin(), atoms.end());
     writer.Escher(head);
-    if (HasObj) writer.Record(0x005D, ObjData);
+    // A client that owns the OBJ data writes the OBJ record itself.
+    if (HasObj && !(Client && Client->OwnsObjData)) writer.Record(0x005D, ObjData);
     if (Client) Client->Write(writer);
 }
 

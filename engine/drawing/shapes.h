@@ -49,6 +49,8 @@ public:
     uint16_t ObjOptions = 0;
     // True for a client whose ClientTextbox record belongs to the shape's container.
     virtual bool IsText() const { return false; }
+    // The object type of the OBJ record a client writes itself (OwnsObjData); -1 for others.
+    virtual int ObjType() const { return -1; }
     // Appends the client's records after the shape's OBJ record.
     virtual void Write(TDrawingRecordWriter& writer) const = 0;
     // A copy of the client's content, or nil when it can not be copied.
@@ -115,7 +117,8 @@ public:
     std::unique_ptr<TShapeOutsideMso> Client;
 
     virtual bool IsGroup() const { return false; }
-    // The object type and id of the OBJ record's common-object sub-record; -1 without one.
+    // The object type and id of the OBJ record's common-object sub-record (of the client
+    // when it writes the OBJ record itself); -1 without one.
     int ObjectType() const;
     int ObjectId() const;
     bool GetFlipH() const { return (Flags & 0x40) != 0; }

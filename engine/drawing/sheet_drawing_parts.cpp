@@ -4,14 +4,30 @@ namespace xls {
 
 TSheetDrawingParts::TSheetDrawingParts(TMSOPictures* group, TInternalNames* names, TXFonts* fonts,
                                        TFormulaHandler* formulas)
-    : drawing_(group, names, fonts) {
+    : drawing_(group, names, fonts), objects_(&drawing_), controls_(&drawing_) {
     charts_.FormulaHandler = formulas;
     drawing_.OnShapeAdded = [this](TEscherDrawing* drawing, TShape* shape) {
-        // A shape anchored to cells whose client is a chart substream gets its object model,
-        // whatever shape type its writer gave it.
-        if (shape->AnchorKind == TShape::TAnchorKind::Client) charts_.AddFromShape(shape);
+        FileShape(*shape);
         if (OnShapeAdded) OnShapeAdded(drawing, shape);
     };
+}
+
+void TSheetDrawingParts::FileShape(TShape& shape) {
+    // Only top-level shapes anchored to cells are listed: the collections' items stand
+    // on them and delete them from the top level.
+    if (shape.AnchorKind != TShape::TAnchorKind::Client) return;
+    const int count = drawing_.ShapeCount();
+    const bool listed = dynamic_cast<TShapeClientAnchor*>(&shape) && count > 0 &&
+                        drawing_.Root().GetShape(count - 1) == &shape;
+    // A shape whose client is a chart substream gets its object model, whatever shape type
+    // its writer gave it.
+    if (dynamic_cast<TShapeOutsideMsoChart*>(shape.Client.get())) {
+        charts_.AddFromShape(&shape);
+        return;
+    }
+    if (!listed) return;
+    if (shape.ShapeType == 201) controls_.AddFromShape(&shape);
+    else objects_.AddFromShape(&shape);
 }
 
 // The collections go first: their items stand on the drawing's shapes.

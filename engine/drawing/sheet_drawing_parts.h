@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "engine/drawing/charts.h"
+#include "engine/drawing/controls.h"
+#include "engine/drawing/drawing_objects.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/model/sheet_drawing.h"
 
@@ -47,6 +49,9 @@ public:
     TEscherDrawing::TShapeAddedEvent OnShapeAdded;
 
 private:
+    // Lists a shape the drawing read or took in its collection.
+    void FileShape(TShape& shape);
+
     TEscherDrawing drawing_;
     TDrawingObjects objects_;
     TControlObjects controls_;

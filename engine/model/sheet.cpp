@@ -514,9 +514,8 @@ void TSheet::RowFormatChanged(TCellFormat* format, int row) {
         if (TCell* cell = cells_.Find(PackCellKey(col, row))) cell->AssignFormat(*format);
 }
 
-// Shapes are kept as raw drawing records for now: none is reported, so none is filed.
+// The drawing layer lists the shapes in its own collections; nothing is left to the sheet.
 void TSheet::ShapeAdded(TEscherDrawing*, TShape*) {}
-void TSheet::OffsetControlNames(int) {}
 
 void TSheet::SetSheetProtection(TSheetProtections value) {
     protection_ = value & kAllSheetProtections;

@@ -152,7 +152,6 @@ public:
     void RowFormatChanged(TCellFormat* format, int row);
     // The drawing reports every shape it reads or receives.
     void ShapeAdded(TEscherDrawing* drawing, TShape* shape);
-    void OffsetControlNames(int delta);
 
     // ---- settings
     uint16_t GetDefaultColWidth() const { return sheet_settings::GetDefaultColWidth(storage_); }

@@ -9,6 +9,7 @@
 #include "engine/biff/biff_records.h"
 #include "engine/drawing/chart_records.h"
 #include "engine/drawing/charts.h"
+#include "engine/drawing/controls.h"
 #include "engine/model/cells.h"
 #include "engine/model/sheet.h"
 #include "engine/workbook/tabrix.h"
@@ -104,6 +105,9 @@ void ConnectCellFormulas(TFormulaHandler& handler, TTabrix2& book) {
         ForEachCellFormula(book, [&](uint8_t* tokens, int length, int) {
             RemapNameTokens(tokens, length, remap, names.OwnBookEntry);
         });
+        // The macros of form controls name defined names by index too.
+        TSheets& sheets = book.Sheets();
+        for (int s = 0; s < sheets.Count(); ++s) sheets.GetItem(s)->ControlsObjects().OffsetMacroNames(remap);
     };
 }
 

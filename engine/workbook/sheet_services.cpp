@@ -22,7 +22,6 @@ public:
         handler_.OnGetSheetName = [&owner](int code, int sheet, int col, int row) {
             return owner.GetSheetText(code, sheet, col, row);
         };
-        handler_.InternalNames().OnChange = [&owner](TInternalNames*, int delta) { owner.NamesChanged(delta); };
         ConnectCellFormulas(handler_, owner);
     }
 

@@ -236,10 +236,6 @@ std::u16string TTabrix2::GetSheetText(int kind, int sheet, int col, int row) con
     }
 }
 
-void TTabrix2::NamesChanged(int delta) {
-    for (int i = 0; i < sheets_->Count(); ++i) sheets_->GetItem(i)->OffsetControlNames(delta);
-}
-
 void TTabrix2::GetExternNameValue(int externSheet, int nameIndex, TFormulaValue& value) {
     formulas_->GetExternNameValue(externSheet, nameIndex, value);
 }

@@ -121,9 +121,6 @@ public:
     // For the sheet at that place, kind 0: its name; kind 1: the text of that cell of a
     // worksheet; other kinds: empty.
     std::u16string GetSheetText(int kind, int sheet, int col, int row) const;
-    // The defined-name list changed (delta -1: a name was removed): every sheet's controls
-    // follow.
-    void NamesChanged(int delta);
 
     // ---- cell and row operations (sheets, columns and rows 0-based)
     // Options of CopyCells.
