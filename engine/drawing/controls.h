@@ -158,6 +158,11 @@ public:
     int Count() const { return listBoxes_.Count() + comboBoxes_.Count() + buttons_.Count(); }
     // Files a top-level control shape by its client; false when it is no control.
     bool AddFromShape(TShape* shape);
+    void RemoveShape(const TShape* shape) {
+        listBoxes_.RemoveShape(shape);
+        comboBoxes_.RemoveShape(shape);
+        buttons_.RemoveShape(shape);
+    }
     // After the defined names changed: the controls' macros follow their names.
     void OffsetMacroNames(const TMacroNameRemap& remap);
 

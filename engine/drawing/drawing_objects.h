@@ -151,6 +151,14 @@ public:
     // Files a top-level shape the drawing read or took: picture frames, text boxes and
     // notes; false for any other shape.
     bool AddFromShape(TShape* shape);
+    // Drops the items of a shape the drawing removes.
+    void RemoveShape(const TShape* shape) {
+        texts_.RemoveShape(shape);
+        notes_.RemoveShape(shape);
+        basics_.RemoveShape(shape);
+        autoShapes_.RemoveShape(shape);
+        pictures_.RemoveShape(shape);
+    }
 
 private:
     TDrwTexts texts_;

@@ -41,6 +41,11 @@ public:
             if (Drawing && item->Shape) DeleteTopLevelShape(*Drawing, item->Shape);
         items_.clear();
     }
+    // Drops the items of a shape the drawing removes.
+    void RemoveShape(const TShape* shape) {
+        for (size_t i = items_.size(); i-- > 0;)
+            if (items_[i]->Shape == shape) items_.erase(items_.begin() + static_cast<long>(i));
+    }
     // Takes a shape the drawing already holds: a new item bound to it.
     TItem* AddFromShape(TShape* shape) {
         auto item = std::make_unique<TItem>();

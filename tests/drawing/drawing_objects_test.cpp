@@ -1,0 +1,217 @@
+// The drawing objects of a sheet: text boxes, notes and pictures that LibreOffice and
+// Gnumeric wrote are listed as read, their properties read and write the shapes' data
+// within what the records hold, and clearing deletes the listed shapes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/test_common.h"
+#include "engine/biff/xls_stream.h"
+#include "engine/drawing/drawing_objects.h"
+#include "engine/drawing/escher_group.h"
+#include "engine/drawing/mso_picture.h"
+#include "engine/model/sheet.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/le_bytes.h"
+
+namespace xls {
+namespace {
+
+using testcommon::MessageOf;
+using Bytes = std::vector<uint8_t>;
+
+std::string Fixture(const std::string& name) { return std::string(ORV2_FIXTURES) + "/drawing/" + name; }
+
+void Open(TTabrix2& book, const std::string& path) {
+    book.Filename = Utf8ToWide(path);
+    book.Read();
+}
+
+void Save(TTabrix2& book, const std::string& path) {
+    book.Filename = Utf8ToWide(path);
+    book.Write();
+}
+
+// The NOTE records of the first worksheet: row, column, author.
+struct TNoteRecord {
+    int Row, Col;
+    std::u16string Author;
+};
+
+std::vector<TNoteRecord> NoteRecords(const std::string& path) {
+    std::vector<TNoteRecord> out;
+    TXLSStream stream;
+    if (stream.OpenRead(path) != xvExcel97) return out;
+    TRecordHeader h;
+    Bytes d;
+    int sheets = 0;
+    while (stream.ReadHeader(h) == 4) {
+        d.resize(h.Length);
+        if (h.Length && stream.ReadNoDecrypt(d.data(), h.Length) != h.Length) break;
+        if (h.Id == 0x0809) ++sheets;
+        if (h.Id != 0x001C || sheets != 2 || d.size() < 11) continue;
+        TNoteRecord n{GetU16(&d[0]), GetU16(&d[2]), u""};
+        const bool wide = d[10] & 1;
+        for (size_t i = 0; i < GetU16(&d[8]) && 11 + (i + 1) * (wide ? 2 : 1) <= d.size(); ++i)
+            n.Author.push_back(wide ? char16_t(GetU16(&d[11 + 2 * i])) : char16_t(d[11 + i]));
+        out.push_back(n);
+    }
+    return out;
+}
+
+TDrawingObjects& Objects(TTabrix2& book) { return book.Sheets().GetItem(0)->DrawingObjects(); }
+
+// Each fixture's text boxes, notes and pictures land in their collections, named in
+// order; shapes drawn by other programs are listed nowhere else.
+TEST(DrawingObjects, FilesFromOtherWritersListTheirObjects) {
+    struct TCase {
+        const char* File;
+        int Texts, Pictures;
+    };
+    const TCase cases[] = {
+        {"libreoffice_notes.xls", 0, 0},
+        {"libreoffice_textboxes.xls", -1, 0},
+        {"libreoffice_pictures.xls", 0, -1},
+        {"gnumeric_objects.xls", 0, 0},  // its filled shape is a rectangle
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        TTabrix2 book;
+        Open(book, Fixture(c.File));
+        TDrawingObjects& objects = Objects(book);
+        const std::vector<TNoteRecord> notes = NoteRecords(Fixture(c.File));
+        ASSERT_EQ(objects.Notes().Count(), int(notes.size()));
+        for (int i = 0; i < objects.Notes().Count(); ++i) {
+            TDrwNote& note = *objects.Notes().GetItem(i);
+            EXPECT_EQ(note.GetName(), "Note " + std::to_string(i));
+            EXPECT_EQ(note.GetDisplayName(), "");
+            EXPECT_EQ(note.GetCellRow(), notes[size_t(i)].Row);
+            EXPECT_EQ(note.GetCellCol(), notes[size_t(i)].Col);
+            EXPECT_EQ(note.GetAuthor(), notes[size_t(i)].Author);
+        }
+        if (c.Texts < 0) EXPECT_GT(objects.Texts().Count(), 0);
+        else EXPECT_EQ(objects.Texts().Count(), c.Texts);
+        for (int i = 0; i < objects.Texts().Count(); ++i)
+            EXPECT_EQ(objects.Texts().GetItem(i)->GetName(), "Text " + std::to_string(i));
+        if (c.Pictures < 0) EXPECT_GT(objects.Pictures().Count(), 0);
+        else EXPECT_EQ(objects.Pictures().Count(), c.Pictures);
+        for (int i = 0; i < objects.Pictures().Count(); ++i)
+            EXPECT_EQ(objects.Pictures().GetItem(i)->Name, "Picture " + std::to_string(i));
+        EXPECT_EQ(objects.Basics().Count(), 0);
+        EXPECT_EQ(objects.AutoShapes().Count(), 0);
+    }
+}
+
+// A note's cell and author are refused beyond what the NOTE record holds; texts are cut
+// at 32767 characters; what was set is saved and read back.
+TEST(DrawingObjects, NoteAndTextPropertiesStayWithinTheirRecords) {
+    TTabrix2 book;
+    Open(book, Fixture("libreoffice_notes.xls"));
+    TDrwNote& note = *Objects(book).Notes().GetItem(0);
+    const int col = note.GetCellCol(), row = note.GetCellRow();
+    const std::u16string author = note.GetAuthor();
+    EXPECT_EQ(MessageOf([&] { note.SetCellCol(256); }), "Note column out of range");
+    EXPECT_EQ(MessageOf([&] { note.SetCellCol(-1); }), "Note column out of range");
+    EXPECT_EQ(MessageOf([&] { note.SetCellRow(65536); }), "Note row out of range");
+    EXPECT_EQ(MessageOf([&] { note.SetAuthor(std::u16string(4107, u'\u0416')); }), "Note author too long");
+    EXPECT_EQ(MessageOf([&] { note.SetAuthor(std::u16string(8214, u'a')); }), "Note author too long");
+    EXPECT_EQ(note.GetCellCol(), col);
+    EXPECT_EQ(note.GetCellRow(), row);
+    EXPECT_EQ(note.GetAuthor(), author);
+    note.SetCellCol(255);
+    note.SetCellRow(65535);
+    note.SetAuthor(std::u16string(4106, u'\u0416'));
+    note.SetText(std::u16string(40000, u'x'));
+    EXPECT_EQ(note.GetText().size(), 32767u);
+
+    const std::string saved = testcommon::FreshDir("drawing_objects_notes") + "/notes.xls";
+    Save(book, saved);
+    TTabrix2 again;
+    Open(again, saved);
+    TDrwNote& back = *Objects(again).Notes().GetItem(0);
+    EXPECT_EQ(back.GetCellCol(), 255);
+    EXPECT_EQ(back.GetCellRow(), 65535);
+    EXPECT_EQ(back.GetAuthor().size(), 4106u);
+    EXPECT_EQ(back.GetText().size(), 32767u);
+}
+
+std::string WritePicture(const std::string& dir, const std::string& name) {
+    // A 1x1 BMP.
+    Bytes bmp{'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0,
+              0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0};
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), long(bmp.size()));
+    return path;
+}
+
+// Pictures are chosen by position or by file name, with or without its folder; a frame
+// set to no picture is saved as a file we read again.
+TEST(DrawingObjects, PicturesAreChosenByIdOrFileName) {
+    const std::string dir = testcommon::FreshDir("drawing_objects_pictures");
+    TTabrix2 book;
+    Open(book, Fixture("libreoffice_pictures.xls"));
+    TDrwPicture& picture = *Objects(book).Pictures().GetItem(0);
+    TMSOPictures& group = book.MSOPictures();
+    const int before = group.PictureCount();
+    ASSERT_GT(before, 0);
+    group.AddPicture()->LoadFromFile(Utf8ToWide(WritePicture(dir, "Second.bmp")));
+    const int added = group.PictureCount();
+
+    EXPECT_EQ(MessageOf([&] { picture.SetPictureId(added + 1); }), "Picture Id out of range.");
+    EXPECT_EQ(MessageOf([&] { picture.SetPictureId(-1); }), "Picture Id out of range.");
+    EXPECT_EQ(MessageOf([&] { picture.SetPictureName(u"none.bmp"); }), "Can not find picture: none.bmp");
+    // The file name alone, in other letter case, as the name property holds it.
+    picture.SetPictureName(u"SECOND.BMP");
+    EXPECT_EQ(picture.GetPictureId(), added);
+    picture.SetPictureName(Utf8ToWide(dir + "/Second.bmp"));
+    EXPECT_EQ(picture.GetPictureId(), added);
+    if (!picture.GetPictureName().empty()) {
+        picture.SetPictureName(picture.GetPictureName());
+        EXPECT_EQ(picture.GetPictureId(), added);
+    }
+
+    picture.SetPictureId(0);
+    EXPECT_EQ(picture.GetPictureId(), 0);
+    EXPECT_EQ(picture.GetPictureName(), u"");
+    Save(book, dir + "/none.xls");
+    TTabrix2 again;
+    EXPECT_EQ(MessageOf([&] { Open(again, dir + "/none.xls"); }), "(no exception)");
+    EXPECT_EQ(Objects(again).Pictures().GetItem(0)->GetPictureId(), 0);
+}
+
+// Clearing deletes the listed shapes, by identity: another shape with the same id stays;
+// removing one item keeps its shape.
+TEST(DrawingObjects, ClearDeletesTheListedShapes) {
+    TTabrix2 book;
+    Open(book, Fixture("libreoffice_textboxes.xls"));
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    TEscherDrawing& drawing = sheet.Drawing().Escher();
+    TDrawingObjects& objects = sheet.DrawingObjects();
+    const int listed = objects.Count();
+    const int texts = objects.Texts().Count();
+    ASSERT_GT(texts, 0);
+    const int before = drawing.ShapeCount();
+    auto twin = std::make_unique<TShapeClientAnchor>();
+    twin->ShapeId = objects.Texts().GetItem(0)->Shape->ShapeId;
+    TShape* kept = twin.get();
+    drawing.Root().AddShape(std::move(twin));
+    TShape* first = objects.Texts().GetItem(0)->Shape;
+    objects.Texts().Delete(0);
+    bool stays = false;
+    for (int i = 0; i < drawing.ShapeCount(); ++i) stays |= drawing.Root().GetShape(i) == first;
+    EXPECT_TRUE(stays);
+    objects.Clear();
+    EXPECT_EQ(objects.Count(), 0);
+    EXPECT_EQ(drawing.ShapeCount(), before + 1 - (listed - 1));
+    bool found = false;
+    for (int i = 0; i < drawing.ShapeCount(); ++i) found |= drawing.Root().GetShape(i) == kept;
+    EXPECT_TRUE(found);
+    // Ids are not reused after Clear.
+    objects.Texts().AddFromShape(kept);
+    EXPECT_EQ(objects.Texts().GetItem(0)->GetName(), "Text " + std::to_string(texts));
+}
+
+}  // namespace
+}  // namespace xls
