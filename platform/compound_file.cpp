@@ -99,8 +99,7 @@ uint64_t CompoundStream::Size() const { return node_ ? node_->data.size() : 0; }
 
 size_t CompoundStream::Read(void* buffer, size_t count) {
     if (!node_ || position_ >= node_->data.size()) return 0;
-    size_t n = static_cast<size_t>(std::min<uint64_t>(count, node_->data.size() - position_));
-    if (n > 0) std::memcpy(buffer, node_->data.data() + position_, n);
+    size_t n = node_->data.Read(size_t(position_), buffer, count);
     position_ += n;
     return n;
 }
@@ -109,7 +108,7 @@ void CompoundStream::Write(const void* buffer, size_t count) {
     if (!node_) throw Exception("The stream is not open");
     if (!writable_) throw Exception("Access denied: the compound file is open for reading");
     if (count == 0) return;
-    WriteAt(node_->data, size_t(position_), buffer, count);
+    node_->data.Write(size_t(position_), buffer, count);
     position_ += count;
 }
 
@@ -124,7 +123,7 @@ int64_t CompoundStream::Seek(int64_t offset, int origin) {
 void CompoundStream::SetSize(uint64_t size) {
     if (!node_) throw Exception("The stream is not open");
     if (!writable_) throw Exception("Access denied: the compound file is open for reading");
-    node_->data.resize(size);
+    node_->data.Resize(size);
 }
 
 // ---- CompoundStorage

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/compound_bytes.h"
 #include "platform/compound_file.h"
 #include "platform/compound_file_format.h"
 
@@ -18,7 +19,7 @@ struct CfbNode {
     TClassId classId{};
     uint32_t stateBits = 0;
     uint64_t created = 0, modified = 0;  // FILETIME values, kept as read
-    std::vector<uint8_t> data;           // a stream's bytes
+    CfbBytes data;                       // a stream's bytes
     std::vector<std::shared_ptr<CfbNode>> children;  // a storage's, in name order
 };
 

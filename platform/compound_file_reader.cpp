@@ -145,6 +145,19 @@ private:
         return out;
     }
 
+    // A stream's chain appended straight from the file's sectors; a last sector cut short
+    // by the end of the file reads as zeros beyond it.
+    void AppendChain(uint32_t start, uint64_t size, CfbBytes& out) {
+        std::vector<uint32_t> chain = Chain(start, (size + sectorSize_ - 1) / sectorSize_);
+        for (uint32_t sector : chain) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(sectorSize_, size - out.size()));
+            const size_t offset = (static_cast<size_t>(sector) + 1) * sectorSize_;
+            const size_t n = offset < size_ ? std::min(want, size_ - offset) : 0;
+            out.Append(data_ + offset, n);
+            out.AppendZeros(want - n);
+        }
+    }
+
     void ReadDirectory() {
         std::vector<uint8_t> dir = ReadChain(firstDir_, uint64_t(sectorCount_) * sectorSize_);
         size_t count = dir.size() / kEntrySize;
@@ -211,7 +224,14 @@ private:
         node->stateBits = e.stateBits;
         node->created = e.created;
         node->modified = e.modified;
-        if (e.type == 2) node->data = e.size < kMiniCutoff ? ReadMiniChain(e.start, e.size) : ReadChain(e.start, e.size);
+        if (e.type == 2) {
+            if (e.size < kMiniCutoff) {
+                std::vector<uint8_t> bytes = ReadMiniChain(e.start, e.size);
+                node->data.Append(bytes.data(), bytes.size());
+            } else {
+                AppendChain(e.start, e.size, node->data);
+            }
+        }
         return node;
     }
 

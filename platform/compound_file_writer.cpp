@@ -138,7 +138,7 @@ private:
                     uint32_t s = static_cast<uint32_t>(miniFat_.size());
                     miniFat_.push_back(i + 1 < n ? s + 1 : kEndOfChain);
                 }
-                miniStream_.insert(miniStream_.end(), e.node->data.begin(), e.node->data.end());
+                e.node->data.ForEachPiece([&](const uint8_t* p, size_t size) { miniStream_.insert(miniStream_.end(), p, p + size); });
                 miniStream_.resize(miniFat_.size() * kMini, 0);
             } else {
                 e.start = Allocate(Sectors(e.size, kSector));
@@ -236,7 +236,7 @@ private:
         pad(miniStream_.size());
         for (const auto& e : entries_) {
             if (e.node->storage || e.size < kMiniCutoff) continue;
-            put(e.node->data.data(), e.size);
+            e.node->data.ForEachPiece(put);
             pad(e.size);
         }
     }

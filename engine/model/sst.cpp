@@ -44,15 +44,15 @@ uint32_t Crc(uint32_t crc, const void* data, size_t size) {
 // phonetic data. Only formatted and phonetic entries need it spelled out.
 std::string KeyOf(const TSSTEntry& e) {
     std::string key = e.Chars;
-    for (const TSSTRun& run : e.Runs) {
+    for (const TSSTRun& run : e.Runs()) {
         uint32_t pos = run.Position;
         key.append(reinterpret_cast<const char*>(&pos), sizeof pos);
         key.append(reinterpret_cast<const char*>(&run.Font), sizeof run.Font);
     }
-    return key + e.Phonetic;
+    return key + e.Phonetic();
 }
 
-bool IsPlain(const TSSTEntry& e) { return e.Runs.empty() && e.Phonetic.empty(); }
+bool IsPlain(const TSSTEntry& e) { return e.Runs().empty() && e.Phonetic().empty(); }
 
 bool SameEntry(const TSSTEntry& a, const TSSTEntry& b) {
     // The width takes part: the 8-bit "AB" and the UTF-16 U+4241 share their bytes.
@@ -63,17 +63,34 @@ bool SameEntry(const TSSTEntry& a, const TSSTEntry& b) {
 
 void HashEntry(TSSTEntry& e) {
     uint32_t crc = Crc(0xFFFFFFFFu, e.Chars.data(), e.Chars.size());
-    for (const TSSTRun& run : e.Runs) {
+    for (const TSSTRun& run : e.Runs()) {
         uint32_t pos = run.Position;
         crc = Crc(crc, &pos, sizeof pos);
         crc = Crc(crc, &run.Font, sizeof run.Font);
     }
-    e.Hash = Crc(crc, e.Phonetic.data(), e.Phonetic.size());
+    e.Hash = Crc(crc, e.Phonetic().data(), e.Phonetic().size());
 }
 
 }  // namespace
 
 uint32_t SSTKeyHash(const uint8_t* data, size_t size) { return Crc(0xFFFFFFFFu, data, size); }
+
+// ---- entries ----
+
+const std::vector<TSSTRun>& TSSTEntry::Runs() const {
+    static const std::vector<TSSTRun> kNone;
+    return Extra ? Extra->Runs : kNone;
+}
+
+const std::string& TSSTEntry::Phonetic() const {
+    static const std::string kNone;
+    return Extra ? Extra->Phonetic : kNone;
+}
+
+TSSTEntryExtra& TSSTEntry::MutableExtra() {
+    if (!Extra) Extra = std::make_unique<TSSTEntryExtra>();
+    return *Extra;
+}
 
 // ---- the trie ----
 
@@ -120,7 +137,9 @@ void TSSTHashTrie::Place(Level* level, TSSTEntry* entry) {
     slot.Chain = entry;
 }
 
-TSSTEntry* TSSTHashTrie::Insert(TSSTEntry* entry) {
+TSSTEntry* TSSTHashTrie::Insert(TSSTEntry* entry) { return Store(entry, false); }
+
+TSSTEntry* TSSTHashTrie::Store(TSSTEntry* entry, bool distinct) {
     if (!root_) root_ = std::make_unique<Level>(0, 0, 8);
     Level* level = root_.get();
     for (;;) {
@@ -131,7 +150,7 @@ TSSTEntry* TSSTHashTrie::Insert(TSSTEntry* entry) {
         }
         int length = 0;
         for (TSSTEntry* e = slot.Chain; e; e = e->ChainNext, ++length)
-            if (SameEntry(*e, *entry)) return e;
+            if (!distinct && SameEntry(*e, *entry)) return e;
         if (length < kChainLimit || level->SubBits() <= 0) {
             Place(level, entry);
             ++count_;
@@ -171,16 +190,18 @@ void TSSTHashTrie::GrowRoot() {
     count_ = 0;
     // The entries are distinct, so each is simply placed again; the root keeps its size
     // while they are (the count never passes twice the new slots).
-    for (TSSTEntry* e : entries) Insert(e);
+    for (TSSTEntry* e : entries) Store(e, true);
 }
 
 bool TSSTHashTrie::Remove(TSSTEntry* entry) {
-    // The path from the root, to free levels that become empty.
-    std::vector<std::pair<Level*, Level::Slot*>> path;
+    // The path from the root, to free levels that become empty: the root and a level
+    // for each further byte of the hash.
+    std::array<std::pair<Level*, Level::Slot*>, 6> path;
+    size_t depth = 0;
     Level* level = root_.get();
-    while (level) {
+    while (level && depth < path.size()) {
         auto& slot = level->SlotOf(entry->Hash);
-        path.emplace_back(level, &slot);
+        path[depth++] = {level, &slot};
         if (slot.Sub) {
             level = slot.Sub.get();
             continue;
@@ -193,7 +214,7 @@ bool TSSTHashTrie::Remove(TSSTEntry* entry) {
         --count_;
         if (slot.Chain) return true;
         --level->Filled;
-        for (size_t i = path.size() - 1; i > 0 && path[i].first->Filled == 0; --i) {
+        for (size_t i = depth - 1; i > 0 && path[i].first->Filled == 0; --i) {
             path[i - 1].second->Sub.reset();
             --path[i - 1].first->Filled;
         }
@@ -270,7 +291,7 @@ TSSTEntry* TSST2::AddFormattedString(const std::u16string& text, const std::vect
         entry->Chars += char(c & 0xFF);
         if (wide) entry->Chars += char(c >> 8);
     }
-    entry->Runs = runs;
+    if (!runs.empty()) entry->MutableExtra().Runs = runs;
     entry->SSTIndex = 0xFFFF;
     entry->RefCount = 1;
     ++totalCount_;
@@ -278,7 +299,7 @@ TSSTEntry* TSST2::AddFormattedString(const std::u16string& text, const std::vect
     TSSTEntry* stored = AddOrReference(std::move(entry));
     // A new entry holds its fonts; an equal stored one holds them already.
     if (stored == added)
-        for (const TSSTRun& run : stored->Runs)
+        for (const TSSTRun& run : stored->Runs())
             if (run.Font) run.Font->AddRef();
     return stored;
 }
@@ -286,7 +307,7 @@ TSSTEntry* TSST2::AddFormattedString(const std::u16string& text, const std::vect
 bool TSST2::Release(TSSTEntry* entry) {
     if (--entry->RefCount >= 1) return false;
     if (fonts_) {
-        for (const TSSTRun& run : entry->Runs) {
+        for (const TSSTRun& run : entry->Runs()) {
             TXFont* font = run.Font;
             if (!font || font->Index < fonts_->DefaultCount() || font->ChartOwned) continue;
             if (--font->UsageCount < 1) fonts_->Delete(font->Index);
@@ -331,12 +352,12 @@ void TSST2::Clear() {
 
 const TSSTRun& TSST2::GetRun(const TSSTEntry* entry, int i) const {
     if (!entry->HasRuns()) throw Exception("String is not formatted");
-    if (i < 0 || i >= int(entry->Runs.size())) throw Exception("FormatIndedx out of range");
-    return entry->Runs[size_t(i)];
+    if (i < 0 || i >= int(entry->Runs().size())) throw Exception("FormatIndedx out of range");
+    return entry->Runs()[size_t(i)];
 }
 
 int TSST2::RunCount(const TSSTEntry* entry) {
-    return entry->HasRuns() ? int(entry->Runs.size()) : 0;
+    return entry->HasRuns() ? int(entry->Runs().size()) : 0;
 }
 
 // ---- reading ----
@@ -467,10 +488,10 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
             if (!fonts_) throw Exception("Can not read formatted strings without fonts");
             run.Font = fonts_->GetItem(fontIndex);
             run.Font->AddRef();
-            entry->Runs.push_back(run);
+            entry->MutableExtra().Runs.push_back(run);
         }
         // Phonetic data is taken as it comes; its size is bounded by the records read.
-        in.Append(entry->Phonetic, phonetic);
+        if (phonetic > 0) in.Append(entry->MutableExtra().Phonetic, phonetic);
         entry->SSTIndex = uint32_t(readList_.size());
         entry->RefCount = 0;
         readList_.push_back(AddOrReference(std::move(entry)));
@@ -548,8 +569,8 @@ void TSST2::Write(TRecordChannel& stream) {
         e->SSTIndex = written;
         out.Word(e->CharCount);
         out.Byte(e->Kind);
-        if (e->HasRuns()) out.Word(uint16_t(e->Runs.size()));
-        if (e->HasPhonetic()) out.DWord(uint32_t(e->Phonetic.size()));
+        if (e->HasRuns()) out.Word(uint16_t(e->Runs().size()));
+        if (e->HasPhonetic()) out.DWord(uint32_t(e->Phonetic().size()));
         // Characters, never splitting a UTF-16 character; each continuation starts with
         // the option byte of its width.
         const char* chars = e->Chars.data();
@@ -564,13 +585,13 @@ void TSST2::Write(TRecordChannel& stream) {
             out.Continue();
             out.Byte(e->IsWide() ? 1 : 0);
         }
-        for (const TSSTRun& run : e->Runs) {
+        for (const TSSTRun& run : e->Runs()) {
             if (out.Left() < 4) out.Continue();
             out.Word(uint16_t(run.Position));
             out.Word(uint16_t(run.Font ? run.Font->Index : 0));
         }
-        const char* ph = e->Phonetic.data();
-        size_t phLeft = e->Phonetic.size();
+        const char* ph = e->Phonetic().data();
+        size_t phLeft = e->Phonetic().size();
         while (phLeft > 0) {
             if (out.Left() == 0) out.Continue();
             size_t fit = std::min(phLeft, size_t(out.Left()));

@@ -22,6 +22,13 @@ struct TSSTRun {
     TXFont* Font = nullptr;
 };
 
+// The formatting runs and phonetic data of an entry: most texts have neither, so they
+// are kept apart and cost a plain entry one pointer.
+struct TSSTEntryExtra {
+    std::vector<TSSTRun> Runs;
+    std::string Phonetic;
+};
+
 // One distinct string. Kind holds the BIFF8 option bits: bit 0 UTF-16, bit 2 phonetic
 // block, bit 3 formatting runs.
 struct TSSTEntry {
@@ -29,9 +36,6 @@ struct TSSTEntry {
     int32_t RefCount = 0;
     uint16_t CharCount = 0;
     uint8_t Kind = 0;
-    std::string Chars;             // CharCount bytes, or 2 * CharCount (UTF-16LE)
-    std::vector<TSSTRun> Runs;
-    std::string Phonetic;
     // CRC-32 of the lookup key: the characters, then the runs and the phonetic data.
     uint32_t Hash = 0;
     // The order in which entries are written: the file's order, then entries added.
@@ -39,10 +43,16 @@ struct TSSTEntry {
     TSSTEntry* Next = nullptr;
     // The next entry of its chain in the hash trie.
     TSSTEntry* ChainNext = nullptr;
+    std::string Chars;             // CharCount bytes, or 2 * CharCount (UTF-16LE)
+    std::unique_ptr<TSSTEntryExtra> Extra;
 
     bool IsWide() const { return Kind & 1; }
     bool HasRuns() const { return Kind & 8; }
     bool HasPhonetic() const { return Kind & 4; }
+    const std::vector<TSSTRun>& Runs() const;
+    const std::string& Phonetic() const;
+    // The runs and phonetic data, made on first use.
+    TSSTEntryExtra& MutableExtra();
 };
 
 // CRC-32 (reflected, polynomial 0xEDB88320, start 0xFFFFFFFF) without the final
@@ -73,6 +83,9 @@ public:
 private:
     struct Level;
     void Place(Level* level, TSSTEntry* entry);
+    // Stores the entry, or returns the stored equal one; known distinct entries (those
+    // placed again when the root grows) are stored without comparing.
+    TSSTEntry* Store(TSSTEntry* entry, bool distinct);
     void GrowRoot();
 
     std::unique_ptr<Level> root_;

@@ -199,9 +199,9 @@ void TCellRecordWriter::WriteString(const TStringCell& cell, int row, int col) {
     // A BIFF5 text with formatting runs is an RSTRING: the runs follow the characters
     // as (character, font) byte pairs, which bounds them to the first 256 of each.
     const TSSTEntry* entry = cell.Entry();
-    if (version_ == xvExcel50 && entry->HasRuns() && !entry->Runs.empty()) {
+    if (version_ == xvExcel50 && entry->HasRuns() && !entry->Runs().empty()) {
         std::vector<uint8_t> runs;
-        for (const TSSTRun& run : entry->Runs) {
+        for (const TSSTRun& run : entry->Runs()) {
             if (!run.Font || run.Position >= text.size() || run.Position > 255 || run.Font->Index > 255) continue;
             PutU8(runs, uint8_t(run.Position));
             PutU8(runs, uint8_t(run.Font->Index));

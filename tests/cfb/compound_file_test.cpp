@@ -208,6 +208,51 @@ std::unique_ptr<CompoundFile> BuildSample(bool huge) {
     return f;
 }
 
+// Streams hold their bytes in blocks of 64 KiB: writes, gaps, cuts and reads that cross
+// block ends give the bytes a flat buffer gives, before and after a save and an open.
+TEST(CompoundFileStream, LargeStreamsAcrossBlockEnds) {
+    constexpr size_t kBlock = 65536;
+    auto f = CompoundFile::CreateInMemory();
+    CompoundStream s = f->Root().CreateStream(u"big");
+    std::vector<uint8_t> model;
+    std::mt19937 random(7);
+    auto write = [&](size_t at, size_t count) {
+        std::vector<uint8_t> data(count);
+        for (auto& b : data) b = uint8_t(random());
+        s.Seek(int64_t(at), 0);
+        s.Write(data.data(), data.size());
+        if (model.size() < at + count) model.resize(at + count, 0);
+        std::copy(data.begin(), data.end(), model.begin() + std::ptrdiff_t(at));
+    };
+    write(0, 100);                        // a small first block
+    write(100, 3 * kBlock);               // grows it, then whole blocks
+    write(kBlock - 3, 7);                 // across a block end
+    write(5 * kBlock + 10, 20);           // beyond the end: the gap reads as zeros
+    s.SetSize(4 * kBlock + 1);            // cut inside a block
+    model.resize(4 * kBlock + 1);
+    s.SetSize(4 * kBlock + 300);          // lengthened with zeros
+    model.resize(4 * kBlock + 300, 0);
+    write(4 * kBlock - 1, 2);
+    ASSERT_EQ(s.Size(), model.size());
+    auto readAll = [&](CompoundStream& from) {
+        std::vector<uint8_t> got(model.size() + 5);
+        from.Seek(0, 0);
+        size_t n = 0;
+        for (size_t step = 1000; n < got.size();) {  // reads of odd sizes across the ends
+            size_t r = from.Read(got.data() + n, std::min(step, got.size() - n));
+            if (r == 0) break;
+            n += r;
+        }
+        got.resize(n);
+        return got;
+    };
+    EXPECT_EQ(readAll(s), model);
+    auto bytes = f->Serialize();
+    auto g = CompoundFile::OpenBytes(bytes.data(), bytes.size());
+    CompoundStream r = g->Root().OpenStream(u"big");
+    EXPECT_EQ(readAll(r), model);
+}
+
 TEST(CompoundFileWriter, OlefileStrictAndGsfReadWhatWeWrite) {
     TempDir tmp;
     auto f = BuildSample(true);

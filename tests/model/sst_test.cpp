@@ -172,7 +172,7 @@ TEST(SST, ReadingMixedWidthPiecesAndRuns) {
     EXPECT_EQ(TSST2::RunCount(e), 1);
     EXPECT_EQ(sst.GetRun(e, 0).Position, 2u);
     EXPECT_EQ(sst.GetRun(e, 0).Font, fonts[1]);
-    EXPECT_EQ(e->Phonetic, std::string("\xAA\xBB"));
+    EXPECT_EQ(e->Phonetic(), std::string("\xAA\xBB"));
     EXPECT_THROW(sst.GetRun(e, 1), Exception);
 }
 
