@@ -1,5 +1,7 @@
 #include "engine/drawing/charts.h"
 
+#include <algorithm>
+
 #include "engine/biff/xls_stream.h"
 #include "engine/drawing/escher_drawing.h"
 #include "platform/exception.h"
@@ -183,6 +185,11 @@ void TDrwCharts::AddFromShape(TShape* shape) {
     chart->Series.SetFormulaHandler(FormulaHandler);
     chart->BuildModel(&client->Records);
     items_.push_back(std::move(chart));
+}
+
+void TDrwCharts::RemoveShape(const TShape* shape) {
+    items_.erase(std::remove_if(items_.begin(), items_.end(), [shape](const auto& c) { return c->Shape == shape; }),
+                 items_.end());
 }
 
 TDrwChart* TDrwCharts::Add() { throw Exception("A chart can only be read from a file, not made anew"); }

@@ -114,6 +114,8 @@ public:
     void Clear() { items_.clear(); }
     // Takes a chart shape the drawing read: a new item bound to its client's records.
     void AddFromShape(TShape* shape);
+    // Drops the item of a shape the drawing removes.
+    void RemoveShape(const TShape* shape);
     // A new chart can not be made from nothing yet: refused rather than written as a
     // chart object without its substream.
     TDrwChart* Add();

@@ -9,8 +9,10 @@ namespace xls {
 namespace {
 
 // A fraction of a cell (clamped to 0 .. 1) in the anchor's units, rounded half to even.
+// Not a number is no fraction: refused, the anchor unchanged.
 uint16_t Units(double value, double scale) {
-    if (!(value > 0.0)) value = 0.0;  // NaN too
+    if (std::isnan(value)) throw Exception("Anchor offset is not a number");
+    if (value < 0.0) value = 0.0;
     if (value > 1.0) value = 1.0;
     return static_cast<uint16_t>(std::nearbyint(value * scale));
 }

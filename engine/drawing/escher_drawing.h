@@ -55,11 +55,36 @@ public:
     void RemapBlipIds(const std::vector<int>& order);
     // Before a write: picture frames refer to pictures that exist, which count as used.
     void CheckPictures();
+
+    // New client-anchored shapes with their default anchor, properties, OBJ data and
+    // client, appended to the top level (shape_factories.cpp). The form controls are
+    // handed their client, made with NextObjId; a button's gets its default text.
+    TShapeClientAnchor* AddTextBox();
+    TShapeClientAnchor* AddLine();
+    TShapeClientAnchor* AddListBox(std::unique_ptr<TShapeOutsideMso> client);
+    TShapeClientAnchor* AddComboBox(std::unique_ptr<TShapeOutsideMso> client);
+    TShapeClientAnchor* AddButton(std::unique_ptr<TShapeOutsideMso> client);
+    TShapeClientAnchor* AddNote();
+    TShapeClientAnchor* AddAutoShape();
+    TShapeClientAnchor* AddPicture();
+    TShapeClientAnchor* AddChart();
+    // Removes the top-level shape with that id; an emptied drawing gives its id back.
+    void DeleteShapeById(uint32_t shapeId);
+
+    // Shapes following cells (shape_area_ops.cpp). A shape's place is the top-left cell
+    // of its anchor, a note's its cell; only top-level client-anchored shapes take part.
+    void MoveShape(int index, int col, int row);
+    void CopyShape(int index, int col, int row);
+    // Shapes stay when the cells under them are cleared.
     void DeleteShapesInArea(int, int, int, int) {}
-    void MoveShapesInArea(int, int, int, int, int, int) {}
-    void CopyShapesInArea(int, int, int, int, int, int) {}
-    void CollectShapesInArea(std::vector<TShape*>&, int, int, int, int) {}
-    void AddShapeCopies(const std::vector<TShape*>&) {}
+    void MoveShapesInArea(int col1, int row1, int col2, int row2, int destCol, int destRow);
+    void CopyShapesInArea(int col1, int row1, int col2, int row2, int destCol, int destRow);
+    void CollectShapesInArea(std::vector<TShape*>& list, int col1, int row1, int col2, int row2);
+    // Copies of shapes of another drawing, moved by the offset of the cells they follow.
+    void AddShapeCopies(const std::vector<TShape*>& list, int colDelta, int rowDelta);
+    // True for a shape the area copies take: a client-anchored shape with its common
+    // object data whose client, if any, can be copied. Controls and charts are left out.
+    static bool CanCopy(const TShape& shape);
 
     // Ids for new shapes and objects: after the highest ones read or given.
     uint32_t GetCurrentShapeId() const { return currentShapeId_; }
@@ -73,6 +98,9 @@ public:
     TInternalNames* Names() const { return names_; }
     // The workbook's drawing group, which holds its pictures.
     TMSOPictures* Group() const { return group_; }
+    // Told of a shape just before a row insertion drops it (pushed past the last row),
+    // so that whatever refers to it lets go.
+    TShapeAddedEvent OnShapeRemoved;
     // The drawing of a chart: a chart in it is refused, so charts nest no deeper.
     void RefuseCharts() { refuseCharts_ = true; }
 
@@ -104,6 +132,16 @@ private:
     void NoteIds(const TShape& shape);
     // Gives a list box, combo box or button its client object from its OBJ record.
     void ReadControl(TShape& shape);
+    TShapeClientAnchor* NewClientShape(uint32_t shapeType, std::unique_ptr<TShapeOutsideMso> client, int col1,
+                                       int row1, int col2, int row2);
+    // Places a shape at (col, row) keeping its size in cells, clipped to the sheet.
+    static void PlaceShape(TShape& shape, int col, int row);
+    // The cell a shape follows: a note's cell, else its anchor's top-left cell.
+    static void ShapePosition(const TShape& shape, int& col, int& row);
+    void AppendCopy(const TShape& source, int col, int row, bool place);
+    // After shapes were removed: the group recounts the drawing; an emptied drawing gives
+    // its id back and drops what stood with its shapes.
+    void ShapesRemoved();
     uint32_t highestShapeId_ = 0;
     int notesBound_ = 0;
     bool read_ = false;     // read from a file: written back even without shapes

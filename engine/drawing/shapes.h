@@ -96,6 +96,10 @@ public:
     std::vector<uint8_t> NoteData(uint16_t objId) const;
 };
 
+// The text id of a new or copied text shape: a random number below 65535 plus the
+// milliseconds since the clock started.
+uint32_t NewTextId();
+
 class TShape {
 public:
     enum class TAnchorKind { None, Client, Child };
@@ -130,6 +134,10 @@ public:
     virtual size_t GetSize() const;
     // Appends the shape's records: it starts its own MSODRAWING record when asked to.
     virtual void Write(TDrawingRecordWriter& writer, bool newRecord) const;
+    // Copies type, flags, properties (a fresh text id), records, OBJ data, anchors and a
+    // text or note client into dest, a new shape of the same class; its id stays 0. A
+    // group's children get ids from its drawing.
+    virtual void CopyTo(TShape& dest) const;
 
 protected:
     // The SpContainer's atoms up to ClientData, a group's Spgr first.
@@ -167,6 +175,7 @@ public:
     void WriteOwnContainer(TDrawingRecordWriter& writer) const { WriteContainer(writer, &GroupRect); }
     size_t GetSize() const override;
     void Write(TDrawingRecordWriter& writer, bool newRecord) const override;
+    void CopyTo(TShape& dest) const override;
 
 private:
     std::vector<std::unique_ptr<TShape>> shapes_;

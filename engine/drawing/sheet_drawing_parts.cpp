@@ -10,6 +10,7 @@ TSheetDrawingParts::TSheetDrawingParts(TMSOPictures* group, TInternalNames* name
         FileShape(*shape);
         if (OnShapeAdded) OnShapeAdded(drawing, shape);
     };
+    drawing_.OnShapeRemoved = [this](TEscherDrawing*, TShape* shape) { charts_.RemoveShape(shape); };
 }
 
 void TSheetDrawingParts::FileShape(TShape& shape) {

@@ -38,7 +38,9 @@ public:
     void CollectShapesInArea(std::vector<TShape*>& list, int col1, int row1, int col2, int row2) override {
         drawing_.CollectShapesInArea(list, col1, row1, col2, row2);
     }
-    void AddShapeCopies(const std::vector<TShape*>& list) override { drawing_.AddShapeCopies(list); }
+    void AddShapeCopies(const std::vector<TShape*>& list, int colDelta, int rowDelta) override {
+        drawing_.AddShapeCopies(list, colDelta, rowDelta);
+    }
 
     TEscherDrawing& Escher() override { return drawing_; }
     TDrawingObjects& DrawingObjects() override { return objects_; }

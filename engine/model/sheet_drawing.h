@@ -45,7 +45,8 @@ public:
     virtual void MoveShapesInArea(int col1, int row1, int col2, int row2, int destCol, int destRow) = 0;
     virtual void CopyShapesInArea(int col1, int row1, int col2, int row2, int destCol, int destRow) = 0;
     virtual void CollectShapesInArea(std::vector<TShape*>& list, int col1, int row1, int col2, int row2) = 0;
-    virtual void AddShapeCopies(const std::vector<TShape*>& list) = 0;
+    // Copies of shapes of another sheet, moved by the offset of the cells they follow.
+    virtual void AddShapeCopies(const std::vector<TShape*>& list, int colDelta, int rowDelta) = 0;
 
     // The drawing layer's own objects, for callers above the model.
     virtual TEscherDrawing& Escher() = 0;

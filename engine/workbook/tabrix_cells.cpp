@@ -103,7 +103,7 @@ void TTabrix2::CopyCells(int srcSheet, int col1, int row1, int col2, int row2, i
         if (options & ccShapes) {
             std::vector<TShape*> shapes;
             src.Drawing().CollectShapesInArea(shapes, col1, row1, col2, row2);
-            dst.Drawing().AddShapeCopies(shapes);
+            dst.Drawing().AddShapeCopies(shapes, colDelta, rowDelta);
         }
         if (options & ccConditionalFormats) {
             std::vector<const TConditionalFormat*> list;
