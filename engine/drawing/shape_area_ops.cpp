@@ -67,6 +67,12 @@ void TEscherDrawing::PlaceShape(TShape& shape, int col, int row) {
 
 bool TEscherDrawing::CanCopy(const TShape& shape) {
     if (!FollowsCells(shape) || !shape.HasObj || shape.ObjectId() < 0) return false;
+    // Charts, buttons, list boxes and combo boxes (object types 5, 7, 18, 20) hold data
+    // outside their OBJ record that a copy can not carry.
+    switch (shape.ObjectType()) {
+        case 5: case 7: case 18: case 20: return false;
+        default: break;
+    }
     return !shape.Client || shape.Client->Copy() != nullptr;
 }
 

@@ -122,7 +122,9 @@ TEST(ShapeFactories, EachFactoryMakesItsShape) {
         EXPECT_EQ(c.Shape->ObjectType(), c.ObjectType);
         EXPECT_EQ(c.Shape->HasObj, c.ObjectType >= 0);
         EXPECT_EQ(SubRecords(*c.Shape), c.Sub);
-        if (i > 0) EXPECT_EQ(c.Shape->ShapeId, cases[i - 1].Shape->ShapeId + 1);
+        if (i > 0) {
+            EXPECT_EQ(c.Shape->ShapeId, cases[i - 1].Shape->ShapeId + 1);
+        }
     }
     // The first shape of the workbook: drawing 1, patriarch 1024, the text box 1025; its
     // client took object id 1, the file shows 2.
@@ -194,7 +196,11 @@ TEST(ShapeAreas, CopiesWithinADrawingFollowTheCellsWithNewIds) {
     d.AddListBox(std::make_unique<TTestControl>(d.NextObjId()));  // (3, 1): a control is not copied
     TShape* line = d.AddLine();
     line->Anchor = {0, 0, 0, 100, 0, 3, 0, 65534, 0};  // far down: its copy would leave the sheet
+    // A list box read from a file (its OBJ data kept raw) is not copied either.
+    TShape* rawList = d.AddAutoShape();
+    rawList->ObjData = CommonObjectData(18, 77);
     d.CopyShapesInArea(0, 0, 3, 2, 5, 10);
+    d.DeleteShapeById(rawList->ShapeId);
     ASSERT_EQ(d.ShapeCount(), 4);
     TShape* copy = d.Root().GetShape(3);
     EXPECT_EQ(AnchorOf(*copy), (std::vector<int>{6, 11, 8, 15}));
@@ -219,7 +225,7 @@ TEST(ShapeAreas, CopiesWithinADrawingFollowTheCellsWithNewIds) {
     // The drawing group counts the copies: the saved group gives the highest id.
     Bytes dgg = f.group.SaveToBuffer();
     EXPECT_EQ(GetU32(&dgg[16]), d.Root().GetShape(5)->ShapeId + 1);  // spidMax
-    EXPECT_EQ(GetU32(&dgg[24]), uint32_t(d.ShapeCount() + 1));       // shapes saved
+    EXPECT_EQ(GetU32(&dgg[24]), d.Root().GetShape(5)->ShapeId + 1 - 1024);  // ids used in the cluster
 }
 
 TEST(ShapeAreas, CopiesIntoAnotherDrawingFollowTheCellOffsetAndAreFiled) {
