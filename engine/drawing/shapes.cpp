@@ -222,15 +222,20 @@ std::vector<uint8_t> TShapeOutsideMsoNote::NoteData(uint16_t objId) const {
     PutU16(d, uint16_t(CellCol));
     PutU16(d, NoteOptions);
     PutU16(d, objId);
-    const size_t n = std::min<size_t>(Author.size(), 0xFFFF);
+    // The author has one character at least: an unnamed one is written as a blank, as
+    // other writers do.
+    const std::u16string author = Author.empty() ? u" " : Author;
+    const size_t n = std::min<size_t>(author.size(), 0xFFFF);
     PutU16(d, uint16_t(n));
-    bool narrow = std::all_of(Author.begin(), Author.begin() + static_cast<long>(n), [](char16_t c) { return c < 0x100; });
+    bool narrow = std::all_of(author.begin(), author.begin() + static_cast<long>(n), [](char16_t c) { return c < 0x100; });
     // Characters as a BIFF8 string; 8-bit when every one fits, as other writers do.
     PutU8(d, narrow ? 0 : 1);
     for (size_t i = 0; i < n; ++i) {
-        if (narrow) PutU8(d, uint8_t(Author[i]));
-        else PutU16(d, uint16_t(Author[i]));
+        if (narrow) PutU8(d, uint8_t(author[i]));
+        else PutU16(d, uint16_t(author[i]));
     }
+    // The unused byte that ends the record.
+    PutU8(d, 0);
     return d;
 }
 

@@ -163,6 +163,12 @@ TEST(ShapeFactories, NotesShareAnEightPointFont) {
     EXPECT_EQ(f.fonts.GetItem(font)->Size20, 160);
     EXPECT_EQ(GetU16(&b->TXORuns[2]), font);
     EXPECT_TRUE(a->HasCell);
+    // Its NOTE record names an author of one character at least and ends with the unused byte.
+    a->CellRow = 2;
+    a->CellCol = 1;
+    EXPECT_EQ(a->NoteData(5), (Bytes{2, 0, 1, 0, 0, 0, 5, 0, 1, 0, 0, ' ', 0}));
+    a->Author = u"Ann";
+    EXPECT_EQ(a->NoteData(5), (Bytes{2, 0, 1, 0, 0, 0, 5, 0, 3, 0, 0, 'A', 'n', 'n', 0}));
 }
 
 TEST(ShapeFactories, DeletingTheLastShapeGivesTheDrawingIdBack) {
