@@ -419,11 +419,11 @@ TEST(SheetDrawing, ReadsShapesTextsNotesAndChartsAndWritesThemBack) {
     expected.push_back({0x001C, loose});
     EXPECT_EQ(Records(drawing.SaveToRecords()), expected);
 
-    // A note whose fields changed is written from them.
+    // A note whose fields changed is written from them; an unnamed author as a blank.
     note->Author = u"";
     note->CellRow = 7;
     std::vector<TRec> again = Records(drawing.SaveToRecords());
-    EXPECT_EQ(again[again.size() - 2].Data, (Bytes{7, 0, 3, 0, 0, 0, 2, 0, 0, 0, 0}));
+    EXPECT_EQ(again[again.size() - 2].Data, (Bytes{7, 0, 3, 0, 0, 0, 2, 0, 1, 0, 0, ' ', 0}));
     drawing.Clear();
     EXPECT_FALSE(drawing.HasRecords());
     EXPECT_EQ(drawing.DgId(), 0);
