@@ -132,16 +132,31 @@ private:
 class TControlListBoxes : public TDrwCollection<TControlListBox> {
 public:
     explicit TControlListBoxes(TEscherDrawing* drawing) : TDrwCollection(drawing, "ListBox ") {}
+
+protected:
+    TShape* NewShape(TEscherDrawing& drawing) override {
+        return drawing.AddListBox(std::make_unique<TShapeControlListBox>(drawing.NextObjId()));
+    }
 };
 
 class TControlComboBoxes : public TDrwCollection<TControlComboBox> {
 public:
     explicit TControlComboBoxes(TEscherDrawing* drawing) : TDrwCollection(drawing, "ComboBox ") {}
+
+protected:
+    TShape* NewShape(TEscherDrawing& drawing) override {
+        return drawing.AddComboBox(std::make_unique<TShapeControlComboBox>(drawing.NextObjId()));
+    }
 };
 
 class TControlButtons : public TDrwCollection<TControlButton> {
 public:
     explicit TControlButtons(TEscherDrawing* drawing) : TDrwCollection(drawing, "Button ") {}
+
+protected:
+    TShape* NewShape(TEscherDrawing& drawing) override {
+        return drawing.AddButton(std::make_unique<TShapeControlButton>(drawing.NextObjId(), &drawing));
+    }
 };
 
 class TControlObjects {

@@ -101,6 +101,7 @@ public:
 
 protected:
     void InitItem(TDrwText& item, const std::string& name) override { item.SetName(name); }
+    TShape* NewShape(TEscherDrawing& drawing) override { return drawing.AddTextBox(); }
 };
 
 class TDrwNotes : public TDrwCollection<TDrwNote> {
@@ -109,16 +110,23 @@ public:
 
 protected:
     void InitItem(TDrwNote& item, const std::string& name) override { item.SetName(name); }
+    TShape* NewShape(TEscherDrawing& drawing) override { return drawing.AddNote(); }
 };
 
 class TDrwBasics : public TDrwCollection<TDrwBasic> {
 public:
     explicit TDrwBasics(TEscherDrawing* drawing) : TDrwCollection(drawing, "Basic ") {}
+
+protected:
+    TShape* NewShape(TEscherDrawing& drawing) override { return drawing.AddLine(); }
 };
 
 class TDrwAutoShapes : public TDrwCollection<TDrwAutoShape> {
 public:
     explicit TDrwAutoShapes(TEscherDrawing* drawing) : TDrwCollection(drawing, "AutoShape ") {}
+
+protected:
+    TShape* NewShape(TEscherDrawing& drawing) override { return drawing.AddAutoShape(); }
 };
 
 class TDrwPictures : public TDrwCollection<TDrwPicture> {
@@ -130,6 +138,7 @@ protected:
         item.Name = name;
         item.Drawing = Drawing;
     }
+    TShape* NewShape(TEscherDrawing& drawing) override { return drawing.AddPicture(); }
 };
 
 class TDrawingObjects {

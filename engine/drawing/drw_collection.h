@@ -55,11 +55,19 @@ public:
         items_.push_back(std::move(item));
         return added;
     }
+    // A new item bound to a new default shape of the kind, made by the drawing: the one way
+    // the object model creates shapes.
+    TItem* Add() {
+        if (!Drawing) throw Exception("Property has no data.");
+        return AddFromShape(NewShape(*Drawing));
+    }
 
 protected:
     // Names the new item (the anchor's name unless the kind has its own) and gives it what
     // its kind needs.
     virtual void InitItem(TItem& item, const std::string& name) { item.Name = name; }
+    // The kind's default shape, appended to the drawing by its factory.
+    virtual TShape* NewShape(TEscherDrawing& drawing) = 0;
 
 private:
     std::string prefix_;

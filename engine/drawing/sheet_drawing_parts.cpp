@@ -10,7 +10,11 @@ TSheetDrawingParts::TSheetDrawingParts(TMSOPictures* group, TInternalNames* name
         FileShape(*shape);
         if (OnShapeAdded) OnShapeAdded(drawing, shape);
     };
-    drawing_.OnShapeRemoved = [this](TEscherDrawing*, TShape* shape) { charts_.RemoveShape(shape); };
+    drawing_.OnShapeRemoved = [this](TEscherDrawing*, TShape* shape) {
+        objects_.RemoveShape(shape);
+        controls_.RemoveShape(shape);
+        charts_.RemoveShape(shape);
+    };
 }
 
 void TSheetDrawingParts::FileShape(TShape& shape) {

@@ -7,6 +7,7 @@
 
 #include "common/test_common.h"
 #include "engine/biff/xls_stream.h"
+#include "engine/drawing/controls.h"
 #include "engine/drawing/drawing_objects.h"
 #include "engine/drawing/escher_group.h"
 #include "engine/drawing/mso_picture.h"
@@ -211,6 +212,67 @@ TEST(DrawingObjects, ClearDeletesTheListedShapes) {
     // Ids are not reused after Clear.
     objects.Texts().AddFromShape(kept);
     EXPECT_EQ(objects.Texts().GetItem(0)->GetName(), "Text " + std::to_string(texts));
+}
+
+// Add gives each collection a new item on a new default shape of its kind: saved, the
+// shapes are read again into the collections that list what a file holds (a picture
+// frame without a picture too); a row insertion that pushes shapes off the sheet drops
+// their items.
+TEST(DrawingObjects, AddMakesDefaultShapesListedAgainAfterASave) {
+    const std::string dir = testcommon::FreshDir("drawing_objects_add");
+    TTabrix2 book;
+    Open(book, Fixture("libreoffice_textboxes.xls"));
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    TDrawingObjects& objects = sheet.DrawingObjects();
+    TControlObjects& controls = sheet.ControlsObjects();
+    const int shapes = sheet.Drawing().ShapeCount();
+    const int texts = objects.Texts().Count();
+    ASSERT_EQ(objects.Count(), texts);
+    ASSERT_EQ(controls.Count(), 0);
+
+    objects.Texts().Add()->SetText(u"added text");
+    objects.Notes().Add();
+    objects.Basics().Add();
+    objects.AutoShapes().Add();
+    EXPECT_EQ(objects.Pictures().Add()->GetPictureId(), 0);
+    controls.ListBoxes().Add();
+    controls.ComboBoxes().Add();
+    controls.Buttons().Add();
+    EXPECT_EQ(sheet.Drawing().ShapeCount(), shapes + 8);
+    EXPECT_EQ(objects.Texts().GetItem(texts)->GetName(), "Text " + std::to_string(texts));
+    EXPECT_EQ(controls.Buttons().GetItem(0)->Name, "Button 0");
+
+    Save(book, dir + "/added.xls");
+    TTabrix2 again;
+    EXPECT_EQ(MessageOf([&] { Open(again, dir + "/added.xls"); }), "(no exception)");
+    TSheet& read = *again.Sheets().GetItem(0);
+    EXPECT_EQ(read.Drawing().ShapeCount(), shapes + 8);
+    TDrawingObjects& readObjects = read.DrawingObjects();
+    EXPECT_EQ(readObjects.Texts().Count(), texts + 1);
+    EXPECT_EQ(readObjects.Texts().GetItem(texts)->GetText(), u"added text");
+    EXPECT_EQ(readObjects.Notes().Count(), 1);
+    // Lines and autoshapes read from a file are kept, not listed.
+    EXPECT_EQ(readObjects.Basics().Count(), 0);
+    EXPECT_EQ(readObjects.AutoShapes().Count(), 0);
+    EXPECT_EQ(readObjects.Pictures().Count(), 1);
+    EXPECT_EQ(read.ControlsObjects().ListBoxes().Count(), 1);
+    EXPECT_EQ(read.ControlsObjects().ComboBoxes().Count(), 1);
+    EXPECT_EQ(read.ControlsObjects().Buttons().Count(), 1);
+
+    // Every shape below the first row leaves the sheet; the items of what stays still
+    // stand on shapes of the drawing.
+    read.InsertRows(0, 65535);
+    EXPECT_EQ(read.ControlsObjects().Count(), 0);
+    EXPECT_LT(readObjects.Count(), texts + 3);
+    TEscherDrawing& drawing = read.Drawing().Escher();
+    auto held = [&](const TShape* shape) {
+        for (int j = 0; j < drawing.ShapeCount(); ++j)
+            if (drawing.Root().GetShape(j) == shape) return true;
+        return false;
+    };
+    for (int i = 0; i < readObjects.Texts().Count(); ++i) EXPECT_TRUE(held(readObjects.Texts().GetItem(i)->Shape));
+    for (int i = 0; i < readObjects.Notes().Count(); ++i) EXPECT_TRUE(held(readObjects.Notes().GetItem(i)->Shape));
+    for (int i = 0; i < readObjects.Pictures().Count(); ++i) EXPECT_TRUE(held(readObjects.Pictures().GetItem(i)->Shape));
 }
 
 }  // namespace
