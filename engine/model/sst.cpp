@@ -1,8 +1,9 @@
 #include "engine/model/sst.h"
 
 #include <algorithm>
-#include <array>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "engine/biff/biff_records.h"
 #include "engine/model/fonts.h"
@@ -28,10 +29,6 @@ std::array<uint32_t, 256> MakeCrcTable() {
 
 const std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
-constexpr int kChainLimit = 8;
-// The root doubles up to 2^20 slots (16 MiB), enough for millions of strings.
-constexpr int kMaxRootBits = 20;
-
 const char* kContinueMissing = "CONTINUE record is missing in SST";
 
 uint32_t Crc(uint32_t crc, const void* data, size_t size) {
@@ -40,35 +37,70 @@ uint32_t Crc(uint32_t crc, const void* data, size_t size) {
     return crc;
 }
 
-// The lookup key: the characters, then each run's position (4 bytes) and font, then the
-// phonetic data. Only formatted and phonetic entries need it spelled out.
-std::string KeyOf(const TSSTEntry& e) {
-    std::string key = e.Chars;
-    for (const TSSTRun& run : e.Runs()) {
-        uint32_t pos = run.Position;
-        key.append(reinterpret_cast<const char*>(&pos), sizeof pos);
-        key.append(reinterpret_cast<const char*>(&run.Font), sizeof run.Font);
-    }
-    return key + e.Phonetic();
+// ---- the bytes after an entry ----
+
+// After the characters of an entry with runs or phonetic data, at an 8-byte boundary of
+// the entry: the counts, then the runs, then the phonetic bytes.
+struct Tail {
+    uint32_t RunCount;
+    uint32_t PhoneticSize;
+};
+
+// Where the tail starts, counted from the characters.
+size_t TailOffset(size_t charBytes) {
+    return ((sizeof(TSSTEntry) + charBytes + 7) & ~size_t(7)) - sizeof(TSSTEntry);
 }
 
-bool IsPlain(const TSSTEntry& e) { return e.Runs().empty() && e.Phonetic().empty(); }
-
-bool SameEntry(const TSSTEntry& a, const TSSTEntry& b) {
-    // The width takes part: the 8-bit "AB" and the UTF-16 U+4241 share their bytes.
-    if (a.Hash != b.Hash || a.Kind != b.Kind) return false;
-    if (IsPlain(a) && IsPlain(b)) return a.Chars == b.Chars;
-    return KeyOf(a) == KeyOf(b);
+const Tail* TailOf(const TSSTEntry* e) {
+    return reinterpret_cast<const Tail*>(e->Chars() + TailOffset(e->CharBytes()));
 }
 
-void HashEntry(TSSTEntry& e) {
-    uint32_t crc = Crc(0xFFFFFFFFu, e.Chars.data(), e.Chars.size());
-    for (const TSSTRun& run : e.Runs()) {
-        uint32_t pos = run.Position;
-        crc = Crc(crc, &pos, sizeof pos);
-        crc = Crc(crc, &run.Font, sizeof run.Font);
+// The bytes after the entry.
+size_t BodySize(const TSSTEntry* e) {
+    if (!(e->Kind & 0x0C)) return e->CharBytes();
+    const Tail* t = TailOf(e);
+    return TailOffset(e->CharBytes()) + sizeof(Tail) + t->RunCount * sizeof(TSSTRun) + t->PhoneticSize;
+}
+
+size_t RoomFor(size_t bodySize) { return (sizeof(TSSTEntry) + bodySize + 7) & ~size_t(7); }
+
+// Starts the tail of the key whose characters key holds.
+void BeginTail(std::vector<uint8_t>& key, uint32_t runs, uint32_t phonetic) {
+    key.resize(TailOffset(key.size()), 0);
+    const Tail t{runs, phonetic};
+    const auto* p = reinterpret_cast<const uint8_t*>(&t);
+    key.insert(key.end(), p, p + sizeof t);
+}
+
+void AppendRun(std::vector<uint8_t>& key, uint32_t position, TXFont* font) {
+    // No stray padding bytes: keys are compared bytewise.
+    uint8_t run[sizeof(TSSTRun)] = {};
+    std::memcpy(run + offsetof(TSSTRun, Position), &position, sizeof position);
+    std::memcpy(run + offsetof(TSSTRun, Font), &font, sizeof font);
+    key.insert(key.end(), run, run + sizeof run);
+}
+
+// The CRC of the characters, then each run's position (4 bytes) and font, then the
+// phonetic data.
+uint32_t HashKey(const uint8_t* body, size_t charBytes, bool hasTail) {
+    uint32_t crc = Crc(0xFFFFFFFFu, body, charBytes);
+    if (!hasTail) return crc;
+    Tail t;
+    const uint8_t* p = body + TailOffset(charBytes);
+    std::memcpy(&t, p, sizeof t);
+    p += sizeof t;
+    for (uint32_t i = 0; i < t.RunCount; ++i, p += sizeof(TSSTRun)) {
+        crc = Crc(crc, p + offsetof(TSSTRun, Position), sizeof(uint32_t));
+        crc = Crc(crc, p + offsetof(TSSTRun, Font), sizeof(TXFont*));
     }
-    e.Hash = Crc(crc, e.Phonetic().data(), e.Phonetic().size());
+    return Crc(crc, p, t.PhoneticSize);
+}
+
+// Slots of a table of 2^bits that holds count entries at most four fifths full.
+int BitsFor(size_t count) {
+    int bits = 4;
+    while (count > (size_t(1) << bits) - (size_t(1) << bits) / 5) ++bits;
+    return bits;
 }
 
 }  // namespace
@@ -77,204 +109,148 @@ uint32_t SSTKeyHash(const uint8_t* data, size_t size) { return Crc(0xFFFFFFFFu, 
 
 // ---- entries ----
 
-const std::vector<TSSTRun>& TSSTEntry::Runs() const {
-    static const std::vector<TSSTRun> kNone;
-    return Extra ? Extra->Runs : kNone;
+std::span<const TSSTRun> TSSTEntry::Runs() const {
+    if (!(Kind & 0x0C)) return {};
+    const Tail* t = TailOf(this);
+    return {reinterpret_cast<const TSSTRun*>(t + 1), t->RunCount};
 }
 
-const std::string& TSSTEntry::Phonetic() const {
-    static const std::string kNone;
-    return Extra ? Extra->Phonetic : kNone;
+std::string_view TSSTEntry::Phonetic() const {
+    if (!(Kind & 0x0C)) return {};
+    const Tail* t = TailOf(this);
+    return {reinterpret_cast<const char*>(t + 1) + t->RunCount * sizeof(TSSTRun), t->PhoneticSize};
 }
 
-TSSTEntryExtra& TSSTEntry::MutableExtra() {
-    if (!Extra) Extra = std::make_unique<TSSTEntryExtra>();
-    return *Extra;
-}
+// ---- the arena ----
 
-// ---- the trie ----
-
-struct TSSTHashTrie::Level {
-    Level(int number, int shift, int bits) : Number(number), Shift(shift), Bits(bits), Slots(size_t(1) << bits) {}
-    int Number;
-    int Shift;  // the hash bits this level looks at: Bits of them from Shift up
-    int Bits;
-    int Filled = 0;
-    struct Slot {
-        TSSTEntry* Chain = nullptr;  // newest first, linked through ChainNext
-        std::unique_ptr<Level> Sub;
-    };
-    std::vector<Slot> Slots;
-
-    Slot& SlotOf(uint32_t hash) { return Slots[(hash >> Shift) & (Slots.size() - 1)]; }
-    const Slot& SlotOf(uint32_t hash) const { return Slots[(hash >> Shift) & (Slots.size() - 1)]; }
-    // The bits a sub-level gets: a byte, or what is left of the hash.
-    int SubBits() const { return std::min(8, 32 - (Shift + Bits)); }
-};
-
-TSSTHashTrie::TSSTHashTrie() = default;
-TSSTHashTrie::~TSSTHashTrie() = default;
-
-TSSTEntry* TSSTHashTrie::Find(const TSSTEntry& key) const {
-    const Level* level = root_.get();
-    while (level) {
-        const auto& slot = level->SlotOf(key.Hash);
-        if (slot.Sub) {
-            level = slot.Sub.get();
-            continue;
-        }
-        for (TSSTEntry* e = slot.Chain; e; e = e->ChainNext)
-            if (SameEntry(*e, key)) return e;
-        return nullptr;
+void* TSSTArena::Allocate(size_t size) {
+    if (size > kLargeSize) {
+        auto block = std::unique_ptr<uint64_t[]>(new uint64_t[size / 8]);
+        void* p = block.get();
+        large_.emplace(p, std::move(block));
+        return p;
     }
-    return nullptr;
-}
-
-void TSSTHashTrie::Place(Level* level, TSSTEntry* entry) {
-    auto& slot = level->SlotOf(entry->Hash);
-    if (!slot.Chain) ++level->Filled;
-    entry->ChainNext = slot.Chain;
-    slot.Chain = entry;
-}
-
-TSSTEntry* TSSTHashTrie::Insert(TSSTEntry* entry) { return Store(entry, false); }
-
-TSSTEntry* TSSTHashTrie::Store(TSSTEntry* entry, bool distinct) {
-    if (!root_) root_ = std::make_unique<Level>(0, 0, 8);
-    Level* level = root_.get();
-    for (;;) {
-        auto& slot = level->SlotOf(entry->Hash);
-        if (slot.Sub) {
-            level = slot.Sub.get();
-            continue;
-        }
-        int length = 0;
-        for (TSSTEntry* e = slot.Chain; e; e = e->ChainNext, ++length)
-            if (!distinct && SameEntry(*e, *entry)) return e;
-        if (length < kChainLimit || level->SubBits() <= 0) {
-            Place(level, entry);
-            ++count_;
-            if (count_ > 2 * int(root_->Slots.size()) && root_->Bits < kMaxRootBits) GrowRoot();
-            return entry;
-        }
-        // The chain is full: it becomes a level one byte further into the hash, its
-        // entries placed oldest first so that the newest still lead their chains.
-        auto sub = std::make_unique<Level>(level->Number + 1, level->Shift + level->Bits, level->SubBits());
-        std::array<TSSTEntry*, kChainLimit> chain;
-        TSSTEntry* e = slot.Chain;
-        for (int i = 0; i < length; ++i, e = e->ChainNext) chain[size_t(i)] = e;
-        for (int i = length - 1; i >= 0; --i) Place(sub.get(), chain[size_t(i)]);
-        slot.Chain = nullptr;
-        slot.Sub = std::move(sub);
-        level = slot.Sub.get();
+    void*& head = free_[size / 8];
+    if (head) {
+        void* p = head;
+        std::memcpy(&head, p, sizeof head);
+        return p;
     }
-}
-
-void TSSTHashTrie::GrowRoot() {
-    std::vector<TSSTEntry*> entries;
-    entries.reserve(size_t(count_));
-    std::vector<const Level*> todo{root_.get()};
-    while (!todo.empty()) {
-        const Level* l = todo.back();
-        todo.pop_back();
-        for (const auto& s : l->Slots) {
-            if (s.Sub) todo.push_back(s.Sub.get());
-            // Oldest first, as they were placed.
-            size_t from = entries.size();
-            for (TSSTEntry* e = s.Chain; e; e = e->ChainNext) entries.push_back(e);
-            std::reverse(entries.begin() + std::ptrdiff_t(from), entries.end());
-        }
+    if (left_ < size) {
+        // Blocks double from 4 KiB to 256 KiB: a small workbook stays small, a large one
+        // has few blocks.
+        blockSize_ = std::clamp<size_t>(blockSize_ * 2, 4096, 256 * 1024);
+        blocks_.emplace_back(new uint64_t[blockSize_ / 8]);
+        next_ = reinterpret_cast<uint8_t*>(blocks_.back().get());
+        left_ = blockSize_;
     }
-    int bits = root_->Bits + 1;
-    root_ = std::make_unique<Level>(0, 0, bits);
-    count_ = 0;
-    // The entries are distinct, so each is simply placed again; the root keeps its size
-    // while they are (the count never passes twice the new slots).
-    for (TSSTEntry* e : entries) Store(e, true);
+    void* p = next_;
+    next_ += size;
+    left_ -= size;
+    return p;
 }
 
-bool TSSTHashTrie::Remove(TSSTEntry* entry) {
-    // The path from the root, to free levels that become empty: the root and a level
-    // for each further byte of the hash.
-    std::array<std::pair<Level*, Level::Slot*>, 6> path;
-    size_t depth = 0;
-    Level* level = root_.get();
-    while (level && depth < path.size()) {
-        auto& slot = level->SlotOf(entry->Hash);
-        path[depth++] = {level, &slot};
-        if (slot.Sub) {
-            level = slot.Sub.get();
-            continue;
-        }
-        TSSTEntry** link = &slot.Chain;
-        while (*link && *link != entry) link = &(*link)->ChainNext;
-        if (!*link) return false;
-        *link = entry->ChainNext;
-        entry->ChainNext = nullptr;
-        --count_;
-        if (slot.Chain) return true;
-        --level->Filled;
-        for (size_t i = depth - 1; i > 0 && path[i].first->Filled == 0; --i) {
-            path[i - 1].second->Sub.reset();
-            --path[i - 1].first->Filled;
-        }
-        return true;
+void TSSTArena::Free(void* p, size_t size) {
+    if (size > kLargeSize) {
+        large_.erase(p);
+        return;
     }
-    return false;
+    void*& head = free_[size / 8];
+    std::memcpy(p, &head, sizeof head);
+    head = p;
 }
 
-void TSSTHashTrie::Clear() {
-    root_.reset();
-    count_ = 0;
-}
-
-int TSSTHashTrie::Depth() const {
-    int depth = 0;
-    std::vector<const Level*> todo;
-    if (root_) todo.push_back(root_.get());
-    while (!todo.empty()) {
-        const Level* l = todo.back();
-        todo.pop_back();
-        depth = std::max(depth, l->Number + 1);
-        for (const auto& s : l->Slots)
-            if (s.Sub) todo.push_back(s.Sub.get());
-    }
-    return depth;
+void TSSTArena::Clear() {
+    blocks_.clear();
+    large_.clear();
+    free_.fill(nullptr);
+    next_ = nullptr;
+    left_ = 0;
+    blockSize_ = 0;
 }
 
 // ---- TSST2 ----
 
 TSST2::TSST2(TXFonts* fonts) : fonts_(fonts) {}
 
-TSST2::~TSST2() { Clear(); }
+TSST2::~TSST2() = default;
 
-TSSTEntry* TSST2::AddOrReference(std::unique_ptr<TSSTEntry> entry) {
-    HashEntry(*entry);
-    TSSTEntry* stored = trie_.Insert(entry.get());
-    if (stored != entry.get()) {
-        ++stored->RefCount;
-        return stored;
+TSSTEntry* TSST2::Intern(uint8_t kind, uint16_t charCount, bool& added) {
+    const size_t charBytes = size_t(charCount) << (kind & 1);
+    const size_t bodySize = key_.size();
+    const uint32_t hash = HashKey(key_.data(), charBytes, kind & 0x0C);
+    if (!slots_.empty()) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = Home(hash); slots_[i].Ref; i = (i + 1) & mask) {
+            if (slots_[i].Hash != hash) continue;
+            // The width takes part: the 8-bit "AB" and the UTF-16 U+4241 share their bytes.
+            TSSTEntry* e = order_[slots_[i].Ref - 1];
+            if (e->Kind == kind && e->CharCount == charCount && BodySize(e) == bodySize &&
+                (bodySize == 0 || std::memcmp(e->Chars(), key_.data(), bodySize) == 0)) {
+                added = false;
+                return e;
+            }
+        }
     }
-    // Entries are written in the order they arrived: a file's strings keep their order.
-    entry->Prev = last_;
-    if (last_) last_->Next = entry.get();
-    else first_ = entry.get();
-    last_ = entry.get();
-    return entry.release();
+    auto* e = new (arena_.Allocate(RoomFor(bodySize))) TSSTEntry;
+    e->Hash = hash;
+    e->CharCount = charCount;
+    e->Kind = kind;
+    e->Order = uint32_t(order_.size());
+    if (bodySize > 0) std::memcpy(e + 1, key_.data(), bodySize);
+    order_.push_back(e);
+    ++count_;
+    if (size_t(count_) > slots_.size() - slots_.size() / 5) Rebuild(BitsFor(size_t(count_)));
+    else Place(hash, e->Order + 1);
+    added = true;
+    return e;
 }
 
-void TSST2::Unlink(TSSTEntry* entry) {
-    if (entry->Prev) entry->Prev->Next = entry->Next;
-    else first_ = entry->Next;
-    if (entry->Next) entry->Next->Prev = entry->Prev;
-    else last_ = entry->Prev;
-    entry->Prev = entry->Next = nullptr;
+void TSST2::Place(uint32_t hash, uint32_t ref) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = Home(hash);
+    while (slots_[i].Ref) i = (i + 1) & mask;
+    slots_[i] = {hash, ref};
+}
+
+void TSST2::Rebuild(int bits) {
+    bits_ = bits;
+    slots_.assign(size_t(1) << bits, Slot{});
+    for (TSSTEntry* e : order_)
+        if (e) Place(e->Hash, e->Order + 1);
 }
 
 void TSST2::FreeEntry(TSSTEntry* entry) {
-    trie_.Remove(entry);
-    Unlink(entry);
-    delete entry;
+    // Out of the table: the slots after it that may sit in its place move back, so that
+    // every look-up still finds its entry before an empty slot.
+    const size_t mask = slots_.size() - 1;
+    size_t i = Home(entry->Hash);
+    while (slots_[i].Ref != entry->Order + 1) i = (i + 1) & mask;
+    for (size_t j = (i + 1) & mask; slots_[j].Ref; j = (j + 1) & mask) {
+        const size_t home = Home(slots_[j].Hash);
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+    slots_[i] = Slot{};
+    order_[entry->Order] = nullptr;
+    ++holes_;
+    --count_;
+    arena_.Free(entry, RoomFor(BodySize(entry)));
+    // Once holes are half the order, the entries close up and the table is placed anew.
+    if (holes_ > 64 && holes_ * 2 > order_.size()) {
+        size_t n = 0;
+        for (TSSTEntry* e : order_)
+            if (e) {
+                e->Order = uint32_t(n);
+                order_[n++] = e;
+            }
+        order_.resize(n);
+        order_.shrink_to_fit();
+        holes_ = 0;
+        Rebuild(BitsFor(n));
+    }
 }
 
 TSSTEntry* TSST2::AddString(const std::u16string& text) { return AddFormattedString(text, {}); }
@@ -282,26 +258,31 @@ TSSTEntry* TSST2::AddString(const std::u16string& text) { return AddFormattedStr
 TSSTEntry* TSST2::AddFormattedString(const std::u16string& text, const std::vector<TSSTRun>& runs) {
     if (text.size() > kMaxTextLength)
         throw Exception(Format("Text more than %d characters", int(kMaxTextLength)));
-    auto entry = std::make_unique<TSSTEntry>();
     bool wide = false;
     for (char16_t c : text) wide |= c > 0xFF;
-    entry->CharCount = uint16_t(text.size());
-    entry->Kind = uint8_t((wide ? 1 : 0) | (runs.empty() ? 0 : 8));
-    for (char16_t c : text) {
-        entry->Chars += char(c & 0xFF);
-        if (wide) entry->Chars += char(c >> 8);
+    key_.resize(text.size() << (wide ? 1 : 0));
+    uint8_t* p = key_.data();
+    if (wide) {
+        for (char16_t c : text) {
+            *p++ = uint8_t(c);
+            *p++ = uint8_t(c >> 8);
+        }
+    } else {
+        for (char16_t c : text) *p++ = uint8_t(c);
     }
-    if (!runs.empty()) entry->MutableExtra().Runs = runs;
-    entry->SSTIndex = 0xFFFF;
-    entry->RefCount = 1;
+    if (!runs.empty()) {
+        BeginTail(key_, uint32_t(runs.size()), 0);
+        for (const TSSTRun& run : runs) AppendRun(key_, run.Position, run.Font);
+    }
+    bool added;
+    TSSTEntry* e = Intern(uint8_t((wide ? 1 : 0) | (runs.empty() ? 0 : 8)), uint16_t(text.size()), added);
+    ++e->RefCount;
     ++totalCount_;
-    TSSTEntry* added = entry.get();
-    TSSTEntry* stored = AddOrReference(std::move(entry));
     // A new entry holds its fonts; an equal stored one holds them already.
-    if (stored == added)
-        for (const TSSTRun& run : stored->Runs())
+    if (added)
+        for (const TSSTRun& run : e->Runs())
             if (run.Font) run.Font->AddRef();
-    return stored;
+    return e;
 }
 
 bool TSST2::Release(TSSTEntry* entry) {
@@ -313,8 +294,13 @@ bool TSST2::Release(TSSTEntry* entry) {
             if (--font->UsageCount < 1) fonts_->Delete(font->Index);
         }
     }
-    // A read entry stays listed by its position until the read list is emptied.
-    std::replace(readList_.begin(), readList_.end(), entry, static_cast<TSSTEntry*>(nullptr));
+    // A read entry stays listed by its position until the read list is emptied. Unless
+    // the list is shared, an entry is listed only at its own read index.
+    if (readShared_) {
+        std::replace(readList_.begin(), readList_.end(), entry, static_cast<TSSTEntry*>(nullptr));
+    } else if (entry->SSTIndex < readList_.size() && readList_[entry->SSTIndex] == entry) {
+        readList_[entry->SSTIndex] = nullptr;
+    }
     FreeEntry(entry);
     --totalCount_;
     return true;
@@ -322,11 +308,11 @@ bool TSST2::Release(TSSTEntry* entry) {
 
 std::u16string TSST2::GetText(const TSSTEntry* entry) {
     std::u16string s(entry->CharCount, u'\0');
-    for (size_t i = 0; i < entry->CharCount; ++i) {
-        if (entry->IsWide())
-            s[i] = char16_t(uint8_t(entry->Chars[2 * i]) | uint8_t(entry->Chars[2 * i + 1]) << 8);
-        else
-            s[i] = char16_t(uint8_t(entry->Chars[i]));
+    const uint8_t* p = entry->Chars();
+    if (entry->IsWide()) {
+        for (size_t i = 0; i < entry->CharCount; ++i) s[i] = char16_t(p[2 * i] | p[2 * i + 1] << 8);
+    } else {
+        for (size_t i = 0; i < entry->CharCount; ++i) s[i] = char16_t(p[i]);
     }
     return s;
 }
@@ -338,16 +324,20 @@ TSSTEntry* TSST2::GetReadEntry(int index) const {
     return e;
 }
 
+void TSST2::ClearReadList() {
+    std::vector<TSSTEntry*>().swap(readList_);
+    readShared_ = false;
+}
+
 void TSST2::Clear() {
     totalCount_ = 0;
-    readList_.clear();
-    trie_.Clear();
-    while (first_) {
-        TSSTEntry* next = first_->Next;
-        delete first_;
-        first_ = next;
-    }
-    last_ = nullptr;
+    ClearReadList();
+    std::vector<Slot>().swap(slots_);
+    bits_ = 0;
+    count_ = 0;
+    std::vector<TSSTEntry*>().swap(order_);
+    holes_ = 0;
+    arena_.Clear();
 }
 
 const TSSTRun& TSST2::GetRun(const TSSTEntry* entry, int i) const {
@@ -360,6 +350,22 @@ int TSST2::RunCount(const TSSTEntry* entry) {
     return entry->HasRuns() ? int(entry->Runs().size()) : 0;
 }
 
+std::vector<TSSTEntry*> TSST2::Entries() const {
+    std::vector<TSSTEntry*> out;
+    out.reserve(size_t(count_));
+    for (TSSTEntry* e : order_)
+        if (e) out.push_back(e);
+    return out;
+}
+
+int TSST2::LongestProbe() const {
+    const size_t mask = slots_.size() - 1;
+    size_t longest = 0;
+    for (size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].Ref) longest = std::max(longest, ((i - Home(slots_[i].Hash)) & mask) + 1);
+    return int(longest);
+}
+
 // ---- reading ----
 
 namespace {
@@ -368,8 +374,6 @@ namespace {
 class SSTSource {
 public:
     SSTSource(TRecordChannel& s, int left) : s_(s), left_(left) {}
-
-    int Left() const { return left_; }
 
     void NextRecord() {
         uint16_t id = 0, length = 0;
@@ -389,7 +393,7 @@ public:
             count -= take;
         }
     }
-    void Append(std::string& out, size_t count) {
+    void Append(std::vector<uint8_t>& out, size_t count) {
         while (count > 0) {
             if (left_ == 0) NextRecord();
             size_t take = std::min(count, size_t(left_));
@@ -398,11 +402,6 @@ public:
             Exact(&out[at], take);
             count -= take;
         }
-    }
-    uint8_t Byte() {
-        uint8_t b;
-        Plain(&b, 1);
-        return b;
     }
     uint16_t Word() {
         uint8_t b[2];
@@ -415,13 +414,13 @@ public:
         return GetU32(b);
     }
 
-    // Characters: a piece in the given width, then pieces in CONTINUE records that each
-    // start with an option byte giving their width.
-    std::u16string Chars(size_t count, bool wide, bool& anyWide) {
-        std::u16string text;
-        text.reserve(count);
+    // Appends count characters: a piece in the given width, then pieces in CONTINUE
+    // records that each start with an option byte giving their width. The characters are
+    // kept 8-bit unless a piece is UTF-16; returns whether one was.
+    bool Chars(std::vector<uint8_t>& out, size_t count, bool wide) {
+        bool outWide = wide;
         bool first = true;
-        while (text.size() < count) {
+        for (size_t done = 0; done < count;) {
             if (!first) {
                 NextRecord();
                 if (left_ < 1) continue;
@@ -430,21 +429,40 @@ public:
                 wide = option & 1;
             }
             first = false;
-            int width = wide ? 2 : 1;
-            size_t take = std::min(count - text.size(), size_t(left_ / width));
-            if (take > 0) {
-                std::string bytes(take * size_t(width), '\0');
-                Exact(bytes.data(), bytes.size());
-                for (size_t i = 0; i < take; ++i)
-                    text += wide ? char16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8)
-                                 : char16_t(uint8_t(bytes[i]));
-                anyWide |= wide;
-            } else if (left_ > 0) {
+            const int width = wide ? 2 : 1;
+            const size_t take = std::min(count - done, size_t(left_ / width));
+            if (take == 0) {
                 // Half a UTF-16 character at the end of a record: no writer does that.
-                throw Exception(kRecordTooShort);
+                if (left_ > 0) throw Exception(kRecordTooShort);
+                continue;
             }
+            if (wide && !outWide) {
+                // The 8-bit characters so far become UTF-16, last first.
+                out.resize(2 * done);
+                for (size_t i = done; i-- > 0;) {
+                    out[2 * i] = out[i];
+                    out[2 * i + 1] = 0;
+                }
+                outWide = true;
+            }
+            const size_t at = out.size();
+            if (wide || !outWide) {
+                out.resize(at + take * size_t(width));
+                Exact(&out[at], take * size_t(width));
+            } else {
+                // An 8-bit piece of a UTF-16 string: read into the upper half, widened
+                // from the front (each character lands at or before where it was read).
+                out.resize(at + 2 * take);
+                Exact(&out[at + take], take);
+                for (size_t i = 0; i < take; ++i) {
+                    const uint8_t c = out[at + take + i];
+                    out[at + 2 * i] = c;
+                    out[at + 2 * i + 1] = 0;
+                }
+            }
+            done += take;
         }
-        return text;
+        return outWide;
     }
 
 private:
@@ -464,37 +482,36 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
     SSTSource in(stream, recordLength);
     if (recordLength < 8) throw Exception(kRecordTooShort);
     totalCount_ = in.DWord();
-    uint32_t strings = in.DWord();
+    const uint32_t strings = in.DWord();
     for (uint32_t n = 0; n < strings; ++n) {
-        auto entry = std::make_unique<TSSTEntry>();
-        uint16_t count = in.Word();
-        uint8_t option = in.Byte();
+        uint8_t head[3];
+        in.Plain(head, 3);
+        const uint16_t count = GetU16(head);
+        const uint8_t option = head[2];
         if (option & ~0x0Du)
             throw Exception(Format("STT: Unhandled string type in Read (%.2X)", option));
-        uint16_t runs = (option & 8) ? in.Word() : 0;
-        uint32_t phonetic = (option & 4) ? in.DWord() : 0;
-        bool anyWide = false;
-        std::u16string text = in.Chars(count, option & 1, anyWide);
-        entry->CharCount = count;
-        entry->Kind = uint8_t((option & 0x0C) | (anyWide ? 1 : 0));
-        for (char16_t c : text) {
-            entry->Chars += char(c & 0xFF);
-            if (anyWide) entry->Chars += char(c >> 8);
+        const uint16_t runs = (option & 8) ? in.Word() : 0;
+        const uint32_t phonetic = (option & 4) ? in.DWord() : 0;
+        key_.clear();
+        const bool wide = in.Chars(key_, count, option & 1);
+        if (option & 0x0C) {
+            BeginTail(key_, runs, phonetic);
+            for (uint16_t r = 0; r < runs; ++r) {
+                const uint16_t position = in.Word();
+                const uint16_t fontIndex = in.Word();
+                if (!fonts_) throw Exception("Can not read formatted strings without fonts");
+                TXFont* font = fonts_->GetItem(fontIndex);
+                font->AddRef();
+                AppendRun(key_, position, font);
+            }
+            // Phonetic data is taken as it comes; its size is bounded by the records read.
+            in.Append(key_, phonetic);
         }
-        for (uint16_t r = 0; r < runs; ++r) {
-            TSSTRun run;
-            run.Position = in.Word();
-            uint16_t fontIndex = in.Word();
-            if (!fonts_) throw Exception("Can not read formatted strings without fonts");
-            run.Font = fonts_->GetItem(fontIndex);
-            run.Font->AddRef();
-            entry->MutableExtra().Runs.push_back(run);
-        }
-        // Phonetic data is taken as it comes; its size is bounded by the records read.
-        if (phonetic > 0) in.Append(entry->MutableExtra().Phonetic, phonetic);
-        entry->SSTIndex = uint32_t(readList_.size());
-        entry->RefCount = 0;
-        readList_.push_back(AddOrReference(std::move(entry)));
+        bool added;
+        TSSTEntry* e = Intern(uint8_t((option & 0x0C) | (wide ? 1 : 0)), count, added);
+        if (added) e->SSTIndex = uint32_t(readList_.size());
+        else ++e->RefCount, readShared_ = true;
+        readList_.push_back(e);
     }
 }
 
@@ -502,81 +519,87 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
 
 namespace {
 
+// Gathers a record's data and writes the record whole: SST, then CONTINUE records.
 class SSTSink {
 public:
-    SSTSink(TRecordChannel& s, int max) : s_(s), max_(max) {}
+    SSTSink(TRecordChannel& s, int max) : s_(s), max_(size_t(max)), data_(size_t(max)) {}
 
     void Begin(uint16_t id) {
-        recordStart_ = s_.GetPosition();
-        s_.WriteHeader(id, 0);
-        lengthPos_ = recordStart_ + 2;
-        left_ = max_;
+        id_ = id;
+        start_ = s_.GetPosition();
+        used_ = 0;
     }
     void Continue() {
         Finish();
         Begin(BIFFRECID_CONTINUE);
     }
     void Finish() {
-        int64_t end = s_.GetPosition();
-        s_.Seek(lengthPos_, 0);
-        s_.WriteWord(uint16_t(max_ - left_));
-        s_.Seek(end, 0);
+        s_.WriteHeader(id_, uint16_t(used_));
+        if (used_ > 0) s_.WriteRaw(data_.data(), int(used_));
     }
+    // Callers make room first: a string's header after Left() > 15, a run after 4.
     void Put(const void* p, size_t n) {
-        s_.WriteRaw(p, int(n));
-        left_ -= int(n);
+        if (n > Left()) throw Exception("SST record overflow");
+        std::memcpy(data_.data() + used_, p, n);
+        used_ += n;
     }
     void Word(uint16_t v) { uint8_t b[2]; SetU16(b, v); Put(b, 2); }
     void DWord(uint32_t v) { uint8_t b[4]; SetU32(b, v); Put(b, 4); }
     void Byte(uint8_t v) { Put(&v, 1); }
-    int Left() const { return left_; }
-    int64_t RecordStart() const { return recordStart_; }
-    TRecordChannel& Stream() { return s_; }
+    size_t Left() const { return max_ - used_; }
+    // Where the next byte goes: in the stream, and from the start of its record.
+    int64_t Position() const { return start_ + 4 + int64_t(used_); }
+    uint16_t Offset() const { return uint16_t(4 + used_); }
 
 private:
     TRecordChannel& s_;
-    int max_;
-    int left_ = 0;
-    int64_t lengthPos_ = 0;
-    int64_t recordStart_ = 0;
+    size_t max_;
+    std::vector<uint8_t> data_;
+    uint16_t id_ = 0;
+    int64_t start_ = 0;
+    size_t used_ = 0;
 };
 
 }  // namespace
 
 void TSST2::Write(TRecordChannel& stream) {
     if (!fonts_) throw Exception("Can not write SST when FFonts = Nil");
-    const int max = MaxRecordDataSize;
-    int unique = trie_.Count();
-    int bucketSize = std::max(8, unique / 1027 + 1);
-    std::vector<std::pair<uint32_t, uint16_t>> buckets;
+    // Written indexes replace read ones: the read list no longer finds its entries by them.
+    if (!readList_.empty()) readShared_ = true;
+    const int unique = count_;
+    const int bucketSize = std::max(8, unique / 1027 + 1);
+    std::vector<uint8_t> ext;
+    PutU16(ext, uint16_t(bucketSize));
 
-    SSTSink out(stream, max);
+    SSTSink out(stream, MaxRecordDataSize);
     out.Begin(BIFFRECID_SST);
-    int64_t dataStart = stream.GetPosition();
-    uint32_t total = uint32_t(std::clamp<int64_t>(totalCount_, 0, UINT32_MAX));
-    out.DWord(total);
-    out.DWord(total);
+    out.DWord(uint32_t(std::clamp<int64_t>(totalCount_, 0, UINT32_MAX)));
+    out.DWord(uint32_t(unique));
     uint32_t written = 0;
-    for (TSSTEntry* e = first_; e; e = e->Next) {
+    for (TSSTEntry* e : order_) {
+        if (!e) continue;
         if (e->Kind & ~0x0Du)
             throw Exception(Format("STT: Unhandled string type in Write (%.2X) # %d", e->Kind,
                                    int(written)));
         if (out.Left() <= 15) out.Continue();
         if (written % uint32_t(bucketSize) == 0) {
-            int64_t pos = stream.GetPosition();
-            buckets.emplace_back(uint32_t(pos), uint16_t(pos - out.RecordStart()));
+            PutU32(ext, uint32_t(out.Position()));
+            PutU16(ext, out.Offset());
+            PutU16(ext, 0);
         }
         e->SSTIndex = written;
         out.Word(e->CharCount);
         out.Byte(e->Kind);
-        if (e->HasRuns()) out.Word(uint16_t(e->Runs().size()));
-        if (e->HasPhonetic()) out.DWord(uint32_t(e->Phonetic().size()));
+        const auto runs = e->Runs();
+        const auto phonetic = e->Phonetic();
+        if (e->HasRuns()) out.Word(uint16_t(runs.size()));
+        if (e->HasPhonetic()) out.DWord(uint32_t(phonetic.size()));
         // Characters, never splitting a UTF-16 character; each continuation starts with
         // the option byte of its width.
-        const char* chars = e->Chars.data();
-        size_t left = e->Chars.size();
+        const uint8_t* chars = e->Chars();
+        size_t left = e->CharBytes();
         for (;;) {
-            size_t fit = std::min(left, size_t(out.Left()));
+            size_t fit = std::min(left, out.Left());
             if (e->IsWide() && fit < left) fit &= ~size_t(1);
             out.Put(chars, fit);
             chars += fit;
@@ -585,16 +608,16 @@ void TSST2::Write(TRecordChannel& stream) {
             out.Continue();
             out.Byte(e->IsWide() ? 1 : 0);
         }
-        for (const TSSTRun& run : e->Runs()) {
+        for (const TSSTRun& run : runs) {
             if (out.Left() < 4) out.Continue();
             out.Word(uint16_t(run.Position));
             out.Word(uint16_t(run.Font ? run.Font->Index : 0));
         }
-        const char* ph = e->Phonetic().data();
-        size_t phLeft = e->Phonetic().size();
+        const char* ph = phonetic.data();
+        size_t phLeft = phonetic.size();
         while (phLeft > 0) {
             if (out.Left() == 0) out.Continue();
-            size_t fit = std::min(phLeft, size_t(out.Left()));
+            const size_t fit = std::min(phLeft, out.Left());
             out.Put(ph, fit);
             ph += fit;
             phLeft -= fit;
@@ -602,18 +625,9 @@ void TSST2::Write(TRecordChannel& stream) {
         ++written;
     }
     out.Finish();
-    int64_t end = stream.GetPosition();
-    stream.Seek(dataStart + 4, 0);
-    stream.WriteDWord(written);
-    stream.Seek(end, 0);
 
-    stream.WriteHeader(BIFFRECID_EXTSST, uint16_t(2 + 8 * buckets.size()));
-    stream.WriteWord(uint16_t(bucketSize));
-    for (auto [pos, offset] : buckets) {
-        stream.WriteDWord(pos);
-        stream.WriteWord(offset);
-        stream.WriteWord(0);
-    }
+    stream.WriteHeader(BIFFRECID_EXTSST, uint16_t(ext.size()));
+    stream.WriteRaw(ext.data(), int(ext.size()));
 }
 
 }  // namespace xls

@@ -1,10 +1,14 @@
 #pragma once
 // The workbook's shared string table: one reference-counted entry per distinct text,
-// found through a 256-way hash trie keyed by CRC-32, read from and written to the SST
-// and EXTSST records with their CONTINUE records.
+// found through an open-addressing hash table keyed by CRC-32, read from and written to
+// the SST and EXTSST records with their CONTINUE records.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/biff/record_channel.h"
@@ -22,74 +26,57 @@ struct TSSTRun {
     TXFont* Font = nullptr;
 };
 
-// The formatting runs and phonetic data of an entry: most texts have neither, so they
-// are kept apart and cost a plain entry one pointer.
-struct TSSTEntryExtra {
-    std::vector<TSSTRun> Runs;
-    std::string Phonetic;
-};
-
 // One distinct string. Kind holds the BIFF8 option bits: bit 0 UTF-16, bit 2 phonetic
-// block, bit 3 formatting runs.
+// block, bit 3 formatting runs. The table places an entry in its arena with its bytes
+// right after it: the characters (CharCount bytes, or 2 * CharCount as UTF-16LE), then,
+// for an entry with runs or phonetic data, the count of each, the runs and the phonetic
+// bytes. An entry stays where it is until its last reference goes.
 struct TSSTEntry {
     uint32_t SSTIndex = 0xFFFF;
     int32_t RefCount = 0;
-    uint16_t CharCount = 0;
-    uint8_t Kind = 0;
     // CRC-32 of the lookup key: the characters, then the runs and the phonetic data.
     uint32_t Hash = 0;
-    // The order in which entries are written: the file's order, then entries added.
-    TSSTEntry* Prev = nullptr;
-    TSSTEntry* Next = nullptr;
-    // The next entry of its chain in the hash trie.
-    TSSTEntry* ChainNext = nullptr;
-    std::string Chars;             // CharCount bytes, or 2 * CharCount (UTF-16LE)
-    std::unique_ptr<TSSTEntryExtra> Extra;
+    // Its place in the table's write order.
+    uint32_t Order = 0;
+    uint16_t CharCount = 0;
+    uint8_t Kind = 0;
 
     bool IsWide() const { return Kind & 1; }
     bool HasRuns() const { return Kind & 8; }
     bool HasPhonetic() const { return Kind & 4; }
-    const std::vector<TSSTRun>& Runs() const;
-    const std::string& Phonetic() const;
-    // The runs and phonetic data, made on first use.
-    TSSTEntryExtra& MutableExtra();
+    const uint8_t* Chars() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    size_t CharBytes() const { return size_t(CharCount) << (Kind & 1); }
+    std::span<const TSSTRun> Runs() const;
+    std::string_view Phonetic() const;
 };
 
 // CRC-32 (reflected, polynomial 0xEDB88320, start 0xFFFFFFFF) without the final
 // inversion; 0xFFFFFFFF for no bytes.
 uint32_t SSTKeyHash(const uint8_t* data, size_t size);
 
-// The hash trie: a level has slots, each a chain of at most 8 entries or a sub-level of
-// 256 slots one byte further into the hash. The root starts with 256 slots and doubles
-// whenever the entries outnumber its slots twice over, so the trie stays one or two levels
-// deep however many strings it holds. Where the hash has no bits left, chains grow
-// instead of splitting.
-class TSSTHashTrie {
+// Where entries live: blocks of growing size that entries are cut from in turn; a freed
+// entry's room goes to a free list of its size for the next entry of that size. Large
+// entries get a block each, given back when they are freed. Everything goes at once with
+// the blocks.
+class TSSTArena {
 public:
-    TSSTHashTrie();
-    ~TSSTHashTrie();
-    TSSTHashTrie(const TSSTHashTrie&) = delete;
-    TSSTHashTrie& operator=(const TSSTHashTrie&) = delete;
+    TSSTArena() = default;
+    TSSTArena(const TSSTArena&) = delete;
+    TSSTArena& operator=(const TSSTArena&) = delete;
 
-    int Count() const { return count_; }
-    TSSTEntry* Find(const TSSTEntry& key) const;
-    // Stores the entry, or returns the stored equal one.
-    TSSTEntry* Insert(TSSTEntry* entry);
-    // Unlinks the stored entry; the caller frees it.
-    bool Remove(TSSTEntry* entry);
+    // size is a multiple of 8; the room is 8-byte aligned.
+    void* Allocate(size_t size);
+    void Free(void* p, size_t size);
     void Clear();
-    int Depth() const;
 
 private:
-    struct Level;
-    void Place(Level* level, TSSTEntry* entry);
-    // Stores the entry, or returns the stored equal one; known distinct entries (those
-    // placed again when the root grows) are stored without comparing.
-    TSSTEntry* Store(TSSTEntry* entry, bool distinct);
-    void GrowRoot();
-
-    std::unique_ptr<Level> root_;
-    int count_ = 0;
+    static constexpr size_t kLargeSize = 2048;
+    std::vector<std::unique_ptr<uint64_t[]>> blocks_;
+    std::unordered_map<const void*, std::unique_ptr<uint64_t[]>> large_;
+    uint8_t* next_ = nullptr;
+    size_t left_ = 0;
+    size_t blockSize_ = 0;
+    std::array<void*, kLargeSize / 8 + 1> free_{};
 };
 
 class TSST2 {
@@ -102,7 +89,7 @@ public:
     // 8224 for BIFF8, 2080 below.
     int MaxRecordDataSize = kMaxRecordDataBIFF8;
     int64_t TotalCount() const { return totalCount_; }
-    int UniqueCount() const { return trie_.Count(); }
+    int UniqueCount() const { return count_; }
 
     // A new reference to the entry of the text (refused above 65535 characters).
     TSSTEntry* AddString(const std::u16string& text);
@@ -113,7 +100,7 @@ public:
     static std::u16string GetText(const TSSTEntry* entry);
     TSSTEntry* GetReadEntry(int index) const;
     int ReadCount() const { return int(readList_.size()); }
-    void ClearReadList() { readList_.clear(); }
+    void ClearReadList();
     void Clear();
 
     const TSSTRun& GetRun(const TSSTEntry* entry, int i) const;
@@ -125,22 +112,41 @@ public:
     // Writes SST, its CONTINUE records and EXTSST.
     void Write(TRecordChannel& stream);
 
-    // The entries in write order (for tests and the cell writer).
-    TSSTEntry* First() const { return first_; }
-    const TSSTHashTrie& Trie() const { return trie_; }
+    // The entries in write order (for tests).
+    std::vector<TSSTEntry*> Entries() const;
+    // The longest run of hash-table slots a look-up walks (for tests).
+    int LongestProbe() const;
 
 private:
-    TSSTEntry* AddOrReference(std::unique_ptr<TSSTEntry> entry);
-    void Unlink(TSSTEntry* entry);
+    struct Slot {
+        uint32_t Hash = 0;
+        uint32_t Ref = 0;  // the entry's place in order_ plus one; 0 for an empty slot
+    };
+    // The entry of the key in key_ (the bytes that follow an entry) with that kind and
+    // character count: the stored equal one, or a new one with no references. added
+    // tells which.
+    TSSTEntry* Intern(uint8_t kind, uint16_t charCount, bool& added);
+    size_t Home(uint32_t hash) const { return size_t((hash * 0x9E3779B1u) >> (32 - bits_)); }
+    void Place(uint32_t hash, uint32_t ref);
+    void Rebuild(int bits);
     void FreeEntry(TSSTEntry* entry);
 
     TXFonts* fonts_;
-    TSSTHashTrie trie_;
+    TSSTArena arena_;
+    std::vector<Slot> slots_;
+    int bits_ = 0;
+    int count_ = 0;
+    // The entries in the order they are written: the file's order, then entries added;
+    // freed ones leave a hole until the holes are half of it.
+    std::vector<TSSTEntry*> order_;
+    size_t holes_ = 0;
     std::vector<TSSTEntry*> readList_;
+    // Whether some read index shares its entry with another (or an earlier entry).
+    bool readShared_ = false;
     // The file's count of string cells, kept wide so no count a file gives can overflow.
     int64_t totalCount_ = 0;
-    TSSTEntry* first_ = nullptr;
-    TSSTEntry* last_ = nullptr;
+    // The bytes of the entry being added or read.
+    std::vector<uint8_t> key_;
 };
 
 }  // namespace xls

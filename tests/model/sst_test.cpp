@@ -224,6 +224,8 @@ TEST(SST, EmptyAndLargeTables) {
     TSST2 empty(&fonts);
     MemoryChannel out;
     empty.Write(out);
+    TSST2 blank(&fonts);
+    EXPECT_EQ(blank.AddString(u""), blank.AddString(u""));
     auto records = out.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].second, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0}));
@@ -243,7 +245,7 @@ TEST(SST, EmptyAndLargeTables) {
     uint16_t offset = GetU16(&ext[6]);
     EXPECT_EQ(pos, 4u + 8);
     EXPECT_EQ(offset, 12);
-    EXPECT_EQ(big.First()->SSTIndex, 0u);
+    EXPECT_EQ(big.Entries().front()->SSTIndex, 0u);
 }
 
 TEST(SST, StringsThatCrossARecordKeepCharactersWhole) {
@@ -284,45 +286,61 @@ std::string ForgeCrc(uint32_t state, uint32_t target) {
     return std::string{char(crc), char(crc >> 8), char(crc >> 16), char(crc >> 24)};
 }
 
-TEST(SST, TrieDepthIsBoundedForEqualHashes) {
+TEST(SST, EqualHashesStayFindableThroughReleases) {
     TXFonts fonts;
     TSST2 sst(&fonts);
     std::vector<std::u16string> texts;
+    std::vector<TSSTEntry*> entries;
     for (int i = 0; i < 30; ++i) {
         std::string prefix = "colliding-" + std::to_string(i);
         uint32_t state = SSTKeyHash(reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size());
         std::string s = prefix + ForgeCrc(state, 0x12345678);
         ASSERT_EQ(SSTKeyHash(reinterpret_cast<const uint8_t*>(s.data()), s.size()), 0x12345678u);
         texts.push_back(Latin1ToWide(s));
-        sst.AddString(texts.back());
+        entries.push_back(sst.AddString(texts.back()));
+        // Strings of other hashes in between, some landing inside the run of equal ones.
+        sst.AddString(u"other " + AsciiToWide(std::to_string(i)));
     }
-    EXPECT_EQ(sst.UniqueCount(), 30);
-    EXPECT_LE(sst.Trie().Depth(), 4);
+    EXPECT_EQ(sst.UniqueCount(), 60);
     for (const auto& t : texts) EXPECT_EQ(sst.AddString(t)->RefCount, 2);
-    // Nine strings sharing only the low byte split into a sub-level and stay findable.
-    TSST2 low(&fonts);
-    std::vector<TSSTEntry*> entries;
-    for (int i = 0; i < 9; ++i) {
-        std::string prefix = "low-" + std::to_string(i);
-        uint32_t state = SSTKeyHash(reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size());
-        entries.push_back(low.AddString(Latin1ToWide(prefix + ForgeCrc(state, 0x100u * i + 0x42))));
+    // Releasing every other one leaves the rest findable, and a released text comes back
+    // as a new entry.
+    for (int i = 0; i < 30; i += 2) {
+        EXPECT_FALSE(sst.Release(entries[size_t(i)]));
+        EXPECT_TRUE(sst.Release(entries[size_t(i)]));
     }
-    EXPECT_EQ(low.Trie().Depth(), 2);
-    MemoryChannel out;
-    low.Write(out);
-    EXPECT_EQ(XlrdStrings(out.Data).size(), 9u);
-    for (TSSTEntry* e : entries) EXPECT_TRUE(low.Release(e));
-    EXPECT_EQ(low.Trie().Depth(), 1);
-    for (const auto& t : texts) {
-        TSSTEntry* e = sst.AddString(t);
+    for (int i = 0; i < 30; ++i) {
+        TSSTEntry* e = sst.AddString(texts[size_t(i)]);
+        if (i % 2) {
+            EXPECT_EQ(e, entries[size_t(i)]) << i;
+        }
+        EXPECT_EQ(e->RefCount, i % 2 ? 3 : 1) << i;
+        EXPECT_EQ(TSST2::GetText(e), texts[size_t(i)]) << i;
+    }
+    for (int i = 0; i < 30; ++i) {
+        TSSTEntry* e = sst.AddString(texts[size_t(i)]);
+        while (!sst.Release(e)) {}
+    }
+    for (int i = 0; i < 30; ++i) {
+        TSSTEntry* e = sst.AddString(u"other " + AsciiToWide(std::to_string(i)));
         EXPECT_FALSE(sst.Release(e));
-        sst.Release(e);
         EXPECT_TRUE(sst.Release(e));
     }
     EXPECT_EQ(sst.UniqueCount(), 0);
+    EXPECT_EQ(sst.LongestProbe(), 0);
+    // Nine strings sharing only the low byte of their hash are written as nine.
+    TSST2 low(&fonts);
+    for (int i = 0; i < 9; ++i) {
+        std::string prefix = "low-" + std::to_string(i);
+        uint32_t state = SSTKeyHash(reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size());
+        low.AddString(Latin1ToWide(prefix + ForgeCrc(state, 0x100u * i + 0x42)));
+    }
+    MemoryChannel out;
+    low.Write(out);
+    EXPECT_EQ(XlrdStrings(out.Data).size(), 9u);
 }
 
-TEST(SST, LargeTablesStayShallowAndKeepEntriesCountsAndOrder) {
+TEST(SST, LargeTablesKeepShortProbesEntriesCountsAndOrder) {
     TXFonts fonts;
     TSST2 sst(&fonts);
     const int n = 300000;
@@ -330,24 +348,128 @@ TEST(SST, LargeTablesStayShallowAndKeepEntriesCountsAndOrder) {
     entries.reserve(n);
     for (int i = 0; i < n; ++i) entries.push_back(sst.AddString(u"text " + AsciiToWide(std::to_string(i))));
     EXPECT_EQ(sst.UniqueCount(), n);
-    EXPECT_LE(sst.Trie().Depth(), 2);
+    EXPECT_LE(sst.LongestProbe(), 100);
     // Every string is still found as its own entry, and the table keeps the order of arrival.
     for (int i = 0; i < n; i += 1000) EXPECT_EQ(sst.AddString(u"text " + AsciiToWide(std::to_string(i))), entries[size_t(i)]);
     EXPECT_EQ(entries[0]->RefCount, 2);
     EXPECT_EQ(sst.TotalCount(), n + n / 1000);
-    int i = 0;
-    bool inOrder = true;
-    for (TSSTEntry* e = sst.First(); e; e = e->Next, ++i) inOrder &= i < n && e == entries[size_t(i)];
-    EXPECT_TRUE(inOrder);
-    EXPECT_EQ(i, n);
+    EXPECT_TRUE(sst.Entries() == entries);
     // Releasing every other one leaves the rest findable.
     for (int k = 1; k < n; k += 2) EXPECT_TRUE(sst.Release(entries[size_t(k)]));
     EXPECT_EQ(sst.UniqueCount(), n / 2);
+    std::vector<TSSTEntry*> order;
+    for (int k = 0; k < n; k += 2) order.push_back(entries[size_t(k)]);
     for (int k = 0; k < n; k += 1001) {
         TSSTEntry* again = sst.AddString(u"text " + AsciiToWide(std::to_string(k)));
         if (k % 2 == 0) EXPECT_EQ(again, entries[size_t(k)]) << k;
         else EXPECT_EQ(again->RefCount, 1) << k;  // a new entry
+        if (k % 2) order.push_back(again);
     }
+    // The survivors keep their order; texts added again come last.
+    EXPECT_TRUE(sst.Entries() == order);
+}
+
+TEST(SST, ReleasedEntriesAreNotWrittenAndTheRestKeepTheirOrder) {
+    TXFonts fonts;
+    TSST2 sst(&fonts);
+    // Enough churn for the order to close up its holes more than once.
+    std::vector<TSSTEntry*> kept;
+    std::vector<std::string> expected;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<TSSTEntry*> gone;
+        for (int i = 0; i < 500; ++i) {
+            std::string text = "r" + std::to_string(round) + "-" + std::to_string(i);
+            // Texts of other lengths and widths, so that freed room of each size is reused.
+            std::u16string wide = AsciiToWide(text) + (i % 3 ? u"" : u"\u0416");
+            TSSTEntry* e = sst.AddString(wide);
+            if (i % 5 == 0) {
+                kept.push_back(e);
+                expected.push_back(Hex(WideToUtf8(wide)) + " -");
+            } else {
+                gone.push_back(e);
+            }
+        }
+        for (TSSTEntry* e : gone) EXPECT_TRUE(sst.Release(e));
+    }
+    EXPECT_EQ(sst.UniqueCount(), int(kept.size()));
+    EXPECT_TRUE(sst.Entries() == kept);
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(sst.AddString(TSST2::GetText(kept[i])), kept[i]);
+    MemoryChannel out;
+    sst.Write(out);
+    EXPECT_EQ(XlrdStrings(out.Data), expected);
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i]->SSTIndex, uint32_t(i));
+    EXPECT_EQ(GetU32(&out.Records()[0].second[4]), uint32_t(kept.size()));
+}
+
+TEST(SST, FormattedAndPhoneticEntriesAreEqualOnlyWithEqualRunsAndData) {
+    TXFonts fonts;
+    TSST2 sst(&fonts);
+    TSSTEntry* plain = sst.AddString(u"bold");
+    TSSTEntry* runs1 = sst.AddFormattedString(u"bold", {{0, fonts[1]}});
+    TSSTEntry* runs2 = sst.AddFormattedString(u"bold", {{0, fonts[2]}});
+    TSSTEntry* runs3 = sst.AddFormattedString(u"bold", {{1, fonts[1]}});
+    EXPECT_NE(plain, runs1);
+    EXPECT_NE(runs1, runs2);
+    EXPECT_NE(runs1, runs3);
+    EXPECT_EQ(sst.AddFormattedString(u"bold", {{0, fonts[1]}}), runs1);
+    EXPECT_EQ(sst.UniqueCount(), 4);
+    EXPECT_EQ(TSST2::GetText(runs1), u"bold");
+    ASSERT_EQ(TSST2::RunCount(runs3), 1);
+    EXPECT_EQ(sst.GetRun(runs3, 0).Position, 1u);
+    EXPECT_EQ(sst.GetRun(runs3, 0).Font, fonts[1]);
+    EXPECT_TRUE(plain->Phonetic().empty());
+    // Phonetic data of a file: the same text with other data is another entry, the same
+    // data the same entry; a formatted UTF-16 entry keeps its runs after its characters.
+    std::vector<uint8_t> data = {4, 0, 0, 0, 4, 0, 0, 0,
+                                 2, 0, 4, 2, 0, 0, 0, 'k', 'a', 1, 2,
+                                 2, 0, 4, 2, 0, 0, 0, 'k', 'a', 1, 3,
+                                 2, 0, 4, 2, 0, 0, 0, 'k', 'a', 1, 2,
+                                 1, 0, 9, 2, 0, 0x16, 0x04, 0, 0, 1, 0, 1, 0, 2, 0};
+    uint16_t length;
+    MemoryChannel in = ChannelFor({data}, length);
+    TSST2 read(&fonts);
+    read.Read(in, length);
+    EXPECT_NE(read.GetReadEntry(0), read.GetReadEntry(1));
+    EXPECT_EQ(read.GetReadEntry(0), read.GetReadEntry(2));
+    EXPECT_EQ(read.GetReadEntry(1)->Phonetic(), std::string("\x01\x03"));
+    const TSSTEntry* wide = read.GetReadEntry(3);
+    EXPECT_EQ(TSST2::GetText(wide), u"\u0416");
+    ASSERT_EQ(TSST2::RunCount(wide), 2);
+    EXPECT_EQ(read.GetRun(wide, 1).Position, 1u);
+    EXPECT_EQ(read.GetRun(wide, 1).Font, fonts[2]);
+    // Written and read again: the same entries.
+    MemoryChannel out;
+    read.Write(out);
+    out.Seek(4, 0);
+    TSST2 again(&fonts);
+    again.Read(out, uint16_t(out.Records()[0].second.size()));
+    ASSERT_EQ(again.ReadCount(), 3);
+    EXPECT_EQ(again.GetReadEntry(0)->Phonetic(), std::string("\x01\x02"));
+    EXPECT_EQ(again.GetReadEntry(1)->Phonetic(), std::string("\x01\x03"));
+    EXPECT_EQ(TSST2::RunCount(again.GetReadEntry(2)), 2);
+    // Releasing the read entries empties the read list's places one by one.
+    TSSTEntry* first = read.GetReadEntry(1);
+    ++first->RefCount;
+    EXPECT_TRUE(read.Release(first));
+    EXPECT_THROW(read.GetReadEntry(1), Exception);
+    EXPECT_EQ(read.GetReadEntry(3), wide);
+}
+
+TEST(SST, ReadingAnEightBitPieceAfterAWideOne) {
+    // "\u0416" in the SST, then "xy" as an 8-bit continuation: one UTF-16 entry.
+    TXFonts fonts;
+    std::vector<uint8_t> sstData = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 1, 0x16, 0x04};
+    std::vector<uint8_t> cont = {0, 'x', 'y', 2, 0, 0, 'x', 'y'};
+    uint16_t length;
+    MemoryChannel in = ChannelFor({sstData, cont}, length);
+    TSST2 sst(&fonts);
+    sst.Read(in, length);
+    const TSSTEntry* e = sst.GetReadEntry(0);
+    EXPECT_EQ(TSST2::GetText(e), u"\u0416xy");
+    EXPECT_TRUE(e->IsWide());
+    EXPECT_EQ(e->CharBytes(), 6u);
+    EXPECT_FALSE(sst.GetReadEntry(1)->IsWide());
+    EXPECT_EQ(TSST2::GetText(sst.GetReadEntry(1)), u"xy");
 }
 
 TEST(SST, RunFontsAreCountedAndReleased) {

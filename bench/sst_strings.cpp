@@ -1,0 +1,108 @@
+// The shared string table alone: adds N distinct strings ("text 0" ...), finds each again,
+// writes SST/EXTSST and reads them back, at four scales, and prints the time per string of
+// each step and the heap bytes per entry, so that a cost growing with the table shows.
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/model/fonts.h"
+#include "engine/model/sst.h"
+#include "platform/codepage.h"
+
+namespace {
+
+using namespace xls;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+size_t HeapBytes() {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// Records in memory.
+class BufferChannel : public TRecordChannel {
+public:
+    std::vector<uint8_t> Data;
+    size_t Pos = 0;
+
+    int ReadHeader(uint16_t& id, uint16_t& length) override {
+        uint8_t b[4];
+        int n = Read(b, 4);
+        if (n == 4) {
+            id = uint16_t(b[0] | b[1] << 8);
+            length = uint16_t(b[2] | b[3] << 8);
+        }
+        return n;
+    }
+    int Read(void* buffer, int count) override {
+        size_t n = std::min(size_t(count), Data.size() - Pos);
+        if (n > 0) std::memcpy(buffer, Data.data() + Pos, n);
+        Pos += n;
+        return int(n);
+    }
+    void WriteRaw(const void* buffer, int count) override {
+        if (Pos + size_t(count) > Data.size()) Data.resize(Pos + size_t(count));
+        if (count > 0) std::memcpy(Data.data() + Pos, buffer, size_t(count));
+        Pos += size_t(count);
+    }
+    int64_t Seek(int64_t offset, int origin) override {
+        int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(Pos) : int64_t(Data.size());
+        Pos = size_t(base + offset);
+        return int64_t(Pos);
+    }
+};
+
+}  // namespace
+
+int main() {
+    const double scales[] = {0.25, 0.5, 1, 2};
+    std::printf("%9s %10s %10s %10s %10s %12s\n", "strings", "add ns", "find ns", "write ns", "read ns",
+                "bytes/entry");
+    for (double scale : scales) {
+        const int n = int(400000 * scale);
+        std::vector<std::u16string> texts;
+        texts.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) texts.push_back(u"text " + AsciiToWide(std::to_string(i)));
+        TXFonts fonts;
+        BufferChannel out;
+        double add, find, write, read;
+        size_t bytes;
+        {
+            const size_t heap = HeapBytes();
+            TSST2 sst(&fonts);
+            auto start = std::chrono::steady_clock::now();
+            for (const auto& t : texts) sst.AddString(t);
+            add = Seconds(start);
+            bytes = HeapBytes() - heap;
+            start = std::chrono::steady_clock::now();
+            for (const auto& t : texts) sst.Release(sst.AddString(t));
+            find = Seconds(start);
+            start = std::chrono::steady_clock::now();
+            sst.Write(out);
+            write = Seconds(start);
+        }
+        {
+            TSST2 sst(&fonts);
+            out.Seek(0, 0);
+            uint16_t id = 0, length = 0;
+            out.ReadHeader(id, length);
+            auto start = std::chrono::steady_clock::now();
+            sst.Read(out, length);
+            read = Seconds(start);
+            if (sst.ReadCount() != n || TSST2::GetText(sst.GetReadEntry(n - 1)) != texts.back()) {
+                std::printf("read back wrong\n");
+                return 1;
+            }
+        }
+        std::printf("%9d %10.1f %10.1f %10.1f %10.1f %12.1f\n", n, add * 1e9 / n, find * 1e9 / n,
+                    write * 1e9 / n, read * 1e9 / n, double(bytes) / n);
+    }
+    return 0;
+}
