@@ -238,8 +238,9 @@ void TSST2::FreeEntry(TSSTEntry* entry) {
     ++holes_;
     --count_;
     arena_.Free(entry, RoomFor(BodySize(entry)));
-    // Once holes are half the order, the entries close up and the table is placed anew.
-    if (holes_ > 64 && holes_ * 2 > order_.size()) {
+    // Once holes are half the order, the entries close up and the table is placed anew
+    // (not while read indexes point into the order).
+    if (holes_ > 64 && holes_ * 2 > order_.size() && (readListed_ || readCount_ == 0)) {
         size_t n = 0;
         for (TSSTEntry* e : order_)
             if (e) {
@@ -295,7 +296,8 @@ bool TSST2::Release(TSSTEntry* entry) {
         }
     }
     // A read entry stays listed by its position until the read list is emptied. Unless
-    // the list is shared, an entry is listed only at its own read index.
+    // the list is shared, an entry is listed only at its own read index. Read indexes
+    // into the order see the hole the entry leaves there.
     if (readShared_) {
         std::replace(readList_.begin(), readList_.end(), entry, static_cast<TSSTEntry*>(nullptr));
     } else if (entry->SSTIndex < readList_.size() && readList_[entry->SSTIndex] == entry) {
@@ -319,13 +321,22 @@ std::u16string TSST2::GetText(const TSSTEntry* entry) {
 
 TSSTEntry* TSST2::GetReadEntry(int index) const {
     CheckListIndex(index, ReadCount());
-    TSSTEntry* e = readList_[size_t(index)];
+    TSSTEntry* e = readListed_ ? readList_[size_t(index)] : order_[readFrom_ + size_t(index)];
     if (!e) RaiseListIndexError(index);
     return e;
 }
 
+void TSST2::ListReads() {
+    const auto from = order_.begin() + std::ptrdiff_t(readFrom_);
+    readList_.assign(from, from + std::ptrdiff_t(readCount_));
+    readListed_ = true;
+    readCount_ = 0;
+}
+
 void TSST2::ClearReadList() {
     std::vector<TSSTEntry*>().swap(readList_);
+    readListed_ = false;
+    readCount_ = 0;
     readShared_ = false;
 }
 
@@ -483,6 +494,8 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
     if (recordLength < 8) throw Exception(kRecordTooShort);
     totalCount_ = in.DWord();
     const uint32_t strings = in.DWord();
+    if (!readListed_ && readCount_ == 0) readFrom_ = order_.size();
+    else if (!readListed_ && order_.size() != readFrom_ + readCount_) ListReads();
     for (uint32_t n = 0; n < strings; ++n) {
         uint8_t head[3];
         in.Plain(head, 3);
@@ -509,9 +522,16 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
         }
         bool added;
         TSSTEntry* e = Intern(uint8_t((option & 0x0C) | (wide ? 1 : 0)), count, added);
-        if (added) e->SSTIndex = uint32_t(readList_.size());
-        else ++e->RefCount, readShared_ = true;
+        if (added) {
+            e->SSTIndex = uint32_t(ReadCount());
+            if (readListed_) readList_.push_back(e);
+            else ++readCount_;
+            continue;
+        }
+        ++e->RefCount;
+        if (!readListed_) ListReads();
         readList_.push_back(e);
+        readShared_ = true;
     }
 }
 

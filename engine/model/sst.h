@@ -99,7 +99,7 @@ public:
     bool Release(TSSTEntry* entry);
     static std::u16string GetText(const TSSTEntry* entry);
     TSSTEntry* GetReadEntry(int index) const;
-    int ReadCount() const { return int(readList_.size()); }
+    int ReadCount() const { return int(readListed_ ? readList_.size() : readCount_); }
     void ClearReadList();
     void Clear();
 
@@ -140,8 +140,17 @@ private:
     // freed ones leave a hole until the holes are half of it.
     std::vector<TSSTEntry*> order_;
     size_t holes_ = 0;
+    // Lists the strings read so far in readList_.
+    void ListReads();
+
+    // The strings read, by their index in the file. While each is a new entry, read index
+    // i is order_[readFrom_ + i] and readCount_ counts them; once one is not (a string
+    // repeated or already there, an entry added between two reads) they are listed.
+    size_t readFrom_ = 0;
+    size_t readCount_ = 0;
+    bool readListed_ = false;
     std::vector<TSSTEntry*> readList_;
-    // Whether some read index shares its entry with another (or an earlier entry).
+    // Whether some listed index shares its entry with another.
     bool readShared_ = false;
     // The file's count of string cells, kept wide so no count a file gives can overflow.
     int64_t totalCount_ = 0;

@@ -472,6 +472,68 @@ TEST(SST, ReadingAnEightBitPieceAfterAWideOne) {
     EXPECT_EQ(TSST2::GetText(sst.GetReadEntry(1)), u"xy");
 }
 
+TEST(SST, ReadIndexesThroughReleasesAddsAndSecondTables) {
+    // Read indexes stay right whether the strings read are all new, one repeats, an entry
+    // was added between two reads, or a read entry was released.
+    TXFonts fonts;
+    auto table = [](std::vector<std::string> texts) {
+        std::vector<uint8_t> data = {uint8_t(texts.size()), 0, 0, 0, uint8_t(texts.size()), 0, 0, 0};
+        for (const auto& t : texts) {
+            data.insert(data.end(), {uint8_t(t.size()), 0, 0});
+            data.insert(data.end(), t.begin(), t.end());
+        }
+        return data;
+    };
+    auto texts = [](const TSST2& sst) {
+        std::string out;
+        for (int i = 0; i < sst.ReadCount(); ++i) {
+            try {
+                out += WideToUtf8(TSST2::GetText(sst.GetReadEntry(i))) + ",";
+            } catch (const Exception&) {
+                out += "-,";
+            }
+        }
+        return out;
+    };
+    TSST2 sst(&fonts);
+    sst.AddString(u"before");
+    uint16_t length;
+    MemoryChannel first = ChannelFor({table({"a", "b", "c"})}, length);
+    sst.Read(first, length);
+    EXPECT_EQ(texts(sst), "a,b,c,");
+    TSSTEntry* b = sst.GetReadEntry(1);
+    ++b->RefCount;
+    EXPECT_TRUE(sst.Release(b));
+    EXPECT_EQ(texts(sst), "a,-,c,");
+    sst.AddString(u"between");
+    MemoryChannel second = ChannelFor({table({"d", "a", "e"})}, length);
+    sst.Read(second, length);
+    EXPECT_EQ(texts(sst), "a,-,c,d,a,e,");
+    EXPECT_EQ(sst.GetReadEntry(0), sst.GetReadEntry(4));
+    EXPECT_EQ(sst.GetReadEntry(5)->SSTIndex, 5u);
+    TSSTEntry* c = sst.GetReadEntry(2);
+    ++c->RefCount;
+    EXPECT_TRUE(sst.Release(c));
+    EXPECT_EQ(texts(sst), "a,-,-,d,a,e,");
+    sst.ClearReadList();
+    EXPECT_EQ(sst.ReadCount(), 0);
+    // Many read entries released while the read list stands keep their indexes.
+    TSST2 many(&fonts);
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) names.push_back("s" + std::to_string(i));
+    MemoryChannel third = ChannelFor({table(names)}, length);
+    many.Read(third, length);
+    for (int i = 0; i < 150; ++i) {
+        TSSTEntry* e = many.GetReadEntry(i);
+        ++e->RefCount;
+        EXPECT_TRUE(many.Release(e));
+    }
+    EXPECT_EQ(TSST2::GetText(many.GetReadEntry(199)), u"s199");
+    EXPECT_THROW(many.GetReadEntry(149), Exception);
+    many.ClearReadList();
+    EXPECT_EQ(many.Entries().size(), 50u);
+}
+
 TEST(SST, RunFontsAreCountedAndReleased) {
     TXFonts fonts;
     TXFont* f = fonts.Add();  // above the default count
