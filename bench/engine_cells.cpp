@@ -59,7 +59,7 @@ int main() {
         std::printf("  Read: %.3f s\n", Seconds(start));
         TCellStorage& storage = book.Sheets().GetItem(0)->Cells();
         storage.BeginIterate();
-        while (storage.Next()) ++readCells;
+        while (storage.NextView()) ++readCells;
     }
     const double readSeconds = Seconds(start);
     const long peakKiB = PeakKiB();

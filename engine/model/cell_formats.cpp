@@ -379,6 +379,32 @@ TCellFormat* TCellFormats::GetItem(int index) const {
     return items_[size_t(index)].get();
 }
 
+TCellFormat* TCellFormats::ItemOrDefault(int index) const {
+    if (index < 0 || index >= Count()) index = kDefaultCellFormat < Count() ? kDefaultCellFormat : 0;
+    return GetItem(index);
+}
+
+void TCellFormats::Release(TCellFormat* format) {
+    if (format->Index < defaultCount_) return;
+    if (--format->UsageCount <= 0) Delete(format->Index);
+}
+
+void TCellFormats::Added(TCellFormat* format) {
+    if (freeIds_.empty()) {
+        format->Id = uint16_t(byId_.size());
+        byId_.push_back(format);
+    } else {
+        format->Id = freeIds_.back();
+        freeIds_.pop_back();
+        byId_[format->Id] = format;
+    }
+}
+
+void TCellFormats::Dropped(const TCellFormat& format) {
+    byId_[format.Id] = nullptr;
+    freeIds_.push_back(format.Id);
+}
+
 void TCellFormats::Reset() {
     numberFormats_.Reset();
     AddDefaults();
@@ -400,6 +426,7 @@ TCellFormat* TCellFormats::Add() {
         throw Exception(Format("Too many cell formats (more than %d)", kMaxCellFormats));
     items_.push_back(std::make_unique<TCellFormat>(this));
     items_.back()->Index = Count() - 1;
+    Added(items_.back().get());
     return items_.back().get();
 }
 
@@ -407,6 +434,7 @@ void TCellFormats::Delete(int index) {
     CheckListIndex(index, Count());
     std::unique_ptr<TCellFormat> gone = std::move(items_[size_t(index)]);
     items_.erase(items_.begin() + index);
+    Dropped(*gone);
     for (size_t i = size_t(index); i < items_.size(); ++i) items_[i]->Index = int32_t(i);
     if (index >= defaultCount_) ReleaseFontUse(*gone);
 }
@@ -419,6 +447,8 @@ int TCellFormats::IndexOfEqual(const TCellFormat& format) const {
 
 void TCellFormats::Clear() {
     items_.clear();
+    byId_.clear();
+    freeIds_.clear();
     numberFormats_.Clear();
 }
 
@@ -450,6 +480,7 @@ TCellFormat* TCellFormats::ReadXF(TExcelVersion version, const uint8_t* data, si
         if (version == xvExcel97) f->ReadBIFF8(data, size);
         else if (version == xvExcel50) f->ReadBIFF5(data, size);
     } catch (...) {
+        Dropped(*items_.back());
         items_.pop_back();
         throw;
     }

@@ -44,6 +44,9 @@ public:
     TCellFormats* Owner() const { return owner_; }
     int32_t Index = 0;
     int32_t UsageCount = 0;
+    // Stays the same while the format is in its table, however the table is renumbered:
+    // stored cells name their format by it.
+    uint16_t Id = 0xFFFF;
     const TXFBody& Body() const { return body_; }
 
     // Copies the body and counts one use of its number format.
@@ -135,6 +138,16 @@ public:
     int Count() const { return int(items_.size()); }
     int DefaultCount() const { return defaultCount_; }
     TCellFormat* GetItem(int index) const;
+    // The format at the index; format 15 (or 0 in a shorter table) for an index past it, so
+    // that a file with fewer formats than a cell names still gives a format.
+    TCellFormat* ItemOrDefault(int index) const;
+    TCellFormat* ById(uint16_t id) const { return byId_[id]; }
+    // One counted use more or less of a format (formats below the default count are not
+    // counted); the format is freed when its last use goes.
+    void Use(TCellFormat* format) const {
+        if (format->Index >= defaultCount_) format->AddRef();
+    }
+    void Release(TCellFormat* format);
     TCellFormat* operator[](int index) const { return GetItem(index); }
 
     void Reset();
@@ -161,10 +174,14 @@ public:
 
 private:
     void FontDeleted(int index);
+    void Added(TCellFormat* format);
+    void Dropped(const TCellFormat& format);
 
     TXFonts* fonts_;
     TNumberFormats numberFormats_;
     std::vector<std::unique_ptr<TCellFormat>> items_;
+    std::vector<TCellFormat*> byId_;
+    std::vector<uint16_t> freeIds_;
     int defaultCount_ = 0;
 };
 

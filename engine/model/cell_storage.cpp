@@ -1,137 +1,337 @@
 #include "engine/model/cell_storage.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "engine/model/sst.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 
 namespace xls {
 
-TCellStorage::TCellStorage() = default;
+TCellStorage::TCellStorage(TCellFormats* formats, TSST2* sst) : formats_(formats), sst_(sst) {}
 
 TCellStorage::~TCellStorage() { Clear(); }
 
-std::unique_ptr<TCell>* TCellStorage::Slot(CellKey key, bool create) {
-    if (key >= kCellKeyLimit) return nullptr;
-    if (!top_) {
+// ---- rows and slots
+
+TCellStorage::Row* TCellStorage::RowOf(int row, bool create) {
+    if (!body_) {
         if (!create) return nullptr;
-        top_ = std::make_unique<TopTable>();
+        body_ = std::make_unique<Body>();
     }
-    auto& row = (*top_)[key >> 16];
-    if (!row) {
-        if (!create) return nullptr;
-        row = std::make_unique<RowBlock>();
-    }
-    auto& group = row->groups[(key >> 8) & 0xFF];
-    if (!group) {
-        if (!create) return nullptr;
-        group = std::make_unique<ColumnGroup>();
-    }
-    auto& block = group->blocks[(key >> 4) & 0xF];
+    auto& block = body_->Blocks[size_t(row >> 8)];
     if (!block) {
         if (!create) return nullptr;
-        block = std::make_unique<CellBlock>();
+        block = std::make_unique<RowBlock>();
     }
-    return &block->cells[key & 0xF];
+    return &(*block)[size_t(row & 0xFF)];
+}
+
+const TCellStorage::Row* TCellStorage::RowOf(int row) const {
+    if (!body_) return nullptr;
+    const auto& block = body_->Blocks[size_t(row >> 8)];
+    return block ? &(*block)[size_t(row & 0xFF)] : nullptr;
+}
+
+TCellSlot* TCellStorage::SlotIn(const Row& r, int col) const {
+    TCellSlot* first = r.Slots;
+    TCellSlot* last = r.Slots + r.Count;
+    // Most rows are dense: the column's own place is tried first.
+    if (r.Count && col >= first->Col) {
+        TCellSlot* guess = first + (col - first->Col);
+        if (guess < last && guess->Col == col) return guess;
+    }
+    TCellSlot* at = std::lower_bound(first, last, col, [](const TCellSlot& s, int c) { return s.Col < c; });
+    return at != last && at->Col == col ? at : nullptr;
+}
+
+TCellSlot* TCellStorage::Place(CellKey key, bool& made) {
+    if (key >= kCellKeyLimit) throw Exception(Format("Cell key out of range (%u)", key));
+    Row& r = *RowOf(int(key >> 8), true);
+    const int col = int(key & 0xFF);
+    TCellSlot* end = r.Slots + r.Count;
+    TCellSlot* at = r.Count && end[-1].Col < col
+                        ? end  // a row filled from the left
+                        : std::lower_bound(r.Slots, end, col, [](const TCellSlot& s, int c) { return s.Col < c; });
+    made = !(at != end && at->Col == col);
+    if (!made) return at;
+    const size_t index = size_t(at - r.Slots);
+    if (r.Slots && r.Count == TSlotPool::kCapacity[r.SizeClass] && body_->Pool.GrowInPlace(r.Slots, r.SizeClass)) {
+        ++r.SizeClass;  // a row filled as it is made grows where it lies
+    } else if (!r.Slots || r.Count == TSlotPool::kCapacity[r.SizeClass]) {
+        const uint8_t sizeClass = r.Slots ? uint8_t(r.SizeClass + 1) : 0;
+        auto* grown = static_cast<TCellSlot*>(body_->Pool.Allocate(sizeClass));
+        if (r.Slots) {
+            std::memcpy(grown, r.Slots, r.Count * sizeof(TCellSlot));
+            body_->Pool.Free(r.Slots, r.SizeClass);
+        }
+        r.Slots = grown;
+        r.SizeClass = sizeClass;
+    }
+    std::memmove(r.Slots + index + 1, r.Slots + index, (r.Count - index) * sizeof(TCellSlot));
+    ++r.Count;
+    TCellSlot* slot = r.Slots + index;
+    slot->Col = uint8_t(col);
+    slot->Kind = 0;
+    slot->Object = nullptr;
+    return slot;
+}
+
+void TCellStorage::Remove(Row& r, TCellSlot* slot) {
+    const size_t index = size_t(slot - r.Slots);
+    std::memmove(slot, slot + 1, (r.Count - index - 1) * sizeof(TCellSlot));
+    if (--r.Count == 0) {
+        body_->Pool.Free(r.Slots, r.SizeClass);
+        r = Row{};
+    }
+}
+
+TCellFormat* TCellStorage::FormatOf(const TCellSlot& slot) const {
+    return slot.Kind == kCellObject ? slot.Object->Format() : formats_->ById(slot.FormatId);
+}
+
+void TCellStorage::ReleaseSlot(TCellSlot& slot) {
+    if (slot.Kind == kCellObject) {
+        delete slot.Object;
+    } else if (slot.Kind != 0) {
+        if (slot.Kind == ckString && sst_ && slot.Entry) sst_->Release(slot.Entry);
+        formats_->Release(formats_->ById(slot.FormatId));
+    }
+    slot.Kind = 0;
+}
+
+void TCellStorage::Fill(TCellSlot& slot, const TCellValue& value, TCellFormat* format) {
+    slot.Kind = value.Kind;
+    slot.FormatId = format->Id;
+    slot.Float = 0;
+    switch (value.Kind) {
+        case ckInteger: slot.Integer = value.Integer; break;
+        case ckFloat: slot.Float = value.Float; break;
+        case ckString: slot.Entry = value.Entry; break;
+        case ckBoolean:
+        case ckError: slot.Byte = value.Byte; break;
+        default: break;
+    }
+}
+
+TCell* TCellStorage::MakeObject(TCellSlot& slot, CellKey key) {
+    if (slot.Kind == kCellObject) return slot.Object;
+    // The object takes over the slot's format use and string reference.
+    const uint16_t xf = uint16_t(formats_->ById(slot.FormatId)->Index);
+    TCell* cell = nullptr;
+    switch (slot.Kind) {
+        case ckInteger: cell = new TIntegerCell(key, slot.Integer, xf, formats_); break;
+        case ckFloat: cell = new TFloatCell(key, slot.Float, xf, formats_); break;
+        case ckString: cell = new TStringCell(key, slot.Entry, xf, formats_, sst_); break;
+        case ckBoolean: cell = new TBooleanCell(key, slot.Byte, xf, formats_); break;
+        case ckError: cell = new TErrorCell(key, slot.Byte, xf, formats_); break;
+        default: cell = new TBlankCell(key, xf, formats_); break;
+    }
+    slot.Object = cell;
+    slot.Kind = kCellObject;
+    return cell;
+}
+
+// ---- look-ups
+
+TCellView TCellStorage::View(CellKey key) const {
+    if (key >= kCellKeyLimit) return {};
+    const Row* r = RowOf(int(key >> 8));
+    if (!r || !r->Count) return {};
+    const TCellSlot* slot = SlotIn(*r, int(key & 0xFF));
+    return slot ? TCellView(slot, formats_) : TCellView();
 }
 
 TCell* TCellStorage::Find(CellKey key) {
     if (key >= kCellKeyLimit) return nullptr;
-    if (lastHit_ && lastHit_->CellKey == key) return lastHit_;
-    auto* slot = Slot(key, false);
-    if (!slot || !*slot) return nullptr;
-    lastHit_ = slot->get();
-    return lastHit_;
+    Row* r = RowOf(int(key >> 8), false);
+    if (!r || !r->Count) return nullptr;
+    TCellSlot* slot = SlotIn(*r, int(key & 0xFF));
+    return slot ? MakeObject(*slot, key) : nullptr;
 }
 
-void TCellStorage::Store(CellKey key, std::unique_ptr<TCell> cell, bool keepOldFormat) {
-    if (key >= kCellKeyLimit) throw Exception(Format("Cell key out of range (%u)", key));
-    auto* slot = Slot(key, true);
-    if (*slot && *slot != cell) {
-        if (cell && keepOldFormat) cell->SetFormatIndex((*slot)->GetFormatIndex());
-        slot->reset();
+// ---- storing
+
+void TCellStorage::SetValue(CellKey key, const TCellValue& value, uint16_t xf) {
+    TCellFormat* given = formats_->ItemOrDefault(xf);
+    bool made = false;
+    TCellSlot* slot = Place(key, made);
+    if (made) {
+        Fill(*slot, value, given);
+        return;
     }
-    lastHit_ = cell.get();
-    *slot = std::move(cell);
+    // The cell there keeps its format: its use passes to the new value, the caller's goes.
+    TCellFormat* kept = FormatOf(*slot);
+    formats_->Use(kept);
+    ReleaseSlot(*slot);
+    formats_->Release(given);
+    Fill(*slot, value, kept);
 }
 
-void TCellStorage::SetCell(CellKey key, std::unique_ptr<TCell> cell) {
-    Store(key, std::move(cell), true);
+void TCellStorage::PutValue(CellKey key, const TCellValue& value, uint16_t xf) {
+    TCellFormat* format = formats_->ItemOrDefault(xf);
+    bool made = false;
+    TCellSlot* slot = Place(key, made);
+    if (!made) ReleaseSlot(*slot);
+    Fill(*slot, value, format);
 }
 
-void TCellStorage::PutCell(CellKey key, std::unique_ptr<TCell> cell) {
-    Store(key, std::move(cell), false);
+void TCellStorage::StoreObject(CellKey key, std::unique_ptr<TCell> cell, bool keepOldFormat) {
+    if (key >= kCellKeyLimit) throw Exception(Format("Cell key out of range (%u)", key));
+    if (!cell) {
+        Delete(key);
+        return;
+    }
+    bool made = false;
+    TCellSlot* slot = Place(key, made);
+    if (!made) {
+        if (slot->Kind == kCellObject && slot->Object == cell.get()) {
+            cell.release();
+            return;
+        }
+        if (keepOldFormat) cell->SetFormatIndex(uint16_t(FormatOf(*slot)->Index));
+        ReleaseSlot(*slot);
+    }
+    slot->Object = cell.release();
+    slot->Kind = kCellObject;
 }
+
+void TCellStorage::SetCell(CellKey key, std::unique_ptr<TCell> cell) { StoreObject(key, std::move(cell), true); }
+
+void TCellStorage::PutCell(CellKey key, std::unique_ptr<TCell> cell) { StoreObject(key, std::move(cell), false); }
 
 void TCellStorage::Delete(CellKey key) {
-    auto* slot = Slot(key, false);
-    if (!slot || !*slot) return;
-    if (lastHit_ == slot->get()) lastHit_ = nullptr;
-    slot->reset();
+    if (key >= kCellKeyLimit) return;
+    Row* r = RowOf(int(key >> 8), false);
+    if (!r || !r->Count) return;
+    TCellSlot* slot = SlotIn(*r, int(key & 0xFF));
+    if (!slot) return;
+    ReleaseSlot(*slot);
+    Remove(*r, slot);
 }
 
 std::unique_ptr<TCell> TCellStorage::Extract(CellKey key) {
-    auto* slot = Slot(key, false);
-    if (!slot || !*slot) return nullptr;
-    if (lastHit_ == slot->get()) lastHit_ = nullptr;
-    return std::move(*slot);
+    if (key >= kCellKeyLimit) return nullptr;
+    Row* r = RowOf(int(key >> 8), false);
+    if (!r || !r->Count) return nullptr;
+    TCellSlot* slot = SlotIn(*r, int(key & 0xFF));
+    if (!slot) return nullptr;
+    std::unique_ptr<TCell> cell(MakeObject(*slot, key));
+    Remove(*r, slot);
+    return cell;
 }
 
 void TCellStorage::Clear() {
-    lastHit_ = nullptr;
-    top_.reset();
+    if (!body_) return;
+    for (auto& block : body_->Blocks) {
+        if (!block) continue;
+        for (Row& r : *block)
+            for (uint16_t i = 0; i < r.Count; ++i) ReleaseSlot(r.Slots[i]);
+    }
+    body_.reset();
 }
+
+void TCellStorage::MoveRows(int row, int delta) {
+    if (!body_ || delta == 0 || row < 0 || row > 65535) return;
+    auto move = [&](int from) {
+        Row* source = RowOf(from, false);
+        if (!source || !source->Count) return;
+        Row r = *source;
+        *source = Row{};
+        const int to = from + delta;
+        if (to < 0 || to > 65535) {
+            for (uint16_t i = 0; i < r.Count; ++i) ReleaseSlot(r.Slots[i]);
+            body_->Pool.Free(r.Slots, r.SizeClass);
+            return;
+        }
+        for (uint16_t i = 0; i < r.Count; ++i)
+            if (r.Slots[i].Kind == kCellObject) r.Slots[i].Object->CellKey = CellKey(to) << 8 | r.Slots[i].Col;
+        Row* target = RowOf(to, true);
+        if (target->Count) throw Exception("Cells moved onto a row that holds cells");
+        *target = r;
+    };
+    if (delta > 0)
+        for (int from = 65535; from >= row; --from) move(from);
+    else
+        for (int from = row; from <= 65535; ++from) move(from);
+}
+
+// ---- iteration
 
 void TCellStorage::BeginIterate() {
-    iter_ = 0;
-    lastRow_ = -1;
+    iterRow_ = 0;
+    iterIndex_ = 0;
 }
 
-TCell* TCellStorage::Next() {
-    if (!top_) iter_ = kCellKeyLimit;
-    while (iter_ < kCellKeyLimit) {
-        auto& row = (*top_)[iter_ >> 16];
-        if (!row) { iter_ = (iter_ | 0xFFFF) + 1; continue; }
-        auto& group = row->groups[(iter_ >> 8) & 0xFF];
-        if (!group) { iter_ = (iter_ | 0xFF) + 1; continue; }
-        auto& block = group->blocks[(iter_ >> 4) & 0xF];
-        if (!block) { iter_ = (iter_ | 0xF) + 1; continue; }
-        TCell* cell = block->cells[iter_ & 0xF].get();
-        CellKey key = iter_++;
-        if (cell) {
-            lastRow_ = int(key >> 8);
-            return cell;
+TCellSlot* TCellStorage::NextSlot() {
+    if (!body_) return nullptr;
+    while (iterRow_ <= 65535) {
+        const auto& block = body_->Blocks[size_t(iterRow_ >> 8)];
+        if (!block) {
+            iterRow_ = (iterRow_ | 0xFF) + 1;
+            iterIndex_ = 0;
+            continue;
         }
+        Row& r = (*block)[size_t(iterRow_ & 0xFF)];
+        if (iterIndex_ < r.Count) {
+            TCellSlot* slot = r.Slots + iterIndex_++;
+            iterKey_ = CellKey(iterRow_) << 8 | slot->Col;
+            return slot;
+        }
+        ++iterRow_;
+        iterIndex_ = 0;
     }
     return nullptr;
 }
 
-TCell* TCellStorage::NextBlankInRow() {
-    if (iter_ >= kCellKeyLimit || int(iter_ >> 8) != lastRow_) return nullptr;
-    auto* slot = Slot(iter_, false);
-    if (!slot || !*slot || !dynamic_cast<TBlankCell*>(slot->get())) return nullptr;
-    ++iter_;
-    return slot->get();
+TCellView TCellStorage::NextView() {
+    TCellSlot* slot = NextSlot();
+    return slot ? TCellView(slot, formats_) : TCellView();
 }
+
+TCell* TCellStorage::Next() {
+    TCellSlot* slot = NextSlot();
+    return slot ? MakeObject(*slot, iterKey_) : nullptr;
+}
+
+TCell* TCellStorage::NextObject() {
+    while (TCellSlot* slot = NextSlot())
+        if (slot->Kind == kCellObject) return slot->Object;
+    return nullptr;
+}
+
+TCellView TCellStorage::NextBlankInRow() {
+    if (!body_ || iterRow_ > 65535 || iterIndex_ == 0) return {};
+    const Row* r = RowOf(iterRow_);
+    if (!r || iterIndex_ >= r->Count) return {};
+    TCellSlot* slot = r->Slots + iterIndex_;
+    if (slot->Col != r->Slots[iterIndex_ - 1].Col + 1) return {};
+    TCellView view(slot, formats_);
+    if (view.Kind() != ckBlank) return {};
+    ++iterIndex_;
+    iterKey_ = CellKey(iterRow_) << 8 | slot->Col;
+    return view;
+}
+
+// ---- areas
 
 void TCellStorage::KeysInArea(int col1, int row1, int col2, int row2, std::vector<CellKey>& keys) const {
     col1 = std::max(col1, 0);
     row1 = std::max(row1, 0);
     col2 = std::min(col2, 255);
     row2 = std::min(row2, 65535);
+    if (!body_) return;
     for (int row = row1; row <= row2; ++row) {
-        const RowBlock* block256 = RowBlockOf(size_t(row >> 8));
-        if (!block256) {
+        if (!body_->Blocks[size_t(row >> 8)]) {
             row |= 0xFF;  // the next block of 256 rows
             continue;
         }
-        const auto& group = block256->groups[size_t(row & 0xFF)];
-        if (!group) continue;
-        for (int g = col1 >> 4; g <= col2 >> 4; ++g) {
-            const auto& block = group->blocks[size_t(g)];
-            if (!block) continue;
-            for (int col = std::max(col1, 16 * g); col <= std::min(col2, 16 * g + 15); ++col)
-                if (block->cells[size_t(col & 0xF)]) keys.push_back(CellKey(row) << 8 | CellKey(col));
+        const Row& r = (*body_->Blocks[size_t(row >> 8)])[size_t(row & 0xFF)];
+        for (uint16_t i = 0; i < r.Count; ++i) {
+            const int col = r.Slots[i].Col;
+            if (col > col2) break;
+            if (col >= col1) keys.push_back(CellKey(row) << 8 | CellKey(col));
         }
     }
 }
@@ -139,24 +339,19 @@ void TCellStorage::KeysInArea(int col1, int row1, int col2, int row2, std::vecto
 void TCellStorage::CalcDimensions() {
     int minCol = 255, maxCol = 0, minRow = 65535, maxRow = 0;
     bool any = false;
-    for (int t = 0; t < 256; ++t) {
-        const RowBlock* block256 = RowBlockOf(size_t(t));
-        if (!block256) continue;
-        for (int r = 0; r < 256; ++r) {
-            auto& group = block256->groups[r];
-            if (!group) continue;
-            for (int g = 0; g < 16; ++g) {
-                auto& block = group->blocks[g];
-                if (!block) continue;
-                for (int c = 0; c < 16; ++c) {
-                    if (!block->cells[c]) continue;
-                    any = true;
-                    int col = 16 * g + c, row = 256 * t + r;
-                    minCol = std::min(minCol, col);
-                    maxCol = std::max(maxCol, col);
-                    minRow = std::min(minRow, row);
-                    maxRow = std::max(maxRow, row);
-                }
+    if (body_) {
+        for (int t = 0; t < 256; ++t) {
+            const auto& block = body_->Blocks[size_t(t)];
+            if (!block) continue;
+            for (int i = 0; i < 256; ++i) {
+                const Row& r = (*block)[size_t(i)];
+                if (!r.Count) continue;
+                any = true;
+                const int row = 256 * t + i;
+                minRow = std::min(minRow, row);
+                maxRow = std::max(maxRow, row);
+                minCol = std::min(minCol, int(r.Slots[0].Col));
+                maxCol = std::max(maxCol, int(r.Slots[r.Count - 1].Col));
             }
         }
     }

@@ -1,64 +1,174 @@
 #pragma once
-// The cells of one sheet: a sparse four-level table indexed by the cell key (row high
-// byte, row low byte, column high nibble, column low nibble). The storage owns its cells;
-// a string cell it frees releases its shared string (see TStringCell).
+// The cells of one sheet. A row holds its cells as a sorted array of 16-byte slots, from
+// a pool of the storage: a plain value (blank, number, text, boolean, error) lives in its
+// slot with the id of its format; formulas, and cells the rest of the engine asks for as
+// objects, are cell objects the slot owns. The storage counts the format uses of its
+// values and releases the shared string of a text value it frees (see TStringCell).
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/model/cells.h"
+#include "engine/model/slot_pool.h"
 
 namespace xls {
 
 constexpr CellKey kCellKeyLimit = 16777216;  // the key of row 65536, column 0
+constexpr uint8_t kCellObject = 0xFF;        // slot kind of a cell held as an object
+
+// A plain value: kind ckBlank, ckInteger, ckFloat, ckString, ckBoolean or ckError.
+struct TCellValue {
+    uint8_t Kind = ckBlank;
+    union {
+        double Float = 0;
+        int32_t Integer;
+        uint8_t Byte;  // a boolean, or an error index
+        TSSTEntry* Entry;
+    };
+    static TCellValue Of(uint8_t kind) {
+        TCellValue v;
+        v.Kind = kind;
+        return v;
+    }
+};
+
+struct TCellSlot {
+    union {
+        double Float;
+        int32_t Integer;
+        uint8_t Byte;
+        TSSTEntry* Entry;
+        TCell* Object;
+    };
+    uint16_t FormatId;  // values only: the id of the format in the sheet's table
+    uint8_t Col;
+    uint8_t Kind;  // the value's kind, or kCellObject
+};
+static_assert(sizeof(TCellSlot) == 16);
+
+// A look at one cell, value or object, that makes nothing; valid until the storage
+// changes.
+class TCellView {
+public:
+    TCellView() = default;
+    TCellView(const TCellSlot* slot, const TCellFormats* formats) : slot_(slot), formats_(formats) {}
+    explicit operator bool() const { return slot_ != nullptr; }
+
+    uint8_t Kind() const { return slot_->Kind == kCellObject ? slot_->Object->GetCellType() : slot_->Kind; }
+    int Col() const { return slot_->Col; }
+    // The cell object, or nil for a value.
+    TCell* Object() const { return slot_->Kind == kCellObject ? slot_->Object : nullptr; }
+    TCellFormat* Format() const {
+        return slot_->Kind == kCellObject ? slot_->Object->Format() : formats_->ById(slot_->FormatId);
+    }
+    uint16_t FormatIndex() const { return uint16_t(Format()->Index); }
+    // The value of a cell of that kind.
+    double Float() const { return slot_->Kind == kCellObject ? static_cast<const TFloatCell*>(slot_->Object)->Value : slot_->Float; }
+    int32_t Integer() const {
+        return slot_->Kind == kCellObject ? static_cast<const TIntegerCell*>(slot_->Object)->Value : slot_->Integer;
+    }
+    TSSTEntry* Entry() const {
+        return slot_->Kind == kCellObject ? static_cast<const TStringCell*>(slot_->Object)->Entry() : slot_->Entry;
+    }
+    uint8_t Boolean() const {
+        return slot_->Kind == kCellObject ? static_cast<const TBooleanCell*>(slot_->Object)->Value : slot_->Byte;
+    }
+    CellErrorIndex Error() const {
+        return slot_->Kind == kCellObject ? static_cast<const TErrorCell*>(slot_->Object)->Value : slot_->Byte;
+    }
+
+private:
+    const TCellSlot* slot_ = nullptr;
+    const TCellFormats* formats_ = nullptr;
+};
 
 class TCellStorage {
 public:
-    TCellStorage();
+    // Values need the sheet's formats; with no string table nothing is released.
+    explicit TCellStorage(TCellFormats* formats = nullptr, TSST2* sst = nullptr);
     ~TCellStorage();
     TCellStorage(const TCellStorage&) = delete;
     TCellStorage& operator=(const TCellStorage&) = delete;
+    void Bind(TCellFormats* formats, TSST2* sst) {
+        formats_ = formats;
+        sst_ = sst;
+    }
 
-    // nil for an empty slot and for a key at or above 16777216.
+    // The cell as an object (a value becomes one, and stays one); nil for an empty slot
+    // and for a key at or above 16777216.
     TCell* Find(CellKey key);
-    // Stores the cell; a cell in the slot is freed and the new cell takes its format.
+    TCellView View(CellKey key) const;
+    bool Has(CellKey key) const { return bool(View(key)); }
+
+    // Stores a value. SetValue keeps the format of a cell already there (the caller's use
+    // of xf is given back); PutValue gives the value format xf, counting no use of it.
+    void SetValue(CellKey key, const TCellValue& value, uint16_t xf);
+    void PutValue(CellKey key, const TCellValue& value, uint16_t xf);
+    // Stores the cell object; a cell in the slot is freed and the new cell takes its format.
     // A key at or above 16777216 is refused.
     void SetCell(CellKey key, std::unique_ptr<TCell> cell);
     // The same, but the new cell keeps its own format.
     void PutCell(CellKey key, std::unique_ptr<TCell> cell);
     void Delete(CellKey key);
-    // Takes the cell out without freeing it.
+    // Takes the cell out (as an object) without freeing it.
     std::unique_ptr<TCell> Extract(CellKey key);
     void Clear();
+    // Moves every row from `row` down by delta rows (up for a negative delta); cells moved
+    // past the last row are freed. The rows moved onto must be empty.
+    void MoveRows(int row, int delta);
 
+    // Cells in key order: NextView looks at each; Next makes an object of each; NextObject
+    // returns only the cells held as objects (every formula is one). IterKey is the key
+    // of the cell returned last.
     void BeginIterate();
+    TCellView NextView();
     TCell* Next();
-    TCell* NextBlankInRow();
+    TCell* NextObject();
+    CellKey IterKey() const { return iterKey_; }
+    // The blank cell right after the one returned last, in the same row, if there is one.
+    TCellView NextBlankInRow();
 
     void CalcDimensions();
-    // The keys of the cells in the rectangle, row by row, each row from the left; empty
-    // blocks are skipped whole.
+    // The keys of the cells in the rectangle, row by row, each row from the left.
     void KeysInArea(int col1, int row1, int col2, int row2, std::vector<CellKey>& keys) const;
     int FirstCol = 0, LastCol = 0, FirstRow = 0, LastRow = 0;
 
 private:
-    struct CellBlock { std::array<std::unique_ptr<TCell>, 16> cells; };
-    struct ColumnGroup { std::array<std::unique_ptr<CellBlock>, 16> blocks; };
-    struct RowBlock { std::array<std::unique_ptr<ColumnGroup>, 256> groups; };
+    struct Row {
+        TCellSlot* Slots = nullptr;
+        uint16_t Count = 0;
+        uint8_t SizeClass = 0;
+    };
+    using RowBlock = std::array<Row, 256>;
 
-    std::unique_ptr<TCell>* Slot(CellKey key, bool create);
-    void Store(CellKey key, std::unique_ptr<TCell> cell, bool keepOldFormat);
+    Row* RowOf(int row, bool create);
+    const Row* RowOf(int row) const;
+    TCellSlot* SlotIn(const Row& r, int col) const;
+    // The slot of the key, made empty (kind 0) when it was not there.
+    TCellSlot* Place(CellKey key, bool& made);
+    void Remove(Row& r, TCellSlot* slot);
+    TCellFormat* FormatOf(const TCellSlot& slot) const;
+    // Gives back what the slot holds: its object, or its format use and shared string.
+    void ReleaseSlot(TCellSlot& slot);
+    void Fill(TCellSlot& slot, const TCellValue& value, TCellFormat* format);
+    TCell* MakeObject(TCellSlot& slot, CellKey key);
+    void StoreObject(CellKey key, std::unique_ptr<TCell> cell, bool keepOldFormat);
+    void FreeRows();
+    TCellSlot* NextSlot();
 
-    // The blocks of 256 rows; made with the first cell, so that an empty sheet costs a
-    // pointer.
-    using TopTable = std::array<std::unique_ptr<RowBlock>, 256>;
-    const RowBlock* RowBlockOf(size_t index) const { return top_ ? (*top_)[index].get() : nullptr; }
-
-    std::unique_ptr<TopTable> top_;
-    TCell* lastHit_ = nullptr;
-    uint32_t iter_ = 0;             // the key the iterator looks at next
-    int lastRow_ = -1;              // row of the cell Next returned last
+    TCellFormats* formats_;
+    TSST2* sst_;
+    // The blocks of 256 rows and the pool of their arrays, made with the first cell, so
+    // that an empty sheet costs a pointer.
+    struct Body {
+        std::array<std::unique_ptr<RowBlock>, 256> Blocks;
+        TSlotPool Pool;
+    };
+    std::unique_ptr<Body> body_;
+    int iterRow_ = 0;       // the row the iterator looks at
+    int iterIndex_ = 0;     // the slot it looks at next in that row
+    CellKey iterKey_ = 0;
 };
 
 }  // namespace xls

@@ -6,24 +6,13 @@
 namespace xls {
 
 TFormattedObject::TFormattedObject(TCellFormats* formats, uint16_t formatIndex)
-    : formats_(formats) {
-    int index = formatIndex;
-    if (index >= formats_->Count()) {
-        // A file with fewer formats than the default one still gives a format.
-        index = kDefaultCellFormat < formats_->Count() ? kDefaultCellFormat : 0;
-    }
-    format_ = formats_->GetItem(index);
-}
+    : formats_(formats), format_(formats->ItemOrDefault(formatIndex)) {}
 
-void TFormattedObject::ReleaseFormat() {
-    TCellFormat* old = format_;
-    if (old->Index < formats_->DefaultCount()) return;
-    if (--old->UsageCount <= 0) formats_->Delete(old->Index);
-}
+void TFormattedObject::ReleaseFormat() { formats_->Release(format_); }
 
 void TFormattedObject::SetFormatIndex(uint16_t index) {
     TCellFormat* next = formats_->GetItem(index);
-    if (next->Index >= formats_->DefaultCount()) next->AddRef();
+    formats_->Use(next);
     ReleaseFormat();
     format_ = next;
 }

@@ -120,6 +120,7 @@ std::string TBasicSheet::GetDisplayName() const { return WideToAnsi(name_); }
 
 TSheet::TSheet(TSheets* collection, int id)
     : TBasicSheet(collection, id), formats_(&collection->Owner().CellFormats()), hyperlinks_(&collection->Owner()) {
+    cells_.Bind(formats_, &collection->SST());
     columns_.OnChange = [this](TCellFormat* format, int32_t col) { ColumnFormatChanged(format, col); };
     rows_.OnChange = [this](TCellFormat* format, int32_t row) { RowFormatChanged(format, row); };
     printSettings_.SetPaperSize(static_cast<TPaperSize>(collection->Owner().GetDefaultPaperSize()));
@@ -177,9 +178,14 @@ TCell* TSheet::GetCell(int col, int row) const {
     return cells_.Find(PackCellKey(col, row));
 }
 
+TCellView TSheet::CellView(int col, int row) const {
+    if (col < 0 || col > 255 || row < 0 || row > 65535) return {};
+    return cells_.View(PackCellKey(col, row));
+}
+
 uint8_t TSheet::GetCellType(int col, int row) const {
-    const TCell* cell = GetCell(col, row);
-    return cell ? cell->GetCellType() : 0;
+    const TCellView cell = CellView(col, row);
+    return cell ? cell.Kind() : 0;
 }
 
 uint16_t TSheet::DefaultFormatOf(int col, int row) const {
@@ -197,29 +203,43 @@ uint16_t TSheet::DefaultFormatOf(int col, int row) const {
 
 void TSheet::StoreCell(CellKey key, std::unique_ptr<TCell> cell) { cells_.SetCell(key, std::move(cell)); }
 
+void TSheet::StoreValue(int col, int row, const TCellValue& value) {
+    const CellKey key = KeyOf(col, row);
+    cells_.SetValue(key, value, DefaultFormatOf(col, row));
+}
+
 // A cell record names its format: a later record for the same cell replaces value and
 // format alike.
 void TSheet::StoreReadCell(CellKey key, std::unique_ptr<TCell> cell) { cells_.PutCell(key, std::move(cell)); }
 
 void TSheet::SetCellAsInteger(int col, int row, int32_t value) {
-    CellKey key = KeyOf(col, row);
-    StoreCell(key, std::make_unique<TIntegerCell>(key, value, DefaultFormatOf(col, row), formats_));
+    TCellValue v = TCellValue::Of(ckInteger);
+    v.Integer = value;
+    StoreValue(col, row, v);
 }
 
 void TSheet::SetCellAsFloat(int col, int row, double value) {
-    CellKey key = KeyOf(col, row);
-    StoreCell(key, std::make_unique<TFloatCell>(key, value, DefaultFormatOf(col, row), formats_));
+    TCellValue v = TCellValue::Of(ckFloat);
+    v.Float = value;
+    StoreValue(col, row, v);
 }
 
 void TSheet::SetCellAsBoolean(int col, int row, uint8_t value) {
-    CellKey key = KeyOf(col, row);
-    StoreCell(key, std::make_unique<TBooleanCell>(key, value, DefaultFormatOf(col, row), formats_));
+    TCellValue v = TCellValue::Of(ckBoolean);
+    v.Byte = value;
+    StoreValue(col, row, v);
 }
 
 void TSheet::SetCellAsString(int col, int row, const std::u16string& value) {
-    CellKey key = KeyOf(col, row);
-    TSSTEntry* entry = SST().AddString(value);
-    StoreCell(key, std::make_unique<TStringCell>(key, entry, DefaultFormatOf(col, row), formats_, &SST()));
+    KeyOf(col, row);  // a bad cell is refused before the text is stored
+    TCellValue v = TCellValue::Of(ckString);
+    v.Entry = SST().AddString(value);
+    try {
+        StoreValue(col, row, v);
+    } catch (...) {
+        SST().Release(v.Entry);
+        throw;
+    }
 }
 
 void TSheet::SetCellAsFormula(int col, int row, const std::string& formula) {
@@ -252,33 +272,33 @@ void TSheet::SetCellAsDateTime(int col, int row, double value) {
     GetCell(col, row)->SetNumberFormat(format);
 }
 
-const TCell& TSheet::CellOfKind(int col, int row) const {
-    const TCell* cell = GetCell(col, row);
+TCellView TSheet::CellOfKind(int col, int row) const {
+    const TCellView cell = CellView(col, row);
     if (!cell) throw Exception(kWrongType);
-    return *cell;
+    return cell;
 }
 
 int32_t TSheet::GetCellAsInteger(int col, int row) const {
-    const TCell& cell = CellOfKind(col, row);
-    if (cell.GetCellType() == ckInteger) return static_cast<const TIntegerCell&>(cell).Value;
-    if (cell.GetCellType() != ckFloat) throw Exception(kWrongType);
+    const TCellView cell = CellOfKind(col, row);
+    if (cell.Kind() == ckInteger) return cell.Integer();
+    if (cell.Kind() != ckFloat) throw Exception(kWrongType);
     // Halves go to the even neighbour.
-    double rounded = std::nearbyint(static_cast<const TFloatCell&>(cell).Value);
+    double rounded = std::nearbyint(cell.Float());
     if (!(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max()))
         throw Exception("Cell value is out of the integer range");
     return static_cast<int32_t>(rounded);
 }
 
 double TSheet::GetCellAsFloat(int col, int row) const {
-    const TCell* cell = GetCell(col, row);
+    const TCellView cell = CellView(col, row);
     if (!cell) return 0;
-    switch (cell->GetCellType()) {
-        case ckFloat: return static_cast<const TFloatCell*>(cell)->Value;
-        case ckInteger: return static_cast<const TIntegerCell*>(cell)->Value;
-        case ckNumberFormula: return static_cast<const TNumberFormulaCell*>(cell)->Result;
+    switch (cell.Kind()) {
+        case ckFloat: return cell.Float();
+        case ckInteger: return cell.Integer();
+        case ckNumberFormula: return static_cast<const TNumberFormulaCell*>(cell.Object())->Result;
         case ckArrayFormula: {
             TFormulaValue value;
-            ArrayResult(static_cast<const TArrayFormulaCell*>(cell)->Result, value);
+            ArrayResult(static_cast<const TArrayFormulaCell*>(cell.Object())->Result, value);
             return value.Kind == fvkNumber ? value.Number : 0;
         }
         default: return 0;
@@ -286,14 +306,14 @@ double TSheet::GetCellAsFloat(int col, int row) const {
 }
 
 uint8_t TSheet::GetCellAsBoolean(int col, int row) const {
-    const TCell& cell = CellOfKind(col, row);
-    switch (cell.GetCellType()) {
-        case ckBoolean: return static_cast<const TBooleanCell&>(cell).Value;
+    const TCellView cell = CellOfKind(col, row);
+    switch (cell.Kind()) {
+        case ckBoolean: return cell.Boolean();
         // A formula gives its cached result, as number and text formulas do.
-        case ckBooleanFormula: return static_cast<const TBooleanFormulaCell&>(cell).Result;
+        case ckBooleanFormula: return static_cast<const TBooleanFormulaCell*>(cell.Object())->Result;
         case ckArrayFormula: {
             TFormulaValue value;
-            ArrayResult(static_cast<const TArrayFormulaCell&>(cell).Result, value);
+            ArrayResult(static_cast<const TArrayFormulaCell*>(cell.Object())->Result, value);
             if (value.Kind == fvkBoolean) return value.Flag ? 1 : 0;
             throw Exception(kWrongType);
         }
@@ -315,23 +335,28 @@ std::u16string TSheet::FormulaText(const TCell& cell, int col, int row) const {
 }
 
 std::string TSheet::GetCellAsFormula(int col, int row) const {
-    const TCell& cell = CellOfKind(col, row);
-    if (!IsFormulaKind(cell.GetCellType())) throw Exception(kWrongType);
-    return WideToAnsi(FormulaText(cell, col, row));
+    const TCellView cell = CellOfKind(col, row);
+    if (!IsFormulaKind(cell.Kind())) throw Exception(kWrongType);
+    return WideToAnsi(FormulaText(*cell.Object(), col, row));
 }
 
 std::u16string TSheet::GetCellAsString(int col, int row) const {
-    const TCell* cell = GetCell(col, row);
-    if (!cell) return u"";
+    const TCellView view = CellView(col, row);
+    if (!view) return u"";
     const TSheetOwner& book = Owner();
-    uint8_t kind = cell->GetCellType();
-    if (IsFormulaKind(kind) && book.GetShowFormulas()) return FormulaText(*cell, col, row);
+    uint8_t kind = view.Kind();
     switch (kind) {
-        case ckInteger: return AsciiToWide(std::to_string(static_cast<const TIntegerCell*>(cell)->Value));
-        case ckFloat: return FloatToText(static_cast<const TFloatCell*>(cell)->Value);
-        case ckString: return TSST2::GetText(static_cast<const TStringCell*>(cell)->Entry());
-        case ckBoolean: return static_cast<const TBooleanCell*>(cell)->Value ? book.GetStrTRUE() : book.GetStrFALSE();
-        case ckError: return ErrorText(static_cast<const TErrorCell*>(cell)->Value);
+        case ckBlank: return u"";
+        case ckInteger: return AsciiToWide(std::to_string(view.Integer()));
+        case ckFloat: return FloatToText(view.Float());
+        case ckString: return TSST2::GetText(view.Entry());
+        case ckBoolean: return view.Boolean() ? book.GetStrTRUE() : book.GetStrFALSE();
+        case ckError: return ErrorText(view.Error());
+        default: break;
+    }
+    const TCell* cell = view.Object();
+    if (book.GetShowFormulas()) return FormulaText(*cell, col, row);
+    switch (kind) {
         case ckNumberFormula: return FloatToText(static_cast<const TNumberFormulaCell*>(cell)->Result);
         case ckStringFormula: return static_cast<const TStringFormulaCell*>(cell)->Result;
         case ckBooleanFormula:
@@ -353,17 +378,18 @@ std::u16string TSheet::GetCellAsString(int col, int row) const {
 }
 
 void TSheet::GetCellValue(int col, int row, TFormulaValue& value) const {
-    const TCell* cell = GetCell(col, row);
-    if (!cell) {
+    const TCellView view = CellView(col, row);
+    if (!view) {
         FVSetError(value, 7);
         return;
     }
-    switch (cell->GetCellType()) {
-        case ckInteger: FVSetFloat(value, static_cast<const TIntegerCell*>(cell)->Value); break;
-        case ckFloat: FVSetFloat(value, static_cast<const TFloatCell*>(cell)->Value); break;
-        case ckString: FVSetString(value, TSST2::GetText(static_cast<const TStringCell*>(cell)->Entry())); break;
-        case ckBoolean: FVSetBoolean(value, static_cast<const TBooleanCell*>(cell)->Value); break;
-        case ckError: FVSetError(value, static_cast<const TErrorCell*>(cell)->Value); break;
+    const TCell* cell = view.Object();
+    switch (view.Kind()) {
+        case ckInteger: FVSetFloat(value, view.Integer()); break;
+        case ckFloat: FVSetFloat(value, view.Float()); break;
+        case ckString: FVSetString(value, TSST2::GetText(view.Entry())); break;
+        case ckBoolean: FVSetBoolean(value, view.Boolean()); break;
+        case ckError: FVSetError(value, view.Error()); break;
         case ckNumberFormula: FVSetFloat(value, static_cast<const TNumberFormulaCell*>(cell)->Result); break;
         case ckStringFormula: FVSetString(value, static_cast<const TStringFormulaCell*>(cell)->Result); break;
         case ckBooleanFormula: FVSetBoolean(value, static_cast<const TBooleanFormulaCell*>(cell)->Result); break;
@@ -376,37 +402,41 @@ void TSheet::GetCellValue(int col, int row, TFormulaValue& value) const {
 // ---- reader hooks
 
 void TSheet::SetBlankCell(int col, int row, uint16_t xf) {
-    CellKey key = KeyOf(col, row);
-    StoreReadCell(key, std::make_unique<TBlankCell>(key, xf, formats_));
+    cells_.PutValue(KeyOf(col, row), TCellValue::Of(ckBlank), xf);
 }
 
 void TSheet::SetBooleanCell(int col, int row, uint8_t value, uint16_t xf) {
-    CellKey key = KeyOf(col, row);
-    StoreReadCell(key, std::make_unique<TBooleanCell>(key, value, xf, formats_));
+    TCellValue v = TCellValue::Of(ckBoolean);
+    v.Byte = value;
+    cells_.PutValue(KeyOf(col, row), v, xf);
 }
 
 void TSheet::SetErrorCell(int col, int row, CellErrorIndex value, uint16_t xf) {
-    CellKey key = KeyOf(col, row);
-    StoreReadCell(key, std::make_unique<TErrorCell>(key, value, xf, formats_));
+    TCellValue v = TCellValue::Of(ckError);
+    v.Byte = value;
+    cells_.PutValue(KeyOf(col, row), v, xf);
 }
 
 void TSheet::SetFloatCell(int col, int row, double value, uint16_t xf) {
-    CellKey key = KeyOf(col, row);
-    StoreReadCell(key, std::make_unique<TFloatCell>(key, value, xf, formats_));
+    TCellValue v = TCellValue::Of(ckFloat);
+    v.Float = value;
+    cells_.PutValue(KeyOf(col, row), v, xf);
 }
 
 void TSheet::SetSSTCell(int col, int row, int sstIndex, uint16_t xf) {
-    CellKey key = KeyOf(col, row);
-    TSSTEntry* entry = SST().GetReadEntry(sstIndex);
-    ++entry->RefCount;  // the cell's reference
-    StoreReadCell(key, std::make_unique<TStringCell>(key, entry, xf, formats_, &SST()));
+    const CellKey key = KeyOf(col, row);
+    TCellValue v = TCellValue::Of(ckString);
+    v.Entry = SST().GetReadEntry(sstIndex);
+    ++v.Entry->RefCount;  // the cell's reference
+    cells_.PutValue(key, v, xf);
 }
 
 void TSheet::SetStringCell(int col, int row, const std::u16string& value, uint16_t xf,
                            const std::vector<TSSTRun>& runs) {
-    CellKey key = KeyOf(col, row);
-    TSSTEntry* entry = SST().AddFormattedString(value, runs);
-    StoreReadCell(key, std::make_unique<TStringCell>(key, entry, xf, formats_, &SST()));
+    const CellKey key = KeyOf(col, row);
+    TCellValue v = TCellValue::Of(ckString);
+    v.Entry = SST().AddFormattedString(value, runs);
+    cells_.PutValue(key, v, xf);
 }
 
 void TSheet::SetNumberFormulaCell(int col, int row, double result, int32_t formulaLength, int32_t blockSize,
@@ -456,7 +486,7 @@ void TSheet::SetArrayFormulaCell(int col, int row, uint8_t member, int32_t array
 void TSheet::DeleteCell(int col, int row) {
     try {
         // A string cell gives its shared-string reference back as it goes.
-        if (GetCell(col, row)) cells_.Delete(PackCellKey(col, row));
+        if (col >= 0 && col <= 255 && row >= 0 && row <= 65535) cells_.Delete(PackCellKey(col, row));
     } catch (const std::exception&) {
         throw Exception(Format("Error on deleting cell %d:%d", col, row));
     }
@@ -465,12 +495,7 @@ void TSheet::DeleteCell(int col, int row) {
 void TSheet::DeleteCells(int col1, int row1, int col2, int row2) {
     // Only the cells that are there are visited, in key order.
     std::vector<CellKey> keys;
-    cells_.BeginIterate();
-    for (TCell* cell = cells_.Next(); cell; cell = cells_.Next()) {
-        int col = static_cast<int>(cell->CellKey & 0xFF);
-        int row = static_cast<int>(cell->CellKey >> 8);
-        if (col >= col1 && col <= col2 && row >= row1 && row <= row2) keys.push_back(cell->CellKey);
-    }
+    cells_.KeysInArea(col1, row1, col2, row2, keys);
     for (CellKey key : keys) DeleteCell(static_cast<int>(key & 0xFF), static_cast<int>(key >> 8));
     const TRect area{col1, row1, col2, row2};
     validations_.DeleteAll(area);
@@ -480,12 +505,12 @@ void TSheet::DeleteCells(int col1, int row1, int col2, int row2) {
 }
 
 void TSheet::CalcFormulaCell(int col, int row, TFormulaValue& value, std::vector<TCellRef>& chain) {
-    TCell* cell = GetCell(col, row);
-    if (!cell || !IsFormulaKind(cell->GetCellType())) {
+    const TCellView cell = CellView(col, row);
+    if (!cell || !IsFormulaKind(cell.Kind())) {
         FVSetError(value, 7);
         return;
     }
-    auto* formula = static_cast<TFormulaCell*>(cell);
+    auto* formula = static_cast<TFormulaCell*>(cell.Object());
     Owner().FormulaHandler().CalculateCell(formula->TokenData(), formula->FormulaLength(), Index(), col, row, value,
                                            chain);
     formula->Calculated = 1;
@@ -495,7 +520,7 @@ void TSheet::CalcFormulaCell(int col, int row, TFormulaValue& value, std::vector
 
 void TSheet::UpdateDimensions() {
     cells_.BeginIterate();
-    bool hasCells = cells_.Next() != nullptr;
+    const bool hasCells = bool(cells_.NextView());
     cells_.CalcDimensions();
     sheet_settings::SetUsedArea(storage_, hasCells, static_cast<uint16_t>(cells_.FirstRow),
                                 static_cast<uint16_t>(cells_.LastRow), static_cast<uint16_t>(cells_.FirstCol),
@@ -530,7 +555,16 @@ void TSheet::StoreProtection() {
 
 TSheets::TSheets(TSheetOwner* owner) : owner_(owner), sst_(std::make_unique<TSST2>(&owner->Fonts())) {}
 
-TSheets::~TSheets() { items_.clear(); }
+TSheets::~TSheets() {
+    ForgetTexts();
+    items_.clear();
+}
+
+void TSheets::ForgetTexts() {
+    // The string table goes with the sheets: their cells need not give their texts back
+    // one by one.
+    for (auto& sheet : items_) sheet->Cells().Bind(&owner_->CellFormats(), nullptr);
+}
 
 std::u16string TSheets::GeneratedName(int id) const {
     for (int n = id + 1;; ++n) {
@@ -583,7 +617,7 @@ void TSheets::NameChanged(TBasicSheet& sheet, const std::u16string& oldName) {
 }
 
 void TSheets::Clear() {
-    // The cells go first: each string cell gives its reference back to the table.
+    ForgetTexts();
     for (auto& sheet : items_) sheet->Clear();
     sst_->Clear();
     items_.clear();

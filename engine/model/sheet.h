@@ -71,7 +71,10 @@ public:
     void AfterRead();
 
     // ---- cells (column 0..255, row 0..65535; anything else is refused)
+    // The cell as an object (a stored value becomes one); nil where there is none.
     TCell* GetCell(int col, int row) const;
+    // A look at the cell that makes nothing.
+    TCellView CellView(int col, int row) const;
     uint8_t GetCellType(int col, int row) const;
     // XF index for a new cell: the column's format, else the row's, else the default
     // cell format; a use of a column's or row's format is counted for the new cell.
@@ -129,7 +132,6 @@ public:
     void DeleteRows(int row1, int row2);
     // Each listed cell's key rises by delta (negative to move up) and the cell is stored
     // there, keeping its format; a cell already there is freed.
-    void PutCells(std::vector<std::unique_ptr<TCell>>& list, int64_t delta);
     void ClearCells() { cells_.Clear(); }
 
     // Evaluates a formula cell into value (not stored); anything else gives error 7.
@@ -215,7 +217,8 @@ private:
     static CellKey KeyOf(int col, int row);
     void StoreCell(CellKey key, std::unique_ptr<TCell> cell);
     void StoreReadCell(CellKey key, std::unique_ptr<TCell> cell);
-    const TCell& CellOfKind(int col, int row) const;
+    TCellView CellOfKind(int col, int row) const;
+    void StoreValue(int col, int row, const TCellValue& value);
     // Rows row .. row - delta - 1 deleted (delta < 0) or delta rows inserted at row: the
     // new tokens of every formula left on the sheet, made before anything changes.
     struct TMovedFormula;
@@ -225,7 +228,6 @@ private:
     void CheckArraysKept(int row, int delta);
     void CheckRowsMovable() const;
     void MoveSheetParts(int row, int delta);
-    std::vector<std::unique_ptr<TCell>> ExtractRowsFrom(int row);
     std::u16string FormulaText(const TCell& cell, int col, int row) const;
 
     TSheetProtections protection_ = kAllSheetProtections;
@@ -274,6 +276,7 @@ public:
     void WriteSST(TRecordChannel& stream) { sst_->Write(stream); }
 
 private:
+    void ForgetTexts();
     friend class TBasicSheet;
     std::u16string GeneratedName(int id) const;
     // A sheet's name changed from oldName: the index of names follows.

@@ -63,7 +63,7 @@ void TSheet::CheckRowsMovable() const {
     for (int s = 0; s < collection_->Count(); ++s) {
         TCellStorage& cells = collection_->GetItem(s)->Cells();
         cells.BeginIterate();
-        for (TCell* cell = cells.Next(); cell; cell = cells.Next())
+        for (TCell* cell = cells.NextObject(); cell; cell = cells.NextObject())
             if (dynamic_cast<TFormulaCell*>(cell))
                 throw Exception("Rows of a workbook with formulas can be inserted and deleted only in Excel 97 workbooks");
     }
@@ -72,7 +72,7 @@ void TSheet::CheckRowsMovable() const {
 void TSheet::CheckArraysKept(int row, int delta) {
     const int cut = delta > 0 ? row : row - delta;  // the first row below the change
     cells_.BeginIterate();
-    for (TCell* cell = cells_.Next(); cell; cell = cells_.Next()) {
+    for (TCell* cell = cells_.NextObject(); cell; cell = cells_.NextObject()) {
         auto* array = dynamic_cast<TArrayFormulaCell*>(cell);
         int first = 0, last = 0;
         if (!array || !ArrayRows(*array, first, last)) continue;
@@ -87,7 +87,7 @@ std::vector<TSheet::TMovedFormula> TSheet::MovedFormulas(int row, int delta) {
     TFormulaService& formulas = Owner().FormulaHandler();
     std::vector<TMovedFormula> moved;
     cells_.BeginIterate();
-    for (TCell* cell = cells_.Next(); cell; cell = cells_.Next()) {
+    for (TCell* cell = cells_.NextObject(); cell; cell = cells_.NextObject()) {
         auto* formula = dynamic_cast<TFormulaCell*>(cell);
         if (!formula || MovedRow(int(cell->CellKey >> 8), row, delta) < 0) continue;
         TMovedFormula m{formula, formula->Tokens(), {}};
@@ -139,26 +139,6 @@ std::vector<std::function<void()>> TSheet::MovedObjectFormulas(int row, int delt
     return changes;
 }
 
-void TSheet::PutCells(std::vector<std::unique_ptr<TCell>>& list, int64_t delta) {
-    for (auto& cell : list) {
-        if (!cell) continue;
-        const int64_t key = int64_t(cell->CellKey) + delta;
-        if (key < 0 || key >= int64_t(kCellKeyLimit)) continue;  // off the sheet: freed
-        cell->CellKey = CellKey(key);
-        cells_.PutCell(CellKey(key), std::move(cell));
-    }
-    list.clear();
-}
-
-std::vector<std::unique_ptr<TCell>> TSheet::ExtractRowsFrom(int row) {
-    std::vector<CellKey> keys;
-    cells_.KeysInArea(0, row, 255, kLastRow, keys);
-    std::vector<std::unique_ptr<TCell>> cells;
-    cells.reserve(keys.size());
-    for (CellKey key : keys) cells.push_back(cells_.Extract(key));
-    return cells;
-}
-
 void TSheet::MoveSheetParts(int row, int delta) {
     // The parts below the change move to where their first row goes.
     const int from = delta > 0 ? row : row - delta;
@@ -189,21 +169,18 @@ void TSheet::InsertRows(int row, int count) {
         if (auto* array = dynamic_cast<TArrayFormulaCell*>(m.Cell)) array->MutableArrayBlock() = std::move(m.ArrayBlock);
     }
     for (auto& change : objectFormulas) change();
-    std::vector<std::unique_ptr<TCell>> cells = ExtractRowsFrom(row);
-    PutCells(cells, int64_t(count) * 256);
+    cells_.MoveRows(row, count);
     // The new rows take the formats of the cells above them.
     if (row > 0) {
         std::vector<CellKey> above;
         cells_.KeysInArea(0, row - 1, 255, row - 1, above);
         const uint16_t standard = Owner().DefaultCellFormatIndex();
         for (CellKey key : above) {
-            const uint16_t xf = cells_.Find(key)->GetFormatIndex();
-            if (xf == standard) continue;
+            TCellFormat* format = cells_.View(key).Format();
+            if (format->Index == standard) continue;
             for (int r = row; r < row + count; ++r) {
-                const CellKey at = PackCellKey(int(key & 0xFF), r);
-                auto blank = std::make_unique<TBlankCell>(at, standard, formats_);
-                blank->SetFormatIndex(xf);
-                cells_.PutCell(at, std::move(blank));
+                formats_->Use(format);
+                cells_.PutValue(PackCellKey(int(key & 0xFF), r), TCellValue::Of(ckBlank), uint16_t(format->Index));
             }
         }
     }
@@ -233,8 +210,7 @@ void TSheet::DeleteRows(int row1, int row2) {
         if (auto* array = dynamic_cast<TArrayFormulaCell*>(m.Cell)) array->MutableArrayBlock() = std::move(m.ArrayBlock);
     }
     for (auto& change : objectFormulas) change();
-    std::vector<std::unique_ptr<TCell>> cells = ExtractRowsFrom(row2 + 1);
-    PutCells(cells, -int64_t(count) * 256);
+    cells_.MoveRows(row2 + 1, -count);
     MoveSheetParts(row1, -count);
 }
 

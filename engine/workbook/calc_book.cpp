@@ -26,13 +26,13 @@ bool TWorkbookCalcBook::GetCell(int sheet, int col, int row, TCalcCell& cell) co
     const int index = Worksheet(sheet);
     if (index < 0) return false;
     const TSheet* s = owner_.Sheets().GetItem(index);
-    const TCell* c = s->GetCell(col, row);
-    if (!c || c->GetCellType() == ckBlank) return false;
-    const uint8_t kind = c->GetCellType();
+    const TCellView c = s->CellView(col, row);
+    if (!c || c.Kind() == ckBlank) return false;
+    const uint8_t kind = c.Kind();
     s->GetCellValue(col, row, cell.Value);
     // An array formula is not computed: its cells give their cached results.
     if (kind >= ckNumberFormula && kind <= ckErrorFormula) {
-        const auto* f = static_cast<const TFormulaCell*>(c);
+        const auto* f = static_cast<const TFormulaCell*>(c.Object());
         cell.Tokens = f->TokenData();
         cell.Length = std::min(f->FormulaLength(), f->TokenBlockSize());
     }

@@ -51,6 +51,7 @@ private:
     std::vector<uint8_t> body_;
 
     uint16_t XF(const TCell& cell) const { return FileXFIndex(xfShift_, version_, cell.GetFormatIndex()); }
+    uint16_t XF(const TCellView& cell) const { return FileXFIndex(xfShift_, version_, cell.FormatIndex()); }
     void Record(uint16_t id, const uint8_t* data, size_t size) {
         stream_.WriteHeader(id, uint16_t(size));
         if (size) stream_.Write(data, size);
@@ -61,9 +62,9 @@ private:
         SetU16(rec_ + 2, uint16_t(col));
         SetU16(rec_ + 4, xf);
     }
-    void WriteBlanks(TCell& first, int row, int col);
+    void WriteBlanks(const TCellView& first, int row, int col);
     void WriteNumber(double value, uint16_t xf, int row, int col);
-    void WriteString(const TStringCell& cell, int row, int col);
+    void WriteString(const TCellView& cell, int row, int col);
     void WriteFormula(const TFormulaCell& cell, uint8_t kind, int row, int col);
     // The characters of a STRING record: BIFF8 option byte 1 and UTF-16LE, else 8-bit
     // text of the workbook's code page.
@@ -80,11 +81,11 @@ void TCellRecordWriter::Run() {
     int currentRow = -1;
     cells.BeginIterate();
     try {
-        while (TCell* cell = cells.Next()) {
+        while (const TCellView cell = cells.NextView()) {
             ++cells_;
-            const int row = int(cell->CellKey >> 8);
-            const int col = int(cell->CellKey & 0xFF);
-            const uint8_t kind = uint8_t(cell->GetCellType() & 0x7F);
+            const int row = int(cells.IterKey() >> 8);
+            const int col = int(cells.IterKey() & 0xFF);
+            const uint8_t kind = uint8_t(cell.Kind() & 0x7F);
             if (row != currentRow) {
                 run_.Flush(stream_);
                 currentRow = row;
@@ -92,27 +93,27 @@ void TCellRecordWriter::Run() {
             if (kind != ckInteger && kind != ckFloat) run_.Flush(stream_);
             switch (kind) {
                 case ckBlank:
-                    WriteBlanks(*cell, row, col);
+                    WriteBlanks(cell, row, col);
                     break;
                 case ckInteger:
-                    WriteNumber(double(static_cast<TIntegerCell*>(cell)->Value), XF(*cell), row, col);
+                    WriteNumber(double(cell.Integer()), XF(cell), row, col);
                     break;
                 case ckFloat:
-                    WriteNumber(static_cast<TFloatCell*>(cell)->Value, XF(*cell), row, col);
+                    WriteNumber(cell.Float(), XF(cell), row, col);
                     break;
                 case ckString:
-                    WriteString(*static_cast<TStringCell*>(cell), row, col);
+                    WriteString(cell, row, col);
                     break;
                 case ckBoolean:
-                    Head(row, col, XF(*cell));
-                    rec_[6] = static_cast<TBooleanCell*>(cell)->Value;
+                    Head(row, col, XF(cell));
+                    rec_[6] = cell.Boolean();
                     rec_[7] = 0;
                     Record(BIFFRECID_BOOLERR, rec_, 8);
                     break;
                 case ckError: {
-                    const CellErrorIndex e = static_cast<TErrorCell*>(cell)->Value;
+                    const CellErrorIndex e = cell.Error();
                     if (e < 1 || e > 7) throw Exception(Format("Invalid error value in cell %d:%d", row, col));
-                    Head(row, col, XF(*cell));
+                    Head(row, col, XF(cell));
                     rec_[6] = ErrorIndexToCode(e);
                     rec_[7] = 1;
                     Record(BIFFRECID_BOOLERR, rec_, 8);
@@ -123,7 +124,7 @@ void TCellRecordWriter::Run() {
                 case ckBooleanFormula:
                 case ckErrorFormula:
                 case ckArrayFormula:
-                    WriteFormula(*static_cast<TFormulaCell*>(cell), kind, row, col);
+                    WriteFormula(*static_cast<const TFormulaCell*>(cell.Object()), kind, row, col);
                     break;
                 default:
                     break;
@@ -139,7 +140,7 @@ void TCellRecordWriter::Run() {
     }
 }
 
-void TCellRecordWriter::WriteBlanks(TCell& first, int row, int col) {
+void TCellRecordWriter::WriteBlanks(const TCellView& first, int row, int col) {
     body_.clear();
     PutU16(body_, uint16_t(row));
     PutU16(body_, uint16_t(col));
@@ -148,16 +149,16 @@ void TCellRecordWriter::WriteBlanks(TCell& first, int row, int col) {
     // Files before BIFF5 know no MULBLANK: each blank cell is its own record.
     if (version_ < xvExcel50) {
         Record(BIFFRECID_BLANK, body_.data(), body_.size());
-        while (TCell* next = sheet_.Cells().NextBlankInRow()) {
-            Head(row, int(next->CellKey & 0xFF), XF(*next));
+        while (const TCellView next = sheet_.Cells().NextBlankInRow()) {
+            Head(row, next.Col(), XF(next));
             Record(BIFFRECID_BLANK, rec_, 6);
         }
         return;
     }
-    while (TCell* next = sheet_.Cells().NextBlankInRow()) {
-        if (int(next->CellKey & 0xFF) != last + 1) throw Exception("Row error in writing MULBLANK");
-        last = int(next->CellKey & 0xFF);
-        PutU16(body_, XF(*next));
+    while (const TCellView next = sheet_.Cells().NextBlankInRow()) {
+        if (next.Col() != last + 1) throw Exception("Row error in writing MULBLANK");
+        last = next.Col();
+        PutU16(body_, XF(next));
     }
     if (last == col) {
         Record(BIFFRECID_BLANK, body_.data(), body_.size());
@@ -179,7 +180,7 @@ void TCellRecordWriter::WriteNumber(double value, uint16_t xf, int row, int col)
     Record(BIFFRECID_NUMBER, rec_, 14);
 }
 
-void TCellRecordWriter::WriteString(const TStringCell& cell, int row, int col) {
+void TCellRecordWriter::WriteString(const TCellView& cell, int row, int col) {
     if (version_ == xvExcel97) {
         Head(row, col, XF(cell));
         SetU32(rec_ + 6, cell.Entry()->SSTIndex);

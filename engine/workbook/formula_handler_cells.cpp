@@ -22,7 +22,7 @@ void ForEachCellFormula(TTabrix2& book, const std::function<void(uint8_t*, int, 
     for (int s = 0; s < sheets.Count(); ++s) {
         TCellStorage& cells = sheets.GetItem(s)->Cells();
         cells.BeginIterate();
-        while (TCell* cell = cells.Next()) {
+        while (TCell* cell = cells.NextObject()) {
             auto* formula = dynamic_cast<TFormulaCell*>(cell);
             if (!formula) continue;
             std::vector<uint8_t> tokens = formula->Tokens();

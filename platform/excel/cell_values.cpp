@@ -58,9 +58,8 @@ double WorkbookSerial(double date, bool date1904) {
 }
 
 Variant NumberValue(TSheet& sheet, int col, int row, double value, bool date1904) {
-    TCell* cell = sheet.GetCell(col, row);
-    if (cell && cell->Format() &&
-        IsDateFormat(cell->Format()->GetNumberFormatId(), cell->Format()->GetNumberFormat()))
+    const TCellView cell = sheet.CellView(col, row);
+    if (cell && IsDateFormat(cell.Format()->GetNumberFormatId(), cell.Format()->GetNumberFormat()))
         return Variant::Date(AutomationDate(value, date1904));
     return Variant::R8(value);
 }
@@ -96,10 +95,10 @@ CellErrorIndex ErrorIndexOfValue(SCODE value) {
 SCODE ErrorValueOfCode(uint8_t code) { return kErrorValueBase + code; }
 
 Variant CellValue(TSheet& sheet, int col, int row, bool date1904) {
-    TCell* cell = sheet.GetCell(col, row);
-    if (!cell || cell->GetCellType() == ckBlank) return Variant();
+    const TCellView cell = sheet.CellView(col, row);
+    if (!cell || cell.Kind() == ckBlank) return Variant();
     TFormulaValue value;
-    if (IsFormulaCell(cell->GetCellType())) {
+    if (IsFormulaCell(cell.Kind())) {
         try {
             std::vector<TCellRef> chain;
             sheet.CalcFormulaCell(col, row, value, chain);
@@ -120,9 +119,9 @@ Variant CellValue(TSheet& sheet, int col, int row, bool date1904) {
 }
 
 std::u16string CellFormula(TSheet& sheet, int col, int row) {
-    TCell* cell = sheet.GetCell(col, row);
-    if (!cell || cell->GetCellType() == ckBlank) return u"";
-    if (IsFormulaCell(cell->GetCellType())) return u"=" + AsciiToWide(sheet.GetCellAsFormula(col, row));
+    const TCellView cell = sheet.CellView(col, row);
+    if (!cell || cell.Kind() == ckBlank) return u"";
+    if (IsFormulaCell(cell.Kind())) return u"=" + AsciiToWide(sheet.GetCellAsFormula(col, row));
     TFormulaValue value;
     sheet.GetCellValue(col, row, value);
     switch (value.Kind) {
@@ -168,8 +167,8 @@ void PutCellValue(TSheet& sheet, int col, int row, const VARIANT& value, bool da
         case VT_BOOL: sheet.SetCellAsBoolean(col, row, value.boolVal ? 1 : 0); return;
         case VT_ERROR: {
             CellErrorIndex index = ErrorIndexOfValue(value.scode);
-            TCell* cell = sheet.GetCell(col, row);
-            sheet.SetErrorCell(col, row, index, cell ? cell->GetFormatIndex() : sheet.DefaultFormatOf(col, row));
+            const TCellView cell = sheet.CellView(col, row);
+            sheet.SetErrorCell(col, row, index, cell ? cell.FormatIndex() : sheet.DefaultFormatOf(col, row));
             return;
         }
         default: throw DispatchError{DISP_E_TYPEMISMATCH};

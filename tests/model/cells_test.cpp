@@ -7,6 +7,9 @@
 #include "engine/model/sst.h"
 #include "platform/exception.h"
 
+#include <map>
+#include <random>
+
 namespace xls {
 namespace {
 
@@ -14,7 +17,7 @@ struct Book {
     TXFonts fonts;
     TCellFormats formats{&fonts};
     TSST2 sst{&fonts};
-    TCellStorage cells;
+    TCellStorage cells{&formats, &sst};
 
     // A cell as a sheet creates it: it counts its use of the format.
     template <typename T, typename... A>
@@ -274,11 +277,139 @@ TEST(CellStorage, IterationBlanksAndDimensions) {
     while (b.cells.NextBlankInRow()) ++run;
     EXPECT_EQ(run, 3);
     EXPECT_EQ(b.cells.Next()->CellKey, PackCellKey(0, 10));
-    EXPECT_EQ(b.cells.NextBlankInRow(), nullptr);
+    EXPECT_FALSE(b.cells.NextBlankInRow());
     EXPECT_EQ(b.cells.Next()->CellKey, PackCellKey(5, 11));
-    EXPECT_EQ(b.cells.NextBlankInRow(), nullptr);  // a number ends the run
+    EXPECT_FALSE(b.cells.NextBlankInRow());  // a number ends the run
     EXPECT_EQ(b.cells.Next()->CellKey, PackCellKey(6, 11));
     EXPECT_EQ(b.cells.Next(), nullptr);
+}
+
+// Values live in their slots: a caller's counted use of a format passes to the value, a
+// value written over another keeps the old format, and what a freed value held (its
+// format use, its text) is given back.
+TEST(CellStorage, ValuesCountFormatsAndTexts) {
+    Book b;
+    TCell* styled = b.Number(9, 9);
+    styled->SetFontColor(xcRed);
+    TCellFormat* red = styled->Format();
+    ASSERT_EQ(red->UsageCount, 1);
+    const uint16_t redIndex = uint16_t(red->Index);
+
+    TCellValue number = TCellValue::Of(ckFloat);
+    number.Float = 2.5;
+    b.formats.Use(red);
+    b.cells.SetValue(PackCellKey(0, 0), number, redIndex);
+    EXPECT_EQ(red->UsageCount, 2);
+    TCellView v = b.cells.View(PackCellKey(0, 0));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v.Kind(), ckFloat);
+    EXPECT_EQ(v.Float(), 2.5);
+    EXPECT_EQ(v.Format(), red);
+
+    // A new value in the same cell keeps its format; the caller's use of 15 goes.
+    TCellValue text = TCellValue::Of(ckString);
+    text.Entry = b.sst.AddString(u"kept");
+    b.cells.SetValue(PackCellKey(0, 0), text, 15);
+    EXPECT_EQ(red->UsageCount, 2);
+    EXPECT_EQ(TSST2::GetText(b.cells.View(PackCellKey(0, 0)).Entry()), u"kept");
+    EXPECT_EQ(text.Entry->RefCount, 1);
+
+    // Asked for as an object, the value becomes one and stays the same object.
+    TCell* object = b.cells.Find(PackCellKey(0, 0));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetCellType(), ckString);
+    EXPECT_EQ(object->Format(), red);
+    EXPECT_EQ(object->CellKey, PackCellKey(0, 0));
+    EXPECT_EQ(b.cells.Find(PackCellKey(0, 0)), object);
+    EXPECT_EQ(red->UsageCount, 2);
+    EXPECT_EQ(b.cells.View(PackCellKey(0, 0)).Object(), object);
+
+    // A value written over the object frees it (and its text) and keeps the format.
+    b.cells.SetValue(PackCellKey(0, 0), number, 15);
+    EXPECT_EQ(b.cells.View(PackCellKey(0, 0)).Object(), nullptr);
+    EXPECT_EQ(red->UsageCount, 2);
+    EXPECT_EQ(b.sst.UniqueCount(), 0);
+
+    // PutValue names its own format without counting; a format past the table is 15.
+    b.cells.PutValue(PackCellKey(1, 0), number, 4000);
+    EXPECT_EQ(b.cells.View(PackCellKey(1, 0)).FormatIndex(), 15);
+    b.cells.Delete(PackCellKey(0, 0));
+    EXPECT_EQ(red->UsageCount, 1);
+    // Deleting a format renumbers the table; values still name theirs.
+    b.formats.Use(red);
+    b.cells.PutValue(PackCellKey(2, 0), number, redIndex);
+    b.cells.Delete(PackCellKey(9, 9));
+    EXPECT_EQ(b.cells.View(PackCellKey(2, 0)).Format(), red);
+    text.Entry = b.sst.AddString(u"gone with the storage");
+    b.cells.PutValue(PackCellKey(3, 0), text, 15);
+    b.cells.Clear();
+    EXPECT_EQ(b.sst.UniqueCount(), 0);
+}
+
+// Rows filled in any order, emptied, refilled and moved give the cells a plain map of
+// keys would hold.
+TEST(CellStorage, RowsMatchAMapThroughFillsDeletesAndMoves) {
+    Book b;
+    std::map<CellKey, double> model;
+    std::mt19937 random(7);
+    auto put = [&](int col, int row) {
+        const double value = double(random() % 1000);
+        TCellValue v = TCellValue::Of(ckFloat);
+        v.Float = value;
+        b.cells.PutValue(PackCellKey(col, row), v, 15);
+        model[PackCellKey(col, row)] = value;
+    };
+    auto check = [&] {
+        std::map<CellKey, double> seen;
+        b.cells.BeginIterate();
+        while (TCellView v = b.cells.NextView()) seen[b.cells.IterKey()] = v.Kind() == ckFloat ? v.Float() : -1;
+        ASSERT_EQ(seen, model);
+        for (const auto& [key, value] : model) ASSERT_EQ(b.cells.View(key).Float(), value);
+    };
+    for (int row : {0, 1, 2, 255, 256, 40000, 65535}) {
+        std::vector<int> cols(256);
+        for (int c = 0; c < 256; ++c) cols[size_t(c)] = c;
+        std::shuffle(cols.begin(), cols.end(), random);
+        const size_t n = row == 1 ? 256 : 1 + random() % 40;
+        for (size_t i = 0; i < n; ++i) put(cols[i], row);
+    }
+    check();
+    // A whole row deleted and filled again reuses its arrays.
+    for (int c = 0; c < 256; ++c) {
+        b.cells.Delete(PackCellKey(c, 1));
+        model.erase(PackCellKey(c, 1));
+    }
+    for (int c = 255; c >= 0; c -= 3) put(c, 1);
+    check();
+    // Objects among the values follow a move; rows pushed past the end are freed.
+    TCell* object = b.Number(7, 2, 7);
+    model[PackCellKey(7, 2)] = 7;
+    auto moved = [&](int from, int delta) {
+        std::map<CellKey, double> next;
+        for (const auto& [key, value] : model) {
+            const int row = int(key >> 8);
+            const int to = row >= from ? row + delta : row;
+            if (to >= 0 && to <= 65535) next[PackCellKey(int(key & 0xFF), to)] = value;
+        }
+        model = next;
+    };
+    b.cells.MoveRows(2, 3);
+    moved(2, 3);
+    check();
+    EXPECT_EQ(object->CellKey, PackCellKey(7, 5));
+    // Rows 3 and 4 are empty now: moving up by two closes the gap.
+    b.cells.MoveRows(5, -2);
+    moved(5, -2);
+    check();
+    EXPECT_EQ(object->CellKey, PackCellKey(7, 3));
+    b.cells.CalcDimensions();
+    EXPECT_EQ(b.cells.LastRow, 40001);  // row 65535 went past the end on the first move
+    put(3, 65300);
+    b.Text(4, 65300, u"pushed off");
+    b.cells.MoveRows(65000, 600);
+    moved(65000, 600);
+    check();
+    EXPECT_EQ(b.sst.UniqueCount(), 0);
 }
 
 }  // namespace

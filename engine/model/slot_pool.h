@@ -1,0 +1,39 @@
+#pragma once
+// The memory of a cell storage's row arrays: arrays of 16-byte slots in a few sizes, cut
+// from chunks that grow with the storage, with a free list per size. Freeing the pool
+// frees its chunks, however many arrays were cut from them.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace xls {
+
+class TSlotPool {
+public:
+    static constexpr int kClasses = 14;
+    // The number of slots of each size class; the last is a whole row of 256 cells.
+    static constexpr uint16_t kCapacity[kClasses] = {2, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256};
+
+    // The smallest class that holds that many slots (at most 256).
+    static uint8_t ClassFor(int slots);
+    // An array of that class's slots of 16 bytes each, uninitialised.
+    void* Allocate(uint8_t sizeClass);
+    // Grows the array, last cut from the newest chunk, to the next class where it lies;
+    // false when it can not grow in place.
+    bool GrowInPlace(void* array, uint8_t sizeClass);
+    void Free(void* array, uint8_t sizeClass);
+    void Clear();
+
+private:
+    struct FreeArray {
+        FreeArray* Next;
+    };
+    std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+    uint8_t* next_ = nullptr;  // the unused part of the newest chunk
+    size_t left_ = 0;
+    size_t lastChunk_ = 0;
+    FreeArray* free_[kClasses] = {};
+};
+
+}  // namespace xls
