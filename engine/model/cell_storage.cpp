@@ -94,6 +94,7 @@ TCellFormat* TCellStorage::FormatOf(const TCellSlot& slot) const {
 void TCellStorage::ReleaseSlot(TCellSlot& slot) {
     if (slot.Kind == kCellObject) {
         delete slot.Object;
+        --objects_;
     } else if (slot.Kind != 0) {
         if (slot.Kind == ckString && sst_ && slot.Entry) sst_->Release(slot.Entry);
         formats_->Release(formats_->ById(slot.FormatId));
@@ -130,6 +131,7 @@ TCell* TCellStorage::MakeObject(TCellSlot& slot, CellKey key) {
     }
     slot.Object = cell;
     slot.Kind = kCellObject;
+    ++objects_;
     return cell;
 }
 
@@ -195,6 +197,7 @@ void TCellStorage::StoreObject(CellKey key, std::unique_ptr<TCell> cell, bool ke
     }
     slot->Object = cell.release();
     slot->Kind = kCellObject;
+    ++objects_;
 }
 
 void TCellStorage::SetCell(CellKey key, std::unique_ptr<TCell> cell) { StoreObject(key, std::move(cell), true); }
@@ -218,6 +221,7 @@ std::unique_ptr<TCell> TCellStorage::Extract(CellKey key) {
     TCellSlot* slot = SlotIn(*r, int(key & 0xFF));
     if (!slot) return nullptr;
     std::unique_ptr<TCell> cell(MakeObject(*slot, key));
+    --objects_;
     Remove(*r, slot);
     return cell;
 }
@@ -230,6 +234,20 @@ void TCellStorage::Clear() {
             for (uint16_t i = 0; i < r.Count; ++i) ReleaseSlot(r.Slots[i]);
     }
     body_.reset();
+    objects_ = 0;
+}
+
+void TCellStorage::Discard() {
+    if (body_ && objects_) {
+        for (auto& block : body_->Blocks) {
+            if (!block) continue;
+            for (Row& r : *block)
+                for (uint16_t i = 0; i < r.Count; ++i)
+                    if (r.Slots[i].Kind == kCellObject) delete r.Slots[i].Object;
+        }
+    }
+    body_.reset();
+    objects_ = 0;
 }
 
 void TCellStorage::MoveRows(int row, int delta) {

@@ -114,6 +114,9 @@ public:
     // Takes the cell out (as an object) without freeing it.
     std::unique_ptr<TCell> Extract(CellKey key);
     void Clear();
+    // Frees the cells for good, with the workbook: values give nothing back to formats or
+    // strings that go with it, so only the cell objects are visited.
+    void Discard();
     // Moves every row from `row` down by delta rows (up for a negative delta); cells moved
     // past the last row are freed. The rows moved onto must be empty.
     void MoveRows(int row, int delta);
@@ -166,6 +169,7 @@ private:
         TSlotPool Pool;
     };
     std::unique_ptr<Body> body_;
+    size_t objects_ = 0;  // the cells held as objects
     int iterRow_ = 0;       // the row the iterator looks at
     int iterIndex_ = 0;     // the slot it looks at next in that row
     CellKey iterKey_ = 0;

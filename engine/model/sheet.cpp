@@ -556,7 +556,8 @@ void TSheet::StoreProtection() {
 TSheets::TSheets(TSheetOwner* owner) : owner_(owner), sst_(std::make_unique<TSST2>(&owner->Fonts())) {}
 
 TSheets::~TSheets() {
-    ForgetTexts();
+    // The workbook's formats and strings go with the sheets.
+    for (auto& sheet : items_) sheet->Cells().Discard();
     items_.clear();
 }
 
