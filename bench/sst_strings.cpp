@@ -72,7 +72,9 @@ int main() {
         for (int i = 0; i < n; ++i) texts.push_back(u"text " + AsciiToWide(std::to_string(i)));
         TXFonts fonts;
         BufferChannel out;
-        out.Data.reserve(size_t(n) * 16);  // the writer's time, not the buffer's growth
+        // The writer's time, not the buffer's growth or the first touch of its pages.
+        out.Data.resize(size_t(n) * 16);
+        out.Data.clear();
         double add, find, write, read;
         size_t bytes;
         {
