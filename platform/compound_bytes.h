@@ -27,6 +27,19 @@ public:
     void Append(const void* data, size_t count) { Write(size_, data, count); }
     // Appends count zero bytes.
     void AppendZeros(size_t count);
+    // Appends count bytes that fill(data, size) writes in place, a block's piece at a time,
+    // so that bytes read from a file are copied once.
+    template <class Fill>
+    void AppendFilled(size_t count, Fill&& fill) {
+        Reserve(size_ + count);
+        while (count > 0) {
+            const size_t offset = size_ % kBlock;
+            const size_t n = count < kBlock - offset ? count : kBlock - offset;
+            fill(blocks_[size_ / kBlock].data.get() + offset, n);
+            size_ += n;
+            count -= n;
+        }
+    }
     // Cuts the bytes short, or lengthens them with zeros.
     void Resize(size_t size);
     // Calls piece(data, size) for the bytes in order, a block at a time.

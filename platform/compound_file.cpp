@@ -239,14 +239,22 @@ bool CompoundFile::IsCompoundFile(const std::string& path) {
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::OpenFile(const std::string& path) {
-    size_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = ReadFileBuffer(path, size);
-    return OpenBytes(bytes.get(), size);
+    FileReader file(path);
+    return OpenSource(file.Size(), [&](uint64_t offset, void* out, size_t count) { return file.ReadAt(offset, out, count); });
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::OpenBytes(const uint8_t* data, size_t size) {
+    return OpenSource(size, [&](uint64_t offset, void* out, size_t count) -> size_t {
+        if (offset >= size) return 0;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(count, size - offset));
+        std::memcpy(out, data + offset, n);
+        return n;
+    });
+}
+
+std::unique_ptr<CompoundFile> CompoundFile::OpenSource(uint64_t size, const CompoundReadAt& readAt) {
     std::unique_ptr<CompoundFile> f(new CompoundFile);
-    f->root_ = detail::ParseCompoundFile(data, size);
+    f->root_ = detail::ParseCompoundFile(size, readAt);
     return f;
 }
 

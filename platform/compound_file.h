@@ -1,7 +1,8 @@
 #pragma once
 // Compound files (structured storage): a tree of storages and streams in one file.
 //
-// A compound file is opened whole into memory. Opened files are transacted: changes stay in
+// An opened compound file holds its streams in memory, read from the file once, sector
+// runs straight into the streams' blocks. Opened files are transacted: changes stay in
 // memory and are never written back. Created files (on disk or in memory) are serialised by
 // Commit as version 3 files (512-byte sectors, streams under 4096 bytes in the mini stream).
 // Reading trusts nothing in the file: every index, chain and size is checked, and a damaged
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,6 +95,9 @@ private:
     void CheckWritable() const;
 };
 
+// Reads up to count bytes at offset into out; fewer only where the bytes end.
+using CompoundReadAt = std::function<size_t(uint64_t offset, void* out, size_t count)>;
+
 class CompoundFile {
 public:
     ~CompoundFile();
@@ -103,6 +108,8 @@ public:
     // Opens for reading (transacted: never written back).
     static std::unique_ptr<CompoundFile> OpenFile(const std::string& path);
     static std::unique_ptr<CompoundFile> OpenBytes(const uint8_t* data, size_t size);
+    // Opens size bytes that readAt gives; it is called only while this call runs.
+    static std::unique_ptr<CompoundFile> OpenSource(uint64_t size, const CompoundReadAt& readAt);
     // Creates an empty compound file that Commit writes to path (through a temporary file).
     static std::unique_ptr<CompoundFile> CreateFile(const std::string& path);
     // Creates an empty compound file held in memory; Commit refreshes MemoryBytes.

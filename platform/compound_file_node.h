@@ -32,8 +32,9 @@ struct CfbAccess {
     }
 };
 
-// Parses a whole compound file into a tree (root node returned); raises on damage.
-std::shared_ptr<CfbNode> ParseCompoundFile(const uint8_t* data, size_t size);
+// Parses a whole compound file of size bytes into a tree (root node returned); raises on
+// damage.
+std::shared_ptr<CfbNode> ParseCompoundFile(uint64_t size, const CompoundReadAt& readAt);
 // Receives a serialised file piece by piece, in order.
 using CompoundSink = std::function<void(const uint8_t* data, size_t size)>;
 // Serialises a tree as a version 3 compound file, into the sink or into memory.

@@ -39,7 +39,7 @@ struct DirEntry {
 
 class Reader {
 public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    Reader(uint64_t size, const CompoundReadAt& readAt) : size_(size), readAt_(readAt) {}
 
     std::shared_ptr<CfbNode> Parse() {
         ReadHeader();
@@ -50,8 +50,9 @@ public:
     }
 
 private:
-    const uint8_t* data_;
-    size_t size_;
+    uint64_t size_;
+    const CompoundReadAt& readAt_;
+    uint8_t header_[512] = {};
     size_t sectorSize_ = 512;
     uint32_t sectorCount_ = 0;
     bool version4_ = false;
@@ -61,17 +62,22 @@ private:
     std::vector<DirEntry> entries_;
     std::vector<uint8_t> miniStream_;
 
-    // Copies a sector; a last sector cut short by the end of the file reads as zeros beyond it.
-    void CopySector(uint32_t sector, uint8_t* out) const {
-        size_t offset = (static_cast<size_t>(sector) + 1) * sectorSize_;
-        size_t n = offset < size_ ? std::min(sectorSize_, size_ - offset) : 0;
-        if (n) std::memcpy(out, data_ + offset, n);
-        if (n < sectorSize_) std::memset(out + n, 0, sectorSize_ - n);
+    // Reads count bytes at offset; bytes beyond the end of the file read as zeros.
+    void ReadBytes(uint64_t offset, uint8_t* out, size_t count) const {
+        const size_t n = offset < size_ ? readAt_(offset, out, count) : 0;
+        if (n < count) std::memset(out + n, 0, count - n);
     }
 
+    uint64_t SectorOffset(uint32_t sector) const { return (uint64_t(sector) + 1) * sectorSize_; }
+
+    // Copies a sector; a last sector cut short by the end of the file reads as zeros beyond it.
+    void CopySector(uint32_t sector, uint8_t* out) const { ReadBytes(SectorOffset(sector), out, sectorSize_); }
+
     void ReadHeader() {
-        if (size_ < 512 || std::memcmp(data_, cfb::kSignature, 8) != 0) throw Exception("The file is not a valid compound file");
-        const uint8_t* h = data_;
+        if (size_ >= 512) ReadBytes(0, header_, 512);
+        if (size_ < 512 || std::memcmp(header_, cfb::kSignature, 8) != 0)
+            throw Exception("The file is not a valid compound file");
+        const uint8_t* h = header_;
         if (GetU16(h + 0x1C) != 0xFFFE) Damaged("wrong byte order mark");
         uint16_t shift = GetU16(h + 0x1E);
         if (shift != 9 && shift != 12) Damaged("unknown sector size");
@@ -79,7 +85,7 @@ private:
         sectorSize_ = size_t(1) << shift;
         version4_ = shift == 12;
         if (size_ < sectorSize_) Damaged("the file is shorter than its header");
-        sectorCount_ = static_cast<uint32_t>(std::min<size_t>((size_ - sectorSize_ + sectorSize_ - 1) / sectorSize_, kMaxRegularSector));
+        sectorCount_ = static_cast<uint32_t>(std::min<uint64_t>((size_ - sectorSize_ + sectorSize_ - 1) / sectorSize_, kMaxRegularSector));
         fatCount_ = GetU32(h + 0x2C);
         firstDir_ = GetU32(h + 0x30);
         firstMiniFat_ = GetU32(h + 0x3C);
@@ -99,7 +105,7 @@ private:
     void ReadFat() {
         std::vector<uint32_t> fatSectors;
         fatSectors.reserve(fatCount_);
-        for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount_; ++i) fatSectors.push_back(GetU32(data_ + 0x4C + 4 * i));
+        for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount_; ++i) fatSectors.push_back(GetU32(header_ + 0x4C + 4 * i));
         // The DIFAT chain: each sector lists FAT sectors and ends with the next DIFAT sector.
         std::vector<uint8_t> buf(sectorSize_);
         const size_t perSector = sectorSize_ / 4 - 1;
@@ -145,16 +151,20 @@ private:
         return out;
     }
 
-    // A stream's chain appended straight from the file's sectors; a last sector cut short
-    // by the end of the file reads as zeros beyond it.
+    // A stream's chain read from the file straight into its bytes, each run of consecutive
+    // sectors at once; a last sector cut short by the end of the file reads as zeros beyond it.
     void AppendChain(uint32_t start, uint64_t size, CfbBytes& out) {
         std::vector<uint32_t> chain = Chain(start, (size + sectorSize_ - 1) / sectorSize_);
-        for (uint32_t sector : chain) {
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(sectorSize_, size - out.size()));
-            const size_t offset = (static_cast<size_t>(sector) + 1) * sectorSize_;
-            const size_t n = offset < size_ ? std::min(want, size_ - offset) : 0;
-            out.Append(data_ + offset, n);
-            out.AppendZeros(want - n);
+        for (size_t i = 0; i < chain.size();) {
+            size_t run = 1;
+            while (i + run < chain.size() && chain[i + run] == chain[i] + run) ++run;
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(uint64_t(run) * sectorSize_, size - out.size()));
+            uint64_t offset = SectorOffset(chain[i]);
+            out.AppendFilled(want, [&](uint8_t* to, size_t n) {
+                ReadBytes(offset, to, n);
+                offset += n;
+            });
+            i += run;
         }
     }
 
@@ -274,6 +284,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<CfbNode> ParseCompoundFile(const uint8_t* data, size_t size) { return Reader(data, size).Parse(); }
+std::shared_ptr<CfbNode> ParseCompoundFile(uint64_t size, const CompoundReadAt& readAt) {
+    return Reader(size, readAt).Parse();
+}
 
 }  // namespace xls::detail

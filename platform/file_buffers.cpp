@@ -6,20 +6,9 @@
 namespace xls {
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
-    std::vector<uint8_t> data;
-    data.resize(ReadWholeFile(path, maxSize, [&](size_t capacity) {
-        data.resize(capacity);
-        return data.data();
-    }));
-    return data;
-}
-
-std::unique_ptr<uint8_t[]> ReadFileBuffer(const std::string& path, size_t& size, uint64_t maxSize) {
-    std::unique_ptr<uint8_t[]> data;
-    size = ReadWholeFile(path, maxSize, [&](size_t capacity) {
-        data.reset(new uint8_t[capacity ? capacity : 1]);
-        return data.get();
-    });
+    FileReader file(path, maxSize);
+    std::vector<uint8_t> data(static_cast<size_t>(file.Size()));
+    data.resize(file.ReadAt(0, data.data(), data.size()));
     return data;
 }
 

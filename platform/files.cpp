@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -177,17 +178,27 @@ int OpenRegularFile(const std::string& path) {
     return fd;
 }
 
-size_t ReadWholeFile(const std::string& path, uint64_t maxSize, const std::function<uint8_t*(size_t)>& buffer) {
-    Descriptor fd(OpenRegularFile(path));
-    struct stat st;
-    if (::fstat(fd.Get(), &st) != 0) RaiseOpenError(path, std::strerror(errno));
-    if (static_cast<uint64_t>(st.st_size) > maxSize)
-        throw Exception(Format("File \"%s\" is too large", path.c_str()));
-    size_t capacity = static_cast<size_t>(st.st_size);
-    uint8_t* data = buffer(capacity);
+FileReader::FileReader(const std::string& path, uint64_t maxSize) : handle_(OpenRegularFile(path)) {
+    struct stat st {};
+    const bool known = ::fstat(int(handle_), &st) == 0;
+    const int error = errno;
+    if (!known || static_cast<uint64_t>(st.st_size) > maxSize) {
+        ::close(int(handle_));
+        if (known) throw Exception(Format("File \"%s\" is too large", path.c_str()));
+        RaiseOpenError(path, std::strerror(error));
+    }
+    size_ = static_cast<uint64_t>(st.st_size);
+}
+
+FileReader::~FileReader() { ::close(int(handle_)); }
+
+size_t FileReader::ReadAt(uint64_t offset, void* out, size_t count) const {
+    if (offset >= size_) return 0;
+    count = static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
+    auto* to = static_cast<uint8_t*>(out);
     size_t done = 0;
-    while (done < capacity) {
-        ssize_t n = ::read(fd.Get(), data + done, capacity - done);
+    while (done < count) {
+        ssize_t n = ::pread(int(handle_), to + done, count - done, off_t(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<size_t>(n);

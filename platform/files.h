@@ -1,6 +1,7 @@
 #pragma once
 // File helpers: names from host text, bounded reading, and saving that never destroys
 // the previous file.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,8 +50,24 @@ using FileSink = std::function<void(const uint8_t* data, size_t size)>;
 // never has to be held in memory.
 void WriteFileInPieces(const std::string& path, const std::function<void(const FileSink& sink)>& write);
 
-// Reads a whole regular file into a buffer that is not cleared first; refuses files larger
-// than maxSize bytes. size is the number of bytes read.
-std::unique_ptr<uint8_t[]> ReadFileBuffer(const std::string& path, size_t& size, uint64_t maxSize = uint64_t(1) << 31);
+// A regular file open for reading at any offset, so that a reader takes only the bytes it
+// needs, straight into where they go. It refuses what OpenRegularFile refuses and files
+// larger than maxSize bytes ("File "%s" is too large"). Size is the size the file had when
+// it was opened.
+class FileReader {
+public:
+    explicit FileReader(const std::string& path, uint64_t maxSize = uint64_t(1) << 31);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    uint64_t Size() const { return size_; }
+    // Reads up to count bytes at offset; fewer where the file ends or the system fails to read.
+    size_t ReadAt(uint64_t offset, void* out, size_t count) const;
+
+private:
+    intptr_t handle_;  // the system's descriptor or handle
+    uint64_t size_ = 0;
+};
 
 }  // namespace xls

@@ -102,11 +102,12 @@ TExcelVersion TXLSStream::OpenCompoundFile(const std::string& fileName) {
     if (sourceStream_) {
         int64_t size = sourceStream_->Size();
         if (size < 0 || size > (int64_t(1) << 31)) throw Exception("The file is too large");
-        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        // The caller's bytes go straight into the streams, never into a copy of the whole.
+        file_ = CompoundFile::OpenSource(uint64_t(size), [&](uint64_t offset, void* out, size_t count) {
+            sourceStream_->Seek(int64_t(offset), soBeginning);
+            return sourceStream_->Read(out, count);
+        });
         sourceStream_->Seek(0, soBeginning);
-        bytes.resize(sourceStream_->Read(bytes.data(), bytes.size()));
-        sourceStream_->Seek(0, soBeginning);
-        file_ = CompoundFile::OpenBytes(bytes.data(), bytes.size());
     } else {
         file_ = CompoundFile::OpenFile(fileName);
     }

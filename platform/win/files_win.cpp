@@ -42,6 +42,8 @@ public:
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     HANDLE get() const { return h_; }
+    // Gives the handle up without closing it.
+    void Release() { h_ = INVALID_HANDLE_VALUE; }
     bool Close() {
         HANDLE h = h_;
         h_ = INVALID_HANDLE_VALUE;
@@ -93,7 +95,7 @@ std::string ShortPathName(const std::u16string& path) {
     return std::string(shortPath, n);
 }
 
-size_t ReadWholeFile(const std::string& path, uint64_t maxSize, const std::function<uint8_t*(size_t)>& buffer) {
+FileReader::FileReader(const std::string& path, uint64_t maxSize) {
     Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE)
@@ -104,13 +106,26 @@ size_t ReadWholeFile(const std::string& path, uint64_t maxSize, const std::funct
         throw Exception(Format("Cannot open file \"%s\". Not a regular file", Shown(path).c_str()));
     if (static_cast<uint64_t>(size.QuadPart) > maxSize)
         throw Exception(Format("File \"%s\" is too large", Shown(path).c_str()));
-    const size_t capacity = static_cast<size_t>(size.QuadPart);
-    uint8_t* data = buffer(capacity);
+    size_ = static_cast<uint64_t>(size.QuadPart);
+    handle_ = reinterpret_cast<intptr_t>(file.get());
+    file.Release();
+}
+
+FileReader::~FileReader() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+size_t FileReader::ReadAt(uint64_t offset, void* out, size_t count) const {
+    if (offset >= size_) return 0;
+    count = static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
+    auto* to = static_cast<uint8_t*>(out);
     size_t done = 0;
-    while (done < capacity) {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(capacity - done, 1u << 30));
+    while (done < count) {
+        const uint64_t at = offset + done;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
         DWORD n = 0;
-        if (!ReadFile(file.get(), data + done, chunk, &n, nullptr) || n == 0) break;
+        if (!ReadFile(reinterpret_cast<HANDLE>(handle_), to + done, chunk, &n, &where) || n == 0) break;
         done += n;
     }
     return done;

@@ -440,6 +440,62 @@ TEST(CompoundFileDamage, SizesAreClampedToTheirChains) {
     EXPECT_EQ(g->Root().OpenStream(u"small").Size(), 128u);  // 2 mini sectors
 }
 
+// A file is read sector run by sector run straight into the streams' blocks: a chain in
+// pieces of many lengths, in another order than the file's, and a file whose last sector
+// is cut short read the same from a file and from bytes, zeros standing for what is cut.
+TEST(CompoundFileRead, ScatteredChainsAndACutLastSector) {
+    const std::vector<uint8_t> content = Pattern(300077, 3);  // across four 64 KiB blocks
+    auto f = CompoundFile::CreateInMemory();
+    Put(f->Root(), u"big", content);
+    Put(f->Root(), u"small", Pattern(100, 4));
+    const std::vector<uint8_t> laid = f->Serialize();
+    const size_t fat = 512 * (1 + Get32(laid, 0x4C)), dir = 512 * (1 + Get32(laid, 0x30));
+    std::vector<uint32_t> chain;
+    for (uint32_t s = Get32(laid, dir + 128 + 0x74); s != 0xFFFFFFFE; s = Get32(laid, fat + 4 * s)) chain.push_back(s);
+    ASSERT_EQ(chain.size(), (content.size() + 511) / 512);
+    // The same sectors, handed out to the pieces of the stream in a shuffled order.
+    std::vector<std::pair<size_t, size_t>> pieces;  // first logical sector, count
+    const size_t lengths[] = {1, 3, 128, 5, 200, 2, 129};
+    for (size_t k = 0, i = 0; k < chain.size(); ++i) {
+        pieces.emplace_back(k, std::min(lengths[i % 7], chain.size() - k));
+        k += pieces.back().second;
+    }
+    std::shuffle(pieces.begin(), pieces.end(), std::mt19937(5));
+    std::vector<uint32_t> placed(chain.size());
+    size_t next = 0;
+    for (const auto& [first, count] : pieces)
+        for (size_t j = 0; j < count; ++j) placed[first + j] = chain[next++];
+    std::vector<uint8_t> b = laid;
+    for (size_t k = 0; k < chain.size(); ++k) {
+        std::copy_n(laid.begin() + std::ptrdiff_t(512 * (1 + chain[k])), 512, b.begin() + std::ptrdiff_t(512 * (1 + placed[k])));
+        Set32(b, fat + 4 * placed[k], k + 1 < chain.size() ? placed[k + 1] : 0xFFFFFFFE);
+    }
+    Set32(b, dir + 128 + 0x74, placed[0]);
+    // The file's last sector holds one of the stream's: its last 100 bytes are cut.
+    ASSERT_EQ(b.size(), 512 * (2 + size_t(*std::max_element(chain.begin(), chain.end()))));
+    const size_t cutSector = size_t(std::find(placed.begin(), placed.end(), *std::max_element(chain.begin(), chain.end())) - placed.begin());
+    b.resize(b.size() - 100);
+    std::vector<uint8_t> expected = content;
+    for (size_t i = 512 * cutSector + 412; i < std::min(expected.size(), 512 * cutSector + 512); ++i) expected[i] = 0;
+    ASSERT_NE(expected, content);
+
+    TempDir tmp;
+    const std::string path = tmp / "scattered.cfb";
+    WriteFileBytes(path, b.data(), b.size());
+    auto readAll = [](CompoundFile& file) {
+        CompoundStream s = file.Root().OpenStream(u"big");
+        std::vector<uint8_t> got(s.Size());
+        size_t n = 0;
+        for (size_t step = 1; n < got.size(); step = step * 7 % 70001 + 1) n += s.Read(got.data() + n, std::min(step, got.size() - n));
+        return got;
+    };
+    auto fromFile = CompoundFile::OpenFile(path);
+    auto fromBytes = CompoundFile::OpenBytes(b.data(), b.size());
+    EXPECT_EQ(readAll(*fromFile), expected);
+    EXPECT_EQ(readAll(*fromBytes), expected);
+    EXPECT_EQ(DumpOurs(*fromFile), DumpOurs(*fromBytes));
+}
+
 // Files from the fixture folder that once broke the reader: each opens or fails cleanly.
 TEST(CompoundFileDamage, FixturesOpenOrFailCleanly) {
     fs::path dir = fs::path(ORV2_FIXTURES) / "cfb";
