@@ -18,18 +18,21 @@ void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
 
 void WriteFileInPieces(const std::string& path, const std::function<void(const FileSink& sink)>& write) {
     WriteFileDirectly(path, [&](const FileSink& direct) {
-        // Small pieces are gathered so that the system is called once a megabyte.
+        // Small pieces are gathered so that the system is called once a megabyte at most;
+        // a piece of 64 KiB or more (a block of a stream) goes to the file as it is.
+        constexpr size_t kGathered = size_t(1) << 20, kDirect = size_t(1) << 16;
         std::vector<uint8_t> buffer;
-        buffer.reserve(size_t(1) << 20);
+        buffer.reserve(kGathered);
+        auto flush = [&] {
+            if (!buffer.empty()) direct(buffer.data(), buffer.size());
+            buffer.clear();
+        };
         write([&](const uint8_t* data, size_t size) {
-            if (buffer.size() + size > buffer.capacity()) {
-                direct(buffer.data(), buffer.size());
-                buffer.clear();
-            }
-            if (size >= buffer.capacity()) direct(data, size);
+            if (size >= kDirect || buffer.size() + size > kGathered) flush();
+            if (size >= kDirect) direct(data, size);
             else buffer.insert(buffer.end(), data, data + size);
         });
-        direct(buffer.data(), buffer.size());
+        flush();
     });
 }
 
