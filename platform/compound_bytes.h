@@ -1,17 +1,31 @@
 #pragma once
 // The bytes of a compound-file stream, held in blocks of 64 KiB: a stream that grows never
 // moves or clears what it holds, and a stream read from a file is filled straight from its
-// sectors.
+// sectors. The bytes of a large stream of a file opened for reading may instead stay in the
+// file, read a window of 64 KiB at a time as they are used.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace xls {
+class FileReader;
+}
 
 namespace xls::detail {
 
 class CfbBytes {
 public:
     static constexpr size_t kBlock = 65536;
+
+    // A run of the file's bytes: where it starts in the file and how many it holds.
+    struct Extent {
+        uint64_t offset = 0;
+        size_t size = 0;
+    };
+    // Bytes that stay in the file: the runs in stream order. Bytes beyond the end of the
+    // file read as zeros. A change first reads them all into blocks.
+    static CfbBytes OnFile(std::shared_ptr<const FileReader> file, std::vector<Extent> extents);
 
     CfbBytes() = default;
     CfbBytes(const CfbBytes& other);
@@ -31,6 +45,7 @@ public:
     // so that bytes read from a file are copied once.
     template <class Fill>
     void AppendFilled(size_t count, Fill&& fill) {
+        if (onFile_) Materialize();
         Reserve(size_ + count);
         while (count > 0) {
             const size_t offset = size_ % kBlock;
@@ -45,6 +60,15 @@ public:
     // Calls piece(data, size) for the bytes in order, a block at a time.
     template <class Piece>
     void ForEachPiece(Piece&& piece) const {
+        if (onFile_) {
+            auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBlock);
+            for (size_t at = 0; at < size_;) {
+                const size_t n = Read(at, buffer.get(), kBlock);
+                piece(const_cast<const uint8_t*>(buffer.get()), n);
+                at += n;
+            }
+            return;
+        }
         for (size_t i = 0, left = size_; left > 0; ++i) {
             const size_t n = left < kBlock ? left : kBlock;
             piece(blocks_[i].data.get(), n);
@@ -62,8 +86,15 @@ private:
     void Reserve(size_t end);
     void Fill(size_t at, const void* data, size_t count);  // data nil: zeros
 
+    struct FileBytes;
+    // Bytes [at, at + count) of bytes on file, all of them there.
+    void ReadOnFile(size_t at, uint8_t* out, size_t count) const;
+    // Bytes on file become bytes in blocks.
+    void Materialize();
+
     std::vector<Block> blocks_;
     size_t size_ = 0;
+    std::shared_ptr<FileBytes> onFile_;  // bytes on file, or none
 };
 
 }  // namespace xls::detail

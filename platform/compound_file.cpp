@@ -239,8 +239,11 @@ bool CompoundFile::IsCompoundFile(const std::string& path) {
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::OpenFile(const std::string& path) {
-    FileReader file(path);
-    return OpenSource(file.Size(), [&](uint64_t offset, void* out, size_t count) { return file.ReadAt(offset, out, count); });
+    auto file = std::make_shared<const FileReader>(path);
+    std::unique_ptr<CompoundFile> f(new CompoundFile);
+    f->root_ = detail::ParseCompoundFile(
+        file->Size(), [&](uint64_t offset, void* out, size_t count) { return file->ReadAt(offset, out, count); }, file);
+    return f;
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::OpenBytes(const uint8_t* data, size_t size) {

@@ -1,8 +1,10 @@
 #pragma once
 // Compound files (structured storage): a tree of storages and streams in one file.
 //
-// An opened compound file holds its streams in memory, read from the file once, sector
-// runs straight into the streams' blocks. Opened files are transacted: changes stay in
+// An opened compound file holds its small streams in memory. Its streams of 4096 bytes or
+// more stay in the file until they are read, a window of 64 KiB at a time, when it was
+// opened from a file (which then stays open as long as one of them does), and are otherwise
+// read once, sector runs straight into the streams' blocks. Opened files are transacted: changes stay in
 // memory and are never written back. Created files (on disk or in memory) are serialised by
 // Commit as version 3 files (512-byte sectors, streams under 4096 bytes in the mini stream).
 // Reading trusts nothing in the file: every index, chain and size is checked, and a damaged
@@ -105,7 +107,8 @@ public:
     static bool IsCompoundFile(const std::string& path);
     static bool IsCompoundBytes(const uint8_t* data, size_t size);
 
-    // Opens for reading (transacted: never written back).
+    // Opens for reading (transacted: never written back). A change the file undergoes while
+    // it is open shows in the bytes of its large streams read later.
     static std::unique_ptr<CompoundFile> OpenFile(const std::string& path);
     static std::unique_ptr<CompoundFile> OpenBytes(const uint8_t* data, size_t size);
     // Opens size bytes that readAt gives; it is called only while this call runs.

@@ -33,8 +33,9 @@ struct CfbAccess {
 };
 
 // Parses a whole compound file of size bytes into a tree (root node returned); raises on
-// damage.
-std::shared_ptr<CfbNode> ParseCompoundFile(uint64_t size, const CompoundReadAt& readAt);
+// damage. Given the file readAt reads, large streams stay in it until they are read.
+std::shared_ptr<CfbNode> ParseCompoundFile(uint64_t size, const CompoundReadAt& readAt,
+                                           std::shared_ptr<const FileReader> file = nullptr);
 // Receives a serialised file piece by piece, in order.
 using CompoundSink = std::function<void(const uint8_t* data, size_t size)>;
 // Serialises a tree as a version 3 compound file, into the sink or into memory.

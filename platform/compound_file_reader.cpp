@@ -7,6 +7,7 @@
 
 #include "platform/compound_file_node.h"
 #include "platform/exception.h"
+#include "platform/files.h"
 #include "platform/format.h"
 #include "platform/le_bytes.h"
 
@@ -39,7 +40,8 @@ struct DirEntry {
 
 class Reader {
 public:
-    Reader(uint64_t size, const CompoundReadAt& readAt) : size_(size), readAt_(readAt) {}
+    Reader(uint64_t size, const CompoundReadAt& readAt, std::shared_ptr<const FileReader> file)
+        : size_(size), readAt_(readAt), file_(std::move(file)) {}
 
     std::shared_ptr<CfbNode> Parse() {
         ReadHeader();
@@ -52,6 +54,7 @@ public:
 private:
     uint64_t size_;
     const CompoundReadAt& readAt_;
+    std::shared_ptr<const FileReader> file_;  // large streams stay in it when given
     uint8_t header_[512] = {};
     size_t sectorSize_ = 512;
     uint32_t sectorCount_ = 0;
@@ -151,20 +154,37 @@ private:
         return out;
     }
 
-    // A stream's chain read from the file straight into its bytes, each run of consecutive
-    // sectors at once; a last sector cut short by the end of the file reads as zeros beyond it.
-    void AppendChain(uint32_t start, uint64_t size, CfbBytes& out) {
+    // The runs of consecutive sectors of a stream's chain, cut to its size.
+    std::vector<CfbBytes::Extent> ChainRuns(uint32_t start, uint64_t size) {
         std::vector<uint32_t> chain = Chain(start, (size + sectorSize_ - 1) / sectorSize_);
-        for (size_t i = 0; i < chain.size();) {
+        std::vector<CfbBytes::Extent> runs;
+        uint64_t left = size;
+        for (size_t i = 0; i < chain.size() && left > 0;) {
             size_t run = 1;
             while (i + run < chain.size() && chain[i + run] == chain[i] + run) ++run;
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(uint64_t(run) * sectorSize_, size - out.size()));
-            uint64_t offset = SectorOffset(chain[i]);
-            out.AppendFilled(want, [&](uint8_t* to, size_t n) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(uint64_t(run) * sectorSize_, left));
+            runs.push_back({SectorOffset(chain[i]), n});
+            left -= n;
+            i += run;
+        }
+        return runs;
+    }
+
+    // A large stream's bytes: left in the file when there is one to read them from later,
+    // else read straight into the stream's blocks, each run at once. A last sector cut
+    // short by the end of the file reads as zeros beyond it.
+    void ReadLargeStream(uint32_t start, uint64_t size, CfbBytes& out) {
+        std::vector<CfbBytes::Extent> runs = ChainRuns(start, size);
+        if (file_) {
+            out = CfbBytes::OnFile(file_, std::move(runs));
+            return;
+        }
+        for (const CfbBytes::Extent& run : runs) {
+            uint64_t offset = run.offset;
+            out.AppendFilled(run.size, [&](uint8_t* to, size_t n) {
                 ReadBytes(offset, to, n);
                 offset += n;
             });
-            i += run;
         }
     }
 
@@ -239,7 +259,7 @@ private:
                 std::vector<uint8_t> bytes = ReadMiniChain(e.start, e.size);
                 node->data.Append(bytes.data(), bytes.size());
             } else {
-                AppendChain(e.start, e.size, node->data);
+                ReadLargeStream(e.start, e.size, node->data);
             }
         }
         return node;
@@ -284,8 +304,9 @@ private:
 
 }  // namespace
 
-std::shared_ptr<CfbNode> ParseCompoundFile(uint64_t size, const CompoundReadAt& readAt) {
-    return Reader(size, readAt).Parse();
+std::shared_ptr<CfbNode> ParseCompoundFile(uint64_t size, const CompoundReadAt& readAt,
+                                           std::shared_ptr<const FileReader> file) {
+    return Reader(size, readAt, std::move(file)).Parse();
 }
 
 }  // namespace xls::detail

@@ -440,9 +440,11 @@ TEST(CompoundFileDamage, SizesAreClampedToTheirChains) {
     EXPECT_EQ(g->Root().OpenStream(u"small").Size(), 128u);  // 2 mini sectors
 }
 
-// A file is read sector run by sector run straight into the streams' blocks: a chain in
-// pieces of many lengths, in another order than the file's, and a file whose last sector
-// is cut short read the same from a file and from bytes, zeros standing for what is cut.
+// A file's large streams are read sector run by sector run, from bytes straight into the
+// streams' blocks, from a file a window at a time as they are used: a chain in pieces of
+// many lengths, in another order than the file's, and a file whose last sector is cut
+// short read the same either way, in reads of any size, forwards and back, zeros standing
+// for what is cut; a copy and a save of the file opened from disk hold the same bytes.
 TEST(CompoundFileRead, ScatteredChainsAndACutLastSector) {
     const std::vector<uint8_t> content = Pattern(300077, 3);  // across four 64 KiB blocks
     auto f = CompoundFile::CreateInMemory();
@@ -493,7 +495,26 @@ TEST(CompoundFileRead, ScatteredChainsAndACutLastSector) {
     auto fromBytes = CompoundFile::OpenBytes(b.data(), b.size());
     EXPECT_EQ(readAll(*fromFile), expected);
     EXPECT_EQ(readAll(*fromBytes), expected);
-    EXPECT_EQ(DumpOurs(*fromFile), DumpOurs(*fromBytes));
+    std::mt19937 random(9);
+    CompoundStream s = fromFile->Root().OpenStream(u"big");
+    for (int i = 0; i < 200; ++i) {
+        const size_t at = random() % (expected.size() + 10), count = random() % (i % 2 ? 100 : 140000);
+        std::vector<uint8_t> got(count);
+        s.Seek(int64_t(at), 0);
+        got.resize(s.Read(got.data(), got.size()));
+        const size_t from = std::min(at, expected.size()), to = std::min(at + count, expected.size());
+        ASSERT_EQ(got, std::vector<uint8_t>(expected.begin() + std::ptrdiff_t(from), expected.begin() + std::ptrdiff_t(to)))
+            << "at " << at << ", " << count << " bytes";
+    }
+    const std::set<std::string> tree = DumpOurs(*fromBytes);
+    EXPECT_EQ(DumpOurs(*fromFile), tree);
+    auto copy = CompoundFile::CreateInMemory();
+    CompoundStorage copyRoot = copy->Root();
+    fromFile->Root().CopyTo(copyRoot);
+    fromFile.reset();
+    EXPECT_EQ(DumpOurs(*copy), tree);
+    const std::vector<uint8_t> saved = CompoundFile::OpenFile(path)->Serialize();
+    EXPECT_EQ(DumpOurs(*CompoundFile::OpenBytes(saved.data(), saved.size())), tree);
 }
 
 // Files from the fixture folder that once broke the reader: each opens or fails cleanly.
