@@ -9,7 +9,8 @@
 
 namespace xls {
 
-TCellStorage::TCellStorage(TCellFormats* formats, TSST2* sst) : formats_(formats), sst_(sst) {}
+TCellStorage::TCellStorage(TCellFormats* formats, TSST2* sst, TSlotPool* pool)
+    : formats_(formats), sst_(sst), pool_(pool) {}
 
 TCellStorage::~TCellStorage() { Clear(); }
 
@@ -19,6 +20,10 @@ TCellStorage::Row* TCellStorage::RowOf(int row, bool create) {
     if (!body_) {
         if (!create) return nullptr;
         body_ = std::make_unique<Body>();
+        if (!pool_) {
+            body_->OwnPool = std::make_unique<TSlotPool>();
+            pool_ = body_->OwnPool.get();
+        }
     }
     auto& block = body_->Blocks[size_t(row >> 8)];
     if (!block) {
@@ -57,14 +62,14 @@ TCellSlot* TCellStorage::Place(CellKey key, bool& made) {
     made = !(at != end && at->Col == col);
     if (!made) return at;
     const size_t index = size_t(at - r.Slots);
-    if (r.Slots && r.Count == TSlotPool::kCapacity[r.SizeClass] && body_->Pool.GrowInPlace(r.Slots, r.SizeClass)) {
+    if (r.Slots && r.Count == TSlotPool::kCapacity[r.SizeClass] && Pool().GrowInPlace(r.Slots, r.SizeClass)) {
         ++r.SizeClass;  // a row filled as it is made grows where it lies
     } else if (!r.Slots || r.Count == TSlotPool::kCapacity[r.SizeClass]) {
         const uint8_t sizeClass = r.Slots ? uint8_t(r.SizeClass + 1) : 0;
-        auto* grown = static_cast<TCellSlot*>(body_->Pool.Allocate(sizeClass));
+        auto* grown = static_cast<TCellSlot*>(Pool().Allocate(sizeClass));
         if (r.Slots) {
             std::memcpy(grown, r.Slots, r.Count * sizeof(TCellSlot));
-            body_->Pool.Free(r.Slots, r.SizeClass);
+            Pool().Free(r.Slots, r.SizeClass);
         }
         r.Slots = grown;
         r.SizeClass = sizeClass;
@@ -82,7 +87,7 @@ void TCellStorage::Remove(Row& r, TCellSlot* slot) {
     const size_t index = size_t(slot - r.Slots);
     std::memmove(slot, slot + 1, (r.Count - index - 1) * sizeof(TCellSlot));
     if (--r.Count == 0) {
-        body_->Pool.Free(r.Slots, r.SizeClass);
+        Pool().Free(r.Slots, r.SizeClass);
         r = Row{};
     }
 }
@@ -233,6 +238,20 @@ void TCellStorage::Clear() {
         for (Row& r : *block)
             for (uint16_t i = 0; i < r.Count; ++i) ReleaseSlot(r.Slots[i]);
     }
+    FreeArrays();
+}
+
+void TCellStorage::FreeArrays() {
+    // A pool of the storage's own goes whole; a shared one takes the arrays back.
+    if (!body_->OwnPool) {
+        for (auto& block : body_->Blocks) {
+            if (!block) continue;
+            for (Row& r : *block)
+                if (r.Slots) Pool().Free(r.Slots, r.SizeClass);
+        }
+    } else {
+        pool_ = nullptr;
+    }
     body_.reset();
     objects_ = 0;
 }
@@ -246,6 +265,7 @@ void TCellStorage::Discard() {
                     if (r.Slots[i].Kind == kCellObject) delete r.Slots[i].Object;
         }
     }
+    if (body_ && body_->OwnPool) pool_ = nullptr;
     body_.reset();
     objects_ = 0;
 }
@@ -260,7 +280,7 @@ void TCellStorage::MoveRows(int row, int delta) {
         const int to = from + delta;
         if (to < 0 || to > 65535) {
             for (uint16_t i = 0; i < r.Count; ++i) ReleaseSlot(r.Slots[i]);
-            body_->Pool.Free(r.Slots, r.SizeClass);
+            Pool().Free(r.Slots, r.SizeClass);
             return;
         }
         for (uint16_t i = 0; i < r.Count; ++i)

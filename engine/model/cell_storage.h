@@ -1,6 +1,6 @@
 #pragma once
 // The cells of one sheet. A row holds its cells as a sorted array of 16-byte slots, from
-// a pool of the storage: a plain value (blank, number, text, boolean, error) lives in its
+// the pool of the workbook's sheets (or one of the storage's own): a plain value (blank, number, text, boolean, error) lives in its
 // slot with the id of its format; formulas, and cells the rest of the engine asks for as
 // objects, are cell objects the slot owns. The storage counts the format uses of its
 // values and releases the shared string of a text value it frees (see TStringCell).
@@ -86,13 +86,15 @@ private:
 class TCellStorage {
 public:
     // Values need the sheet's formats; with no string table nothing is released.
-    explicit TCellStorage(TCellFormats* formats = nullptr, TSST2* sst = nullptr);
+    explicit TCellStorage(TCellFormats* formats = nullptr, TSST2* sst = nullptr, TSlotPool* pool = nullptr);
     ~TCellStorage();
     TCellStorage(const TCellStorage&) = delete;
     TCellStorage& operator=(const TCellStorage&) = delete;
-    void Bind(TCellFormats* formats, TSST2* sst) {
+    // Formats, strings and the pool; the pool only before the first cell.
+    void Bind(TCellFormats* formats, TSST2* sst, TSlotPool* pool) {
         formats_ = formats;
         sst_ = sst;
+        if (!body_) pool_ = pool;
     }
 
     // The cell as an object (a value becomes one, and stays one); nil for an empty slot
@@ -114,8 +116,8 @@ public:
     // Takes the cell out (as an object) without freeing it.
     std::unique_ptr<TCell> Extract(CellKey key);
     void Clear();
-    // Frees the cells for good, with the workbook: values give nothing back to formats or
-    // strings that go with it, so only the cell objects are visited.
+    // Frees the cells for good, with the workbook: values give nothing back to formats,
+    // strings or the pool that go with it, so only the cell objects are visited.
     void Discard();
     // Moves every row from `row` down by delta rows (up for a negative delta); cells moved
     // past the last row are freed. The rows moved onto must be empty.
@@ -162,12 +164,15 @@ private:
 
     TCellFormats* formats_;
     TSST2* sst_;
-    // The blocks of 256 rows and the pool of their arrays, made with the first cell, so
-    // that an empty sheet costs a pointer.
+    TSlotPool* pool_;
+    // The blocks of 256 rows (and a pool of the storage's own when it was given none),
+    // made with the first cell, so that an empty sheet costs a pointer.
     struct Body {
         std::array<std::unique_ptr<RowBlock>, 256> Blocks;
-        TSlotPool Pool;
+        std::unique_ptr<TSlotPool> OwnPool;
     };
+    TSlotPool& Pool() { return *pool_; }
+    void FreeArrays();
     std::unique_ptr<Body> body_;
     size_t objects_ = 0;  // the cells held as objects
     int iterRow_ = 0;       // the row the iterator looks at

@@ -120,7 +120,7 @@ std::string TBasicSheet::GetDisplayName() const { return WideToAnsi(name_); }
 
 TSheet::TSheet(TSheets* collection, int id)
     : TBasicSheet(collection, id), formats_(&collection->Owner().CellFormats()), hyperlinks_(&collection->Owner()) {
-    cells_.Bind(formats_, &collection->SST());
+    cells_.Bind(formats_, &collection->SST(), &collection->CellPool());
     columns_.OnChange = [this](TCellFormat* format, int32_t col) { ColumnFormatChanged(format, col); };
     rows_.OnChange = [this](TCellFormat* format, int32_t row) { RowFormatChanged(format, row); };
     printSettings_.SetPaperSize(static_cast<TPaperSize>(collection->Owner().GetDefaultPaperSize()));
@@ -564,7 +564,7 @@ TSheets::~TSheets() {
 void TSheets::ForgetTexts() {
     // The string table goes with the sheets: their cells need not give their texts back
     // one by one.
-    for (auto& sheet : items_) sheet->Cells().Bind(&owner_->CellFormats(), nullptr);
+    for (auto& sheet : items_) sheet->Cells().Bind(&owner_->CellFormats(), nullptr, &cellPool_);
 }
 
 std::u16string TSheets::GeneratedName(int id) const {
@@ -622,6 +622,7 @@ void TSheets::Clear() {
     for (auto& sheet : items_) sheet->Clear();
     sst_->Clear();
     items_.clear();
+    cellPool_.Clear();  // no sheet holds an array of it any more
     byName_.clear();
 }
 

@@ -271,6 +271,7 @@ public:
     void SetMaxRecSize(int size) { sst_->MaxRecordDataSize = size; }
     int GetMaxRecSize() const { return sst_->MaxRecordDataSize; }
     TSST2& SST() const { return *sst_; }
+    TSlotPool& CellPool() { return cellPool_; }
     // The SST record whose header was just read, and the SST and EXTSST to write.
     void ReadSST(TRecordChannel& stream, uint16_t recordLength) { sst_->Read(stream, recordLength); }
     void WriteSST(TRecordChannel& stream) { sst_->Write(stream); }
@@ -284,6 +285,8 @@ private:
 
     TSheetOwner* owner_;
     std::unique_ptr<TSST2> sst_;
+    // The row arrays of all sheets' cells: one pool, so that large blocks are shared.
+    TSlotPool cellPool_;
     std::vector<std::unique_ptr<TSheet>> items_;
     // Every sheet under its upper-cased name (as names compare), so that a name is
     // checked and found without a walk over all sheets.

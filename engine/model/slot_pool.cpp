@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/large_blocks.h"
+
 namespace xls {
 
 namespace {
 constexpr size_t kSlotSize = 16;
 constexpr size_t kFirstChunk = 1024;        // a sheet of a few cells stays small
-constexpr size_t kLargestChunk = 256 * 1024;
+constexpr size_t kLargestChunk = 512 * 1024;  // after this, large blocks
 }  // namespace
 
 uint8_t TSlotPool::ClassFor(int slots) {
@@ -33,11 +35,17 @@ void* TSlotPool::Allocate(uint8_t sizeClass) {
                 left_ -= piece;
             }
         }
-        const size_t chunk = std::max(size, std::min(kLargestChunk, chunks_.empty() ? kFirstChunk : 2 * lastChunk_));
-        chunks_.push_back(std::unique_ptr<uint8_t[]>(new uint8_t[chunk]));
-        lastChunk_ = chunk;
-        next_ = chunks_.back().get();
-        left_ = chunk;
+        const size_t chunk = std::max(size, chunks_.empty() ? kFirstChunk : 2 * lastChunk_);
+        chunks_.reserve(chunks_.size() + 1);
+        if (chunk > kLargestChunk) {
+            chunks_.push_back({static_cast<uint8_t*>(AllocateLargeBlock()), true});
+            lastChunk_ = kLargeBlockSize;
+        } else {
+            chunks_.push_back({new uint8_t[chunk], false});
+            lastChunk_ = chunk;
+        }
+        next_ = chunks_.back().Bytes;
+        left_ = lastChunk_;
     }
     void* p = next_;
     next_ += size;
@@ -61,6 +69,10 @@ void TSlotPool::Free(void* array, uint8_t sizeClass) {
 }
 
 void TSlotPool::Clear() {
+    for (const Chunk& c : chunks_) {
+        if (c.Large) FreeLargeBlock(c.Bytes);
+        else delete[] c.Bytes;
+    }
     chunks_.clear();
     next_ = nullptr;
     left_ = 0;

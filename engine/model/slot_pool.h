@@ -1,10 +1,9 @@
 #pragma once
-// The memory of a cell storage's row arrays: arrays of 16-byte slots in a few sizes, cut
-// from chunks that grow with the storage, with a free list per size. Freeing the pool
-// frees its chunks, however many arrays were cut from them.
+// The memory of the cell storages' row arrays: arrays of 16-byte slots in a few sizes, cut
+// from chunks that grow with the pool (up to large blocks of 2 MiB), with a free list per
+// size. Freeing the pool frees its chunks, however many arrays were cut from them.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace xls {
@@ -17,6 +16,10 @@ public:
 
     // The smallest class that holds that many slots (at most 256).
     static uint8_t ClassFor(int slots);
+    TSlotPool() = default;
+    ~TSlotPool() { Clear(); }
+    TSlotPool(const TSlotPool&) = delete;
+    TSlotPool& operator=(const TSlotPool&) = delete;
     // An array of that class's slots of 16 bytes each, uninitialised.
     void* Allocate(uint8_t sizeClass);
     // Grows the array, last cut from the newest chunk, to the next class where it lies;
@@ -29,7 +32,11 @@ private:
     struct FreeArray {
         FreeArray* Next;
     };
-    std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+    struct Chunk {
+        uint8_t* Bytes;
+        bool Large;
+    };
+    std::vector<Chunk> chunks_;
     uint8_t* next_ = nullptr;  // the unused part of the newest chunk
     size_t left_ = 0;
     size_t lastChunk_ = 0;

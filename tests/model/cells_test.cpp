@@ -412,5 +412,42 @@ TEST(CellStorage, RowsMatchAMapThroughFillsDeletesAndMoves) {
     EXPECT_EQ(b.sst.UniqueCount(), 0);
 }
 
+// Sheets share one pool: a storage cleared or moved gives its arrays back to the pool and
+// never touches the arrays of another, also once the pool hands out large blocks.
+TEST(CellStorage, StoragesShareOnePool) {
+    Book b;
+    TSlotPool pool;
+    TCellStorage first(&b.formats, &b.sst, &pool), second(&b.formats, &b.sst, &pool);
+    auto fill = [](TCellStorage& cells, int rows, double base) {
+        TCellValue v = TCellValue::Of(ckFloat);
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < 24; ++col) {
+                v.Float = base + row * 24 + col;
+                cells.PutValue(PackCellKey(col, row), v, 15);
+            }
+    };
+    auto same = [](TCellStorage& cells, int rows, double base) {
+        int n = 0;
+        cells.BeginIterate();
+        while (TCellView v = cells.NextView()) {
+            const CellKey key = cells.IterKey();
+            if (v.Float() != base + int(key >> 8) * 24 + int(key & 0xFF)) return false;
+            ++n;
+        }
+        return n == rows * 24;
+    };
+    fill(first, 6000, 0);        // about 2.3 MB of slots: past the small chunks
+    fill(second, 3000, 1e6);
+    EXPECT_TRUE(same(first, 6000, 0));
+    first.Clear();
+    fill(first, 4000, 5e6);      // refilled from the arrays the clear gave back
+    second.MoveRows(0, 10);
+    second.MoveRows(10, -10);
+    EXPECT_TRUE(same(second, 3000, 1e6));
+    EXPECT_TRUE(same(first, 4000, 5e6));
+    first.Discard();
+    second.Discard();
+}
+
 }  // namespace
 }  // namespace xls
