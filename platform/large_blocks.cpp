@@ -1,6 +1,6 @@
 #include "platform/large_blocks.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <new>
 
 #if defined(__linux__)
@@ -9,32 +9,53 @@
 
 namespace xls {
 
+namespace {
+
 #if defined(__linux__)
 
-void* AllocateLargeBlock() {
-    // Twice the size, cut down to one block on a 2 MiB boundary, where huge pages fit.
-    const size_t span = 2 * kLargeBlockSize;
+// Whole large blocks, on a 2 MiB boundary where huge pages fit.
+uint8_t* MapLarge(size_t size) {
+    const size_t span = size + kLargeBlockSize;
     void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     const uintptr_t start = reinterpret_cast<uintptr_t>(p);
     const uintptr_t aligned = (start + kLargeBlockSize - 1) & ~uintptr_t(kLargeBlockSize - 1);
     if (aligned > start) munmap(p, aligned - start);
-    const uintptr_t end = start + span, blockEnd = aligned + kLargeBlockSize;
+    const uintptr_t end = start + span, blockEnd = aligned + size;
     if (end > blockEnd) munmap(reinterpret_cast<void*>(blockEnd), end - blockEnd);
-    madvise(reinterpret_cast<void*>(aligned), kLargeBlockSize, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<uint8_t*>(aligned);
 }
 
-void FreeLargeBlock(void* block) {
-    if (block) munmap(block, kLargeBlockSize);
-}
+void UnmapLarge(uint8_t* bytes, size_t size) { munmap(bytes, size); }
 
 #else
 
-void* AllocateLargeBlock() { return ::operator new(kLargeBlockSize); }
-
-void FreeLargeBlock(void* block) { ::operator delete(block); }
+uint8_t* MapLarge(size_t size) { return new uint8_t[size]; }
+void UnmapLarge(uint8_t* bytes, size_t) { delete[] bytes; }
 
 #endif
+
+}  // namespace
+
+TMemoryBlock::TMemoryBlock(size_t size) : size_(size) {
+    if (size >= kLargeBlockSize) {
+        size_ = (size + kLargeBlockSize - 1) & ~(kLargeBlockSize - 1);
+        bytes_ = MapLarge(size_);
+    } else {
+        bytes_ = new uint8_t[size];
+    }
+}
+
+TMemoryBlock::~TMemoryBlock() {
+    if (!bytes_) return;
+    if (size_ >= kLargeBlockSize) UnmapLarge(bytes_, size_);
+    else delete[] bytes_;
+}
+
+size_t TMemoryBlock::NextSize(size_t last, size_t first) {
+    if (last == 0) return first;
+    return last >= 512 * 1024 ? kLargeBlockSize : std::min<size_t>(2 * last, 512 * 1024);
+}
 
 }  // namespace xls

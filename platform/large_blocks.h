@@ -1,16 +1,34 @@
 #pragma once
-// Memory for the large tables of a big workbook (cell rows, strings, stream bytes). Each
-// fresh page costs a fault when first touched; a block of 2 MiB is asked of the system as
-// huge pages where it gives them, so that filling it costs one fault instead of 512.
+// Memory for the large tables of a big workbook (cell rows, strings). Each fresh page
+// costs a fault when first touched; a block of 2 MiB is asked of the system as huge pages
+// where it gives them, so that filling it costs one fault instead of 512.
 #include <cstddef>
+#include <cstdint>
 
 namespace xls {
 
 constexpr size_t kLargeBlockSize = size_t(2) << 20;
 
-// A block of kLargeBlockSize bytes, uninitialised; throws std::bad_alloc when there is no
-// memory.
-void* AllocateLargeBlock();
-void FreeLargeBlock(void* block);
+// A block of uninitialised bytes that frees itself: from the heap below kLargeBlockSize,
+// a large block from there up. Throws std::bad_alloc when there is no memory.
+class TMemoryBlock {
+public:
+    explicit TMemoryBlock(size_t size);
+    ~TMemoryBlock();
+    TMemoryBlock(TMemoryBlock&& other) noexcept : bytes_(other.bytes_), size_(other.size_) { other.bytes_ = nullptr; }
+    TMemoryBlock& operator=(TMemoryBlock&&) = delete;
+    TMemoryBlock(const TMemoryBlock&) = delete;
+    uint8_t* Bytes() const { return bytes_; }
+    size_t Size() const { return size_; }
+
+    // The size of the next block of a table that grows: twice the last (the first given
+    // for none), up to 512 KiB, then large blocks, so a small table stays small and a large
+    // one takes few blocks.
+    static size_t NextSize(size_t last, size_t first);
+
+private:
+    uint8_t* bytes_;
+    size_t size_;
+};
 
 }  // namespace xls

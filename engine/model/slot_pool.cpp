@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/large_blocks.h"
-
 namespace xls {
 
 namespace {
 constexpr size_t kSlotSize = 16;
 constexpr size_t kFirstChunk = 1024;        // a sheet of a few cells stays small
-constexpr size_t kLargestChunk = 512 * 1024;  // after this, large blocks
 }  // namespace
 
 uint8_t TSlotPool::ClassFor(int slots) {
@@ -25,8 +22,7 @@ void* TSlotPool::Allocate(uint8_t sizeClass) {
     }
     const size_t size = kCapacity[sizeClass] * kSlotSize;
     if (left_ < size) {
-        // Each chunk doubles the last, so the pool takes a few chunks however large it
-        // grows; the rest of the old chunk feeds the free lists of the smaller classes.
+        // The rest of the old chunk feeds the free lists of the smaller classes.
         for (int c = sizeClass - 1; c >= 0; --c) {
             const size_t piece = kCapacity[c] * kSlotSize;
             while (left_ >= piece) {
@@ -35,17 +31,10 @@ void* TSlotPool::Allocate(uint8_t sizeClass) {
                 left_ -= piece;
             }
         }
-        const size_t chunk = std::max(size, chunks_.empty() ? kFirstChunk : 2 * lastChunk_);
-        chunks_.reserve(chunks_.size() + 1);
-        if (chunk > kLargestChunk) {
-            chunks_.push_back({static_cast<uint8_t*>(AllocateLargeBlock()), true});
-            lastChunk_ = kLargeBlockSize;
-        } else {
-            chunks_.push_back({new uint8_t[chunk], false});
-            lastChunk_ = chunk;
-        }
-        next_ = chunks_.back().Bytes;
-        left_ = lastChunk_;
+        const size_t last = chunks_.empty() ? 0 : chunks_.back().Size();
+        chunks_.emplace_back(std::max(size, TMemoryBlock::NextSize(last, kFirstChunk)));
+        next_ = chunks_.back().Bytes();
+        left_ = chunks_.back().Size();
     }
     void* p = next_;
     next_ += size;
@@ -69,14 +58,9 @@ void TSlotPool::Free(void* array, uint8_t sizeClass) {
 }
 
 void TSlotPool::Clear() {
-    for (const Chunk& c : chunks_) {
-        if (c.Large) FreeLargeBlock(c.Bytes);
-        else delete[] c.Bytes;
-    }
     chunks_.clear();
     next_ = nullptr;
     left_ = 0;
-    lastChunk_ = 0;
     std::fill(std::begin(free_), std::end(free_), nullptr);
 }
 

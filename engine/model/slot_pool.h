@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/large_blocks.h"
+
 namespace xls {
 
 class TSlotPool {
@@ -17,7 +19,6 @@ public:
     // The smallest class that holds that many slots (at most 256).
     static uint8_t ClassFor(int slots);
     TSlotPool() = default;
-    ~TSlotPool() { Clear(); }
     TSlotPool(const TSlotPool&) = delete;
     TSlotPool& operator=(const TSlotPool&) = delete;
     // An array of that class's slots of 16 bytes each, uninitialised.
@@ -32,14 +33,9 @@ private:
     struct FreeArray {
         FreeArray* Next;
     };
-    struct Chunk {
-        uint8_t* Bytes;
-        bool Large;
-    };
-    std::vector<Chunk> chunks_;
+    std::vector<TMemoryBlock> chunks_;
     uint8_t* next_ = nullptr;  // the unused part of the newest chunk
     size_t left_ = 0;
-    size_t lastChunk_ = 0;
     FreeArray* free_[kClasses] = {};
 };
 

@@ -137,12 +137,9 @@ void* TSSTArena::Allocate(size_t size) {
         return p;
     }
     if (left_ < size) {
-        // Blocks double from 4 KiB to 256 KiB: a small workbook stays small, a large one
-        // has few blocks.
-        blockSize_ = std::clamp<size_t>(blockSize_ * 2, 4096, 256 * 1024);
-        blocks_.emplace_back(new uint64_t[blockSize_ / 8]);
-        next_ = reinterpret_cast<uint8_t*>(blocks_.back().get());
-        left_ = blockSize_;
+        blocks_.emplace_back(TMemoryBlock::NextSize(blocks_.empty() ? 0 : blocks_.back().Size(), 4096));
+        next_ = blocks_.back().Bytes();
+        left_ = blocks_.back().Size();
     }
     void* p = next_;
     next_ += size;
@@ -166,7 +163,6 @@ void TSSTArena::Clear() {
     free_.fill(nullptr);
     next_ = nullptr;
     left_ = 0;
-    blockSize_ = 0;
 }
 
 // ---- TSST2 ----
