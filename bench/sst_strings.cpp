@@ -11,6 +11,7 @@
 
 #include "engine/model/fonts.h"
 #include "engine/model/sst.h"
+#include "tests/model/memory_channel.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -23,41 +24,10 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 
 size_t HeapBytes() {
     struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.uordblks + m.hblkhd + TMemoryBlock::LargeBytes();
 }
 
-// Records in memory.
-class BufferChannel : public TRecordChannel {
-public:
-    std::vector<uint8_t> Data;
-    size_t Pos = 0;
-
-    int ReadHeader(uint16_t& id, uint16_t& length) override {
-        uint8_t b[4];
-        int n = Read(b, 4);
-        if (n == 4) {
-            id = uint16_t(b[0] | b[1] << 8);
-            length = uint16_t(b[2] | b[3] << 8);
-        }
-        return n;
-    }
-    int Read(void* buffer, int count) override {
-        size_t n = std::min(size_t(count), Data.size() - Pos);
-        if (n > 0) std::memcpy(buffer, Data.data() + Pos, n);
-        Pos += n;
-        return int(n);
-    }
-    void WriteRaw(const void* buffer, int count) override {
-        if (Pos + size_t(count) > Data.size()) Data.resize(Pos + size_t(count));
-        if (count > 0) std::memcpy(Data.data() + Pos, buffer, size_t(count));
-        Pos += size_t(count);
-    }
-    int64_t Seek(int64_t offset, int origin) override {
-        int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(Pos) : int64_t(Data.size());
-        Pos = size_t(base + offset);
-        return int64_t(Pos);
-    }
-};
+using BufferChannel = test::MemoryChannel;
 
 }  // namespace
 

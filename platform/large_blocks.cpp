@@ -1,6 +1,7 @@
 #include "platform/large_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #if defined(__linux__)
@@ -10,6 +11,8 @@
 namespace xls {
 
 namespace {
+
+std::atomic<size_t> g_largeBytes{0};
 
 #if defined(__linux__)
 
@@ -42,6 +45,7 @@ TMemoryBlock::TMemoryBlock(size_t size) : size_(size) {
     if (size >= kLargeBlockSize) {
         size_ = (size + kLargeBlockSize - 1) & ~(kLargeBlockSize - 1);
         bytes_ = MapLarge(size_);
+        g_largeBytes += size_;
     } else {
         bytes_ = new uint8_t[size];
     }
@@ -49,9 +53,15 @@ TMemoryBlock::TMemoryBlock(size_t size) : size_(size) {
 
 TMemoryBlock::~TMemoryBlock() {
     if (!bytes_) return;
-    if (size_ >= kLargeBlockSize) UnmapLarge(bytes_, size_);
-    else delete[] bytes_;
+    if (size_ >= kLargeBlockSize) {
+        UnmapLarge(bytes_, size_);
+        g_largeBytes -= size_;
+    } else {
+        delete[] bytes_;
+    }
 }
+
+size_t TMemoryBlock::LargeBytes() { return g_largeBytes; }
 
 size_t TMemoryBlock::NextSize(size_t last, size_t first) {
     if (last == 0) return first;

@@ -25,6 +25,8 @@ public:
     // for none), up to 512 KiB, then large blocks, so a small table stays small and a large
     // one takes few blocks.
     static size_t NextSize(size_t last, size_t first);
+    // The bytes of all large blocks alive (the heap's own statistics do not see them).
+    static size_t LargeBytes();
 
 private:
     uint8_t* bytes_;
