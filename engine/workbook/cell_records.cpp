@@ -7,6 +7,7 @@
 #include "engine/biff/record_bytes.h"
 #include "engine/biff/xls_utils.h"
 #include "platform/codepage.h"
+#include "platform/le_bytes.h"
 #include "platform/exception.h"
 
 namespace xls {
@@ -69,23 +70,15 @@ bool TRKRun::Add(int row, int col, uint16_t xf, uint32_t rk) {
     return true;
 }
 
-void TRKRun::Flush(TXLSStream& stream) {
+void TRKRun::Flush(std::vector<uint8_t>& out) {
     if (count_ == 0) return;
-    uint8_t head[4];
-    SetU16(head, uint16_t(row_));
-    SetU16(head + 2, uint16_t(firstCol_));
-    if (count_ == 1) {
-        stream.WriteHeader(BIFFRECID_RK, 10);
-        stream.Write(head, 4);
-        stream.Write(pairs_, 6);
-    } else {
-        uint8_t tail[2];
-        SetU16(tail, uint16_t(lastCol_));
-        stream.WriteHeader(BIFFRECID_MULRK, uint16_t(6 + 6 * count_));
-        stream.Write(head, 4);
-        stream.Write(pairs_, size_t(6 * count_));
-        stream.Write(tail, 2);
-    }
+    const bool single = count_ == 1;
+    PutU16(out, single ? BIFFRECID_RK : BIFFRECID_MULRK);
+    PutU16(out, uint16_t(single ? 10 : 6 + 6 * count_));
+    PutU16(out, uint16_t(row_));
+    PutU16(out, uint16_t(firstCol_));
+    PutBytes(out, pairs_, size_t(6 * count_));
+    if (!single) PutU16(out, uint16_t(lastCol_));
     count_ = 0;
     firstCol_ = lastCol_ = -1;
 }

@@ -3,6 +3,7 @@
 // adjacent numbers of one row that is written as one MULRK record.
 #include <cstdint>
 #include <cstddef>
+#include <vector>
 
 namespace xls {
 
@@ -50,8 +51,8 @@ public:
     // Takes the number when the run is empty or the column follows its last column.
     // "RK Cache overflow" past 256 entries (a row has only 256 columns).
     bool Add(int row, int col, uint16_t xf, uint32_t rk);
-    // Writes the run (nothing when empty) and empties it.
-    void Flush(TXLSStream& stream);
+    // Appends the run's record (nothing when empty) to the bytes and empties the run.
+    void Flush(std::vector<uint8_t>& out);
 
 private:
     int row_ = 0;

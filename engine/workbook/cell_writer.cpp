@@ -49,13 +49,26 @@ private:
     int cells_ = 0;
     uint8_t rec_[32];
     std::vector<uint8_t> body_;
+    // The records go to the stream in pieces of about 64 KiB, not one call each.
+    std::vector<uint8_t> out_;
 
     uint16_t XF(const TCell& cell) const { return FileXFIndex(xfShift_, version_, cell.GetFormatIndex()); }
     uint16_t XF(const TCellView& cell) const { return FileXFIndex(xfShift_, version_, cell.FormatIndex()); }
     void Record(uint16_t id, const uint8_t* data, size_t size) {
-        stream_.WriteHeader(id, uint16_t(size));
-        if (size) stream_.Write(data, size);
+        PutU16(out_, id);
+        PutU16(out_, uint16_t(size));
+        PutBytes(out_, data, size);
+        if (out_.size() >= kOutPiece) Send();
     }
+    void FlushRun() {
+        run_.Flush(out_);
+        if (out_.size() >= kOutPiece) Send();
+    }
+    void Send() {
+        if (!out_.empty()) stream_.Write(out_.data(), out_.size());
+        out_.clear();
+    }
+    static constexpr size_t kOutPiece = 65536;
     // Row, column and XF: the first 6 bytes of most cell records.
     void Head(int row, int col, uint16_t xf) {
         SetU16(rec_, uint16_t(row));
@@ -79,6 +92,7 @@ void TCellRecordWriter::Run() {
     const bool progress = bool(book_.OnProgress);
     int steps = 0;
     int currentRow = -1;
+    out_.reserve(kOutPiece + 8224 + 8);  // a piece and one more record
     cells.BeginIterate();
     try {
         while (const TCellView cell = cells.NextView()) {
@@ -87,10 +101,10 @@ void TCellRecordWriter::Run() {
             const int col = int(cells.IterKey() & 0xFF);
             const uint8_t kind = uint8_t(cell.Kind() & 0x7F);
             if (row != currentRow) {
-                run_.Flush(stream_);
+                FlushRun();
                 currentRow = row;
             }
-            if (kind != ckInteger && kind != ckFloat) run_.Flush(stream_);
+            if (kind != ckInteger && kind != ckFloat) FlushRun();
             switch (kind) {
                 case ckBlank:
                     WriteBlanks(cell, row, col);
@@ -134,7 +148,8 @@ void TCellRecordWriter::Run() {
                 book_.StepProgress();
             }
         }
-        run_.Flush(stream_);
+        FlushRun();
+        Send();
     } catch (const Exception& e) {
         throw Exception(Format("Error on writing record # %d", cells_) + "\r" + e.Message());
     }
@@ -171,10 +186,10 @@ void TCellRecordWriter::WriteBlanks(const TCellView& first, int row, int col) {
 void TCellRecordWriter::WriteNumber(double value, uint16_t xf, int row, int col) {
     uint32_t rk;
     if (EncodeRK(value, rk) && run_.Add(row, col, xf, rk)) {
-        if (version_ < xvExcel50) run_.Flush(stream_);  // no MULRK before BIFF5
+        if (version_ < xvExcel50) FlushRun();  // no MULRK before BIFF5
         return;
     }
-    run_.Flush(stream_);
+    FlushRun();
     Head(row, col, xf);
     std::memcpy(rec_ + 6, &value, 8);
     Record(BIFFRECID_NUMBER, rec_, 14);

@@ -58,11 +58,9 @@ TEST(EncodeRK, RefusesWhatWouldNotComeBackExactly) {
 }
 
 std::vector<uint8_t> Flushed(TRKRun& run) {
-    TMemoryStream memory;
-    TXLSStream stream;
-    stream.OpenRecords(memory, xvExcel97);
-    run.Flush(stream);
-    return memory.Bytes();
+    std::vector<uint8_t> out;
+    run.Flush(out);
+    return out;
 }
 
 TEST(RKRun, AdjacentNumbersMakeOneMULRK) {
