@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/large_blocks.h"
+#include "engine/model/block_arena.h"
 
 namespace xls {
 
@@ -33,9 +33,7 @@ private:
     struct FreeArray {
         FreeArray* Next;
     };
-    std::vector<TMemoryBlock> chunks_;
-    uint8_t* next_ = nullptr;  // the unused part of the newest chunk
-    size_t left_ = 0;
+    TBlockArena chunks_{1024};  // a sheet of a few cells stays small
     FreeArray* free_[kClasses] = {};
 };
 

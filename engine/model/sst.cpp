@@ -136,15 +136,7 @@ void* TSSTArena::Allocate(size_t size) {
         std::memcpy(&head, p, sizeof head);
         return p;
     }
-    if (left_ < size) {
-        blocks_.emplace_back(TMemoryBlock::NextSize(blocks_.empty() ? 0 : blocks_.back().Size(), 4096));
-        next_ = blocks_.back().Bytes();
-        left_ = blocks_.back().Size();
-    }
-    void* p = next_;
-    next_ += size;
-    left_ -= size;
-    return p;
+    return blocks_.Cut(size);
 }
 
 void TSSTArena::Free(void* p, size_t size) {
@@ -158,11 +150,9 @@ void TSSTArena::Free(void* p, size_t size) {
 }
 
 void TSSTArena::Clear() {
-    blocks_.clear();
+    blocks_.Clear();
     large_.clear();
     free_.fill(nullptr);
-    next_ = nullptr;
-    left_ = 0;
 }
 
 // ---- TSST2 ----

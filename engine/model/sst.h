@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/biff/record_channel.h"
-#include "platform/large_blocks.h"
+#include "engine/model/block_arena.h"
 #include "engine/biff/xls_types.h"
 
 namespace xls {
@@ -72,10 +72,8 @@ public:
 
 private:
     static constexpr size_t kLargeSize = 2048;
-    std::vector<TMemoryBlock> blocks_;
+    TBlockArena blocks_{4096};
     std::unordered_map<const void*, std::unique_ptr<uint64_t[]>> large_;
-    uint8_t* next_ = nullptr;
-    size_t left_ = 0;
     std::array<void*, kLargeSize / 8 + 1> free_{};
 };
 
