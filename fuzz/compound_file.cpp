@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/biff/xls_stream.h"
-#include "platform/compound_file.h"
+#include "platform/cfb/compound_file.h"
 #include "platform/exception.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "host/excel_export_list.h"
 #include "host/export_list.h"
-#include "platform/export_binding.h"
+#include "host/export_binding.h"
 
 #define ORV2_DECLARE_RECORD_EXPORT(name, ordinal, size) \
     ORV2_API int32_t ORV2_CALL name(void* record, int32_t sizeMinus1) noexcept;

@@ -1,4 +1,4 @@
-// Formatting one cell, and the page header and footer of a sheet.
+// Formatting one cell.
 #include <array>
 
 #include "engine/model/cell_formats.h"
@@ -19,8 +19,6 @@ using namespace xls;
 
 namespace {
 
-// What a header or footer record holds (BIFF8 characters; BIFF5 has a 1-byte count).
-constexpr size_t kMaxHeaderLength = 255;
 constexpr size_t kFontNameLimit = 31;
 constexpr int32_t kMinFontSize = 1, kMaxFontSize = 409;
 
@@ -67,24 +65,6 @@ std::array<uint8_t, N> CodesIn(const HostRecord& r, size_t arraySize) {
     // A count beyond the block reads past the text and fails on the empty code.
     ParseCodes(count, r.ArrayText(18, arraySize, 3 * int64_t(count)), block);
     return block;
-}
-
-// Header and Footer: 2 Sheet, 6 Position (1 left, 2 centre, 3 right), 10 TextLen, 14 Text[256].
-int32_t PageText(ExportId id, void* record, int32_t sizeMinus1, bool header) noexcept {
-    return RunExport(id, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(id));
-        TTabrix2& book = OpenWorkbook();
-        static const char* const kSections[] = {"&L", "&C", "&R"};
-        const int32_t position = r.Int32(6);
-        if (position < 1 || position > 3) return 0;
-        CheckListIndex(int64_t(r.Int32(2)) - 1, book.Sheets().Count());
-        const std::u16string text = AnsiToWide(std::string(kSections[position - 1]) + r.TextIn(10, 14, 256));
-        if (text.size() > kMaxHeaderLength)
-            throw Exception(Format("A %s holds at most %d characters", header ? "header" : "footer", int(kMaxHeaderLength)));
-        TPrintSettings& print = book.Sheets().GetItem(r.Int32(2) - 1)->PrintSettings();
-        (header ? print.Header : print.Footer) = text;
-        return 0;
-    });
 }
 
 }  // namespace
@@ -170,12 +150,4 @@ ORV2_API int32_t ORV2_CALL Border(void* record, int32_t sizeMinus1) noexcept {
         cell.SetBorderTopStyle(styles[2]);
         cell.SetBorderBottomStyle(styles[3]);
     });
-}
-
-ORV2_API int32_t ORV2_CALL Header(void* record, int32_t sizeMinus1) noexcept {
-    return PageText(ExportId::Header, record, sizeMinus1, true);
-}
-
-ORV2_API int32_t ORV2_CALL Footer(void* record, int32_t sizeMinus1) noexcept {
-    return PageText(ExportId::Footer, record, sizeMinus1, false);
 }

@@ -1,117 +1,13 @@
-// Searching, sheets, defined names, and copying, inserting and deleting rows and cells.
+// Adding, deleting, counting and renaming sheets, and defined names.
 #include <vector>
 
 #include "engine/formula/external_names.h"
 #include "engine/formula/formula_handler.h"
 #include "engine/formula/internal_names.h"
-#include "engine/workbook/tabrix.h"
-#include "native/cell_position.h"
-#include "host/export_frame.h"
-#include "host/exports.h"
-#include "host/host_record.h"
 #include "host/range_definition.h"
-#include "native/native_state.h"
-#include "platform/codepage.h"
-#include "platform/exception.h"
-#include "platform/format.h"
+#include "native/book_call.h"
 
 using namespace xls;
-
-namespace {
-
-// The most sheets SheetAdd and SheetCount make: formulas number sheets with 16 bits.
-constexpr int32_t kMaxSheets = 65535;
-
-// One call on the open workbook: the record is read first and, for the exports that
-// answer, written back only when the work succeeded.
-template <class Work>
-int32_t BookExport(ExportId id, void* record, int32_t sizeMinus1, bool writeBack, Work&& work) noexcept {
-    return RunExport(id, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(id));
-        TTabrix2& book = OpenWorkbook();
-        work(r, book);
-        if (writeBack) r.WriteBack(record);
-        return 0;
-    });
-}
-
-TSheet& SheetOf(TTabrix2& book, int32_t hostSheet) {
-    CheckListIndex(int64_t(hostSheet) - 1, book.Sheets().Count());
-    return *book.Sheets().GetItem(hostSheet - 1);
-}
-
-int32_t CheckedColumn(int32_t column) {
-    if (column < 1 || column > kHostColumns)
-        throw Exception(Format("Column %d is outside the columns 1 to %d", column, kHostColumns));
-    return column - 1;
-}
-
-int32_t CheckedRow(int32_t row) {
-    if (row < 1 || row > kHostRows) throw Exception(Format("Row %d is outside the rows 1 to %d", row, kHostRows));
-    return row - 1;
-}
-
-// The first position of the line (one column or one row) whose cell text equals text, 1-based;
-// 0 when there is none. Only the cells that exist are looked at: an empty text finds the first
-// position without a cell or with an empty one.
-int32_t FindInLine(const TSheet& sheet, int col1, int row1, int col2, int row2, const std::u16string& text) {
-    std::vector<CellKey> keys;
-    const_cast<TSheet&>(sheet).Cells().KeysInArea(col1, row1, col2, row2, keys);
-    const bool inColumn = col1 == col2;
-    int32_t expected = inColumn ? row1 : col1;  // the next position if every one had a cell
-    for (CellKey key : keys) {
-        const int col = int(key & 0xFF), row = int(key >> 8);
-        const int32_t at = inColumn ? row : col;
-        if (text.empty() && at != expected) return expected + 1;  // a gap
-        if (sheet.GetCellAsString(col, row) == text) return at + 1;
-        expected = at + 1;
-    }
-    const int32_t end = inColumn ? row2 : col2;
-    return text.empty() && expected <= end ? expected + 1 : 0;
-}
-
-// Record of the row calls: 2 Sheet, 6 Row, 10 Count.
-struct RowCall {
-    int32_t Sheet;
-    int32_t Row;  // 0-based
-    int32_t Count;
-};
-
-RowCall ReadRowCall(const HostRecord& r, TTabrix2& book) {
-    SheetOf(book, r.Int32(2));
-    return {r.Int32(2) - 1, CheckedRow(r.Int32(6)), r.Int32(10)};
-}
-
-}  // namespace
-
-// Record: 2 Index (out), 6 NameLen, 10 Name[256]. Names are compared exactly.
-ORV2_API int32_t ORV2_CALL FindSheet(void* record, int32_t sizeMinus1) noexcept {
-    return BookExport(ExportId::FindSheet, record, sizeMinus1, true, [](HostRecord& r, TTabrix2& book) {
-        const std::u16string name = r.WideTextIn(6, 10, 256);
-        int32_t index = 0;
-        for (int i = 0; i < book.Sheets().Count() && index == 0; ++i)
-            if (book.Sheets().GetItem(i)->GetName() == name) index = i + 1;
-        r.SetInt32(2, index);
-    });
-}
-
-// Record: 2 Sheet, 6 FoundColumn (out), 10 Row, 14 TextLen, 18 Text[256].
-ORV2_API int32_t ORV2_CALL FindColumn(void* record, int32_t sizeMinus1) noexcept {
-    return BookExport(ExportId::FindColumn, record, sizeMinus1, true, [](HostRecord& r, TTabrix2& book) {
-        const TSheet& sheet = SheetOf(book, r.Int32(2));
-        const int32_t row = CheckedRow(r.Int32(10));
-        r.SetInt32(6, FindInLine(sheet, 0, row, kHostColumns - 1, row, r.WideTextIn(14, 18, 256)));
-    });
-}
-
-// Record: 2 Sheet, 6 Column, 10 FoundRow (out), 14 TextLen, 18 Text[256].
-ORV2_API int32_t ORV2_CALL FindRow(void* record, int32_t sizeMinus1) noexcept {
-    return BookExport(ExportId::FindRow, record, sizeMinus1, true, [](HostRecord& r, TTabrix2& book) {
-        const TSheet& sheet = SheetOf(book, r.Int32(2));
-        const int32_t col = CheckedColumn(r.Int32(6));
-        r.SetInt32(10, FindInLine(sheet, col, 0, col, kHostRows - 1, r.WideTextIn(14, 18, 256)));
-    });
-}
 
 ORV2_API int32_t ORV2_CALL SheetAdd() noexcept {
     return RunExport(ExportId::SheetAdd, [] {
@@ -202,46 +98,5 @@ ORV2_API int32_t ORV2_CALL NamedCellPosition(void* record, int32_t sizeMinus1) n
         r.SetInt32(2, order[size_t(position)] + 1);
         r.SetInt32(6, name.GetCol1() + 1);
         r.SetInt32(10, name.GetRow1() + 1);
-    });
-}
-
-// Record: 2 Sheet, 6 Row, 10 Count: Count copies of the row, onto the rows below it.
-ORV2_API int32_t ORV2_CALL CopyRow(void* record, int32_t sizeMinus1) noexcept {
-    return BookExport(ExportId::CopyRow, record, sizeMinus1, false, [](HostRecord& r, TTabrix2& book) {
-        const RowCall c = ReadRowCall(r, book);
-        if (c.Count <= 0) return;
-        if (c.Count > kHostRows - 1 - c.Row)
-            throw Exception(Format("%d copies of row %d would pass row %d", c.Count, c.Row + 1, kHostRows));
-        for (int32_t i = 1; i <= c.Count; ++i) book.CopyRows(c.Sheet, c.Row, c.Row, c.Sheet, c.Row + i, true);
-    });
-}
-
-// Record: 2 SrcSheet, 6 SrcColumn, 10 SrcRow, 14 DstSheet, 18 DstColumn, 22 DstRow.
-ORV2_API int32_t ORV2_CALL CopyCell(void* record, int32_t sizeMinus1) noexcept {
-    return BookExport(ExportId::CopyCell, record, sizeMinus1, false, [](HostRecord& r, TTabrix2& book) {
-        SheetOf(book, r.Int32(2));
-        SheetOf(book, r.Int32(14));
-        const int32_t col = CheckedColumn(r.Int32(6)), row = CheckedRow(r.Int32(10));
-        const int32_t destCol = CheckedColumn(r.Int32(18)), destRow = CheckedRow(r.Int32(22));
-        book.CopyCells(r.Int32(2) - 1, col, row, col, row, r.Int32(14) - 1, destCol, destRow, TTabrix2::ccHostCopy);
-    });
-}
-
-// Record: 2 Sheet, 6 Row, 10 Count: Count new rows before Row.
-ORV2_API int32_t ORV2_CALL InsertRows(void* record, int32_t sizeMinus1) noexcept {
-    return BookExport(ExportId::InsertRows, record, sizeMinus1, false, [](HostRecord& r, TTabrix2& book) {
-        const RowCall c = ReadRowCall(r, book);
-        if (c.Count < 1 || c.Count > kHostRows - c.Row)
-            throw Exception(Format("Can not insert %d rows before row %d", c.Count, c.Row + 1));
-        book.InsertRows(c.Sheet, c.Row, c.Count);
-    });
-}
-
-// Record: 2 Sheet, 6 Row.
-ORV2_API int32_t ORV2_CALL DeleteRow(void* record, int32_t sizeMinus1) noexcept {
-    return BookExport(ExportId::DeleteRow, record, sizeMinus1, false, [](HostRecord& r, TTabrix2& book) {
-        SheetOf(book, r.Int32(2));
-        const int32_t row = CheckedRow(r.Int32(6));
-        book.DeleteRows(r.Int32(2) - 1, row, row);
     });
 }

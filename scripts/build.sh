@@ -7,7 +7,7 @@ dir=$1; shift
 # ccache, where installed, lets work trees beside each other share their objects.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
-  export CCACHE_BASEDIR="$(cd .. && pwd)"
+  export CCACHE_BASEDIR="$(cd .. && pwd)" CCACHE_NOHASHDIR=1
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 if [ ! -f "$dir/build.ninja" ]; then

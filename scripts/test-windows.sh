@@ -34,7 +34,7 @@ sed -e "s|build/native/libORV2XLS.so|LIBRARY|" -e "s|$work/files/linux.xls|FILE|
 sed -e "s|$out/x86_64/native/ORV2XLS.dll|LIBRARY|" -e "s|$work/files/windows.xls|FILE|" "$work/files/windows.out" \
   >"$work/files/windows.shown"
 diff "$work/files/linux.shown" "$work/files/windows.shown"
-xlrd_cells() { /usr/bin/python3 tests/hostcalls/xlrd_cells.py "$1" | grep -v '^FILE '; }
+xlrd_cells() { /usr/bin/python3 tests/native/xlrd_cells.py "$1" | grep -v '^FILE '; }
 xlrd_cells "$work/files/linux.xls" >"$work/files/linux.cells"
 xlrd_cells "$work/files/windows.xls" >"$work/files/windows.cells"
 if grep -q '^FAIL' "$work/files/windows.cells" || ! diff "$work/files/linux.cells" "$work/files/windows.cells"; then

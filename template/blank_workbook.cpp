@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/compound_file_format.h"
+#include "platform/cfb/compound_file_format.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 #include "template/blank_parts.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/compound_file.h"
+#include "platform/cfb/compound_file.h"
 
 namespace xls {
 

@@ -10,7 +10,7 @@
 #include "engine/biff/xls_cipher.h"
 #include "engine/biff/stream.h"
 #include "engine/biff/xls_types.h"
-#include "platform/compound_file.h"
+#include "platform/cfb/compound_file.h"
 
 namespace xls {
 

@@ -21,7 +21,7 @@
 #include "platform/automation/com_runtime.h"
 #include "platform/codepage.h"
 #include "platform/dialogs.h"
-#include "platform/excel/objects.h"
+#include "excel_server/objects.h"
 
 namespace xls::testing {
 namespace {

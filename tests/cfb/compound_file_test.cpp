@@ -13,7 +13,7 @@
 
 #include "common/test_common.h"
 #include "platform/codepage.h"
-#include "platform/compound_file.h"
+#include "platform/cfb/compound_file.h"
 #include "platform/exception.h"
 #include "platform/files.h"
 

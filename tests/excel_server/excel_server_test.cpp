@@ -18,7 +18,7 @@
 #include "platform/automation/variant.h"
 #include "platform/automation/variant_conversion.h"
 #include "platform/codepage.h"
-#include "platform/excel/objects.h"
+#include "excel_server/objects.h"
 #include "template/blank_workbook.h"
 
 namespace xls::testing {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
-#include "platform/excel/formula_text.h"
+#include "excel_server/formula_text.h"
 
 namespace xls::excel {
 namespace {

@@ -1,4 +1,0 @@
-// Keeps the engine library non-empty while its folders fill up.
-namespace xls {
-const char* EngineName() { return "xlsengine"; }
-}

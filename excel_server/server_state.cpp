@@ -1,0 +1,46 @@
+#include "excel_server/server_state.h"
+
+#include "excel_server/lookup_functions.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls::excel {
+
+ServerBook::ServerBook(const std::u16string& fileName) : engine_(std::make_unique<TTabrix2>()), fileName_(fileName) {
+    engine_->Filename = fileName;
+    engine_->OnFunction = [](TTabrix2* book, const std::string& name, const TFormulaValueArray& args,
+                             TFormulaValue& result) { ComputeFunction(*book, name, args, result); };
+    engine_->Read();
+}
+
+TTabrix2& ServerBook::Engine() {
+    if (!engine_) throw Exception("The workbook has been closed");
+    return *engine_;
+}
+
+TSheet& ServerBook::SheetById(int id) {
+    TSheets& sheets = Engine().Sheets();
+    for (int i = 0; i < sheets.Count(); ++i)
+        if (sheets.GetItem(i)->ID() == id) return *sheets.GetItem(i);
+    throw Exception("The sheet has been deleted");
+}
+
+TSheet& ServerBook::SheetAt(int index) {
+    TSheets& sheets = Engine().Sheets();
+    if (index < 1 || index > sheets.Count())
+        throw Exception(Format("Sheet index %d is outside the workbook's %d sheets", index, sheets.Count()));
+    return *sheets.GetItem(index - 1);
+}
+
+std::shared_ptr<ServerBook> ServerState::BookAt(int index) {
+    if (index < 1 || index > static_cast<int>(Books.size()))
+        throw Exception(Format("Workbook index %d is outside the %d open workbooks", index, static_cast<int>(Books.size())));
+    return Books[index - 1];
+}
+
+void CheckCell(int row, int column) {
+    if (row < 1 || row > kMaxRows) throw Exception(Format("Row %d is outside 1 to %d", row, kMaxRows));
+    if (column < 1 || column > kMaxColumns) throw Exception(Format("Column %d is outside 1 to %d", column, kMaxColumns));
+}
+
+}  // namespace xls::excel

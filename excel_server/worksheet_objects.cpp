@@ -1,0 +1,146 @@
+// A worksheet and its page setup.
+#include "platform/automation/dispatch_object.h"
+#include "platform/codepage.h"
+#include "excel_server/cell_values.h"
+#include "excel_server/header_sections.h"
+#include "excel_server/objects.h"
+#include "excel_server/range_text.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls::excel {
+namespace {
+
+// Asked of an object to learn whether it is a worksheet of this server.
+constexpr IID kWorksheetIdentity = {0x3F9E2A52, 0x7C2D, 0x4B8E, {0x9A, 0x61, 0x0D, 0x52, 0xE4, 0x17, 0xB3, 0xC8}};
+
+class Worksheet : public ServerObject {
+    enum : DISPID { kName = 1, kDelete, kCells, kRows, kRange, kPageSetup, kIndex };
+
+public:
+    Worksheet(BookPtr book, int id) : book_(std::move(book)), id_(id) {}
+    const BookPtr& Book() const { return book_; }
+    int Id() const { return id_; }
+
+    HRESULT QueryInterface(const IID& iid, void** object) override {
+        if (object && iid == kWorksheetIdentity) {
+            *object = this;
+            AddRef();
+            return S_OK;
+        }
+        return ServerObject::QueryInterface(iid, object);
+    }
+
+protected:
+    std::span<const Member> Members() const override {
+        static const Member members[] = {{u"Name", kName},   {u"Delete", kDelete},       {u"Cells", kCells},
+                                         {u"Rows", kRows},   {u"Range", kRange},         {u"PageSetup", kPageSetup},
+                                         {u"Index", kIndex}};
+        return members;
+    }
+
+    Variant Answer(DISPID id, const DispatchArgs& args) override {
+        TSheet& sheet = book_->SheetById(id_);
+        switch (id) {
+            case kName:
+                args.ExpectCount(0, 0);
+                if (args.IsPut()) {
+                    // The engine judges the rest of the naming rules.
+                    std::u16string name = args.PutText();
+                    if (!name.empty() && (name.front() == u'\'' || name.back() == u'\''))
+                        throw Exception("A sheet name may not begin or end with an apostrophe");
+                    sheet.SetName(name);
+                    return Variant();
+                }
+                return Variant::Text(sheet.GetName());
+            case kIndex: args.ExpectCount(0, 0); return Variant::I4(sheet.Index() + 1);
+            case kDelete: {
+                args.ExpectCount(0, 0);
+                TSheets& sheets = book_->Engine().Sheets();
+                if (sheets.Count() <= 1) throw Exception("A workbook must keep at least one sheet");
+                sheets.Delete(sheet.Index());
+                return Variant::Bool(true);
+            }
+            case kCells: {
+                // Cells(row, column) is the cell's range; a put sets the cell's value.
+                args.ExpectCount(2, 2);
+                int row = args.Int(0), column = args.Int(1);
+                CheckCell(row, column);
+                if (args.IsPut()) {
+                    PutCellValue(sheet, column - 1, row - 1, args.PutValue(), book_->Engine().Workbook().GetDate1904());
+                    return Variant();
+                }
+                return RangeObject(book_, id_, column - 1, row - 1, column - 1, row - 1);
+            }
+            case kRows: {
+                args.ExpectCount(1, 1);
+                int row = args.Int(0);
+                CheckCell(row, 1);
+                return RangeObject(book_, id_, 0, row - 1, kMaxColumns - 1, row - 1);
+            }
+            case kRange: {
+                args.ExpectCount(1, 1);
+                CellArea area = ResolveRange(book_->Engine(), sheet, args.Text(0));
+                return RangeObject(book_, id_, area.Col1, area.Row1, area.Col2, area.Row2);
+            }
+            case kPageSetup: args.ExpectCount(0, 0); return PageSetupObject(book_, id_);
+        }
+        throw DispatchError{DISP_E_MEMBERNOTFOUND};
+    }
+
+private:
+    BookPtr book_;
+    int id_;
+};
+
+class PageSetup : public ServerObject {
+    enum : DISPID { kLeftHeader = 1, kCenterHeader, kRightHeader, kLeftFooter, kCenterFooter, kRightFooter };
+
+public:
+    PageSetup(BookPtr book, int id) : book_(std::move(book)), id_(id) {}
+
+protected:
+    std::span<const Member> Members() const override {
+        static const Member members[] = {{u"LeftHeader", kLeftHeader}, {u"CenterHeader", kCenterHeader},
+                                         {u"RightHeader", kRightHeader}, {u"LeftFooter", kLeftFooter},
+                                         {u"CenterFooter", kCenterFooter}, {u"RightFooter", kRightFooter}};
+        return members;
+    }
+
+    Variant Answer(DISPID id, const DispatchArgs& args) override {
+        args.ExpectCount(0, 0);
+        TPrintSettings& print = book_->SheetById(id_).PrintSettings();
+        bool header = id <= kRightHeader;
+        int section = (id - kLeftHeader) % 3;
+        std::u16string& text = header ? print.Header : print.Footer;
+        HeaderSections sections = SplitHeader(text);
+        if (!args.IsPut()) return Variant::Text(sections.Part[section]);
+        sections.Part[section] = args.PutText();
+        std::u16string joined = JoinHeader(sections);
+        if (joined.size() > kMaxHeaderLength)
+            throw Exception(Format("A header or footer holds at most %d characters", static_cast<int>(kMaxHeaderLength)));
+        text = joined;
+        return Variant();
+    }
+
+private:
+    BookPtr book_;
+    int id_;
+};
+
+}  // namespace
+
+Variant WorksheetObject(const BookPtr& book, int sheetId) { return NewObject<Worksheet>(book, sheetId); }
+Variant PageSetupObject(const BookPtr& book, int sheetId) { return NewObject<PageSetup>(book, sheetId); }
+
+bool WorksheetOf(IDispatch* object, BookPtr* book, int* sheetId) {
+    void* found = nullptr;
+    if (!object || FAILED(object->QueryInterface(kWorksheetIdentity, &found)) || !found) return false;
+    auto* sheet = static_cast<Worksheet*>(found);
+    *book = sheet->Book();
+    *sheetId = sheet->Id();
+    sheet->Release();
+    return true;
+}
+
+}  // namespace xls::excel

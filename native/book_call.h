@@ -1,0 +1,49 @@
+#pragma once
+// What the sheet, search and row calls share: one call on the open workbook, and the
+// checks of the sheet, column and row numbers a record passes.
+#include <cstdint>
+
+#include "engine/workbook/tabrix.h"
+#include "host/export_frame.h"
+#include "host/exports.h"
+#include "host/host_record.h"
+#include "native/cell_position.h"
+#include "native/native_state.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls {
+
+// The most sheets SheetAdd and SheetCount make: formulas number sheets with 16 bits.
+inline constexpr int32_t kMaxSheets = 65535;
+
+// One call on the open workbook: the record is read first and, for the exports that
+// answer, written back only when the work succeeded.
+template <class Work>
+int32_t BookExport(ExportId id, void* record, int32_t sizeMinus1, bool writeBack, Work&& work) noexcept {
+    return RunExport(id, [&] {
+        HostRecord r(record, sizeMinus1, RecordSize(id));
+        TTabrix2& book = OpenWorkbook();
+        work(r, book);
+        if (writeBack) r.WriteBack(record);
+        return 0;
+    });
+}
+
+inline TSheet& SheetOf(TTabrix2& book, int32_t hostSheet) {
+    CheckListIndex(int64_t(hostSheet) - 1, book.Sheets().Count());
+    return *book.Sheets().GetItem(hostSheet - 1);
+}
+
+inline int32_t CheckedColumn(int32_t column) {
+    if (column < 1 || column > kHostColumns)
+        throw Exception(Format("Column %d is outside the columns 1 to %d", column, kHostColumns));
+    return column - 1;
+}
+
+inline int32_t CheckedRow(int32_t row) {
+    if (row < 1 || row > kHostRows) throw Exception(Format("Row %d is outside the rows 1 to %d", row, kHostRows));
+    return row - 1;
+}
+
+}  // namespace xls

@@ -1,0 +1,165 @@
+#include "platform/cfb/compound_bytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace xls::detail {
+
+struct CfbBytes::FileBytes {
+    std::shared_ptr<const FileReader> file;
+    std::vector<Extent> extents;
+    std::vector<size_t> starts;  // the stream position of each run
+    // The window of the bytes read last: sequential small reads cost one file read a block.
+    std::unique_ptr<uint8_t[]> window;
+    size_t windowAt = 0, windowSize = 0;
+};
+
+CfbBytes CfbBytes::OnFile(std::shared_ptr<const FileReader> file, std::vector<Extent> extents) {
+    CfbBytes bytes;
+    auto f = std::make_shared<FileBytes>();
+    f->file = std::move(file);
+    f->starts.reserve(extents.size());
+    f->extents.reserve(extents.size());
+    for (const Extent& e : extents) {
+        if (e.size == 0) continue;
+        f->starts.push_back(bytes.size_);
+        f->extents.push_back(e);
+        bytes.size_ += e.size;
+    }
+    bytes.onFile_ = std::move(f);
+    return bytes;
+}
+
+void CfbBytes::ReadOnFile(size_t at, uint8_t* out, size_t count) const {
+    const FileBytes& f = *onFile_;
+    size_t i = size_t(std::upper_bound(f.starts.begin(), f.starts.end(), at) - f.starts.begin()) - 1;
+    for (; count > 0; ++i) {
+        const Extent& e = f.extents[i];
+        const size_t skip = at - f.starts[i];
+        const size_t n = std::min(count, e.size - skip);
+        const size_t got = f.file->ReadAt(e.offset + skip, out, n);
+        if (got < n) std::memset(out + got, 0, n - got);
+        out += n;
+        at += n;
+        count -= n;
+    }
+}
+
+void CfbBytes::Materialize() {
+    CfbBytes bytes;
+    bytes.Reserve(size_);
+    ForEachPiece([&](const uint8_t* p, size_t n) { bytes.Append(p, n); });
+    *this = std::move(bytes);
+}
+
+CfbBytes::CfbBytes(const CfbBytes& other) {
+    Reserve(other.size_);
+    other.ForEachPiece([&](const uint8_t* p, size_t n) { Append(p, n); });
+}
+
+CfbBytes& CfbBytes::operator=(const CfbBytes& other) {
+    if (this != &other) *this = CfbBytes(other);
+    return *this;
+}
+
+void CfbBytes::Reserve(size_t end) {
+    for (;;) {
+        const size_t full = blocks_.empty() ? 0 : (blocks_.size() - 1) * kBlock;
+        if (!blocks_.empty() && full + blocks_.back().capacity >= end) return;
+        if (!blocks_.empty() && blocks_.back().capacity < kBlock) {
+            // The last block grows: what it holds moves once per doubling, at most 64 KiB.
+            Block& last = blocks_.back();
+            const size_t capacity = std::min(kBlock, std::max(2 * last.capacity, end - full));
+            auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+            const size_t used = size_ > full ? size_ - full : 0;
+            if (used) std::memcpy(data.get(), last.data.get(), used);
+            last.data = std::move(data);
+            last.capacity = capacity;
+            continue;
+        }
+        const size_t at = blocks_.size() * kBlock;
+        const size_t capacity = blocks_.empty() ? std::min(kBlock, std::max<size_t>(end - at, 512)) : kBlock;
+        blocks_.push_back({std::make_unique_for_overwrite<uint8_t[]>(capacity), capacity});
+    }
+}
+
+void CfbBytes::Fill(size_t at, const void* data, size_t count) {
+    auto* from = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        const size_t offset = at % kBlock;
+        const size_t n = std::min(count, kBlock - offset);
+        uint8_t* to = blocks_[at / kBlock].data.get() + offset;
+        if (from) {
+            std::memcpy(to, from, n);
+            from += n;
+        } else {
+            std::memset(to, 0, n);
+        }
+        at += n;
+        count -= n;
+    }
+}
+
+size_t CfbBytes::Read(size_t at, void* out, size_t count) const {
+    if (at >= size_) return 0;
+    count = std::min(count, size_ - at);
+    auto* to = static_cast<uint8_t*>(out);
+    if (onFile_) {
+        FileBytes& f = *onFile_;
+        for (size_t left = count; left > 0;) {
+            if (at >= f.windowAt && at < f.windowAt + f.windowSize) {
+                const size_t n = std::min(left, f.windowAt + f.windowSize - at);
+                std::memcpy(to, f.window.get() + (at - f.windowAt), n);
+                to += n;
+                at += n;
+                left -= n;
+            } else if (left >= kBlock) {
+                ReadOnFile(at, to, left);  // a large read goes straight to the caller
+                break;
+            } else {
+                if (!f.window) f.window = std::make_unique_for_overwrite<uint8_t[]>(kBlock);
+                f.windowAt = at;
+                f.windowSize = std::min(kBlock, size_ - at);
+                ReadOnFile(at, f.window.get(), f.windowSize);
+            }
+        }
+        return count;
+    }
+    for (size_t left = count; left > 0;) {
+        const size_t offset = at % kBlock;
+        const size_t n = std::min(left, kBlock - offset);
+        std::memcpy(to, blocks_[at / kBlock].data.get() + offset, n);
+        to += n;
+        at += n;
+        left -= n;
+    }
+    return count;
+}
+
+void CfbBytes::Write(size_t at, const void* data, size_t count) {
+    if (count == 0) return;
+    if (onFile_) Materialize();
+    const size_t end = at + count;
+    Reserve(end);
+    if (at > size_) Fill(size_, nullptr, at - size_);
+    Fill(at, data, count);
+    size_ = std::max(size_, end);
+}
+
+void CfbBytes::AppendZeros(size_t count) { Resize(size_ + count); }
+
+void CfbBytes::Resize(size_t size) {
+    if (onFile_) Materialize();
+    if (size <= size_) {
+        blocks_.resize((size + kBlock - 1) / kBlock);
+        size_ = size;
+        return;
+    }
+    Reserve(size);
+    Fill(size_, nullptr, size - size_);
+    size_ = size;
+}
+
+}  // namespace xls::detail

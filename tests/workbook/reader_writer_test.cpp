@@ -1,0 +1,409 @@
+// Workbooks built record by record: what the reader refuses and takes, and what the
+// writer puts into the file (checked by parsing the stream and by xlrd).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/drawing/charts.h"
+#include "engine/drawing/escher_drawing.h"
+#include "engine/biff/stream.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/model/sheet.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
+#include "platform/cfb/compound_file.h"
+#include "platform/exception.h"
+#include "record_builder.h"
+#include "template/blank_workbook.h"
+#include "readwrite_support.h"
+
+namespace xls {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace rwtest;
+
+TEST(Reader, ShortOrInconsistentRecordsFailWithTheRecordMessage) {
+    struct Case {
+        Rec record;
+        const char* message;
+    } cases[] = {
+        {{0x0203, Words({0, 0, 15, 0})}, "Record data is too short"},                     // NUMBER
+        {{0x027E, Words({0, 0, 15})}, "Record data is too short"},                        // RK
+        {{0x00FD, Words({0, 0, 15, 0})}, "Record data is too short"},                     // LABELSST
+        {{0x0205, Words({0, 0, 15})}, "Record data is too short"},                        // BOOLERR
+        {{0x00BD, Words({0, 0})}, "Record data is too short"},                            // MULRK
+        {{0x0204, Cat(Words({0, 0, 15, 10}), {0, 'a', 'b'})}, "Record data is too short"},  // LABEL
+        {{0x0006, Words({0, 0, 15, 0, 0, 0, 0, 0, 0, 0})}, "Record data is too short"},   // FORMULA
+        {{0x0006, Words({0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 9})}, "Formula length exceeds its record"},
+        {{0x0208, Words({0, 0, 1, 255, 0})}, "Record data is too short"},                 // ROW
+        {{0x0809, Words({0x0600})}, "Record data is too short"},                          // BOF
+    };
+    for (const Case& c : cases) {
+        TTabrix2 book;
+        const std::string failure = ReadBytes(book, OneSheet({c.record}));
+        EXPECT_EQ(failure.rfind("Error on reading record # ", 0), 0u) << failure;
+        EXPECT_NE(failure.find(std::string("\r") + c.message), std::string::npos)
+            << std::hex << c.record.id << ": " << failure;
+    }
+    // A short BOUNDSHEET in the globals.
+    TTabrix2 book;
+    const std::string failure = ReadBytes(book, Compound(Stream({Bof(5), {0x0085, Words({0, 0, 0})}, Eof()})));
+    EXPECT_NE(failure.find("\rRecord data is too short"), std::string::npos) << failure;
+}
+
+TEST(Reader, CellsOutsideTheSheetAreRefusedNotFolded) {
+    const std::vector<Rec> cases[] = {
+        {Number(0, 256, 1.0)},
+        {{0x00BE, Cat(Words({0, 250, 15, 15, 15, 15, 15, 15, 15}), Words({256}))}},  // MULBLANK to 256
+        {{0x00BD, Cat(Cat(Words({0, 255}), Words({15, 0, 0x3FF0, 15, 0, 0x3FF0})), Words({256}))}},
+    };
+    for (const auto& recs : cases) {
+        TTabrix2 book;
+        const std::string failure = ReadBytes(book, OneSheet(recs));
+        EXPECT_NE(failure.find("\rInvalid column 256 in cell record"), std::string::npos) << failure;
+    }
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, OneSheet({Number(65535, 255, 2.5)})), "");
+    EXPECT_EQ(book.Sheets().GetItem(0)->GetCellAsFloat(255, 65535), 2.5);
+    EXPECT_EQ(book.Sheets().GetItem(0)->GetCellAsFloat(0, 0), 0.0);
+}
+
+// Zero bytes after the last substream are padding: also when that substream is a chart sheet,
+// whose EOF the chart reads itself.
+TEST(Reader, PaddingAfterTheLastSheetEndsTheRead) {
+    std::vector<Rec> recs = {Bof(5), Boundsheet("Data", 0), Boundsheet("Chart", 0x0200), Eof(),
+                             Bof(0x10), Number(0, 0, 1.0), Eof(), Bof(0x20), {0x1001, Words({0})}, Eof()};
+    const std::vector<Rec> formats = Formats();
+    recs.insert(recs.begin() + 1, formats.begin(), formats.end());
+    Bytes stream = Stream(recs);
+    stream.resize(stream.size() + 64, 0);
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, Compound(stream)), "");
+    EXPECT_EQ(book.Sheets().Count(), 1);
+    EXPECT_EQ(book.SheetCharts().Count(), 1);
+    EXPECT_EQ(book.SheetCharts().GetItem(0)->Name, u"Chart");
+}
+
+TEST(Reader, FeatHeadrIsSheetProtectionOnlyWithTypeTwoAndItsOptions) {
+    auto feat = [](uint16_t type, size_t length) {
+        Bytes d(23, 0);
+        SetU16(d.data(), 0x0867);
+        SetU16(d.data() + 12, type);
+        d[14] = 1;
+        SetU32(d.data() + 15, 0xFFFFFFFF);
+        SetU16(d.data() + 19, 0x4403);
+        d.resize(length);
+        return Rec{0x0867, d};
+    };
+    struct Case {
+        Rec record;
+        uint16_t protection;
+        bool keptRaw;
+    } cases[] = {
+        {feat(2, 23), 0x4403, false},
+        {feat(3, 23), 0x7FFF, true},
+        {feat(2, 20), 0x7FFF, true},
+    };
+    for (const Case& c : cases) {
+        TTabrix2 book;
+        ASSERT_EQ(ReadBytes(book, OneSheet({c.record})), "");
+        TSheet& sheet = *book.Sheets().GetItem(0);
+        EXPECT_EQ(sheet.GetSheetProtection(), c.protection);
+        bool raw = false;
+        for (int i = 0; i < sheet.RecordStorage().Count(); ++i)
+            if (const TRecordBlock* b = sheet.RecordStorage().GetRecord(i)) raw |= b->Id == 0x0867;
+        EXPECT_EQ(raw, c.keptRaw);
+    }
+}
+
+// Below BIFF8 LABEL and STRING carry 8-bit characters without an option byte, so xlrd reads
+// the text unchanged.
+TEST(Writer, Biff5TextRecordsHaveTheirOwnLayout) {
+    TTabrix2 book;
+    book.SetVersion(xvExcel50);
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    sheet.SetCellAsString(0, 0, u"Caf\u00E9 \u20AC");
+    const uint8_t tokens[] = {0x17, 2, 'o', 'k'};  // ="ok"
+    sheet.SetStringFormulaCell(1, 0, u"ok", 4, 4, tokens, 15);
+    TMemoryStream target;
+    book.WriteToStream(&target);
+    bool label = false, string = false;
+    for (const Rec& r : Records(target.Bytes(), u"Book")) {
+        if (r.id == 0x0204) {
+            label = true;
+            ASSERT_EQ(r.data.size(), 8u + 6u);
+            EXPECT_EQ(GetU16(&r.data[6]), 6);
+            EXPECT_EQ(std::string(r.data.begin() + 8, r.data.end()), "Caf\xE9 \x80");
+        }
+        if (r.id == 0x0207) {
+            string = true;
+            EXPECT_EQ(r.data, Cat(Words({2}), {'o', 'k'}));
+        }
+    }
+    EXPECT_TRUE(label);
+    EXPECT_TRUE(string);
+
+    const std::string dir = FreshDir("biff5_text");
+    const std::string path = dir + "/text.xls";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(target.Bytes().data()),
+                                                std::streamsize(target.Bytes().size()));
+    const std::string dump = rwtest::XlrdDumps({path})[0];
+    EXPECT_NE(dump.find("0 0 s " + std::string("436166c3a920e282ac")), std::string::npos) << dump;
+    EXPECT_NE(dump.find("0 1 s 6f6b"), std::string::npos) << dump;
+}
+
+// Numbers that RK cannot carry exactly are written as NUMBER and come back bit for bit.
+TEST(Writer, NumbersComeBackExactly) {
+    const double values[] = {58459.200000000004, 1.0e10, 0.1 + 0.2, 1.23, -0.0, 123456789.0};
+    TTabrix2 book;
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    for (int i = 0; i < 6; ++i) sheet.SetCellAsFloat(i, 0, values[i]);
+    const std::string path = FreshDir("numbers") + "/numbers.xls";
+    book.Filename = Utf8ToWide(path);
+    book.Write();
+    TTabrix2 again;
+    ASSERT_EQ(rwtest::ReadBook(again, path), "");
+    const std::string dump = rwtest::XlrdDumps({path})[0];
+    for (int i = 0; i < 6; ++i) {
+        double v = again.Sheets().GetItem(0)->GetCellAsFloat(i, 0);
+        EXPECT_EQ(std::memcmp(&v, &values[i], 8), 0) << values[i];
+        uint64_t bits;
+        std::memcpy(&bits, &values[i], 8);
+        char line[64];
+        std::snprintf(line, sizeof line, "0 %d n %016llx", i, static_cast<unsigned long long>(bits));
+        EXPECT_NE(dump.find(line), std::string::npos) << line;
+    }
+}
+
+// A failed save leaves the previous file as it was and no temporary file behind.
+TEST(Writer, AFailedSaveKeepsThePreviousFile) {
+    const std::string dir = FreshDir("safe_save");
+    const std::string path = dir + "/book.xls";
+    {
+        TTabrix2 book;
+        book.Sheets().GetItem(0)->SetCellAsFloat(0, 0, 1.0);
+        book.Filename = Utf8ToWide(path);
+        book.Write();
+    }
+    const std::string before = ReadFileText(path);
+    TTabrix2 book;
+    book.Sheets().GetItem(0)->SetErrorCell(2, 1, 0, 15);  // an error value no file can hold
+    book.Filename = Utf8ToWide(path);
+    try {
+        book.Write();
+        FAIL() << "the write should fail";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Error on writing record # 1\rInvalid error value in cell 1:2");
+    }
+    EXPECT_EQ(ReadFileText(path), before);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+// Sheets A (position 0) and B (position 2) with the chart sheet C (position 1) between them:
+// BOUNDSHEET order and substream order A, C, B, each BOUNDSHEET pointing at its own BOF.
+TEST(Writer, ChartSheetsKeepTheirPlaceAndBoundsheetsPointAtTheirBOF) {
+    std::vector<Rec> recs = {Bof(5),
+                             Boundsheet("A", 0),
+                             Boundsheet("C", 0x0200),
+                             Boundsheet("B", 0),
+                             {0x013D, Words({1, 2, 3})},
+                             {0x003D, Words({0, 0, 10000, 7000, 0x38, 2, 0, 1, 600})},  // B selected
+                             Eof(),
+                             Bof(0x10),
+                             Number(0, 0, 1.0),
+                             Eof(),
+                             Bof(0x20),
+                             {0x1001, Words({0})},
+                             Eof(),
+                             Bof(0x10),
+                             Number(0, 0, 2.0),
+                             Eof()};
+    const std::vector<Rec> formats = Formats();
+    recs.insert(recs.begin() + 1, formats.begin(), formats.end());
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, Compound(Stream(recs))), "");
+    ASSERT_EQ(book.Sheets().Count(), 2);
+    book.Sheets().Add(0);  // a third worksheet, added after reading
+    TMemoryStream target;
+    book.WriteToStream(&target);
+
+    const std::vector<Rec> out = Records(target.Bytes());
+    std::vector<size_t> offsets(out.size());
+    for (size_t i = 1; i < out.size(); ++i) offsets[i] = offsets[i - 1] + 4 + out[i - 1].data.size();
+    std::string order;
+    int tabid = 0;
+    for (const Rec& r : out) {
+        if (r.id == 0x013D) {
+            ++tabid;
+            EXPECT_EQ(r.data, Words({1, 2, 3}));
+        }
+        if (r.id != 0x0085) continue;
+        order += char(r.data[8]);
+        const uint32_t pos = GetU32(r.data.data());
+        size_t k = 0;
+        while (k < out.size() && offsets[k] != pos) ++k;
+        ASSERT_LT(k, out.size());
+        EXPECT_EQ(out[k].id, 0x0809);
+        EXPECT_EQ(GetU16(&out[k].data[2]), r.data[5] == 0x02 ? 0x20 : 0x10);
+    }
+    EXPECT_EQ(order, "ACBS");
+    EXPECT_EQ(tabid, 1);
+    // The WINDOW2 records of the worksheets, in order: only B's is selected.
+    std::string selected;
+    for (const Rec& r : out)
+        if (r.id == 0x023E) selected += (GetU16(r.data.data()) & 0x0200) ? '1' : '0';
+    EXPECT_EQ(selected, "010");
+}
+
+// Past 4,112 sheets the list of sheet numbers passes the record size limit: it goes on in
+// CONTINUE records, a file that holds them reads back, and its sheets take cells.
+TEST(Writer, ATabIdOfManySheetsGoesOnInContinueRecordsAndReadsBack) {
+    constexpr int kSheets = 4200;
+    auto tabIdWords = [](const std::vector<Rec>& out, int& continues) {
+        Bytes words;
+        continues = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_LE(out[i].data.size(), 8224u) << i;
+            if (out[i].id != 0x013D) continue;
+            words = out[i].data;
+            for (size_t k = i + 1; k < out.size() && out[k].id == 0x003C; ++k, ++continues)
+                words.insert(words.end(), out[k].data.begin(), out[k].data.end());
+        }
+        return words;
+    };
+    Bytes expected;
+    for (int i = 1; i <= kSheets; ++i) expected = Cat(expected, Words({uint16_t(i)}));
+
+    TTabrix2 book;
+    while (book.Sheets().Count() < kSheets) book.Sheets().Add(0);
+    TMemoryStream first;
+    book.WriteToStream(&first);
+    int continues = 0;
+    EXPECT_EQ(tabIdWords(Records(first.Bytes()), continues), expected);
+    EXPECT_EQ(continues, 1);
+
+    // Read back, every sheet empty; the file's TABID and its CONTINUE give way to the
+    // generated ones.
+    TTabrix2 again;
+    ASSERT_EQ(ReadBytes(again, first.Bytes()), "");
+    ASSERT_EQ(again.Sheets().Count(), kSheets);
+    EXPECT_EQ(again.Sheets()[kSheets - 1]->GetName(), u"Sheet4200");
+    EXPECT_EQ(again.Sheets().FindByName(u"SHEET4113"), again.Sheets()[4112]);
+    TSheet& late = *again.Sheets()[4150];
+    EXPECT_EQ(late.GetCell(0, 0), nullptr);
+    late.SetCellAsFloat(1, 2, 4.5);
+    late.SetCellAsString(2, 2, u"late");
+    TMemoryStream second;
+    again.WriteToStream(&second);
+    const std::vector<Rec> out = Records(second.Bytes());
+    EXPECT_EQ(tabIdWords(out, continues), expected);
+    EXPECT_EQ(continues, 1);
+    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const Rec& r) { return r.id == 0x003C; }), 1);
+
+    TTabrix2 third;
+    ASSERT_EQ(ReadBytes(third, second.Bytes()), "");
+    ASSERT_EQ(third.Sheets().Count(), kSheets);
+    EXPECT_EQ(third.Sheets()[4150]->GetCellAsFloat(1, 2), 4.5);
+    EXPECT_EQ(third.Sheets()[4150]->GetCellAsString(2, 2), u"late");
+
+    // xlrd reads every sheet and the two cells.
+    const std::string path = FreshDir("many_sheets") + "/many_sheets.xls";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(second.Bytes().data()),
+                                                 std::streamsize(second.Bytes().size()));
+    EXPECT_EQ(FirstDifference("biff 80\n" + EngineDump(third), XlrdDumps({path})[0]), "");
+}
+
+}  // namespace
+}  // namespace xls
+
+namespace xls {
+namespace {
+
+// Readers take the ARRAY or SHRFMLA record only right after the FORMULA record of its
+// first cell, and the STRING record of a text result after that.
+TEST(Writer, FormulaFollowersComeInTheOrderReadersExpect) {
+    TTabrix2 book;
+    ASSERT_EQ(ReadBook(book, std::string(ORV2_CORPUS) + "/sheetjs/formula_stress_test.xls"), "");
+    TMemoryStream target;
+    book.WriteToStream(&target);
+    const std::vector<Rec> out = Records(target.Bytes());
+    int arrays = 0, strings = 0;
+    for (size_t i = 1; i < out.size(); ++i) {
+        const uint16_t before = out[i - 1].id;
+        if (out[i].id == 0x0221) {
+            ++arrays;
+            EXPECT_EQ(before, 0x0006) << "record " << i;
+        }
+        if (out[i].id == 0x0207) {
+            ++strings;
+            EXPECT_TRUE(before == 0x0006 || before == 0x0221 || before == 0x04BC) << "record " << i;
+        }
+    }
+    EXPECT_GT(arrays, 0);
+    EXPECT_GT(strings, 0);
+}
+
+}  // namespace
+}  // namespace xls
+
+namespace xls {
+namespace {
+
+// Formula text is encoded to BIFF8 tokens only: a workbook of an older version refuses it
+// rather than store tokens its file cannot hold, and keeps the cell it had.
+TEST(Writer, FormulasAreRefusedBelowBiff8) {
+    TTabrix2 book;
+    ASSERT_EQ(ReadBook(book, std::string(ORV2_CORPUS) + "/sheetjs/biff5_named_ranges_2011.xls"), "");
+    ASSERT_EQ(book.GetVersion(), xvExcel50);
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    sheet.SetCellAsFloat(5, 5, 2.5);
+    try {
+        sheet.SetCellAsFormula(5, 5, "A1+1");
+        ADD_FAILURE() << "no refusal";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Formulas can be written only into Excel 97 workbooks");
+    }
+    EXPECT_EQ(sheet.GetCellAsFloat(5, 5), 2.5);
+}
+
+// A cell formula whose tokens fit the encoder's buffer but not one FORMULA record is
+// refused when it is set, so that the workbook stays saveable; one that just fits is
+// written and read back.
+TEST(Writer, CellFormulaTokensFitOneFormulaRecord) {
+    const std::string dir = FreshDir("formula_record_limit");
+    const std::string path = dir + "/book.xls";
+    WriteBlankWorkbook(path);
+    TTabrix2 book;
+    ASSERT_EQ(ReadBook(book, path), "");
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    // "1" (3 token bytes), k times "+1" (4 bytes each), r times "%" (1 byte each).
+    auto formula = [](int bytes) {
+        const int k = (bytes - 3) / 4, r = (bytes - 3) % 4;
+        std::string f = "1";
+        for (int i = 0; i < k; ++i) f += "+1";
+        return f + std::string(size_t(r), '%');
+    };
+    const int limit = 8224 - 22;
+    sheet.SetCellAsFloat(0, 0, 2.5);
+    for (int bytes : {limit + 1, limit + 22}) {
+        EXPECT_EQ(testcommon::MessageOf([&] { sheet.SetCellAsFormula(0, 0, formula(bytes)); }),
+                  "Formula buffer overflow.")
+            << bytes;
+    }
+    EXPECT_EQ(sheet.GetCellAsFloat(0, 0), 2.5);
+    sheet.SetCellAsFormula(1, 0, formula(limit));
+    book.Write();
+    TTabrix2 again;
+    ASSERT_EQ(ReadBook(again, path), "");
+    EXPECT_EQ(again.Sheets().GetItem(0)->GetCellAsFloat(0, 0), 2.5);
+    EXPECT_EQ(again.Sheets().GetItem(0)->GetCellAsFormula(1, 0), formula(limit));
+}
+
+}  // namespace
+}  // namespace xls

@@ -1,0 +1,97 @@
+#include "record_builder.h"
+
+#include "engine/biff/stream.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/cfb/compound_file.h"
+#include "platform/exception.h"
+
+namespace xls {
+namespace rwtest {
+
+Bytes Words(std::initializer_list<uint16_t> words) {
+    Bytes b;
+    for (uint16_t w : words) PutU16(b, w);
+    return b;
+}
+
+Bytes Cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Rec Bof(uint16_t type) { return {0x0809, Cat(Words({0x0600, type, 0x18AF, 0x07CD}), Bytes(8, 0))}; }
+Rec Eof() { return {0x000A, {}}; }
+
+Rec Boundsheet(const std::string& name, uint16_t options) {
+    Bytes d(4, 0);
+    PutU16(d, options);
+    d.push_back(uint8_t(name.size()));
+    d.push_back(0);
+    d.insert(d.end(), name.begin(), name.end());
+    return {0x0085, d};
+}
+
+Rec Number(uint16_t row, uint16_t col, double v) {
+    Bytes d = Words({row, col, 15});
+    PutBytes(d, &v, 8);
+    return {0x0203, d};
+}
+
+std::vector<Rec> Formats() { return std::vector<Rec>(16, Rec{0x00E0, Bytes(20, 0)}); }
+
+Bytes Stream(const std::vector<Rec>& recs) {
+    Bytes out;
+    for (const Rec& r : recs) {
+        PutU16(out, r.id);
+        PutU16(out, uint16_t(r.data.size()));
+        PutBytes(out, r.data.data(), r.data.size());
+    }
+    return out;
+}
+
+Bytes Compound(const Bytes& workbook, const char16_t* name) {
+    auto file = CompoundFile::CreateInMemory();
+    CompoundStorage root = file->Root();
+    root.CreateStream(name).Write(workbook.data(), workbook.size());
+    file->Commit();
+    return file->MemoryBytes();
+}
+
+Bytes OneSheet(const std::vector<Rec>& sheetRecords, const std::vector<Rec>& globalRecords) {
+    std::vector<Rec> recs = Formats();
+    recs.insert(recs.begin(), Bof(5));
+    recs.push_back(Boundsheet("Data", 0));
+    recs.insert(recs.end(), globalRecords.begin(), globalRecords.end());
+    for (const Rec& r : {Eof(), Bof(0x10)}) recs.push_back(r);
+    recs.insert(recs.end(), sheetRecords.begin(), sheetRecords.end());
+    recs.push_back(Eof());
+    return Compound(Stream(recs));
+}
+
+std::string ReadBytes(TTabrix2& book, const Bytes& file) {
+    TMemoryStream source(file);
+    try {
+        book.ReadFromStream(&source);
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+std::vector<Rec> Records(const Bytes& file, const char16_t* name) {
+    auto cf = CompoundFile::OpenBytes(file.data(), file.size());
+    CompoundStream s = cf->Root().OpenStream(name);
+    Bytes b(s.Size());
+    s.Read(b.data(), b.size());
+    std::vector<Rec> out;
+    for (size_t p = 0; p + 4 <= b.size();) {
+        uint16_t id = GetU16(&b[p]), n = GetU16(&b[p + 2]);
+        out.push_back({id, Bytes(b.begin() + long(p) + 4, b.begin() + long(std::min(b.size(), p + 4 + n)))});
+        p += 4 + n;
+    }
+    return out;
+}
+
+}  // namespace rwtest
+}  // namespace xls
