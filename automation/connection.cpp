@@ -11,13 +11,15 @@ constexpr int16_t kWorksheetType = -4167;
 
 }  // namespace
 
-// The automation runtime is this library's own: a host cannot initialise it for us, so
-// the form does, on the thread of the connection, for as long as it holds the server.
-TForm1::TForm1() { CoInitialize(nullptr); }
+// The form initialises automation on the thread of the connection, for as long as it holds
+// the server. A host may have initialised the thread already: S_FALSE (the same model,
+// counted: it is ended like ours) and RPC_E_CHANGED_MODE (another model, which stays the
+// host's) both leave the thread ready, and only what succeeded here is ended here.
+TForm1::TForm1() : comInitialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
 
 TForm1::~TForm1() {
     ExcelApp = Variant();
-    CoUninitialize();
+    if (comInitialised_) CoUninitialize();
 }
 
 std::unique_ptr<TForm1>& Form1() {

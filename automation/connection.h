@@ -24,6 +24,9 @@ public:
 
     Variant ExcelApp;      // the application object, once created
     std::string FileName;  // the workbook file as the host named it (its ANSI text)
+
+private:
+    bool comInitialised_;  // whether this form's initialisation of automation is to be ended
 };
 
 // The current connection, or none.

@@ -22,7 +22,7 @@ public:
     const BookPtr& Book() const { return book_; }
     int Id() const { return id_; }
 
-    HRESULT QueryInterface(const IID& iid, void** object) override {
+    HRESULT ORV2_COM_CALL QueryInterface(const IID& iid, void** object) override {
         if (object && iid == kWorksheetIdentity) {
             *object = this;
             AddRef();

@@ -1,32 +1,56 @@
 #!/usr/bin/env bash
 # build-windows.sh [DIR]: cross-builds the libraries for Windows with MinGW-w64, from the
 # same sources and export lists as the Linux build, with static runtime libraries:
-#   DIR/i686/native/ORV2XLS.dll     32-bit Windows: stdcall exports at their fixed ordinals
-#   DIR/x86_64/native/ORV2XLS.dll   64-bit Windows
-# each beside its import library ORV2XLS.dll.a, and the example host and the host check
-# (examples/example_host.exe, tests/windows/wine_host_check.exe) for each. DIR is
-# build-windows unless given. Then checks the exports of the 32-bit DLLs and that every DLL
-# needs only what Windows ships.
+#   DIR/ARCH/native/ORV2XLS.dll                 the workbook engine
+#   DIR/ARCH/automation/ORV2EXCEL.dll           the same calls and ExecMacro, over the
+#                                               system's automation ("Excel.Application")
+#   DIR/ARCH/excel_server/ORV2ExcelServer.dll   the stand-in "Excel.Application", an
+#                                               in-process COM server for regsvr32
+# for ARCH i686 (32-bit Windows: stdcall exports at their fixed ordinals) and x86_64, the
+# first two beside their import libraries (NAME.dll.a), all stripped; and the example host
+# and the host checks (examples/example_host.exe, tests/windows/wine_*_check.exe) for each.
+# DIR is build-windows unless given. Then checks the exports of the 32-bit libraries and
+# that every DLL needs only what Windows ships.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build-windows}
 
+# ccache, where installed, lets work trees beside each other share their objects.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$(cd .. && pwd)" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 for arch in i686 x86_64; do
   if [ ! -f "$out/$arch/build.ninja" ]; then
-    cmake -S . -B "$out/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/windows-$arch.cmake \
+    cmake -S . -B "$out/$arch" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/windows-$arch.cmake "${launcher[@]}" \
       -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
       -DORV2_TESTS=OFF -DORV2_BENCH=OFF >/dev/null
   fi
   cmake --build "$out/$arch" -- -j"$(nproc)"
 done
 
-# The DLLs and their export lists. ORV2EXCEL joins here once it exists:
-#   "automation/ORV2EXCEL.dll host/export_list.h host/excel_export_list.h"
-libraries=("native/ORV2XLS.dll host/export_list.h")
-
+# The libraries and their export lists.
+libraries=("native/ORV2XLS.dll host/export_list.h"
+           "automation/ORV2EXCEL.dll host/export_list.h host/excel_export_list.h")
 for entry in "${libraries[@]}"; do
-  read -r dll list <<<"$entry"
-  /usr/bin/python3 scripts/check_windows_exports.py "$out/i686/$dll" "$list" "$out/i686/$dll.a"
+  read -r dll lists <<<"$entry"
+  /usr/bin/python3 scripts/check_windows_exports.py "$out/i686/$dll" $lists "$out/i686/$dll.a"
+done
+
+# The stand-in server exports the entry points of a COM server under their plain names
+# (stdcall on 32-bit Windows, bound so by its .def) and the host's registration of macros.
+server_exports="DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer RegisterAutomationMacro"
+for arch in i686 x86_64; do
+  dll=$out/$arch/excel_server/ORV2ExcelServer.dll
+  got=$($arch-w64-mingw32-objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' | sort | xargs)
+  if [ "$got" != "$server_exports" ]; then
+    echo "$dll exports \"$got\", not \"$server_exports\""
+    exit 1
+  fi
+done
+
+for dll in native/ORV2XLS.dll automation/ORV2EXCEL.dll excel_server/ORV2ExcelServer.dll; do
   for arch in i686 x86_64; do
     # Besides the system's own DLLs, nothing: the C++ and GCC runtimes are linked in.
     for needed in $($arch-w64-mingw32-objdump -p "$out/$arch/$dll" | sed -n 's/^\s*DLL Name: //p'); do

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Checks the export table of a 32-bit Windows DLL against its export list.
 
-Usage: check_windows_exports.py DLL EXPORT_LIST_HEADER [IMPORT_LIBRARY]
+Usage: check_windows_exports.py DLL EXPORT_LIST_HEADER... [IMPORT_LIBRARY]
 
-The header lists the exports as R(name, ordinal, record size) (an export that takes a
+The headers (.h) list the exports as R(name, ordinal, record size) (an export that takes a
 record pointer and the record's size minus 1) and N(name, ordinal) (no arguments). The DLL
 must export exactly these names, each at its ordinal, and nothing by ordinal alone; and each
 export must be a stdcall function: it removes its own arguments from the stack, so its code
@@ -18,10 +18,11 @@ import subprocess
 import sys
 
 
-def read_export_list(path):
+def read_export_lists(paths):
     entries = {}
-    for kind, name, ordinal in re.findall(r"\b([RN])\((\w+), *(\d+)", open(path).read()):
-        entries[name] = (int(ordinal), 8 if kind == "R" else 0)
+    for path in paths:
+        for kind, name, ordinal in re.findall(r"\b([RN])\((\w+), *(\d+)", open(path).read()):
+            entries[name] = (int(ordinal), 8 if kind == "R" else 0)
     return entries
 
 
@@ -90,10 +91,12 @@ def import_symbols(path):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    headers = [a for a in sys.argv[2:] if a.endswith(".h")]
+    libraries = [a for a in sys.argv[2:] if not a.endswith(".h")]
+    if len(sys.argv) < 3 or not headers or len(libraries) > 1:
         raise SystemExit(__doc__)
-    dll, header = sys.argv[1], sys.argv[2]
-    wanted = read_export_list(header)
+    dll, header = sys.argv[1], " + ".join(headers)
+    wanted = read_export_lists(headers)
     machine, image_base, exports, functions = read_exports(dll)
     problems = []
     if machine != 0x14C:
@@ -114,9 +117,9 @@ def main():
         got = first_return("i686-w64-mingw32-objdump", dll, image_base + rva)
         if re.sub(r"\s+", " ", got) != re.sub(r"\s+", " ", want):
             problems.append(f"{name} returns with \"{got}\", not \"{want}\"")
-    if len(sys.argv) == 4:
+    if libraries:
         want = {f"_{name}@{argument_bytes}" for name, (_, argument_bytes) in wanted.items()}
-        got = import_symbols(sys.argv[3])
+        got = import_symbols(libraries[0])
         for symbol in sorted(want - got):
             problems.append(f"the import library lacks {symbol}")
         for symbol in sorted(got - want):
@@ -126,7 +129,7 @@ def main():
     if problems:
         return 1
     print(f"{dll}: exactly the {len(wanted)} exports of {header}, each at its ordinal, each removing its own "
-          "arguments" + (", and their stdcall symbols in the import library" if len(sys.argv) == 4 else ""))
+          "arguments" + (", and their stdcall symbols in the import library" if libraries else ""))
     return 0
 
 

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # test-windows.sh: builds the Windows libraries (build-windows.sh), then runs the 64-bit
-# Windows programs under wine: the example host with ORV2XLS.dll, and the host check. The
-# example host's workbook must read in xlrd as the one the Linux build's example host
-# writes. 32-bit Windows code cannot run on this machine: its exports are checked by
-# build-windows.sh instead. Everything, the wine prefix too, stays in build-windows/.
+# Windows programs under wine, in a prefix of their own: registers the stand-in server
+# ORV2ExcelServer.dll with regsvr32 (and checks that it is not registered over another
+# server of "Excel.Application"), runs the example host through ORV2XLS.dll and through
+# ORV2EXCEL.dll (the same printed values as the Linux build's; xlrd reads the same cells in
+# all three workbooks), the host check through each library, and, with the server removed,
+# checks that ORV2EXCEL's FileOpen fails cleanly. 32-bit Windows code cannot run on this
+# machine: its exports are checked by build-windows.sh instead. Everything, the wine prefix
+# too, stays in build-windows/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-windows
@@ -25,28 +29,57 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wine wineboot -i </dev/null >/dev/null 2>&1
 fi
 
-echo "== example host: Linux, and x86-64 Windows under wine"
-build/examples/example_host build/native/libORV2XLS.so "$work/files/linux.xls" >"$work/files/linux.out"
-wine "$out/x86_64/examples/example_host.exe" "$out/x86_64/native/ORV2XLS.dll" "$work/files/windows.xls" </dev/null \
-  | tr -d '\r' >"$work/files/windows.out"
-sed -e "s|build/native/libORV2XLS.so|LIBRARY|" -e "s|$work/files/linux.xls|FILE|" "$work/files/linux.out" \
-  >"$work/files/linux.shown"
-sed -e "s|$out/x86_64/native/ORV2XLS.dll|LIBRARY|" -e "s|$work/files/windows.xls|FILE|" "$work/files/windows.out" \
-  >"$work/files/windows.shown"
-diff "$work/files/linux.shown" "$work/files/windows.shown"
-xlrd_cells() { /usr/bin/python3 tests/native/xlrd_cells.py "$1" | grep -v '^FILE '; }
-xlrd_cells "$work/files/linux.xls" >"$work/files/linux.cells"
-xlrd_cells "$work/files/windows.xls" >"$work/files/windows.cells"
-if grep -q '^FAIL' "$work/files/windows.cells" || ! diff "$work/files/linux.cells" "$work/files/windows.cells"; then
-  echo "xlrd reads the Windows build's workbook differently"
+server=$out/x86_64/excel_server/ORV2ExcelServer.dll
+clsid='{3F9E2A51-7C2D-4B8E-9A61-0D52E417B3C8}'
+classes='HKLM\Software\Classes'
+echo "== the stand-in server: registered, and never over another server"
+wine regsvr32 /u "$server" </dev/null >/dev/null 2>&1 || true
+# Another server's registration of the ProgID is left alone, and said so.
+wine reg add "$classes\Excel.Application\CLSID" /ve /d '{00000000-0000-0000-0000-00000000E11E}' /f </dev/null >/dev/null 2>&1
+if wine regsvr32 "$server" </dev/null >"$work/files/refused.out" 2>&1; then
+  echo "regsvr32 registered the stand-in over another server"
   exit 1
 fi
-echo "xlrd reads the same $(grep -c '^C ' "$work/files/windows.cells") cells in both workbooks"
+grep -q 'already names another server' "$work/files/refused.out" ||
+  { echo "the refusal does not say why:"; cat "$work/files/refused.out"; exit 1; }
+wine reg query "$classes\\CLSID\\$clsid" </dev/null >/dev/null 2>&1 && { echo "a refused registration wrote keys"; exit 1; }
+wine reg delete "$classes\Excel.Application" /f </dev/null >/dev/null 2>&1
+# For the current user alone, and removed again.
+wine regsvr32 /n /i:user "$server" </dev/null >/dev/null
+wine reg query "HKCU\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" </dev/null >/dev/null 2>&1 ||
+  { echo "regsvr32 /n /i:user wrote no registration for the user"; exit 1; }
+wine regsvr32 /u /n /i:user "$server" </dev/null >/dev/null
+wine reg query "HKCU\Software\Classes\Excel.Application" </dev/null >/dev/null 2>&1 &&
+  { echo "regsvr32 /u /n /i:user left the user's registration"; exit 1; }
+# For the machine: the form that wine's class lookup reads.
+wine regsvr32 "$server" </dev/null >/dev/null
+echo "registered $server; refused over another server; registered and removed for the user"
 
-echo "== host check under wine"
-wine "$out/x86_64/tests/windows/wine_host_check.exe" "$work/files" </dev/null | tr -d '\r'
+echo "== example host: Linux, and x86-64 Windows under wine through ORV2XLS.dll and ORV2EXCEL.dll"
+build/examples/example_host build/native/libORV2XLS.so "$work/files/linux.xls" >"$work/files/linux.out"
+sed -e "s|build/native/libORV2XLS.so|LIBRARY|" -e "s|$work/files/linux.xls|FILE|" "$work/files/linux.out" \
+  >"$work/files/linux.shown"
+xlrd_cells() { /usr/bin/python3 tests/native/xlrd_cells.py "$1" | grep -v '^FILE '; }
+xlrd_cells "$work/files/linux.xls" >"$work/files/linux.cells"
+for dll in native/ORV2XLS.dll automation/ORV2EXCEL.dll; do
+  name=$(basename "$dll" .dll)
+  wine "$out/x86_64/examples/example_host.exe" "$out/x86_64/$dll" "$work/files/$name.xls" </dev/null \
+    | tr -d '\r' >"$work/files/$name.out"
+  sed -e "s|$out/x86_64/$dll|LIBRARY|" -e "s|$work/files/$name.xls|FILE|" "$work/files/$name.out" \
+    >"$work/files/$name.shown"
+  diff "$work/files/linux.shown" "$work/files/$name.shown"
+  xlrd_cells "$work/files/$name.xls" >"$work/files/$name.cells"
+  if grep -q '^FAIL' "$work/files/$name.cells" || ! diff "$work/files/linux.cells" "$work/files/$name.cells"; then
+    echo "xlrd reads the workbook of $name.dll differently"
+    exit 1
+  fi
+  echo "$name.dll: the example host prints what it prints on Linux; xlrd reads the same" \
+    "$(grep -c '^C ' "$work/files/$name.cells") cells"
+done
+
 # Text written on threads of code pages 1250 and 1252, as xlrd reads it.
-/usr/bin/python3 - "$work/files/check.xls" <<'PY'
+check_texts() {
+  /usr/bin/python3 - "$1" <<'PY'
 import sys
 import xlrd
 sheet = xlrd.open_workbook(sys.argv[1], logfile=open("/dev/null", "w")).sheet_by_index(0)
@@ -55,4 +88,15 @@ if got != ["\u010da\u010dkalica", "cr\u00e8me"]:
     sys.exit(f"xlrd reads the host check's texts as {got}")
 print("xlrd reads the texts written in code pages 1250 and 1252")
 PY
+}
+echo "== host check under wine: ORV2XLS"
+wine "$out/x86_64/tests/windows/wine_host_check.exe" "$work/files" </dev/null | tr -d '\r'
+check_texts "$work/files/check.xls"
+echo "== host check under wine: ORV2EXCEL with the stand-in server"
+wine "$out/x86_64/tests/windows/wine_excel_check.exe" "$work/files" </dev/null | tr -d '\r'
+check_texts "$work/files/check.xls"
+
+echo "== ORV2EXCEL without a registered server"
+wine regsvr32 /u "$server" </dev/null >/dev/null
+wine "$out/x86_64/tests/windows/wine_excel_check.exe" "$work/files" --no-server </dev/null | tr -d '\r'
 wineserver -w

@@ -1,49 +1,19 @@
 #include "platform/automation/bstr.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace xls {
-namespace {
-
-constexpr size_t kMaxLength = 0x3FFFFFF0;  // the byte length must fit the 32-bit prefix
-
-uint32_t* Prefix(BSTR text) { return reinterpret_cast<uint32_t*>(text) - 1; }
-
-}  // namespace
-
-BSTR SysAllocStringLen(const char16_t* text, unsigned length) {
-    if (length > kMaxLength) return nullptr;
-    size_t bytes = sizeof(uint32_t) + (size_t(length) + 1) * sizeof(char16_t);
-    auto* block = static_cast<uint32_t*>(std::malloc(bytes));
-    if (!block) return nullptr;
-    block[0] = length * sizeof(char16_t);
-    BSTR result = reinterpret_cast<BSTR>(block + 1);
-    if (text) std::memcpy(result, text, length * sizeof(char16_t));
-    else std::memset(result, 0, length * sizeof(char16_t));
-    result[length] = 0;
-    return result;
-}
-
-BSTR SysAllocString(const char16_t* text) {
-    if (!text) return SysAllocStringLen(nullptr, 0);
-    return SysAllocStringLen(text, static_cast<unsigned>(std::char_traits<char16_t>::length(text)));
-}
-
-void SysFreeString(BSTR text) {
-    if (text) std::free(Prefix(text));
-}
-
-unsigned SysStringLen(BSTR text) { return text ? *Prefix(text) / sizeof(char16_t) : 0; }
 
 BSTR NewBstr(std::u16string_view text) {
-    if (text.size() > kMaxLength) throw std::bad_alloc();
+    if (text.size() > kMaxBstrLength) throw std::bad_alloc();
     BSTR result = SysAllocStringLen(text.data(), static_cast<unsigned>(text.size()));
     if (!result) throw std::bad_alloc();
     return result;
 }
 
-std::u16string BstrText(BSTR text) { return std::u16string(text ? text : u"", SysStringLen(text)); }
+std::u16string BstrText(BSTR text) {
+    if (!text) return std::u16string();
+    return std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
+}
 
 }  // namespace xls

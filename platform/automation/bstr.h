@@ -1,6 +1,7 @@
 #pragma once
 // Strings of the automation runtime: length-prefixed UTF-16 from one allocator (the C
-// heap), so that a string made in one module can be freed in another.
+// heap here, the system's on Windows), so that a string made in one module can be freed
+// in another.
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,18 @@
 
 namespace xls {
 
+// The longest string: its byte length must fit the 32-bit prefix.
+constexpr size_t kMaxBstrLength = 0x3FFFFFF0;
+
+#ifdef _WIN32
+// The system's strings (oleaut32), made from UTF-16 text.
+using ::SysFreeString;
+using ::SysStringLen;
+inline BSTR SysAllocString(const char16_t* text) { return ::SysAllocString(reinterpret_cast<const OLECHAR*>(text)); }
+inline BSTR SysAllocStringLen(const char16_t* text, unsigned length) {
+    return ::SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text), length);
+}
+#else
 // A new string of the characters given (a null text gives the empty string); null when
 // memory runs out or the length cannot be stored.
 BSTR SysAllocString(const char16_t* text);
@@ -18,6 +31,7 @@ BSTR SysAllocStringLen(const char16_t* text, unsigned length);
 void SysFreeString(BSTR text);
 // Number of characters (0 for a null string).
 unsigned SysStringLen(BSTR text);
+#endif
 
 // Convenience for our own code: a new string of a UTF-16 text; throws std::bad_alloc when
 // memory runs out.

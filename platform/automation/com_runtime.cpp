@@ -122,6 +122,8 @@ HRESULT Register(Registration reg) {
 
 HRESULT CoInitialize(void*) { return t_initCount++ == 0 ? S_OK : S_FALSE; }
 
+HRESULT CoInitializeEx(void* reserved, uint32_t) { return CoInitialize(reserved); }
+
 void CoUninitialize() {
     if (t_initCount > 0) --t_initCount;
 }

@@ -12,9 +12,20 @@
 
 namespace xls {
 
+#ifdef _WIN32
+// The system's (ole32): classes are registered in the registry.
+using ::CoCreateInstance;
+using ::CoInitializeEx;
+using ::CoUninitialize;
+inline HRESULT CLSIDFromProgID(const char16_t* progId, CLSID* clsid) {
+    return ::CLSIDFromProgID(reinterpret_cast<const OLECHAR*>(progId), clsid);
+}
+#else
 // Starts (or nests) the use of the runtime on the calling thread: S_OK the first time,
 // S_FALSE when it is in use already.
 HRESULT CoInitialize(void* reserved);
+// The same; the runtime has one threading model, whatever coInit asks for.
+HRESULT CoInitializeEx(void* reserved, uint32_t coInit);
 // Ends one CoInitialize of the calling thread.
 void CoUninitialize();
 
@@ -57,5 +68,6 @@ using ServerEntryPoint = HRESULT (*)(const CLSID* clsid, const IID* iid, void** 
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" and back; false for a text of another form.
 std::string GuidText(const GUID& guid);
 bool GuidFromText(const std::string& text, GUID* guid);
+#endif
 
 }  // namespace xls

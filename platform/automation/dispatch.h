@@ -5,6 +5,12 @@
 
 namespace xls {
 
+#ifdef _WIN32
+// The system's interfaces.
+using ::IID_IDispatch;
+using ::IID_IUnknown;
+#else
+
 constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
@@ -20,7 +26,7 @@ protected:
 struct IDispatch : IUnknown {
     // Identifiers of names: names[0] is the member (matched without regard to letter
     // case), further names would be its parameters.
-    virtual HRESULT GetIDsOfNames(const IID& iid, const char16_t* const* names, unsigned count,
+    virtual HRESULT GetIDsOfNames(const IID& iid, DispatchNames names, unsigned count,
                                   LCID lcid, DISPID* ids) = 0;
     // Calls a member: flags is the call kind, params hold the arguments last first, result
     // (may be null) receives a new value, excepInfo (may be null) the server's error with
@@ -31,5 +37,6 @@ struct IDispatch : IUnknown {
 protected:
     ~IDispatch() = default;
 };
+#endif
 
 }  // namespace xls

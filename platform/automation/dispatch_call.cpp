@@ -12,7 +12,7 @@ HRESULT InvokeByName(IDispatch* object, std::u16string_view name, WORD flags, st
                      VARIANT* result, EXCEPINFO* excepInfo, unsigned* argErr) {
     if (!object) return E_POINTER;
     std::u16string member(name);
-    const char16_t* names[] = {member.c_str()};
+    OLECHAR* names[] = {reinterpret_cast<OLECHAR*>(member.data())};
     DISPID id = DISPID_UNKNOWN;
     HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(hr)) return hr;

@@ -13,6 +13,8 @@ namespace {
 
 constexpr WORD kKnownFlags = DISPATCH_METHOD | DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF;
 
+std::atomic<long> g_liveObjects{0};
+
 bool IsOmitted(const VARIANT& v) {
     const VARIANT* value = &v;
     if (v.vt == (VT_VARIANT | VT_BYREF) && v.pvarVal) value = v.pvarVal;
@@ -100,7 +102,13 @@ std::u16string DispatchArgs::PutText() const {
     return BstrText(Convert(PutValue(), VT_BSTR, params_.cArgs - 1 - PutIndex()).bstrVal);
 }
 
-HRESULT DispatchObject::QueryInterface(const IID& iid, void** object) {
+DispatchObject::DispatchObject() { ++g_liveObjects; }
+
+DispatchObject::~DispatchObject() { --g_liveObjects; }
+
+long DispatchObject::LiveObjects() { return g_liveObjects; }
+
+HRESULT ORV2_COM_CALL DispatchObject::QueryInterface(const IID& iid, void** object) {
     if (!object) return E_POINTER;
     if (iid == IID_IUnknown || iid == IID_IDispatch) {
         *object = static_cast<IDispatch*>(this);
@@ -111,22 +119,22 @@ HRESULT DispatchObject::QueryInterface(const IID& iid, void** object) {
     return E_NOINTERFACE;
 }
 
-ULONG DispatchObject::AddRef() { return ++references_; }
+ULONG ORV2_COM_CALL DispatchObject::AddRef() { return ++references_; }
 
-ULONG DispatchObject::Release() {
+ULONG ORV2_COM_CALL DispatchObject::Release() {
     ULONG left = --references_;
     if (left == 0) delete this;
     return left;
 }
 
-HRESULT DispatchObject::GetIDsOfNames(const IID& iid, const char16_t* const* names, unsigned count, LCID,
-                                      DISPID* ids) {
+HRESULT ORV2_COM_CALL DispatchObject::GetIDsOfNames(const IID& iid, DispatchNames names, unsigned count, LCID,
+                                                    DISPID* ids) {
     if (!(iid == IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (!names || !ids || count == 0) return E_INVALIDARG;
     for (unsigned i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
     if (!names[0]) return DISP_E_UNKNOWNNAME;
     for (const Member& member : Members()) {
-        if (WideSameText(member.name, names[0])) {
+        if (WideSameText(member.name, reinterpret_cast<const char16_t*>(names[0]))) {
             ids[0] = member.id;
             return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;  // members take no named parameters
         }
@@ -134,15 +142,15 @@ HRESULT DispatchObject::GetIDsOfNames(const IID& iid, const char16_t* const* nam
     return DISP_E_UNKNOWNNAME;
 }
 
-HRESULT DispatchObject::Invoke(DISPID member, const IID& iid, LCID, WORD flags, DISPPARAMS* params,
-                               VARIANT* result, EXCEPINFO* excepInfo, unsigned* argErr) {
+HRESULT ORV2_COM_CALL DispatchObject::Invoke(DISPID member, const IID& iid, LCID, WORD flags, DISPPARAMS* params,
+                                             VARIANT* result, EXCEPINFO* excepInfo, unsigned* argErr) {
     if (!(iid == IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
     if (!params || flags == 0 || (flags & ~kKnownFlags)) return E_INVALIDARG;
     if (params->cNamedArgs > params->cArgs || (params->cArgs && !params->rgvarg) ||
         (params->cNamedArgs && !params->rgdispidNamedArgs))
         return E_INVALIDARG;
     for (unsigned i = 0; i < params->cArgs; ++i) {
-        if (!IsKnownVarType(params->rgvarg[i].vt) || ((params->rgvarg[i].vt & VT_BYREF) && !params->rgvarg[i].raw)) {
+        if (!IsKnownVarType(params->rgvarg[i].vt) || ((params->rgvarg[i].vt & VT_BYREF) && !params->rgvarg[i].byref)) {
             if (argErr) *argErr = i;
             return DISP_E_BADVARTYPE;
         }

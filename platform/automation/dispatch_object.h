@@ -71,17 +71,25 @@ public:
         DISPID id;
     };
 
-    HRESULT QueryInterface(const IID& iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT GetIDsOfNames(const IID& iid, const char16_t* const* names, unsigned count, LCID lcid,
-                          DISPID* ids) override;
-    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* excepInfo, unsigned* argErr) final;
+    HRESULT ORV2_COM_CALL QueryInterface(const IID& iid, void** object) override;
+    ULONG ORV2_COM_CALL AddRef() override;
+    ULONG ORV2_COM_CALL Release() override;
+#ifdef _WIN32
+    // No type information: callers bind by name (win/dispatch_type_info_win.cpp).
+    HRESULT ORV2_COM_CALL GetTypeInfoCount(UINT* count) override;
+    HRESULT ORV2_COM_CALL GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+#endif
+    HRESULT ORV2_COM_CALL GetIDsOfNames(const IID& iid, DispatchNames names, unsigned count, LCID lcid,
+                                        DISPID* ids) override;
+    HRESULT ORV2_COM_CALL Invoke(DISPID member, const IID& iid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                 VARIANT* result, EXCEPINFO* excepInfo, unsigned* argErr) final;
+
+    // The objects of this module alive now: a server module may be unloaded at none.
+    static long LiveObjects();
 
 protected:
-    DispatchObject() = default;
-    virtual ~DispatchObject() = default;
+    DispatchObject();
+    virtual ~DispatchObject();
     DispatchObject(const DispatchObject&) = delete;
     DispatchObject& operator=(const DispatchObject&) = delete;
 

@@ -2,8 +2,15 @@
 // The value types of our automation runtime: result codes, class identifiers, variants,
 // strings, argument blocks and exception information, with the semantics that late-bound
 // callers and servers rely on. One header for client and server modules, so that both
-// sides agree on every layout.
+// sides agree on every layout. On Windows the system's own types take their place
+// (win/ole_types_win.h), under the same names.
+#ifdef _WIN32
+#include "platform/automation/win/ole_types_win.h"
+#else
 #include <cstdint>
+
+// The calling convention of interface methods: the system's on Windows, none here.
+#define ORV2_COM_CALL
 
 namespace xls {
 
@@ -19,6 +26,9 @@ using DATE = double;
 // A string: UTF-16 characters, NUL-terminated, with its byte length stored in the four
 // bytes before the first character. Made and freed only by the Sys* functions.
 using BSTR = char16_t*;
+// A character of a name handed to GetIDsOfNames, and the array of those names.
+using OLECHAR = char16_t;
+using DispatchNames = const char16_t* const*;
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
@@ -93,6 +103,9 @@ constexpr DISPID DISPID_PROPERTYPUT = -3;
 constexpr uint32_t CLSCTX_INPROC_SERVER = 1;
 constexpr uint32_t CLSCTX_LOCAL_SERVER = 4;
 
+// The threading model that CoInitializeEx asks for.
+constexpr uint32_t COINIT_APARTMENTTHREADED = 2;
+
 struct GUID {
     uint32_t Data1;
     uint16_t Data2;
@@ -133,6 +146,7 @@ struct VARIANT {
         SCODE* pscode;
         VARIANT_BOOL* pboolVal;
         VARIANT* pvarVal;
+        void* byref;  // the target of any by-reference variant
         uint64_t raw;
     };
 };
@@ -159,3 +173,4 @@ struct EXCEPINFO {
 };
 
 }  // namespace xls
+#endif

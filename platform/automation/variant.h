@@ -7,6 +7,17 @@
 
 namespace xls {
 
+#ifdef _WIN32
+// The system's (oleaut32), whose copies take a source they do not change.
+using ::VariantClear;
+using ::VariantInit;
+inline HRESULT VariantCopy(VARIANT* dest, const VARIANT* source) {
+    return ::VariantCopy(dest, const_cast<VARIANT*>(source));
+}
+inline HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* source) {
+    return ::VariantCopyInd(dest, const_cast<VARIANT*>(source));
+}
+#else
 void VariantInit(VARIANT* value);
 // Frees what the variant owns (its string, its object reference) and leaves it empty;
 // DISP_E_BADVARTYPE for a type the runtime does not know (the variant is left as it is).
@@ -16,6 +27,7 @@ HRESULT VariantClear(VARIANT* value);
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* source);
 // dest := a copy of the value that source holds or refers to.
 HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* source);
+#endif
 // Whether the runtime knows the type (with or without VT_BYREF).
 bool IsKnownVarType(VARTYPE vt);
 // The run-time library's name of a variant type ("Empty", "Integer", "Double", "OleStr",

@@ -5,6 +5,12 @@
 
 namespace xls {
 
+#ifdef _WIN32
+// The system's (oleaut32), whose source is not changed.
+inline HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* source, LCID lcid, uint16_t flags, VARTYPE vt) {
+    return ::VariantChangeTypeEx(dest, const_cast<VARIANT*>(source), lcid, flags, vt);
+}
+#else
 // dest := source converted to the type vt (VT_I2, VT_I4, VT_R8, VT_DATE, VT_BSTR, VT_BOOL,
 // VT_ERROR, VT_DISPATCH), numbers and texts read and written by the rules of the locale
 // lcid: LOCALE_USER_DEFAULT (and LOCALE_SYSTEM_DEFAULT) are the settings in force,
@@ -19,5 +25,6 @@ HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* source, LCID lcid, uin
 
 // The settings that stand for a locale identifier.
 LocaleSettings LocaleOf(LCID lcid);
+#endif
 
 }  // namespace xls

@@ -5,9 +5,21 @@
 // functions, case mapping and message formatting. The message box is replaced by a sink
 // that captures what it would show.
 //
+// Built twice: wine_host_check with ORV2XLS, and wine_excel_check (ORV2_EXCEL_CHECK) with
+// ORV2EXCEL, which drives the stand-in server registered in the wine prefix through the
+// system's automation. That one also runs macros, takes a thread the host initialised for
+// automation (in either model), and, given --no-server, checks that FileOpen fails cleanly
+// where no server is registered.
+//
 // Usage: wine_host_check FOLDER   (writes FOLDER/check.xls, which the script reads with xlrd)
+//        wine_excel_check FOLDER [--no-server]
 // Prints each failed check and at the end "N passed, N failed"; exits 1 when any failed.
 #include <windows.h>
+#ifdef ORV2_EXCEL_CHECK
+#include <objbase.h>
+
+#include <thread>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -171,11 +183,91 @@ void ReadEveryKind() {
     Check(g_shown.empty(), "no message box while reading");
 }
 
+#ifdef ORV2_EXCEL_CHECK
+HMODULE ServerModule() { return GetModuleHandleW(L"ORV2ExcelServer.dll"); }
+
+// The server holds no object: every reference the library took is released.
+void ServerReleased(const std::string& when) {
+    HMODULE server = ServerModule();
+    auto canUnload = server ? reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(server, "DllCanUnloadNow")) : nullptr;
+    Check(canUnload && canUnload() == S_OK, "the server holds no object " + when);
+}
+
+int g_macroRuns = 0;
+
+HRESULT CountingMacro(IDispatch* application, void*) {
+    if (application) ++g_macroRuns;
+    return S_OK;
+}
+
+// Only the macros registered with the server run, named alone or after their book.
+void Macros() {
+    HMODULE server = ServerModule();
+    Check(server != nullptr, "the stand-in server runs in this process");
+    if (!server) return;
+    using MacroProc = HRESULT (*)(IDispatch*, void*);
+    auto registerMacro =
+        reinterpret_cast<HRESULT (*)(const char16_t*, MacroProc, void*)>(GetProcAddress(server, "RegisterAutomationMacro"));
+    Check(registerMacro && registerMacro(u"Fill", &CountingMacro, nullptr) == S_OK, "RegisterAutomationMacro");
+    if (!registerMacro) return;
+    std::vector<uint8_t> fill = NameRecord("check.xls!Fill");
+    Check(Call(ExecMacro, fill) == 0 && g_macroRuns == 1, "ExecMacro of a registered macro runs it");
+    std::vector<uint8_t> unknown = NameRecord("Unknown");
+    Check(Call(ExecMacro, unknown) == 1, "ExecMacro of an unknown macro fails");
+    CheckShown(u"Error during executing macro in .XLS file. <ExecMacro>\r\n\r\n"
+               u"The macro 'Unknown' is not registered with the server",
+               "ExecMacro of an unknown macro");
+    registerMacro(u"Fill", nullptr, nullptr);
+    Check(Call(ExecMacro, fill) == 1 && g_macroRuns == 1, "a withdrawn macro does not run");
+    g_shown.clear();
+}
+
+// A host thread of the other model (multithreaded): the library cannot have its own
+// model there, works all the same, and leaves the host's initialisation alone.
+void OtherModelThread(const std::string& path) {
+    std::thread([&] {
+        Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED) == S_OK, "the host's thread is multithreaded");
+        std::vector<uint8_t> name = NameRecord(path);
+        Check(Call(FileOpen, name) == 0, "FileOpen on a multithreaded thread");
+        Check(ReadText(CellReadString256, 274, 1, 1) == "Hello", "CellReadString256 on a multithreaded thread");
+        Check(FileClose() == 0, "FileClose on a multithreaded thread");
+        Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED) == S_FALSE,
+              "the host's initialisation of the thread is left as it was");
+        CoUninitialize();
+        CoUninitialize();
+    }).join();
+    for (const std::u16string& text : g_shown) Check(false, "message on the multithreaded thread: " + Shown(text));
+    g_shown.clear();
+}
+
+// Where no server is registered for "Excel.Application": FileOpen fails with the reason,
+// and nothing is left: no connection, no server, no initialisation of automation.
+void NoServer(const std::string& path) {
+    std::vector<uint8_t> name = NameRecord(path);
+    Check(Call(FileOpen, name) == 1, "FileOpen without a server fails");
+    CheckShown(u"File open error with this file: <" + xls::AnsiToWide(path) + u">.\r\n\r\nInvalid class string.",
+               "FileOpen without a server");
+    Check(ServerModule() == nullptr, "no server module was loaded");
+    Check(FileSave() == 1, "FileSave after the failed FileOpen fails");
+    CheckShown(u"Error during saving .XLS file.\r\n\r\nNo workbook is open.", "no connection is left");
+    Check(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) == S_OK,
+          "the failed FileOpen ended its initialisation of automation");
+    CoUninitialize();
+}
+
+// The server's words for a sheet that is not there.
+const std::u16string kNoSheet9 = u"Sheet index 9 is outside the workbook's 1 sheets";
+const std::u16string kNoSheet0 = u"Sheet index 0 is outside the workbook's 1 sheets";
+#else
+const std::u16string kNoSheet9 = u"List index out of bounds (8)";
+const std::u16string kNoSheet0 = u"List index out of bounds (-1)";
+#endif
+
 void Failures(const std::string& missing) {
     // A sheet that is not there: the export's text, an empty line, the engine's message.
     std::vector<uint8_t> number = CellRecord(22, 1, 1, 9);
     Check(Call(CellWriteDouble, number) == 1, "CellWriteDouble on sheet 9 fails");
-    CheckShown(u"Error during writing data in .XLS file. <CellWriteDouble>\r\n\r\nList index out of bounds (8)",
+    CheckShown(u"Error during writing data in .XLS file. <CellWriteDouble>\r\n\r\n" + kNoSheet9,
                "CellWriteDouble on sheet 9");
 
     // A failing read leaves the host's record as it was.
@@ -191,12 +283,18 @@ void Failures(const std::string& missing) {
     std::vector<uint8_t> integer = CellRecord(18, 1, 1, 0);
     Check(Call(CellReadInteger, integer) == 1, "CellReadInteger on sheet 0 fails");
     CheckShown(u"Do\u0161lo je do pogre\u0161ke prilikom \u010ditanja podataka iz .XLS datoteke. "
-               u"<CellReadInteger>\r\n\r\nList index out of bounds (-1)",
+               u"<CellReadInteger>\r\n\r\n" + kNoSheet0,
                "Croatian text of CellReadInteger");
     xls::SetU32(language.data() + 2, 1u);
     Check(Call(LanguageSet, language) == 0, "LanguageSet 1");
+#ifdef ORV2_EXCEL_CHECK
+    Macros();
+#endif
 
     Check(FileClose() == 0, "FileClose");
+#ifdef ORV2_EXCEL_CHECK
+    ServerReleased("after FileClose");
+#endif
     Check(FileClose() == 1, "a second FileClose fails");
     CheckShown(u"Error during closing .XLS file.\r\n\r\n", "a second FileClose", true);
 
@@ -215,13 +313,27 @@ void Failures(const std::string& missing) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
+    bool noServer = argc == 3 && std::strcmp(argv[2], "--no-server") == 0;
+    if (argc != 2 && !noServer) {
+        std::fprintf(stderr, "Usage: %s FOLDER [--no-server]\n", argv[0]);
         return 2;
     }
     std::string folder = argv[1];
     std::string path = folder + "/check.xls";
     xls::SetMessageSink([](const std::u16string&, const std::u16string& text) { g_shown.push_back(text); });
+#ifdef ORV2_EXCEL_CHECK
+    std::vector<uint8_t> english(6, 0);
+    xls::SetU32(english.data() + 2, 1u);
+    Call(LanguageSet, english);
+    if (noServer) {
+        NoServer(path);
+        std::printf("%d passed, %d failed\n", g_passed, g_failed);
+        return g_failed == 0 ? 0 : 1;
+    }
+    // The host initialised automation on its thread before the library: the library's own
+    // initialisation is counted, and ended, on top of it.
+    Check(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) == S_OK, "the host initialises automation");
+#endif
 
     // The C library's formatting of sizes and 64-bit numbers, which messages use.
     Check(xls::Format("%zu|%lld|%.4X|%s", size_t(7), -5LL, 0xBEEFu, "x") == "7|-5|BEEF|x", "Format");
@@ -249,6 +361,14 @@ int main(int argc, char** argv) {
     Check(Call(FileOpen, name) == 0, "FileOpen of the saved file");
     ReadEveryKind();
     Failures(folder + "/missing.xls");
+#ifdef ORV2_EXCEL_CHECK
+    ServerReleased("after the failures");
+    OtherModelThread(path);
+    CoUninitialize();
+    Check(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED) == S_OK,
+          "the library ended exactly the initialisations of automation it made");
+    CoUninitialize();
+#endif
     for (const std::u16string& text : g_shown) std::printf("unexpected message: %s\n", Shown(text).c_str());
 
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
