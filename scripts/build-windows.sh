@@ -27,7 +27,7 @@ for arch in i686 x86_64; do
       -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
       -DORV2_TESTS=OFF -DORV2_BENCH=OFF >/dev/null
   fi
-  cmake --build "$out/$arch" -- -j"$(nproc)"
+  cmake --build "$out/$arch" -- -j"${ORV2_JOBS:-$(nproc)}"
 done
 
 # The libraries and their export lists.
