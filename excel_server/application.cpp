@@ -37,9 +37,9 @@ protected:
             case kSave: {
                 // Saves the first workbook, to the file given or to its own.
                 args.ExpectCount(0, 1);
-                TTabrix2& book = state_->BookAt(1)->Engine();
-                if (args.Has(0)) book.Filename = args.Text(0);
-                book.Write();
+                const BookPtr book = state_->BookAt(1);
+                if (args.Has(0)) book->Engine().Filename = args.Text(0);
+                book->Save();
                 return Variant();
             }
             case kRun:

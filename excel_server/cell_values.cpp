@@ -94,17 +94,12 @@ CellErrorIndex ErrorIndexOfValue(SCODE value) {
 
 SCODE ErrorValueOfCode(uint8_t code) { return kErrorValueBase + code; }
 
-Variant CellValue(TSheet& sheet, int col, int row, bool date1904) {
+Variant CellValue(TBookCalculation& calculation, TSheet& sheet, int col, int row, bool date1904) {
     const TCellView cell = sheet.CellView(col, row);
     if (!cell || cell.Kind() == ckBlank) return Variant();
     TFormulaValue value;
     if (IsFormulaCell(cell.Kind())) {
-        try {
-            std::vector<TCellRef> chain;
-            sheet.CalcFormulaCell(col, row, value, chain);
-        } catch (const Exception&) {
-            sheet.GetCellValue(col, row, value);  // the result the cell holds
-        }
+        calculation.CellValue(sheet.Index(), col, row, value);
     } else {
         sheet.GetCellValue(col, row, value);
     }

@@ -84,7 +84,7 @@ protected:
                     ForEachCell([&](int col, int row) { PutCellValue(sheet, col, row, value, Date1904()); });
                     return Variant();
                 }
-                return CellValue(sheet, col1_, row1_, Date1904());
+                return CellValue(book_->Calculation(), sheet, col1_, row1_, Date1904());
             case kFormula:
                 if (args.IsPut()) {
                     std::u16string text = args.PutText();

@@ -1,6 +1,6 @@
 #include "excel_server/server_state.h"
 
-#include "excel_server/lookup_functions.h"
+#include "engine/formula/worksheet_functions.h"
 #include "platform/exception.h"
 #include "platform/format.h"
 
@@ -8,14 +8,28 @@ namespace xls::excel {
 
 ServerBook::ServerBook(const std::u16string& fileName) : engine_(std::make_unique<TTabrix2>()), fileName_(fileName) {
     engine_->Filename = fileName;
-    engine_->OnFunction = [](TTabrix2* book, const std::string& name, const TFormulaValueArray& args,
-                             TFormulaValue& result) { ComputeFunction(*book, name, args, result); };
+    // Functions beyond the calculator's own come from the worksheet-function library.
+    engine_->OnFunction = [](TTabrix2*, const std::string& name, const TFormulaValueArray& args,
+                             TFormulaValue& result, TFunctionContext& context) {
+        ComputeWorksheetFunction(context, name, args, result);
+    };
     engine_->Read();
 }
 
 TTabrix2& ServerBook::Engine() {
     if (!engine_) throw Exception("The workbook has been closed");
     return *engine_;
+}
+
+TBookCalculation& ServerBook::Calculation() {
+    TTabrix2& engine = Engine();
+    if (!calculation_) calculation_ = std::make_unique<TBookCalculation>(engine);
+    return *calculation_;
+}
+
+void ServerBook::Save() {
+    Calculation().StoreResults();
+    Engine().Write();
 }
 
 TSheet& ServerBook::SheetById(int id) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/workbook/book_calculation.h"
 #include "engine/workbook/tabrix.h"
 
 namespace xls::excel {
@@ -19,7 +20,14 @@ public:
     // The engine of an open workbook; raises when the workbook was closed.
     TTabrix2& Engine();
     bool IsOpen() const { return engine_ != nullptr; }
-    void Close() { engine_.reset(); }
+    void Close() {
+        calculation_.reset();
+        engine_.reset();
+    }
+    // The values of the workbook's formulas; raises when the workbook was closed.
+    TBookCalculation& Calculation();
+    // Computes every formula, then writes the workbook to its file name.
+    void Save();
     // The file name as it was opened (the name of the workbook is its last part).
     const std::u16string& FileName() const { return fileName_; }
 
@@ -30,6 +38,7 @@ public:
 
 private:
     std::unique_ptr<TTabrix2> engine_;
+    std::unique_ptr<TBookCalculation> calculation_;
     std::u16string fileName_;
 };
 

@@ -33,13 +33,13 @@ protected:
                 TTabrix2& engine = book_->Engine();
                 if (args.Has(0) && args.Bool(0)) {
                     if (args.Has(1)) engine.Filename = args.Text(1);
-                    engine.Write();
+                    book_->Save();
                 }
                 std::erase(state_->Books, book_);
                 book_->Close();
                 return Variant();
             }
-            case kSave: args.ExpectCount(0, 0); book_->Engine().Write(); return Variant();
+            case kSave: args.ExpectCount(0, 0); book_->Save(); return Variant();
             case kSheets:
                 args.ExpectCount(0, 1);
                 if (!args.Has(0)) return SheetsObject(book_);

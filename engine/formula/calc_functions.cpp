@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "engine/formula/calculation.h"
 #include "engine/formula/function_table.h"
@@ -16,12 +17,6 @@ namespace xls {
 
 namespace {
 
-// One value of an argument list after ExpandArgs.
-struct TArgValue {
-    TFormulaValue Value;
-    bool FromRef = false;  // read from a cell, not given directly
-};
-
 class TFunctionCall {
 public:
     TFunctionCall(TCalculation& calc, const TCalcBase& base, int id, TFormulaValueArray& args)
@@ -32,9 +27,15 @@ public:
     bool Compute(TFormulaValue& r);
 
 private:
+    using TVisit = std::function<bool(const TFormulaValue& value, bool fromRef)>;
     std::string Name() const { return WideToUtf8(ExcelFunctions[size_t(id_)].Name); }
-    void ExpandArgs(std::vector<TArgValue>& out);
-    CellErrorIndex Numbers(std::vector<double>& xs);
+    // Visits the values of the arguments from the first one: a reference its cell, an area
+    // the cells of it that are there, row by row, read in place; any other value itself.
+    // Stops when visit returns false.
+    void ForEachValue(size_t first, const TVisit& visit);
+    // The numbers of SUM and its kind to visit, from the argument first on; the first
+    // error is the result.
+    CellErrorIndex Numbers(size_t first, const std::function<void(double)>& visit);
     void OneNumber(TFormulaValue& r);
     void Aggregate(TFormulaValue& r);
     void Count(TFormulaValue& r);
@@ -54,55 +55,35 @@ private:
     TFormulaValueArray& args_;
 };
 
-// The argument list as values: a reference gives its cell, an area its cells that are
-// there, row by row; any other value itself.
-void TFunctionCall::ExpandArgs(std::vector<TArgValue>& out) {
-    std::vector<TCellRef> cells;
-    for (const TFormulaValue& a : args_) {
-        int sheet = base_.Sheet;
-        switch (a.Kind) {
-            case fvkXRef:
-                sheet = a.Col2;
-                [[fallthrough]];
-            case fvkRef:
-                out.push_back({TFormulaValue(), true});
-                c_.CellValue(sheet, a.Col, a.Row, out.back().Value);
-                break;
-            case fvkXArea:
-                sheet = a.Sheet;
-                [[fallthrough]];
-            case fvkArea:
-                cells.clear();
-                c_.Book.CellsInArea(sheet, a.Col, a.Row, a.Col2, a.Row2, cells);
-                for (const TCellRef& cell : cells) {
-                    out.push_back({TFormulaValue(), true});
-                    c_.CellValue(sheet, cell.Col, cell.Row, out.back().Value);
-                }
-                break;
-            default:
-                out.push_back({a, false});
-                break;
-        }
+void TFunctionCall::ForEachValue(size_t first, const TVisit& visit) {
+    for (size_t i = first; i < args_.size(); ++i) {
+        const TFormulaValue& a = args_[i];
+        bool go = true;
+        if (!c_.VisitCells(a, base_, [&](const TFormulaValue& v, int, int) { return go = visit(v, true); }))
+            go = visit(a, false);
+        if (!go) return;
     }
 }
 
-// The numbers of SUM and its kind: from cells only numbers; given directly also booleans,
-// texts that read as numbers and missing arguments (0). The first error is the result.
-CellErrorIndex TFunctionCall::Numbers(std::vector<double>& xs) {
-    std::vector<TArgValue> values;
-    ExpandArgs(values);
-    for (const TArgValue& a : values) {
-        const TFormulaValue& v = a.Value;
-        if (v.Kind == fvkError) return v.Flag ? v.Flag : 3;
-        if (v.Kind == fvkNumber) {
-            xs.push_back(v.Number);
-        } else if (!a.FromRef) {
-            double x = 0;
-            if (CellErrorIndex e = c_.ToNumber(v, base_, x)) return e;
-            xs.push_back(x);
+// From cells only numbers; given directly also booleans, texts that read as numbers and
+// missing arguments (0).
+CellErrorIndex TFunctionCall::Numbers(size_t first, const std::function<void(double)>& visit) {
+    CellErrorIndex error = 0;
+    ForEachValue(first, [&](const TFormulaValue& v, bool fromRef) {
+        if (v.Kind == fvkError) {
+            error = v.Flag ? v.Flag : 3;
+            return false;
         }
-    }
-    return 0;
+        if (v.Kind == fvkNumber) {
+            visit(v.Number);
+        } else if (!fromRef) {
+            double x = 0;
+            if ((error = c_.ToNumber(v, base_, x))) return false;
+            visit(x);
+        }
+        return true;
+    });
+    return error;
 }
 
 bool TFunctionCall::BuiltIn() const {
@@ -176,60 +157,65 @@ void TFunctionCall::OneNumber(TFormulaValue& r) {
     }
 }
 
-// SUM, AVERAGE, MIN, MAX and STDEV.
+// SUM, AVERAGE, MIN, MAX and STDEV, in one pass over the values.
 void TFunctionCall::Aggregate(TFormulaValue& r) {
-    std::vector<double> xs;
-    if (CellErrorIndex e = Numbers(xs)) return FVSetError(r, e);
-    double sum = 0;
-    for (double x : xs) sum += x;
+    double sum = 0, low = 0, high = 0, mean = 0, squares = 0;
+    size_t n = 0;
+    const CellErrorIndex e = Numbers(0, [&](double x) {
+        sum += x;
+        low = n == 0 ? x : std::min(low, x);
+        high = n == 0 ? x : std::max(high, x);
+        // The running mean and sum of squared deviations (Welford).
+        ++n;
+        const double d = x - mean;
+        mean += d / double(n);
+        squares += d * (x - mean);
+    });
+    if (e) return FVSetError(r, e);
     switch (id_) {
         case 4: return SetNumber(r, sum);
         case 5:
-            if (xs.empty()) return FVSetError(r, 2);
-            return SetNumber(r, sum / double(xs.size()));
+            if (n == 0) return FVSetError(r, 2);
+            return SetNumber(r, sum / double(n));
         case 6: case 7:
-            if (xs.empty()) return FVSetFloat(r, 0);
-            return SetNumber(r, id_ == 6 ? *std::min_element(xs.begin(), xs.end())
-                                         : *std::max_element(xs.begin(), xs.end()));
-        default: {  // STDEV: the sample deviation
-            if (xs.size() < 2) return FVSetError(r, 2);
-            const double mean = sum / double(xs.size());
-            double squares = 0;
-            for (double x : xs) squares += (x - mean) * (x - mean);
-            return SetNumber(r, std::sqrt(squares / double(xs.size() - 1)));
-        }
+            return SetNumber(r, n == 0 ? 0 : id_ == 6 ? low : high);
+        default:  // STDEV: the sample deviation
+            if (n < 2) return FVSetError(r, 2);
+            return SetNumber(r, std::sqrt(squares / double(n - 1)));
     }
 }
 
 // Numbers in cells; given directly also booleans and texts that read as numbers.
 void TFunctionCall::Count(TFormulaValue& r) {
-    std::vector<TArgValue> values;
-    ExpandArgs(values);
     int n = 0;
-    for (const TArgValue& a : values) {
+    ForEachValue(0, [&](const TFormulaValue& v, bool fromRef) {
         double x;
-        if (a.Value.Kind == fvkNumber) ++n;
-        else if (!a.FromRef && a.Value.Kind == fvkBoolean) ++n;
-        else if (!a.FromRef && a.Value.Kind == fvkString && TextToNumber(a.Value.String, x)) ++n;
-    }
+        if (v.Kind == fvkNumber) ++n;
+        else if (!fromRef && v.Kind == fvkBoolean) ++n;
+        else if (!fromRef && v.Kind == fvkString && TextToNumber(v.String, x)) ++n;
+        return true;
+    });
     FVSetFloat(r, n);
 }
 
 // From cells only numbers and booleans count; no such value at all gives #VALUE!.
 void TFunctionCall::AndOr(TFormulaValue& r) {
-    std::vector<TArgValue> values;
-    ExpandArgs(values);
     bool any = false, result = id_ == 36;
-    for (const TArgValue& a : values) {
-        const TFormulaValue& v = a.Value;
+    CellErrorIndex error = 0;
+    ForEachValue(0, [&](const TFormulaValue& v, bool fromRef) {
         bool b = false;
-        if (v.Kind == fvkError) return FVSetError(r, v.Flag ? v.Flag : 3);
-        if (a.FromRef && v.Kind != fvkNumber && v.Kind != fvkBoolean) continue;
-        if (CellErrorIndex e = c_.ToBool(v, base_, b)) return FVSetError(r, e);
+        if (v.Kind == fvkError) {
+            error = v.Flag ? v.Flag : 3;
+            return false;
+        }
+        if (fromRef && v.Kind != fvkNumber && v.Kind != fvkBoolean) return true;
+        if ((error = c_.ToBool(v, base_, b))) return false;
         any = true;
         if (id_ == 36) result = result && b;
         else result = result || b;
-    }
+        return true;
+    });
+    if (error) return FVSetError(r, error);
     if (!any) return FVSetError(r, 3);
     FVSetBoolean(r, result ? 1 : 0);
 }
@@ -238,15 +224,12 @@ void TFunctionCall::Npv(TFormulaValue& r) {
     double rate = 0;
     if (CellErrorIndex e = c_.ToNumber(args_[0], base_, rate)) return FVSetError(r, e);
     if (rate == -1) return FVSetError(r, 2);
-    TFormulaValueArray flows(args_.begin() + 1, args_.end());
-    TFunctionCall rest(c_, base_, 11, flows);
-    std::vector<double> xs;
-    if (CellErrorIndex e = rest.Numbers(xs)) return FVSetError(r, e);
     double sum = 0, factor = 1;
-    for (double x : xs) {
+    const CellErrorIndex e = Numbers(1, [&](double x) {
         factor *= 1 + rate;
         sum += x / factor;
-    }
+    });
+    if (e) return FVSetError(r, e);
     SetNumber(r, sum);
 }
 
@@ -464,7 +447,8 @@ void CallFunction(TCalculation& calc, TVarStack& stack, int id, int count) {
         if (a.Kind == fvkRef) FVSetXRef(a, a.Col, a.Row, uint16_t(base.Sheet));
         else if (a.Kind == fvkArea) FVSetXArea(a, a.Col, a.Row, a.Col2, a.Row2, uint16_t(base.Sheet));
     }
-    if (!calc.Book.CallFunction(name, args, result) || (result.Kind == fvkError && result.Flag == 0))
+    TFunctionContext context{calc, base};
+    if (!calc.Book.CallFunction(name, args, result, context) || (result.Kind == fvkError && result.Flag == 0))
         throw Exception("Unknown function " + WideToUtf8(name));
     stack.PushValue(result);
 }

@@ -179,42 +179,163 @@ CellErrorIndex CompareValues(const TFormulaValue& a0, const TFormulaValue& b0, i
 TCalculation::TCalculation(TFormulaHandler& handler, TCalcBook& book)
     : Handler(handler), Book(book), Version(handler.GetVersion()) {}
 
-void TCalculation::Circular() const {
-    const TCalcBase& first = chain_.front();
-    throw Exception("Circular calculation. Initiade by cell " +
-                    WideToUtf8(ColRowToRefStr(first.Col, first.Row, false, false)));
+void TCalculation::ForgetValues() {
+    cells_.clear();
+    names_.clear();
+    work_.clear();
 }
 
 void TCalculation::Run(const uint8_t* tokens, int length, const TCalcBase& base, const TCellRefArray& chain,
                        TFormulaValue& result) {
-    cells_.clear();
-    names_.clear();
-    chain_.clear();
+    ForgetValues();
     depth_ = 0;
+    // The cells of the chain wait on this formula: meeting one closes a cycle.
+    const bool cell = base.Sheet >= 0 && base.Col >= 0 && base.Row >= 0;
     if (base.Sheet >= 0) {
         for (const TCellRef& c : chain) {
-            chain_.push_back({c.Col, c.Row, base.Sheet});
             cells_[CellKeyOf(base.Sheet, c.Col, c.Row)] = TMemo();
+            work_.push_back({base.Sheet, c.Col, c.Row});
         }
-        if (base.Col >= 0 && base.Row >= 0) {
-            if (cells_.count(CellKeyOf(base.Sheet, base.Col, base.Row))) Circular();
-            chain_.push_back(base);
+        if (cell) {
             cells_[CellKeyOf(base.Sheet, base.Col, base.Row)] = TMemo();
+            work_.push_back({base.Sheet, base.Col, base.Row});
         }
     }
     TFormulaValue raw;
-    Evaluate(tokens, length, base, raw);
+    const bool settled = Settle(tokens, length, base, cell ? &cells_[CellKeyOf(base.Sheet, base.Col, base.Row)] : nullptr, raw);
+    if (!settled) {
+        result = TFormulaValue();
+        return FVSetFloat(result, 0);
+    }
     // A cell reference gives its cell's value (a blank one 0). An area stays an area for
     // a formula without a cell (a chart series); a cell takes the area's cell in its row
     // or column.
     const bool area = raw.Kind == fvkArea || raw.Kind == fvkXArea;
-    if (!area || (base.Col >= 0 && base.Row >= 0)) {
+    if (!area || cell) {
         TFormulaValue v;
         Deref(raw, base, v);
         raw = std::move(v);
     }
     if (IsBlank(raw)) FVSetFloat(raw, 0);
     result = std::move(raw);
+}
+
+bool TCalculation::Settle(const uint8_t* tokens, int length, const TCalcBase& base, const TMemo* self,
+                          TFormulaValue& result) {
+    for (;;) {
+        missing_.clear();
+        cycle_ = false;
+        try {
+            Evaluate(tokens, length, base, result);
+            // A reference is read now, so that the cells it needs are listed.
+            if (base.Col >= 0 && base.Row >= 0 && base.Sheet >= 0) {
+                TFormulaValue v;
+                Deref(result, base, v);
+            }
+        } catch (const Exception&) {
+            // With cells still unknown the failure may come from their stand-in value.
+            if (missing_.empty() && !cycle_) throw;
+        }
+        if (cycle_) return false;
+        if (missing_.empty()) return true;
+        const size_t floor = work_.size();
+        for (auto it = missing_.rbegin(); it != missing_.rend(); ++it) work_.push_back(*it);
+        Drain(floor);
+        // A cycle through the formula's own cell ended it.
+        if (self && self->State != csPending) return false;
+    }
+}
+
+void TCalculation::Drain(size_t floor) {
+    while (work_.size() > floor) {
+        const TWork w = work_.back();
+        const uint64_t key = CellKeyOf(w.Sheet, w.Col, w.Row);
+        auto found = cells_.find(key);
+        if (found != cells_.end() && found->second.State != csPending) {
+            work_.pop_back();
+            continue;
+        }
+        TCalcCell cell;
+        if (!Book.GetCell(w.Sheet, w.Col, w.Row, cell) || !cell.Tokens) {
+            TMemo& memo = cells_[key];
+            memo.State = csDone;
+            memo.Value = std::move(cell.Value);
+            work_.pop_back();
+            continue;
+        }
+        // The tokens are copied: a function handler may change the book.
+        const std::vector<uint8_t> tokens(cell.Tokens, cell.Tokens + (cell.Length > 0 ? cell.Length : 0));
+        cells_[key].State = csPending;
+        const TCalcBase base{w.Col, w.Row, w.Sheet};
+        missing_.clear();
+        cycle_ = false;
+        TFormulaValue raw, v;
+        std::string failure;
+        bool failed = false;
+        try {
+            Evaluate(tokens.data(), int(tokens.size()), base, raw);
+            // A formula's value is a value: references are read, an area by the cell's
+            // row or column.
+            Deref(raw, base, v);
+            if (IsBlank(v)) FVSetFloat(v, 0);
+        } catch (const Exception& e) {
+            failed = true;
+            failure = e.Message();
+        }
+        TMemo& memo = cells_[key];
+        if (cycle_ || memo.State != csPending) {
+            // Part of a cycle: CloseCycle gave it its value.
+            if (memo.State == csPending) {
+                memo.State = csDone;
+                memo.Value = TFormulaValue();
+                FVSetFloat(memo.Value, 0);
+            }
+            work_.pop_back();
+            continue;
+        }
+        if (!missing_.empty()) {
+            // Computed again once the cells it needs are known, the first of them first.
+            for (auto it = missing_.rbegin(); it != missing_.rend(); ++it) work_.push_back(*it);
+            missing_.clear();
+            continue;
+        }
+        work_.pop_back();
+        if (failed) {
+            memo.State = csFailed;
+            memo.Entered = cell.Entered;
+            memo.Message = failure;
+            memo.Value = std::move(cell.Value);  // the result the cell holds
+        } else {
+            memo.State = csDone;
+            memo.Value = std::move(v);
+        }
+    }
+}
+
+void TCalculation::CloseCycle(uint64_t key) {
+    cycle_ = true;
+    for (size_t i = work_.size(); i-- > 0;) {
+        const TWork& w = work_[i];
+        const uint64_t k = CellKeyOf(w.Sheet, w.Col, w.Row);
+        auto found = cells_.find(k);
+        if (found == cells_.end() || found->second.State != csPending) continue;
+        found->second.State = csDone;
+        found->second.Value = TFormulaValue();
+        FVSetFloat(found->second.Value, 0);
+        if (k == key) break;
+    }
+}
+
+void TCalculation::ComputeCell(int sheet, int col, int row, TFormulaValue& value) {
+    const uint64_t key = CellKeyOf(sheet, col, row);
+    if (!cells_.count(key)) {
+        work_.clear();
+        work_.push_back({sheet, col, row});
+        Drain(0);
+    }
+    const TMemo& memo = cells_[key];
+    if (memo.State == csFailed && memo.Entered) throw Exception(memo.Message);
+    value = memo.Value;
 }
 
 void TCalculation::CellValue(int sheet, int col, int row, TFormulaValue& value) {
@@ -230,32 +351,24 @@ void TCalculation::CellValue(int sheet, int col, int row, TFormulaValue& value) 
     const uint64_t key = CellKeyOf(sheet, col, row);
     auto found = cells_.find(key);
     if (found != cells_.end()) {
-        if (!found->second.Done) Circular();
-        value = found->second.Value;
-        return;
+        switch (found->second.State) {
+            case csDone:
+                value = found->second.Value;
+                return;
+            case csFailed:
+                // A formula of the file falls back on its result; an entered one can not.
+                if (found->second.Entered) throw Exception(found->second.Message);
+                value = found->second.Value;
+                return;
+            case csPending:
+                CloseCycle(key);
+                break;
+        }
+    } else {
+        missing_.push_back({sheet, col, row});
     }
-    if (depth_ >= kMaxCalcDepth) {
-        value = TFormulaValue();
-        FVSetError(value, 3);
-        return;
-    }
-    // The tokens are copied: a function handler may change the book.
-    const std::vector<uint8_t> tokens(cell.Tokens, cell.Tokens + (cell.Length > 0 ? cell.Length : 0));
-    cells_[key] = TMemo();
-    const TCalcBase base{col, row, sheet};
-    chain_.push_back(base);
-    ++depth_;
-    TFormulaValue raw, v;
-    Evaluate(tokens.data(), int(tokens.size()), base, raw);
-    --depth_;
-    chain_.pop_back();
-    // A formula's value is a value: references are read, an area by the cell's row or column.
-    Deref(raw, base, v);
-    if (IsBlank(v)) FVSetFloat(v, 0);
-    TMemo& memo = cells_[key];
-    memo.Done = true;
-    memo.Value = v;
-    value = std::move(v);
+    value = TFormulaValue();
+    FVSetFloat(value, 0);
 }
 
 void TCalculation::NameValue(int index, const TCalcBase& base, TFormulaValue& value) {
@@ -292,7 +405,7 @@ void TCalculation::NameValue(int index, const TCalcBase& base, TFormulaValue& va
     if (found != names_.end()) {
         value = found->second.Value;
         // A name whose definition leads back to itself.
-        if (!found->second.Done) FVSetError(value, 3);
+        if (found->second.State == csPending) FVSetError(value, 3);
         return;
     }
     if (depth_ >= kMaxCalcDepth) {
@@ -305,9 +418,14 @@ void TCalculation::NameValue(int index, const TCalcBase& base, TFormulaValue& va
     TFormulaValue v;
     Evaluate(tokens.data(), int(tokens.size()), base, v);
     --depth_;
+    // A name read while cells were unknown is read again with them.
     TMemo& memo = names_[key];
-    memo.Done = true;
-    memo.Value = v;
+    if (missing_.empty() && !cycle_) {
+        memo.State = csDone;
+        memo.Value = v;
+    } else {
+        names_.erase(key);
+    }
     value = std::move(v);
 }
 
@@ -339,6 +457,25 @@ void TCalculation::Deref(const TFormulaValue& v, const TCalcBase& base, TFormula
     }
     out = TFormulaValue();
     FVSetError(out, 4);
+}
+
+bool TCalculation::VisitCells(const TFormulaValue& a, const TCalcBase& base,
+                              const std::function<bool(const TFormulaValue& value, int col, int row)>& visit) {
+    int sheet = base.Sheet, col2 = a.Col, row2 = a.Row;
+    switch (a.Kind) {
+        case fvkXRef: sheet = a.Col2; break;
+        case fvkRef: break;
+        case fvkXArea: sheet = a.Sheet; [[fallthrough]];
+        case fvkArea: col2 = a.Col2; row2 = a.Row2; break;
+        default: return false;
+    }
+    if (sheet < 0) return true;
+    TFormulaValue v;
+    Book.VisitArea(sheet, a.Col, a.Row, col2, row2, [&](int col, int row) {
+        CellValue(sheet, col, row, v);
+        return visit(v, col, row);
+    });
+    return true;
 }
 
 CellErrorIndex TCalculation::ToNumber(const TFormulaValue& v0, const TCalcBase& base, double& x) {
@@ -477,6 +614,7 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                 break;
             case 0x20 | ptgArray:
                 // Array constants are not computed.
+                if (Strict) throw Exception("Array constants can not be calculated");
                 t.Skip(b2 ? 6 : 7);
                 stack.PushError(3);
                 break;
@@ -488,6 +626,7 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                 if (fid > 380) {
                     stack.PushString(AsciiToWide(Format("?<%d>?", fid)));
                 } else if (!FunctionUsable(ExcelFunctions[size_t(fid)])) {
+                    if (Strict) throw Exception(Format("Unknown function %d", fid));
                     stack.PushString(AsciiToWide(Format("Unknown ptg[%.2X]", id)));
                     t.End();
                 } else {
@@ -610,6 +749,7 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
             }
             default:
             unknown:
+                if (Strict) throw Exception(Format("The token %.2X can not be calculated", id));
                 // Its text is the result.
                 stack.PushString(AsciiToWide(Format("Unknown ptg[%.2X]", id)));
                 t.End();

@@ -4,6 +4,7 @@
 // conversions of values that operators and functions share. Conversions follow the
 // spreadsheet: a reference reads its cell, a blank cell is empty, an error is passed on.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,14 +30,23 @@ public:
     TFormulaHandler& Handler;
     TCalcBook& Book;
     const TExcelVersion Version;
+    // Unknown tokens and functions raise instead of giving their text as the value (for a
+    // caller that falls back on the result a cell holds).
+    bool Strict = false;
 
-    // The top-level call (see CalculateFormula).
+    // The top-level call (see CalculateFormula): computes afresh.
     void Run(const uint8_t* tokens, int length, const TCalcBase& base, const TCellRefArray& chain,
              TFormulaValue& result);
+    // The value of the formula cell, with the values computed so far kept (ForgetValues
+    // drops them). A cell that can not be computed gives the result it holds, or raises
+    // with the reason when it was entered in this session.
+    void ComputeCell(int sheet, int col, int row, TFormulaValue& value);
+    void ForgetValues();
     // Evaluates tokens; the result is the top value as it stands (a reference stays one).
     void Evaluate(const uint8_t* tokens, int length, const TCalcBase& base, TFormulaValue& result);
 
-    // The value of a cell (empty when blank; a formula cell evaluated once).
+    // The value of a cell (empty when blank). A formula cell whose value is not known yet
+    // gives 0 for now and is listed: the evaluation under way is repeated once it is known.
     void CellValue(int sheet, int col, int row, TFormulaValue& value);
     // The value of defined name index (0-based) for the base.
     void NameValue(int index, const TCalcBase& base, TFormulaValue& value);
@@ -52,17 +62,38 @@ public:
     CellErrorIndex ToBool(const TFormulaValue& v, const TCalcBase& base, bool& b);
     // A value that is read already (Deref) as text.
     std::u16string ValueText(const TFormulaValue& v) const;
+    // Visits the value of each cell that exists in a reference or area (2-D on the base's
+    // sheet, or 3-D), row by row, in place; visit returns false to stop. False for a
+    // value of no reference kind.
+    bool VisitCells(const TFormulaValue& ref, const TCalcBase& base,
+                    const std::function<bool(const TFormulaValue& value, int col, int row)>& visit);
 
 private:
+    enum TState : uint8_t { csPending, csDone, csFailed };
     struct TMemo {
-        bool Done = false;
+        TState State = csPending;
+        bool Entered = false;
         TFormulaValue Value;
+        std::string Message;  // why a failed cell could not be computed
     };
-    void Circular() const;
+    struct TWork {
+        int Sheet, Col, Row;
+    };
+    // Computes the cells of the work list above floor, each after the cells it needs.
+    void Drain(size_t floor);
+    // Evaluates one formula (of the cell whose memo is self, if any), repeated until every
+    // formula cell it needs is known; the work list computes those in between. False when
+    // it takes part in a cycle.
+    bool Settle(const uint8_t* tokens, int length, const TCalcBase& base, const TMemo* self, TFormulaValue& result);
+    // A formula cell met while still waiting for its own dependencies: the cells from it
+    // to the top of the work list form a cycle and take the value 0.
+    void CloseCycle(uint64_t key);
 
     std::unordered_map<uint64_t, TMemo> cells_;
     std::unordered_map<uint64_t, TMemo> names_;
-    std::vector<TCalcBase> chain_;  // formula cells under evaluation, the first at the top
+    std::vector<TWork> work_;     // cells whose value is wanted, the next at the back
+    std::vector<TWork> missing_;  // cells the evaluation under way met before their value
+    bool cycle_ = false;          // the evaluation under way met a cell waiting on it
     int depth_ = 0;
 };
 

@@ -5,6 +5,7 @@
 // evaluation), its defined names and external names, computes the built-in functions and
 // hands every other function to the book.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,20 @@ namespace xls {
 
 class TFormulaHandler;
 
-// Formula cells and names nested deeper than this give #VALUE! instead of going on (a
-// bound that keeps the stack of a sanitized build well inside its limit).
+// Names nested deeper than this give #VALUE! instead of going on (a bound that keeps the
+// stack of a sanitized build well inside its limit). Formula cells have no such bound:
+// they are computed from a work list, in the order of their dependencies.
 constexpr int kMaxCalcDepth = 200;
+
+class TCalculation;
+struct TCalcBase;
+
+// What a function handed to the book may ask of the evaluation that calls it: cell values
+// computed in dependency order, and the formula's own cell.
+struct TFunctionContext {
+    TCalculation& Calc;
+    const TCalcBase& Base;
+};
 
 // One cell as the calculator sees it.
 struct TCalcCell {
@@ -26,6 +38,8 @@ struct TCalcCell {
     // A formula cell's tokens (nullptr for any other cell), valid until the book changes.
     const uint8_t* Tokens = nullptr;
     int Length = 0;
+    // A formula entered in this session (its result is no value the file held).
+    bool Entered = false;
 };
 
 // What the calculator asks of the workbook. Sheets are numbered by their place in the
@@ -35,16 +49,18 @@ public:
     virtual int SheetCount() const = 0;
     // False when the place holds no cell there (or is no worksheet).
     virtual bool GetCell(int sheet, int col, int row, TCalcCell& cell) const = 0;
-    // The cells that exist in the area (col1 <= col2, row1 <= row2), row by row, each
-    // row from the left.
-    virtual void CellsInArea(int sheet, int col1, int row1, int col2, int row2,
-                             std::vector<TCellRef>& cells) const = 0;
+    // Visits the cells that exist in the area (col1 <= col2, row1 <= row2), row by row,
+    // each row from the left, without listing them all first; visit returns false to stop.
+    virtual void VisitArea(int sheet, int col1, int row1, int col2, int row2,
+                           const std::function<bool(int col, int row)>& visit) const = 0;
+    // Whether dates count from 1904 (else from 1900).
+    virtual bool Date1904() const = 0;
     virtual const std::u16string& StrTRUE() const = 0;
     virtual const std::u16string& StrFALSE() const = 0;
     // A function the calculator does not compute: false when nothing is there to compute
     // it. References in args are 3-D.
     virtual bool CallFunction(const std::u16string& name, const TFormulaValueArray& args,
-                              TFormulaValue& result) = 0;
+                              TFormulaValue& result, TFunctionContext& context) = 0;
 
 protected:
     ~TCalcBook() = default;

@@ -161,6 +161,7 @@ TCell* TCellStorage::Find(CellKey key) {
 // ---- storing
 
 void TCellStorage::SetValue(CellKey key, const TCellValue& value, uint16_t xf) {
+    ++changes_;
     TCellFormat* given = formats_->ItemOrDefault(xf);
     bool made = false;
     TCellSlot* slot = Place(key, made);
@@ -177,6 +178,7 @@ void TCellStorage::SetValue(CellKey key, const TCellValue& value, uint16_t xf) {
 }
 
 void TCellStorage::PutValue(CellKey key, const TCellValue& value, uint16_t xf) {
+    ++changes_;
     TCellFormat* format = formats_->ItemOrDefault(xf);
     bool made = false;
     TCellSlot* slot = Place(key, made);
@@ -185,6 +187,7 @@ void TCellStorage::PutValue(CellKey key, const TCellValue& value, uint16_t xf) {
 }
 
 void TCellStorage::StoreObject(CellKey key, std::unique_ptr<TCell> cell, bool keepOldFormat) {
+    ++changes_;
     if (key >= kCellKeyLimit) throw Exception(Format("Cell key out of range (%u)", key));
     if (!cell) {
         Delete(key);
@@ -210,6 +213,7 @@ void TCellStorage::SetCell(CellKey key, std::unique_ptr<TCell> cell) { StoreObje
 void TCellStorage::PutCell(CellKey key, std::unique_ptr<TCell> cell) { StoreObject(key, std::move(cell), false); }
 
 void TCellStorage::Delete(CellKey key) {
+    ++changes_;
     if (key >= kCellKeyLimit) return;
     Row* r = RowOf(int(key >> 8), false);
     if (!r || !r->Count) return;
@@ -220,6 +224,7 @@ void TCellStorage::Delete(CellKey key) {
 }
 
 std::unique_ptr<TCell> TCellStorage::Extract(CellKey key) {
+    ++changes_;
     if (key >= kCellKeyLimit) return nullptr;
     Row* r = RowOf(int(key >> 8), false);
     if (!r || !r->Count) return nullptr;
@@ -232,6 +237,7 @@ std::unique_ptr<TCell> TCellStorage::Extract(CellKey key) {
 }
 
 void TCellStorage::Clear() {
+    ++changes_;
     if (!body_) return;
     for (auto& block : body_->Blocks) {
         if (!block) continue;
@@ -271,6 +277,7 @@ void TCellStorage::Discard() {
 }
 
 void TCellStorage::MoveRows(int row, int delta) {
+    ++changes_;
     if (!body_ || delta == 0 || row < 0 || row > 65535) return;
     auto move = [&](int from) {
         Row* source = RowOf(from, false);

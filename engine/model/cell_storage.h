@@ -134,12 +134,17 @@ public:
     // The blank cell right after the one returned last, in the same row, if there is one.
     TCellView NextBlankInRow();
 
+    // Counts every change of a cell (stored, deleted, moved), so that values computed from
+    // the cells can tell when they are out of date.
+    uint64_t Changes() const { return changes_; }
+
     void CalcDimensions();
     // The keys of the cells in the rectangle, row by row, each row from the left.
     void KeysInArea(int col1, int row1, int col2, int row2, std::vector<CellKey>& keys) const;
     int FirstCol = 0, LastCol = 0, FirstRow = 0, LastRow = 0;
 
 private:
+    uint64_t changes_ = 0;
     struct Row {
         TCellSlot* Slots = nullptr;
         uint16_t Count = 0;

@@ -64,8 +64,11 @@ void TFormulaCell::SetTokens(const uint8_t* tokens, int32_t blockSize, int32_t f
 
 template <typename T>
 static std::unique_ptr<TCell> CloneFormula(const T& cell, TCellFormats* formats) {
-    return std::make_unique<T>(cell.CellKey, cell.TokenData(), cell.TokenBlockSize(),
-                               cell.FormulaLength(), cell.GetFormatIndex(), formats);
+    auto copy = std::make_unique<T>(cell.CellKey, cell.TokenData(), cell.TokenBlockSize(), cell.FormulaLength(),
+                                    cell.GetFormatIndex(), formats);
+    // A copy holds no result of its own: it counts as entered in this session.
+    copy->Entered = 1;
+    return copy;
 }
 
 std::unique_ptr<TCell> TNumberFormulaCell::Clone() const {

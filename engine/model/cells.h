@@ -111,6 +111,8 @@ public:
     int32_t FormulaLength() const { return formulaLength_; }
     void SetTokens(const uint8_t* tokens, int32_t blockSize, int32_t formulaLength);
     uint8_t Calculated = 0;
+    // 1 for a formula entered in this session: its result is none the file held.
+    uint8_t Entered = 0;
     // The data of the TABLE record that followed the cell's FORMULA in the file (the
     // first cell of a data table), written back right after it; empty for other cells.
     std::vector<uint8_t> TableRecord;

@@ -253,6 +253,7 @@ void TSheet::SetCellAsFormula(int col, int row, const std::string& formula) {
                                                         static_cast<int>(buffer.size()));
     auto cell = std::make_unique<TNumberFormulaCell>(key, buffer.data(), length, length, DefaultFormatOf(col, row),
                                                      formats_);
+    cell->Entered = 1;
     StoreCell(key, std::move(cell));
 }
 
@@ -514,6 +515,39 @@ void TSheet::CalcFormulaCell(int col, int row, TFormulaValue& value, std::vector
     Owner().FormulaHandler().CalculateCell(formula->TokenData(), formula->FormulaLength(), Index(), col, row, value,
                                            chain);
     formula->Calculated = 1;
+}
+
+void TSheet::StoreFormulaResult(int col, int row, const TFormulaValue& value) {
+    const TCellView view = CellView(col, row);
+    if (!view || view.Kind() < ckNumberFormula || view.Kind() > ckErrorFormula) return;
+    auto* old = static_cast<TFormulaCell*>(view.Object());
+    const uint8_t kind = value.Kind == fvkString ? ckStringFormula : value.Kind == fvkBoolean ? ckBooleanFormula
+                         : value.Kind == fvkError ? ckErrorFormula : ckNumberFormula;
+    TFormulaCell* target = old;
+    std::unique_ptr<TFormulaCell> made;
+    if (old->GetCellType() != kind) {
+        const CellKey key = PackCellKey(col, row);
+        const uint8_t* tokens = old->TokenData();
+        const int32_t size = old->TokenBlockSize(), length = old->FormulaLength();
+        const uint16_t xf = old->GetFormatIndex();
+        switch (kind) {
+            case ckStringFormula: made = std::make_unique<TStringFormulaCell>(key, tokens, size, length, xf, formats_); break;
+            case ckBooleanFormula: made = std::make_unique<TBooleanFormulaCell>(key, tokens, size, length, xf, formats_); break;
+            case ckErrorFormula: made = std::make_unique<TErrorFormulaCell>(key, tokens, size, length, xf, formats_); break;
+            default: made = std::make_unique<TNumberFormulaCell>(key, tokens, size, length, xf, formats_); break;
+        }
+        made->Calculated = old->Calculated;
+        made->Entered = old->Entered;
+        made->TableRecord = old->TableRecord;
+        target = made.get();
+    }
+    switch (kind) {
+        case ckStringFormula: static_cast<TStringFormulaCell*>(target)->Result = value.String; break;
+        case ckBooleanFormula: static_cast<TBooleanFormulaCell*>(target)->Result = value.Flag ? 1 : 0; break;
+        case ckErrorFormula: static_cast<TErrorFormulaCell*>(target)->Result = value.Flag ? value.Flag : 3; break;
+        default: static_cast<TNumberFormulaCell*>(target)->Result = value.Kind == fvkNumber ? value.Number : 0; break;
+    }
+    if (made) StoreReadCell(PackCellKey(col, row), std::move(made));
 }
 
 // ---- used area and format propagation

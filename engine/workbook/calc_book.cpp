@@ -35,26 +35,36 @@ bool TWorkbookCalcBook::GetCell(int sheet, int col, int row, TCalcCell& cell) co
         const auto* f = static_cast<const TFormulaCell*>(c.Object());
         cell.Tokens = f->TokenData();
         cell.Length = std::min(f->FormulaLength(), f->TokenBlockSize());
+        cell.Entered = f->Entered != 0;
     }
     return true;
 }
 
-void TWorkbookCalcBook::CellsInArea(int sheet, int col1, int row1, int col2, int row2,
-                                    std::vector<TCellRef>& cells) const {
+void TWorkbookCalcBook::VisitArea(int sheet, int col1, int row1, int col2, int row2,
+                                  const std::function<bool(int col, int row)>& visit) const {
     const int index = Worksheet(sheet);
     if (index < 0) return;
+    const TCellStorage& storage = owner_.Sheets().GetItem(index)->Cells();
+    // A few rows at a time, so that an area of a whole sheet costs no list of its cells.
+    constexpr int kRowsAtOnce = 64;
     std::vector<CellKey> keys;
-    owner_.Sheets().GetItem(index)->Cells().KeysInArea(col1, row1, col2, row2, keys);
-    for (CellKey key : keys) cells.push_back({uint16_t(key >> 8), uint16_t(key & 0xFF)});
+    for (int row = std::max(row1, 0); row <= row2 && row <= 65535; row += kRowsAtOnce) {
+        keys.clear();
+        storage.KeysInArea(col1, row, col2, std::min(row2, row + kRowsAtOnce - 1), keys);
+        for (CellKey key : keys)
+            if (!visit(int(key & 0xFF), int(key >> 8))) return;
+    }
 }
+
+bool TWorkbookCalcBook::Date1904() const { return owner_.Workbook().GetDate1904(); }
 
 const std::u16string& TWorkbookCalcBook::StrTRUE() const { return owner_.GetStrTRUE(); }
 const std::u16string& TWorkbookCalcBook::StrFALSE() const { return owner_.GetStrFALSE(); }
 
 bool TWorkbookCalcBook::CallFunction(const std::u16string& name, const TFormulaValueArray& args,
-                                     TFormulaValue& result) {
+                                     TFormulaValue& result, TFunctionContext& context) {
     if (!owner_.OnFunction) return false;
-    owner_.OnFunction(&owner_, WideToAnsi(name), args, result);
+    owner_.OnFunction(&owner_, WideToAnsi(name), args, result, context);
     return true;
 }
 

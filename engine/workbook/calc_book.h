@@ -13,10 +13,13 @@ public:
 
     int SheetCount() const override;
     bool GetCell(int sheet, int col, int row, TCalcCell& cell) const override;
-    void CellsInArea(int sheet, int col1, int row1, int col2, int row2, std::vector<TCellRef>& cells) const override;
+    void VisitArea(int sheet, int col1, int row1, int col2, int row2,
+                   const std::function<bool(int col, int row)>& visit) const override;
+    bool Date1904() const override;
     const std::u16string& StrTRUE() const override;
     const std::u16string& StrFALSE() const override;
-    bool CallFunction(const std::u16string& name, const TFormulaValueArray& args, TFormulaValue& result) override;
+    bool CallFunction(const std::u16string& name, const TFormulaValueArray& args, TFormulaValue& result,
+                      TFunctionContext& context) override;
 
 private:
     // The worksheet at that place, or -1 for a chart sheet.

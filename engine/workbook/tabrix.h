@@ -22,12 +22,15 @@ namespace xls {
 class TEscherGroup;
 using TMSOPictures = TEscherGroup;
 class TSheetCharts;
+struct TFunctionContext;
 
 class TTabrix2 final : public TSheetOwner {
 public:
     using TIntegerEvent = std::function<void(TTabrix2* sender, int32_t value)>;
+    // context: the evaluation that calls (for a function that reads cells or its own cell).
     using TFunctionEvent = std::function<void(TTabrix2* sender, const std::string& funcName,
-                                              const TFormulaValueArray& args, TFormulaValue& result)>;
+                                              const TFormulaValueArray& args, TFormulaValue& result,
+                                              TFunctionContext& context)>;
     using TPasswordEvent = std::function<void(TTabrix2* sender, std::u16string& password)>;
 
     TTabrix2();

@@ -166,6 +166,15 @@ TEST_F(ExcelServer, ValuesAndFormulasGoInAsTypedAndComeOutAsTheHostConvertsThem)
     PutCell(1, 8, 1, Variant::Text(u"'12"));
     Call(Cell(1, 9, 1).pdispVal, u"Formula", kPut, {Variant::Text(u"=SUM(A2:A3)")});
     Call(Cell(1, 10, 1).pdispVal, u"Formula", kPut, {Variant::Text(u"7")});
+    Call(Cell(1, 12, 1).pdispVal, u"Formula", kPut, {Variant::Text(u"=A1&\"!\"")});
+    Call(Cell(1, 13, 1).pdispVal, u"Formula", kPut, {Variant::Text(u"=A4")});
+    Call(Cell(1, 14, 1).pdispVal, u"Formula", kPut, {Variant::Text(u"=1/0")});
+    // An entered formula the server can not compute fails its read naming the function.
+    Call(Cell(1, 1, 3).pdispVal, u"Formula", kPut, {Variant::Text(u"=CELL(\"width\",A1)")});
+    Outcome unknown = Try(Cell(1, 1, 3).pdispVal, u"Value", kGet);
+    EXPECT_EQ(unknown.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(unknown.description, "Unknown function CELL");
+    Call(Cell(1, 1, 3).pdispVal, u"Formula", kPut, {Variant::Text(u"")});
 
     struct Read {
         int32_t row;
@@ -175,8 +184,8 @@ TEST_F(ExcelServer, ValuesAndFormulasGoInAsTypedAndComeOutAsTheHostConvertsThem)
     const Read reads[] = {
         {1, VT_BSTR, u"abc"}, {2, VT_BSTR, u"1.5"}, {2, VT_R8, u"1.5"}, {3, VT_I4, u"70000"},
         {4, VT_BSTR, u"-1"},  {4, VT_BOOL, u"-1"},  {5, VT_BSTR, u"1/1/2023 12:00:00 PM"}, {5, VT_R8, u"44927.5"},
-        {6, VT_R8, u"12.5"},  {7, VT_BOOL, u"0"},   {8, VT_BSTR, u"12"},  {10, VT_I4, u"7"}, {11, VT_BSTR, u""},
-        {11, VT_R8, u"0"},
+        {6, VT_R8, u"12.5"},  {7, VT_BOOL, u"0"},   {8, VT_BSTR, u"12"},  {9, VT_R8, u"70001.5"}, {10, VT_I4, u"7"},
+        {11, VT_BSTR, u""},   {11, VT_R8, u"0"},    {12, VT_BSTR, u"abc!"},
     };
     for (const Read& r : reads) {
         Variant value = Converted(Cell(1, r.row, 1), r.vt);
@@ -199,7 +208,7 @@ TEST_F(ExcelServer, ValuesAndFormulasGoInAsTypedAndComeOutAsTheHostConvertsThem)
         path);
     EXPECT_EQ(values,
               "[(1, 'abc'), (2, 1.5), (2, 70000.0), (4, 1), (3, 44927.5), (2, 12.5), (4, 0), (1, '12'), "
-              "(2, 0.0), (2, 7.0)]\n");
+              "(2, 70001.5), (2, 7.0), (0, ''), (1, 'abc!'), (4, 1), (5, 7)]\n");
 }
 
 // ADDRESS and MATCH, which the host's row search enters, computed as the application

@@ -178,13 +178,6 @@ TEST(CalculatorOracle, FormulasGiveWhatGnumericComputesForTheSavedFile) {
     }
 }
 
-// Gnumeric gives a circle of cells some value; the calculator names the circle.
-TEST(CalculatorOracle, ACircleOfCellsIsReported) {
-    TCalcWorkbook w;
-    w.Set(0, 0, 0, "=B1+1");
-    w.Set(0, 1, 0, "=A1+1");
-    EXPECT_EQ(testcommon::MessageOf([&] { w.Calc(0, 1, 0); }), "Circular calculation. Initiade by cell B1");
-}
 
 }  // namespace
 }  // namespace xls

@@ -126,13 +126,20 @@ TEST(Calculator, FormulaCellsOnTheWayAreComputedAndNotStored) {
     }
 }
 
-TEST(Calculator, CircularReferencesFailNamingTheFirstCell) {
+// A cycle ends as the spreadsheet application ends it: its cells give 0, and the cells
+// that only depend on it compute with that.
+TEST(Calculator, CircularReferencesGiveZero) {
     TCalcWorkbook w;
     w.Set(0, 0, 0, "=B1+1");
     w.Set(0, 1, 0, "=A1+1");
-    EXPECT_EQ(MessageOf([&] { w.Calc(0, 0, 0); }), "Circular calculation. Initiade by cell A1");
+    w.Set(0, 4, 0, "=A1+5");
+    EXPECT_EQ(Show(w.Calc(0, 0, 0)), "n:0");
+    EXPECT_EQ(Show(w.Calc(0, 1, 0)), "n:0");
+    EXPECT_EQ(Show(w.Calc(0, 4, 0)), "n:5");
     w.Set(0, 2, 2, "=C3");
-    EXPECT_EQ(MessageOf([&] { w.Calc(0, 2, 2); }), "Circular calculation. Initiade by cell C3");
+    EXPECT_EQ(Show(w.Calc(0, 2, 2)), "n:0");
+    w.Set(0, 2, 3, "=SUM(C1:C10)+1");
+    EXPECT_EQ(Show(w.Calc(0, 2, 3)), "n:0");
     // The same cell of another sheet is no circle.
     w.Set(1, 0, 0, "=Sheet1!A2*2");
     w.Set(0, 0, 1, "3");
@@ -140,11 +147,13 @@ TEST(Calculator, CircularReferencesFailNamingTheFirstCell) {
     EXPECT_EQ(Show(w.Calc(0, 3, 0)), "n:7");
 }
 
-TEST(Calculator, DeepChainsAndSelfReferringNamesEndInAnErrorValue) {
+// Chains of formula cells compute however long they are; names that lead back to
+// themselves end in an error value.
+TEST(Calculator, DeepChainsComputeAndSelfReferringNamesEndInAnErrorValue) {
     TCalcWorkbook w;
     w.Set(0, 0, 0, "1");
     for (int row = 1; row < 3000; ++row) w.Sheet(0).SetCellAsFormula(0, row, "A" + std::to_string(row) + "+1");
-    EXPECT_EQ(Show(w.Calc(0, 0, 2999)), "e:#VALUE!");
+    EXPECT_EQ(Show(w.Calc(0, 0, 2999)), "n:3000");
     EXPECT_EQ(Show(w.Calc(0, 0, 150)), "n:151");
     w.AddName(u"Loop", u"Loop+1");
     w.AddName(u"Ping", u"1");
@@ -208,7 +217,7 @@ TEST(Calculator, OtherFunctionsGoToOnFunctionOrFailNamingThem) {
     EXPECT_EQ(MessageOf([&] { w.Eval("POWER(2,3)"); }), "Unknown function POWER");
     std::string asked;
     w.Book.OnFunction = [&](TTabrix2* sender, const std::string& name, const TFormulaValueArray& args,
-                            TFormulaValue& result) {
+                            TFormulaValue& result, TFunctionContext&) {
         EXPECT_EQ(sender, &w.Book);
         asked = name;
         for (const TFormulaValue& a : args) asked += " " + Show(a);

@@ -61,7 +61,8 @@ TEST(CorpusCalc, BuiltInFormulasAgreeWithTheirCachedResults) {
             continue;
         }
         ++books;
-        book.OnFunction = [](TTabrix2*, const std::string&, const TFormulaValueArray&, TFormulaValue&) {
+        book.OnFunction = [](TTabrix2*, const std::string&, const TFormulaValueArray&, TFormulaValue&,
+                             TFunctionContext&) {
             throw TNotBuiltIn();
         };
         const std::string name = std::filesystem::path(file).filename().string();

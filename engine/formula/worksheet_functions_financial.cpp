@@ -1,0 +1,240 @@
+// Financial functions: annuities, cash flows, depreciation.
+#include <cmath>
+#include <vector>
+
+#include "engine/formula/worksheet_function_args.h"
+
+namespace xls::wsf {
+
+namespace {
+
+// The annuity identity: pv (1+r)^n + pmt (1 + r type) ((1+r)^n - 1) / r + fv = 0.
+double FvOf(double rate, double n, double pmt, double pv, double type) {
+    if (rate == 0) return -(pv + pmt * n);
+    const double g = std::pow(1 + rate, n);
+    return -(pv * g + pmt * (1 + rate * type) * (g - 1) / rate);
+}
+
+double PmtOf(double rate, double n, double pv, double fv, double type) {
+    if (rate == 0) return -(pv + fv) / n;
+    const double g = std::pow(1 + rate, n);
+    return -(rate * (fv + pv * g)) / ((1 + rate * type) * (g - 1));
+}
+
+// The arguments rate, count, amount, other amount = 0, type = 0 in the order given.
+CellErrorIndex Annuity(TArgs& a, double& x0, double& x1, double& x2, double& x3, double& type) {
+    CellErrorIndex e = a.Number(0, x0);
+    if (!e) e = a.Number(1, x1);
+    if (!e) e = a.Number(2, x2);
+    if (!e) e = a.NumberOr(3, 0, x3);
+    if (!e) e = a.NumberOr(4, 0, type);
+    if (!e) type = type != 0 ? 1 : 0;
+    return e;
+}
+
+void Pmt(TArgs& a, TFormulaValue& r) {
+    double rate, n, pv, fv, type;
+    if (CellErrorIndex e = Annuity(a, rate, n, pv, fv, type)) return FVSetError(r, e);
+    if (n == 0) return FVSetError(r, kNum);
+    SetNumber(r, PmtOf(rate, n, pv, fv, type));
+}
+
+void Fv(TArgs& a, TFormulaValue& r) {
+    double rate, n, pmt, pv, type;
+    if (CellErrorIndex e = Annuity(a, rate, n, pmt, pv, type)) return FVSetError(r, e);
+    SetNumber(r, FvOf(rate, n, pmt, pv, type));
+}
+
+void Pv(TArgs& a, TFormulaValue& r) {
+    double rate, n, pmt, fv, type;
+    if (CellErrorIndex e = Annuity(a, rate, n, pmt, fv, type)) return FVSetError(r, e);
+    if (rate == 0) return SetNumber(r, -(fv + pmt * n));
+    const double g = std::pow(1 + rate, n);
+    SetNumber(r, -(fv + pmt * (1 + rate * type) * (g - 1) / rate) / g);
+}
+
+void Nper(TArgs& a, TFormulaValue& r) {
+    double rate, pmt, pv, fv, type;
+    if (CellErrorIndex e = Annuity(a, rate, pmt, pv, fv, type)) return FVSetError(r, e);
+    if (rate == 0) {
+        if (pmt == 0) return FVSetError(r, kNum);
+        return SetNumber(r, -(pv + fv) / pmt);
+    }
+    const double k = pmt * (1 + rate * type) / rate;
+    const double num = k - fv, den = k + pv;
+    if (den == 0 || num / den <= 0) return FVSetError(r, kNum);
+    SetNumber(r, std::log(num / den) / std::log(1 + rate));
+}
+
+// RATE(count, payment, pv, fv = 0, type = 0, guess = 0.1): Newton's method.
+void Rate(TArgs& a, TFormulaValue& r) {
+    double n, pmt, pv, fv, type, guess = 0.1;
+    if (CellErrorIndex e = Annuity(a, n, pmt, pv, fv, type)) return FVSetError(r, e);
+    if (CellErrorIndex e = a.NumberOr(5, 0.1, guess)) return FVSetError(r, e);
+    double x = guess;
+    for (int i = 0; i < 100; ++i) {
+        const double f = FvOf(x, n, pmt, pv, type) - (-fv) * 0;
+        const double g = FvOf(x, n, pmt, pv, type) + fv;
+        (void)f;
+        const double h = std::max(1e-7, std::fabs(x) * 1e-7);
+        const double slope = (FvOf(x + h, n, pmt, pv, type) + fv - g) / h;
+        if (slope == 0 || !std::isfinite(slope)) break;
+        const double next = x - g / slope;
+        if (std::fabs(next - x) < 1e-10) return SetNumber(r, next);
+        x = next;
+    }
+    FVSetError(r, kNum);
+}
+
+// IPMT and PPMT(rate, period, count, pv, fv = 0, type = 0).
+void PaymentPart(TArgs& a, TFormulaValue& r, bool interest) {
+    double rate, per, n, pv, fv = 0, type = 0;
+    CellErrorIndex e = a.Number(0, rate);
+    if (!e) e = a.Number(1, per);
+    if (!e) e = a.Number(2, n);
+    if (!e) e = a.Number(3, pv);
+    if (!e) e = a.NumberOr(4, 0, fv);
+    if (!e) e = a.NumberOr(5, 0, type);
+    if (e) return FVSetError(r, e);
+    type = type != 0 ? 1 : 0;
+    if (per < 1 || per > n) return FVSetError(r, kNum);
+    const double pmt = PmtOf(rate, n, pv, fv, type);
+    double ipmt = 0;
+    if (!(per == 1 && type == 1)) {
+        // The balance after per - 1 periods, times the rate.
+        const double balance = FvOf(rate, per - 1, pmt, pv, type);
+        ipmt = balance * rate;
+        if (type == 1) ipmt /= 1 + rate;
+        ipmt = -(-ipmt);
+    }
+    SetNumber(r, interest ? ipmt : pmt - ipmt);
+}
+void Ipmt(TArgs& a, TFormulaValue& r) { PaymentPart(a, r, true); }
+void Ppmt(TArgs& a, TFormulaValue& r) { PaymentPart(a, r, false); }
+
+CellErrorIndex Flows(TArgs& a, size_t i, std::vector<double>& xs) {
+    return a.Numbers(i, i, [&](double x) { xs.push_back(x); });
+}
+
+double NpvOf(const std::vector<double>& xs, double rate) {
+    double s = 0, f = 1;
+    for (double x : xs) s += x / (f *= 1 + rate);
+    return s;
+}
+
+void Irr(TArgs& a, TFormulaValue& r) {
+    std::vector<double> xs;
+    double x = 0.1;
+    if (CellErrorIndex e = Flows(a, 0, xs)) return FVSetError(r, e);
+    if (CellErrorIndex e = a.NumberOr(1, 0.1, x)) return FVSetError(r, e);
+    for (int i = 0; i < 100; ++i) {
+        double f = 0, df = 0, g = 1;
+        for (size_t k = 0; k < xs.size(); ++k) {
+            f += xs[k] / g;
+            df -= double(k) * xs[k] / (g * (1 + x));
+            g *= 1 + x;
+        }
+        if (df == 0 || !std::isfinite(df)) break;
+        const double next = x - f / df;
+        if (std::fabs(next - x) < 1e-10) return SetNumber(r, next);
+        x = next;
+        if (x <= -1) break;
+    }
+    FVSetError(r, kNum);
+}
+
+// MIRR(flows, finance rate, reinvest rate).
+void Mirr(TArgs& a, TFormulaValue& r) {
+    std::vector<double> xs;
+    double fr = 0, rr = 0;
+    CellErrorIndex e = Flows(a, 0, xs);
+    if (!e) e = a.Number(1, fr);
+    if (!e) e = a.Number(2, rr);
+    if (e) return FVSetError(r, e);
+    const double n = double(xs.size());
+    double pos = 0, neg = 0;
+    for (size_t k = 0; k < xs.size(); ++k) {
+        if (xs[k] > 0) pos += xs[k] * std::pow(1 + rr, n - 1 - double(k));
+        else neg += xs[k] / std::pow(1 + fr, double(k));
+    }
+    if (pos == 0 || neg == 0 || n < 2) return FVSetError(r, kDiv0);
+    SetNumber(r, std::pow(-pos / neg, 1 / (n - 1)) - 1);
+}
+
+void Sln(TArgs& a, TFormulaValue& r) {
+    double cost, salvage, life;
+    CellErrorIndex e = a.Number(0, cost);
+    if (!e) e = a.Number(1, salvage);
+    if (!e) e = a.Number(2, life);
+    if (e) return FVSetError(r, e);
+    if (life == 0) return FVSetError(r, kDiv0);
+    SetNumber(r, (cost - salvage) / life);
+}
+
+void Syd(TArgs& a, TFormulaValue& r) {
+    double cost, salvage, life, per;
+    CellErrorIndex e = a.Number(0, cost);
+    if (!e) e = a.Number(1, salvage);
+    if (!e) e = a.Number(2, life);
+    if (!e) e = a.Number(3, per);
+    if (e) return FVSetError(r, e);
+    if (life <= 0 || per < 1 || per > life) return FVSetError(r, kNum);
+    SetNumber(r, (cost - salvage) * (life - per + 1) * 2 / (life * (life + 1)));
+}
+
+// DDB(cost, salvage, life, period, factor = 2).
+void Ddb(TArgs& a, TFormulaValue& r) {
+    double cost, salvage, life, per, factor = 2;
+    CellErrorIndex e = a.Number(0, cost);
+    if (!e) e = a.Number(1, salvage);
+    if (!e) e = a.Number(2, life);
+    if (!e) e = a.Number(3, per);
+    if (!e) e = a.NumberOr(4, 2, factor);
+    if (e) return FVSetError(r, e);
+    if (life <= 0 || per < 1 || per > life || factor <= 0 || cost < 0 || salvage < 0) return FVSetError(r, kNum);
+    double value = cost, d = 0;
+    for (int p = 1; p <= int(per); ++p) {
+        d = std::min(value * factor / life, std::max(0.0, value - salvage));
+        value -= d;
+    }
+    SetNumber(r, d);
+}
+
+// DB(cost, salvage, life, period, months = 12): the rate rounded to three places.
+void Db(TArgs& a, TFormulaValue& r) {
+    double cost, salvage, life, per, months = 12;
+    CellErrorIndex e = a.Number(0, cost);
+    if (!e) e = a.Number(1, salvage);
+    if (!e) e = a.Number(2, life);
+    if (!e) e = a.Number(3, per);
+    if (!e) e = a.NumberOr(4, 12, months);
+    if (e) return FVSetError(r, e);
+    if (cost <= 0 || life <= 0 || per < 1 || per > life + 1 || months < 1 || months > 12) return FVSetError(r, kNum);
+    const double rate = RoundDecimal(1 - std::pow(salvage / cost, 1 / life), 3);
+    double total = cost * rate * months / 12, d = total;
+    for (int p = 2; p <= int(per); ++p) {
+        d = p == int(life) + 1 ? (cost - total) * rate * (12 - months) / 12 : (cost - total) * rate;
+        total += d;
+    }
+    SetNumber(r, d);
+}
+
+}  // namespace
+
+void AddFinancialFunctions(TFunctionTable& t) {
+    t["PMT"] = Pmt;
+    t["FV"] = Fv;
+    t["PV"] = Pv;
+    t["NPER"] = Nper;
+    t["RATE"] = Rate;
+    t["IPMT"] = Ipmt;
+    t["PPMT"] = Ppmt;
+    t["IRR"] = Irr;
+    t["MIRR"] = Mirr;
+    t["SLN"] = Sln;
+    t["SYD"] = Syd;
+    t["DDB"] = Ddb;
+    t["DB"] = Db;
+}
+
+}  // namespace xls::wsf

@@ -1,0 +1,243 @@
+// Statistics: counts, conditional counts, order statistics, spreads.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/formula/worksheet_function_args.h"
+
+namespace xls::wsf {
+
+namespace {
+
+void CountA(TArgs& a, TFormulaValue& r) {
+    double n = 0;
+    a.Values(0, a.Count(), [&](const TFormulaValue& v, bool fromRef) {
+        if (!(fromRef && v.Kind == fvkEmpty)) ++n;
+        return true;
+    });
+    FVSetFloat(r, n);
+}
+
+// Blank cells and empty texts of one range.
+void CountBlank(TArgs& a, TFormulaValue& r) {
+    TGrid g;
+    if (CellErrorIndex e = a.Grid(0, g)) return FVSetError(r, e);
+    if (!g.Ref) return FVSetError(r, kValue);
+    double filled = 0;
+    a.VisitGrid(g, [&](const TFormulaValue& v, int, int) {
+        if (!(v.Kind == fvkEmpty || (v.Kind == fvkString && v.String.empty()))) ++filled;
+        return true;
+    });
+    FVSetFloat(r, double(g.Rows) * g.Cols - filled);
+}
+
+void CountIf(TArgs& a, TFormulaValue& r) {
+    TGrid g;
+    if (CellErrorIndex e = a.Grid(0, g)) return FVSetError(r, e);
+    if (!g.Ref) return FVSetError(r, kValue);
+    const TCriterion criterion(a.Value(1));
+    double n = 0, seen = 0;
+    a.VisitGrid(g, [&](const TFormulaValue& v, int, int) {
+        ++seen;
+        if (criterion.Matches(v)) ++n;
+        return true;
+    });
+    // The cells that are not there are blank.
+    if (criterion.MatchesBlank()) n += double(g.Rows) * g.Cols - seen;
+    FVSetFloat(r, n);
+}
+
+// The numbers of the arguments (as AVERAGE takes them), sorted.
+CellErrorIndex Sorted(TArgs& a, size_t first, size_t last, std::vector<double>& xs) {
+    const CellErrorIndex e = a.Numbers(first, last, [&](double x) { xs.push_back(x); });
+    std::sort(xs.begin(), xs.end());
+    return e;
+}
+
+void Median(TArgs& a, TFormulaValue& r) {
+    std::vector<double> xs;
+    if (CellErrorIndex e = Sorted(a, 0, a.Count(), xs)) return FVSetError(r, e);
+    if (xs.empty()) return FVSetError(r, kNum);
+    const size_t n = xs.size();
+    SetNumber(r, n % 2 ? xs[n / 2] : (xs[n / 2 - 1] + xs[n / 2]) / 2);
+}
+
+// MODE: the most frequent number, the first of them in the order given; #N/A when none repeats.
+void Mode(TArgs& a, TFormulaValue& r) {
+    std::vector<double> xs;
+    if (CellErrorIndex e = a.Numbers(0, a.Count(), [&](double x) { xs.push_back(x); })) return FVSetError(r, e);
+    size_t best = 0;
+    double value = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        const size_t n = size_t(std::count(xs.begin(), xs.end(), xs[i]));
+        if (n > best) best = n, value = xs[i];
+    }
+    if (best < 2) return FVSetError(r, kNA);
+    SetNumber(r, value);
+}
+
+// VAR, VARP, STDEVP, DEVSQ, AVEDEV by their sums.
+void Spread(TArgs& a, TFormulaValue& r, int kind) {
+    double mean = 0, squares = 0;
+    size_t n = 0;
+    std::vector<double> xs;
+    if (CellErrorIndex e = a.Numbers(0, a.Count(), [&](double x) {
+            ++n;
+            const double d = x - mean;
+            mean += d / double(n);
+            squares += d * (x - mean);
+            if (kind == 4) xs.push_back(x);
+        }))
+        return FVSetError(r, e);
+    switch (kind) {
+        case 0:  // VAR
+            if (n < 2) return FVSetError(r, kDiv0);
+            return SetNumber(r, squares / double(n - 1));
+        case 1:  // VARP
+            if (n < 1) return FVSetError(r, kDiv0);
+            return SetNumber(r, squares / double(n));
+        case 2:  // STDEVP
+            if (n < 1) return FVSetError(r, kDiv0);
+            return SetNumber(r, std::sqrt(squares / double(n)));
+        case 3:  // DEVSQ
+            if (n < 1) return FVSetError(r, kNum);
+            return SetNumber(r, squares);
+        default: {  // AVEDEV
+            if (n < 1) return FVSetError(r, kNum);
+            double s = 0;
+            for (double x : xs) s += std::fabs(x - mean);
+            return SetNumber(r, s / double(n));
+        }
+    }
+}
+void Var(TArgs& a, TFormulaValue& r) { Spread(a, r, 0); }
+void VarP(TArgs& a, TFormulaValue& r) { Spread(a, r, 1); }
+void StdevP(TArgs& a, TFormulaValue& r) { Spread(a, r, 2); }
+void DevSq(TArgs& a, TFormulaValue& r) { Spread(a, r, 3); }
+void AveDev(TArgs& a, TFormulaValue& r) { Spread(a, r, 4); }
+
+// LARGE and SMALL: the k-th number from the top or the bottom.
+void KthOf(TArgs& a, TFormulaValue& r, bool large) {
+    std::vector<double> xs;
+    if (CellErrorIndex e = Sorted(a, 0, 0, xs)) return FVSetError(r, e);
+    double k = 0;
+    if (CellErrorIndex e = a.Number(1, k)) return FVSetError(r, e);
+    k = std::ceil(k);
+    if (k < 1 || k > double(xs.size())) return FVSetError(r, kNum);
+    SetNumber(r, large ? xs[xs.size() - size_t(k)] : xs[size_t(k) - 1]);
+}
+void Large(TArgs& a, TFormulaValue& r) { KthOf(a, r, true); }
+void Small(TArgs& a, TFormulaValue& r) { KthOf(a, r, false); }
+
+// RANK(number, range, ascending = FALSE): 1 + the numbers above it (below when ascending).
+void Rank(TArgs& a, TFormulaValue& r) {
+    double x = 0;
+    bool ascending = false;
+    CellErrorIndex e = a.Number(0, x);
+    if (!e && a.Given(2)) {
+        double order = 0;
+        e = a.Number(2, order);
+        ascending = order != 0;
+    }
+    if (e) return FVSetError(r, e);
+    if (!a.IsRef(1)) return FVSetError(r, kValue);
+    double before = 0;
+    bool found = false;
+    CellErrorIndex error = 0;
+    a.Values(1, 1, [&](const TFormulaValue& v, bool) {
+        if (v.Kind == fvkError) return (error = v.Flag), false;
+        if (v.Kind != fvkNumber) return true;
+        if (NumbersEqual(v.Number, x)) found = true;
+        else if (ascending ? v.Number < x : v.Number > x) ++before;
+        return true;
+    });
+    if (error) return FVSetError(r, error);
+    if (!found) return FVSetError(r, kNA);
+    FVSetFloat(r, before + 1);
+}
+
+// PERCENTILE(range, k) and QUARTILE(range, quart): linear between the two nearest ranks.
+void PercentileOf(TArgs& a, TFormulaValue& r, bool quartile) {
+    std::vector<double> xs;
+    if (CellErrorIndex e = Sorted(a, 0, 0, xs)) return FVSetError(r, e);
+    double k = 0;
+    if (CellErrorIndex e = a.Number(1, k)) return FVSetError(r, e);
+    if (quartile) {
+        k = std::trunc(k);
+        if (k < 0 || k > 4) return FVSetError(r, kNum);
+        k /= 4;
+    }
+    if (xs.empty() || k < 0 || k > 1) return FVSetError(r, kNum);
+    const double at = k * double(xs.size() - 1);
+    const size_t i = size_t(std::floor(at));
+    const double f = at - double(i);
+    SetNumber(r, i + 1 < xs.size() ? xs[i] + f * (xs[i + 1] - xs[i]) : xs[i]);
+}
+void Percentile(TArgs& a, TFormulaValue& r) { PercentileOf(a, r, false); }
+void Quartile(TArgs& a, TFormulaValue& r) { PercentileOf(a, r, true); }
+
+void GeoMean(TArgs& a, TFormulaValue& r) {
+    double logs = 0;
+    size_t n = 0;
+    bool bad = false;
+    if (CellErrorIndex e = a.Numbers(0, a.Count(), [&](double x) {
+            if (x <= 0) bad = true;
+            else logs += std::log(x);
+            ++n;
+        }))
+        return FVSetError(r, e);
+    if (bad || n == 0) return FVSetError(r, kNum);
+    SetNumber(r, std::exp(logs / double(n)));
+}
+
+// MAXA, MINA, AVERAGEA: texts in ranges count as 0, booleans as 1 and 0.
+void ValuesA(TArgs& a, TFormulaValue& r, int kind) {
+    double sum = 0, low = 0, high = 0;
+    size_t n = 0;
+    CellErrorIndex error = 0;
+    a.Values(0, a.Count(), [&](const TFormulaValue& v, bool fromRef) {
+        double x = 0;
+        if (v.Kind == fvkError) return (error = v.Flag), false;
+        if (v.Kind == fvkEmpty && fromRef) return true;
+        if (v.Kind == fvkNumber) x = v.Number;
+        else if (v.Kind == fvkBoolean) x = v.Flag ? 1 : 0;
+        else if (v.Kind == fvkString && !fromRef && !TextToNumber(v.String, x)) return (error = kValue), false;
+        sum += x;
+        low = n == 0 ? x : std::min(low, x);
+        high = n == 0 ? x : std::max(high, x);
+        ++n;
+        return true;
+    });
+    if (error) return FVSetError(r, error);
+    if (kind == 2) return n ? SetNumber(r, sum / double(n)) : FVSetError(r, kDiv0);
+    SetNumber(r, n == 0 ? 0 : kind == 0 ? high : low);
+}
+void MaxA(TArgs& a, TFormulaValue& r) { ValuesA(a, r, 0); }
+void MinA(TArgs& a, TFormulaValue& r) { ValuesA(a, r, 1); }
+void AverageA(TArgs& a, TFormulaValue& r) { ValuesA(a, r, 2); }
+
+}  // namespace
+
+void AddStatisticsFunctions(TFunctionTable& t) {
+    t["COUNTA"] = CountA;
+    t["COUNTBLANK"] = CountBlank;
+    t["COUNTIF"] = CountIf;
+    t["MEDIAN"] = Median;
+    t["MODE"] = Mode;
+    t["VAR"] = Var;
+    t["VARP"] = VarP;
+    t["STDEVP"] = StdevP;
+    t["DEVSQ"] = DevSq;
+    t["AVEDEV"] = AveDev;
+    t["LARGE"] = Large;
+    t["SMALL"] = Small;
+    t["RANK"] = Rank;
+    t["PERCENTILE"] = Percentile;
+    t["QUARTILE"] = Quartile;
+    t["GEOMEAN"] = GeoMean;
+    t["MAXA"] = MaxA;
+    t["MINA"] = MinA;
+    t["AVERAGEA"] = AverageA;
+}
+
+}  // namespace xls::wsf

@@ -1,0 +1,66 @@
+#include "engine/workbook/book_calculation.h"
+
+#include "engine/formula/calculation.h"
+#include "engine/formula/internal_names.h"
+#include "platform/exception.h"
+#include "engine/workbook/tabrix.h"
+
+namespace xls {
+
+TBookCalculation::TBookCalculation(TTabrix2& book) : book_(book), cells_(book) {}
+
+TBookCalculation::~TBookCalculation() = default;
+
+std::vector<uint64_t> TBookCalculation::Stamp() const {
+    std::vector<uint64_t> stamp;
+    TSheets& sheets = book_.Sheets();
+    stamp.push_back(uint64_t(sheets.Count()));
+    if (TInternalNames* names = book_.FormulaHandler().GetInternalNames()) stamp.push_back(uint64_t(names->Count()));
+    for (int i = 0; i < sheets.Count(); ++i) {
+        TSheet* sheet = sheets.GetItem(i);
+        stamp.push_back(uint64_t(sheet->ID()));
+        stamp.push_back(sheet->Cells().Changes());
+    }
+    return stamp;
+}
+
+void TBookCalculation::CheckCurrent() {
+    std::vector<uint64_t> now = Stamp();
+    if (calc_ && now == stamp_) return;
+    TFormulaHandler* handler = book_.FormulaHandler().GetHandler();
+    calc_ = std::make_unique<TCalculation>(*handler, cells_);
+    calc_->Strict = true;
+    stamp_ = std::move(now);
+}
+
+void TBookCalculation::CellValue(int sheet, int col, int row, TFormulaValue& value) {
+    CheckCurrent();
+    calc_->ComputeCell(book_.SheetPosition(sheet), col, row, value);
+}
+
+void TBookCalculation::StoreResults() {
+    CheckCurrent();
+    TSheets& sheets = book_.Sheets();
+    for (int i = 0; i < sheets.Count(); ++i) {
+        TSheet& sheet = *sheets.GetItem(i);
+        const int place = book_.SheetPosition(i);
+        cells_.VisitArea(place, 0, 0, 255, 65535, [&](int col, int row) {
+            const TCellView cell = sheet.CellView(col, row);
+            if (!cell || cell.Kind() < ckNumberFormula || cell.Kind() > ckErrorFormula) return true;
+            TFormulaValue value;
+            try {
+                calc_->ComputeCell(place, col, row, value);
+            } catch (const Exception&) {
+                // An entered formula that can not be computed keeps its result: the save
+                // goes on, and a read of the cell names the reason.
+                return true;
+            }
+            sheet.StoreFormulaResult(col, row, value);
+            return true;
+        });
+    }
+    // The results stored are the values computed: they stay current.
+    stamp_ = Stamp();
+}
+
+}  // namespace xls

@@ -1,0 +1,230 @@
+// The worksheet-function library on a built workbook, compared with what Gnumeric computes
+// for the same formulas in the file the engine writes (ssconvert --recalc). Where Gnumeric
+// departs from the spreadsheet application, the case carries the application's value:
+// INDEX with a row of 0 gives the whole column, RANK of a number not in the list is #N/A,
+// the 1900 system's day 60 is 1900-02-29, and ROUNDUP reads its number at 15 significant
+// digits first (0.1*3 rounds up as 0.3 does), as LibreOffice does too.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "common/test_common.h"
+#include "engine/formula/worksheet_functions.h"
+#include "engine/workbook/book_calculation.h"
+#include "formula/calc_support.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+
+namespace xls {
+namespace {
+
+using test::Show;
+using test::TCalcWorkbook;
+
+struct TOracleCase {
+    const char* Formula;
+    // The value where Gnumeric differs (its value after the "|"), or nullptr.
+    const char* Excel = nullptr;
+};
+
+// Sheet1: A1:A10 numbers 1..10 (A5 blank), B1:B6 texts, C1:D4 a sorted table, E1 a date.
+const TOracleCase kCases[] = {
+    // lookup and reference
+    {"VLOOKUP(2,C1:D4,2)"}, {"VLOOKUP(2.5,C1:D4,2,TRUE)"}, {"VLOOKUP(3,C1:D4,2,FALSE)"}, {"VLOOKUP(9,C1:D4,2,FALSE)"},
+    {"VLOOKUP(0,C1:D4,2)"}, {"VLOOKUP(\"b*\",B1:B6,1,FALSE)"}, {"VLOOKUP(2,C1:D4,3)"}, {"HLOOKUP(3,A1:D2,2,FALSE)"},
+    {"MATCH(3,C1:C4,0)"}, {"MATCH(3.5,C1:C4)"}, {"MATCH(\"c*\",B1:B6,0)"}, {"MATCH(\"zz\",B1:B6,0)"},
+    {"MATCH(0,C1:C4)"}, {"INDEX(C1:D4,2,2)"}, {"INDEX(C1:C4,3)"}, {"SUM(INDEX(C1:D4,0,1))", "10|#REF!"}, {"INDEX(C1:D4,5,1)"},
+    {"CHOOSE(2,\"a\",\"b\",\"c\")"}, {"CHOOSE(4,1,2)"}, {"SUM(CHOOSE(1,A1:A3,C1:C4))"},
+    {"ROWS(A1:D7)"}, {"COLUMNS(A1:D7)"}, {"SUM(OFFSET(A1,1,0,3,1))"}, {"OFFSET(C1,2,1)"},
+    {"INDIRECT(\"C2\")"}, {"SUM(INDIRECT(\"A1:A4\"))"}, {"INDIRECT(\"Data!A1\")"},
+    {"ADDRESS(2,3)"}, {"ADDRESS(2,3,4)"}, {"ADDRESS(1,1,1,FALSE)"}, {"ADDRESS(1,1,1,TRUE,\"Data\")"},
+    // conditional counts and sums
+    {"COUNTIF(A1:A10,\">5\")"}, {"COUNTIF(A1:A10,5)"}, {"COUNTIF(B1:B6,\"b*\")"}, {"COUNTIF(A1:A10,\"\")"},
+    {"COUNTIF(B1:B6,\"<>apple\")"}, {"COUNTIF(A1:A10,\"<=3\")"}, {"SUMIF(A1:A10,\">5\")"},
+    {"SUMIF(C1:C4,\">=2\",D1:D4)"}, {"SUMIF(B1:B6,\"b*\",A1:A6)"}, {"COUNTA(A1:B10)"}, {"COUNTA(1,\"\",TRUE)"},
+    {"COUNTBLANK(A1:A10)"}, {"SUMPRODUCT(A1:A4,C1:C4)"}, {"SUMPRODUCT(C1:D4)"},
+    // statistics
+    {"MEDIAN(A1:A10)"}, {"MEDIAN(1,2,3,4)"}, {"MODE(1,2,2,3)"}, {"MODE(1,2,3)"}, {"VAR(A1:A10)"},
+    {"VARP(A1:A10)"}, {"STDEVP(1,2,3,4)"}, {"LARGE(A1:A10,2)"}, {"SMALL(A1:A10,3)"}, {"LARGE(A1:A10,20)"},
+    {"RANK(7,A1:A10)"}, {"RANK(7,A1:A10,1)"}, {"RANK(5.5,A1:A10)", "#N/A|6"}, {"PERCENTILE(A1:A10,0.3)"},
+    {"QUARTILE(A1:A10,1)"}, {"GEOMEAN(1,2,4)"}, {"DEVSQ(1,2,3)"}, {"AVEDEV(1,2,3,4)"}, {"MAXA(B1:B3,-1)"},
+    // math
+    {"SQRT(16)"}, {"SQRT(-1)"}, {"POWER(2,10)"}, {"ROUNDUP(2.341,2)"}, {"ROUNDUP(-2.341,1)"}, {"ROUNDDOWN(2.349,2)"},
+    {"ROUNDUP(0.1*3,1)", "0.3|0.4"}, {"TRUNC(-2.7)"}, {"TRUNC(2.789,1)"}, {"CEILING(2.3,0.5)"}, {"FLOOR(2.7,0.5)"}, {"CEILING(-2.5,-1)"},
+    {"EVEN(3)"}, {"ODD(2)"}, {"FACT(5)"}, {"COMBIN(5,2)"}, {"PRODUCT(A1:A4)"}, {"SUMSQ(1,2,3)"}, {"LOG(100)"},
+    {"LOG(8,2)"}, {"ATAN2(1,1)"}, {"DEGREES(PI())"}, {"RADIANS(180)"}, {"ASIN(2)"},
+    // text
+    {"LEFT(\"abcdef\",3)"}, {"LEFT(\"abc\")"}, {"RIGHT(\"abcdef\",2)"}, {"MID(\"abcdef\",2,3)"}, {"MID(\"abc\",5,2)"},
+    {"LEN(\"abcd\")"}, {"LEN(A1)"}, {"TRIM(\"  a   b  \")"}, {"SEARCH(\"C\",\"abcabc\")"}, {"SEARCH(\"b?c\",\"abxcd\")"},
+    {"SEARCH(\"z\",\"abc\")"}, {"SUBSTITUTE(\"a-b-c\",\"-\",\"+\")"}, {"SUBSTITUTE(\"a-b-c\",\"-\",\"+\",2)"},
+    {"REPLACE(\"abcdef\",2,3,\"X\")"}, {"UPPER(\"aBc\")"}, {"LOWER(\"AbC\")"}, {"PROPER(\"hello wORLD\")"},
+    {"REPT(\"ab\",3)"}, {"EXACT(\"a\",\"A\")"}, {"CHAR(65)"}, {"CODE(\"A\")"}, {"VALUE(\"12.5\")"}, {"VALUE(\"x\")"},
+    {"CONCATENATE(\"a\",B1)"}, {"TEXT(1234.567,\"#,##0.00\")"}, {"TEXT(0.25,\"0%\")"}, {"TEXT(E1,\"yyyy-mm-dd\")"},
+    {"TEXT(5,\"000\")"}, {"CLEAN(\"a\"&CHAR(7)&\"b\")"},
+    // date and time
+    {"TEXT(DATE(2020,2,29),\"0\")"}, {"TEXT(DATE(2020,13,1),\"0\")"}, {"TEXT(DATE(1900,3,1),\"0\")"},
+    {"TEXT(DATE(1904,1,1),\"0\")"}, {"TEXT(DATE(99,1,1),\"0\")"}, {"YEAR(E1)"}, {"MONTH(E1)"}, {"DAY(E1)"},
+    {"WEEKDAY(E1)"}, {"WEEKDAY(E1,2)"}, {"WEEKDAY(E1,3)"}, {"TIME(12,30,0)"}, {"HOUR(0.75)"}, {"MINUTE(0.7513)"},
+    {"SECOND(TIME(1,2,3))"}, {"DAYS360(DATE(2020,1,31),DATE(2020,3,31))"}, {"YEAR(60)", "1900|#NUM!"}, {"DAY(60)", "29|#NUM!"}, {"MONTH(59)"},
+    // information
+    {"ISBLANK(A5)"}, {"ISBLANK(A1)"}, {"ISTEXT(B1)"}, {"ISNONTEXT(A1)"}, {"ISLOGICAL(TRUE)"}, {"ISERR(NA())"},
+    {"ISERR(1/0)"}, {"ISREF(A1)"}, {"N(TRUE)"}, {"T(B1)"}, {"TYPE(\"a\")"}, {"TYPE(TRUE)"}, {"ERROR.TYPE(1/0)"},
+    // financial
+    {"PMT(0.05/12,360,200000)"}, {"PMT(0,10,1000)"}, {"PV(0.08,5,-1000)"}, {"FV(0.06/12,10,-200,-500,1)"},
+    {"NPER(0.01,-100,1000)"}, {"RATE(60,-1000,50000)"}, {"IPMT(0.1/12,1,36,8000)"}, {"PPMT(0.1/12,1,36,8000)"},
+    {"IRR(F1:F5)"}, {"MIRR(F1:F5,0.1,0.12)"}, {"SLN(30000,7500,10)"}, {"SYD(30000,7500,10,1)"},
+    {"DDB(2400,300,10,1)"}, {"DB(1000000,100000,6,1,7)"}, {"NPV(0.1,F2:F5)"},
+};
+
+void BuildInputs(TCalcWorkbook& w) {
+    for (int row = 0; row < 10; ++row)
+        if (row != 4) w.Set(0, 0, row, std::to_string(row + 1));
+    const char* texts[] = {"apple", "banana", "cherry", "blueberry", "date", "fig"};
+    for (int row = 0; row < 6; ++row) w.Set(0, 1, row, texts[row]);
+    for (int row = 0; row < 4; ++row) {
+        w.Set(0, 2, row, std::to_string(row + 1));
+        w.Set(0, 3, row, std::to_string((row + 1) * 10));
+    }
+    w.Set(0, 4, 0, "43891");  // 2020-03-01
+    const char* flows[] = {"-70000", "12000", "15000", "18000", "21000"};
+    for (int row = 0; row < 5; ++row) w.Set(0, 5, row, flows[row]);
+    w.Set(1, 0, 0, "42");
+}
+
+std::vector<std::string> CsvFields(const std::string& line) {
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
+            else if (c == '"') quoted = false;
+            else out.back() += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            out.emplace_back();
+        } else {
+            out.back() += c;
+        }
+    }
+    return out;
+}
+
+std::string AsCsv(const TFormulaValue& v) {
+    switch (v.Kind) {
+        case fvkBoolean: return v.Flag ? "TRUE" : "FALSE";
+        case fvkError: return WideToUtf8(ErrorNames[v.Flag]);
+        case fvkString: return WideToUtf8(v.String);
+        case fvkNumber: {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.15g", v.Number);
+            return buf;
+        }
+        default: return "?";
+    }
+}
+
+bool SameValue(const TFormulaValue& ours, const std::string& theirs) {
+    if (ours.Kind != fvkNumber) return AsCsv(ours) == theirs;
+    char* end = nullptr;
+    const double x = std::strtod(theirs.c_str(), &end);
+    if (theirs.empty() || *end) return false;
+    return std::fabs(x - ours.Number) <= 1e-9 * std::max(1.0, std::fabs(x));
+}
+
+void PlugLibrary(TTabrix2& book) {
+    book.OnFunction = [](TTabrix2*, const std::string& name, const TFormulaValueArray& args, TFormulaValue& result,
+                         TFunctionContext& context) { ComputeWorksheetFunction(context, name, args, result); };
+}
+
+TEST(WorksheetFunctionsOracle, FunctionsGiveWhatGnumericComputesForTheSavedFile) {
+    TCalcWorkbook w;
+    PlugLibrary(w.Book);
+    BuildInputs(w);
+    const int col = 7;  // H
+    const int count = int(sizeof kCases / sizeof kCases[0]);
+    for (int i = 0; i < count; ++i) w.Sheet(0).SetCellAsFormula(col, i, kCases[i].Formula);
+    const std::string dir = testcommon::FreshDir("function_oracle");
+    w.Book.Filename = Utf8ToWide(dir + "/functions.xls");
+    w.Book.Write();
+    int status = 0;
+    testcommon::RunCommand("ssconvert -S --recalc '" + dir + "/functions.xls' '" + dir + "/sheet%n.csv' 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    std::istringstream csv(testcommon::ReadFileText(dir + "/sheet0.csv"));
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(csv, line);) rows.push_back(CsvFields(line));
+    ASSERT_GE(int(rows.size()), count);
+    TBookCalculation calc(w.Book);
+    for (int i = 0; i < count; ++i) {
+        const TOracleCase& c = kCases[i];
+        const std::string gnumeric = col < int(rows[size_t(i)].size()) ? rows[size_t(i)][col] : "";
+        TFormulaValue ours;
+        try {
+            calc.CellValue(0, col, i, ours);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << c.Formula << ": " << e.Message();
+            continue;
+        }
+        if (c.Excel) {
+            const std::string excel = c.Excel;
+            const size_t bar = excel.find('|');
+            EXPECT_TRUE(SameValue(ours, excel.substr(0, bar))) << c.Formula << ": ours " << AsCsv(ours);
+            const std::string other = excel.substr(bar + 1);
+            EXPECT_TRUE(other.empty() ? !SameValue(ours, gnumeric) : gnumeric == other)
+                << c.Formula << ": Gnumeric " << gnumeric;
+        } else {
+            EXPECT_TRUE(SameValue(ours, gnumeric)) << c.Formula << ": ours " << AsCsv(ours) << ", Gnumeric "
+                                                   << gnumeric;
+        }
+    }
+}
+
+// Formula cells are computed from a work list, not by nesting: a chain of 100,000 cells
+// computes, and its values are kept between reads until a cell changes.
+TEST(BookCalculation, LongChainsComputeAndChangesAreSeen) {
+    TCalcWorkbook w;
+    PlugLibrary(w.Book);
+    // Cell i of the chain: column i / 50000, row i % 50000, each the one before plus 1.
+    const int n = 100000, rows = 50000;
+    auto name = [&](int i) { return std::string(1, char('A' + i / rows)) + std::to_string(i % rows + 1); };
+    w.Set(0, 0, 0, "1");
+    for (int i = 1; i < n; ++i) w.Sheet(0).SetCellAsFormula(i / rows, i % rows, name(i - 1) + "+1");
+    TBookCalculation calc(w.Book);
+    TFormulaValue v;
+    calc.CellValue(0, 1, rows - 1, v);
+    EXPECT_EQ(Show(v), "n:100000");
+    calc.CellValue(0, 0, 1000, v);
+    EXPECT_EQ(Show(v), "n:1001");
+    w.Set(0, 0, 0, "5");
+    calc.CellValue(0, 1, rows - 1, v);
+    EXPECT_EQ(Show(v), "n:100004");
+    // Whole columns summed in place, the chain inside them computed first.
+    w.Sheet(0).SetCellAsFormula(2, 0, "SUM(A1:B65536)");
+    calc.CellValue(0, 2, 0, v);
+    EXPECT_EQ(Show(v), "n:" + std::to_string(100000LL * 100001 / 2 + 4LL * n));
+    // Results stored in the cells, as a save writes them.
+    calc.StoreResults();
+    EXPECT_EQ(w.Sheet(0).GetCellAsFloat(1, rows - 1), 100004);
+}
+
+// An entered formula that can not be computed fails naming the reason; a formula read
+// from a file falls back on the result it holds.
+TEST(BookCalculation, WhatCanNotBeComputedIsNamed) {
+    TCalcWorkbook w;
+    PlugLibrary(w.Book);
+    w.Set(0, 0, 0, "=CELL(\"width\",A1)");
+    w.Set(0, 0, 1, "=A1+1");
+    w.Set(0, 0, 2, "=SUMIF(B1:B2,\"a\")+A2");
+    TBookCalculation calc(w.Book);
+    TFormulaValue v;
+    EXPECT_EQ(testcommon::MessageOf([&] { calc.CellValue(0, 0, 0, v); }), "Unknown function CELL");
+    EXPECT_EQ(testcommon::MessageOf([&] { calc.CellValue(0, 0, 1, v); }), "Unknown function CELL");
+    EXPECT_EQ(testcommon::MessageOf([&] { calc.CellValue(0, 0, 2, v); }), "Unknown function CELL");
+}
+
+}  // namespace
+}  // namespace xls
