@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/file_access.h"
+#include "platform/format.h"
 
 namespace xls {
 
@@ -11,6 +12,16 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize) {
     data.resize(file.ReadAt(0, data.data(), data.size()));
     return data;
 }
+
+std::string SaveLeftoverPrefix(const std::string& target) {
+    // Named after the file by a hash of its name, which always fits in a file name.
+    uint64_t hash = 14695981039346656037u;
+    for (size_t i = target.find_last_of('/') + 1; i < target.size(); ++i)
+        hash = (hash ^ uint8_t(target[i])) * 1099511628211u;
+    return Format(".xls-save-%08x%08x-", unsigned(hash >> 32), unsigned(hash & 0xFFFFFFFFu));
+}
+
+std::string RecoveryCopyName(const std::string& target) { return target + ".recovery"; }
 
 void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size) {
     WriteFileDirectly(path, [&](const FileSink& sink) { sink(data, size); });

@@ -1,10 +1,14 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <system_error>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,60 +95,170 @@ std::string FollowLinks(const std::string& path) {
     RaiseCreateError(path, std::strerror(ELOOP));
 }
 
-// Creates a new file of a free name in folder, exclusively (never through an existing name
-// or link). The system applies the process's umask and the folder's default ACL to mode.
-int CreateTemporaryFile(const std::string& folder, mode_t mode, std::string& name) {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    uint64_t seed = 0;
-    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed) {
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        seed = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^ (uint64_t(::getpid()) << 40);
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + "/.xls-save-";
-        for (int i = 0; i < 8; ++i) {
-            seed = seed * 6364136223846793005u + 1442695040888963407u;
-            name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
-        }
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Makes the written temporary file durable before it takes the target's place.
-void SyncFile(const std::string& path) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0 || ::fsync(fd.Get()) != 0) RaiseWriteError(errno);
+// Eight letters of a random name.
+std::string RandomLetters() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static uint64_t seed = 0;
+    uint64_t fresh = 0;
+    if (::getrandom(&fresh, sizeof fresh, GRND_NONBLOCK) != sizeof fresh) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        fresh = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^ (uint64_t(::getpid()) << 40);
+    }
+    seed ^= fresh;
+    std::string letters;
+    for (int i = 0; i < 8; ++i) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        letters += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
+    }
+    return letters;
 }
+
+void Sync(int fd) {
+    if (::fsync(fd) != 0) RaiseWriteError(errno);
+}
+
+// The folder of the target, open for locking, listing and syncing; -1 where the caller may
+// not read it (a save then goes on without what needs it).
+int OpenFolder(const std::string& folder, const std::string& path) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno != EACCES) RaiseCreateError(path, std::strerror(errno));
+    return fd;
+}
+
+// Waits for the lock of fd (the file, or the folder of a file not there yet): saves of one
+// file by several processes take turns.
+void Lock(int fd) {
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return;  // a file system without locks saves unlocked
+}
+
+// Removes what saves of the same file left behind when their process died between naming
+// their temporary file and putting it in place. The caller holds the file's lock, so no
+// other save of it is running.
+void RemoveLeftovers(int folder, const std::string& prefix) {
+    if (folder < 0) return;
+    int listed = ::dup(folder);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    ::rewinddir(dir);
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir))
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0 &&
+            std::strlen(entry->d_name) == prefix.size() + 8)
+            names.push_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& name : names) ::unlinkat(folder, name.c_str(), 0);
+}
+
+// The new content while it is written: a file with no name where the system makes one
+// (a crash then leaves nothing behind), else a hidden file of a free name in the folder.
+class TemporaryFile {
+public:
+    TemporaryFile(int folderFd, const std::string& folder, const std::string& prefix, mode_t mode)
+        : folderFd_(folderFd), folder_(folder), prefix_(prefix) {
+        fd_.Reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (fd_.Get() >= 0) {
+            path_ = "/proc/self/fd/" + std::to_string(fd_.Get());
+            if (::access(path_.c_str(), F_OK) == 0) return;
+            fd_.Close();  // no /proc: the file could never be named
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name_ = prefix + RandomLetters();
+            path_ = folder + "/" + name_;
+            fd_.Reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            if (fd_.Get() >= 0 || errno != EEXIST) break;
+        }
+        if (fd_.Get() < 0) throw std::system_error(errno, std::generic_category());
+    }
+    ~TemporaryFile() {
+        if (!name_.empty()) ::unlink(path_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // The path the writer fills.
+    const std::string& Path() const { return path_; }
+    int Fd() const { return fd_.Get(); }
+
+    // Gives the complete file the name in the folder, replacing what has it.
+    void Place(const std::string& name) {
+        const std::string target = folder_ + "/" + name;
+        if (name_.empty()) {
+            // An unnamed file is linked under a temporary name first, as a link never
+            // replaces; only a crash in between leaves that name, for the next save.
+            std::string linked;
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                linked = folder_ + "/" + prefix_ + RandomLetters();
+                if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, linked.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+                if (errno != EEXIST) throw std::system_error(errno, std::generic_category());
+                linked.clear();
+            }
+            if (linked.empty()) throw std::system_error(EEXIST, std::generic_category());
+            name_ = prefix_;  // removed by the destructor until renamed
+            path_ = linked;
+        }
+        if (::rename(path_.c_str(), target.c_str()) != 0) throw std::system_error(errno, std::generic_category());
+        name_.clear();
+        if (folderFd_ >= 0) (void)::fsync(folderFd_);  // the new name survives a crash too
+    }
+    // Keeps the named file (it holds the only complete copy of the content).
+    void Keep() { name_.clear(); }
+
+private:
+    int folderFd_;
+    std::string folder_, prefix_, name_, path_;
+    Descriptor fd_;
+};
 
 // Gives the new file the owner, group and mode of the file it replaces. Only a privileged
 // process may hand a file to another owner; the group is kept where the caller belongs to
 // it. The mode is set last, as a change of owner clears the set-id bits.
-void KeepOwnerAndMode(const std::string& temp, const struct stat& old) {
-    if (::chown(temp.c_str(), old.st_uid, old.st_gid) != 0) (void)::chown(temp.c_str(), uid_t(-1), old.st_gid);
-    if (::chmod(temp.c_str(), old.st_mode & 07777) != 0) RaiseWriteError(errno);
+void KeepOwnerAndMode(int temp, const struct stat& old) {
+    if (::fchown(temp, old.st_uid, old.st_gid) != 0) (void)::fchown(temp, uid_t(-1), old.st_gid);
+    if (::fchmod(temp, old.st_mode & 07777) != 0) RaiseWriteError(errno);
 }
 
 // Overwrites the open target in place with the complete temporary file, for a file whose
 // other hard links must keep showing it. The space is reserved first: a full disk refuses
-// the save while the old bytes are still whole. A failure after the first byte was written
-// keeps the temporary file and names it, as it then holds the only complete copy.
-void CopyInPlace(const std::string& temp, int target, bool& keepTemp) {
-    std::vector<uint8_t> bytes = ReadFileBytes(temp, UINT64_MAX);
+// the save while the old bytes are still whole. Before the first byte is written, the new
+// content gets the name of a recovery copy beside the file and is synced, so that a crash
+// at any moment leaves the old file whole or the new content complete under that name; a
+// failure keeps that copy and names it. An earlier copy is never replaced: it may hold the
+// only complete content of an interrupted save.
+void CopyInPlace(TemporaryFile& temp, int target, const std::string& targetPath, int folder) {
+    std::vector<uint8_t> bytes = ReadFileBytes(temp.Path(), UINT64_MAX);
     if (!bytes.empty() && ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         RaiseWriteError(errno);
+    const std::string recovery = RecoveryCopyName(targetPath);
+    struct stat st;
+    if (::lstat(recovery.c_str(), &st) == 0 || errno != ENOENT)
+        RaiseCreateError(targetPath, Format("\"%s\" holds the content of an interrupted save: move it away first",
+                                            recovery.c_str()).c_str());
+    Sync(temp.Fd());
+    try {
+        temp.Place(BaseName(recovery));
+    } catch (const std::system_error& e) {
+        RaiseCreateError(targetPath, std::strerror(e.code().value()));
+    }
     int error = WriteAll(target, bytes.data(), bytes.size(), 0);
     if (!error && ::ftruncate(target, off_t(bytes.size())) != 0) error = errno;
     if (!error && ::fsync(target) != 0) error = errno;
-    if (error) {
-        keepTemp = true;
+    if (error)
         throw Exception(Format("Stream write error. %s. The saved file is kept as \"%s\"", std::strerror(error),
-                               temp.c_str()));
-    }
+                               recovery.c_str()));
+    ::unlink(recovery.c_str());
+    if (folder >= 0) (void)::fsync(folder);
 }
 
 }  // namespace
@@ -216,39 +330,59 @@ void WriteFileDirectly(const std::string& path, const std::function<void(const F
 }
 
 void SaveFileSafely(const std::string& path, const std::function<void(const std::string& tempPath)>& write) {
-    const std::string target = FollowLinks(path);
-    struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) RaiseCreateError(path, std::strerror(errno));
+    const std::string target = FollowLinks(path), folderPath = FolderOf(target);
+    Descriptor folder(OpenFolder(folderPath, path));
+    // The lock of the file (or, for a new file, of its folder) is taken, then the name is
+    // checked to still lead there: a save that replaced the file meanwhile gave it a new one.
     Descriptor original;
-    if (exists) {
-        if (!S_ISREG(old.st_mode)) RaiseCreateError(path, "Not a regular file");
-        // The caller must be allowed to write the file itself, not only its folder: a save
-        // never replaces a read-only file.
-        original.Reset(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (original.Get() < 0) RaiseCreateError(path, std::strerror(errno));
+    struct stat old;
+    bool exists = false;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == 100) RaiseCreateError(path, std::strerror(EBUSY));
+        exists = ::stat(target.c_str(), &old) == 0;
+        if (!exists && errno != ENOENT) RaiseCreateError(path, std::strerror(errno));
+        if (exists) {
+            if (!S_ISREG(old.st_mode)) RaiseCreateError(path, "Not a regular file");
+            // The caller must be allowed to write the file itself, not only its folder: a
+            // save never replaces a read-only file.
+            original.Reset(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            if (original.Get() < 0) RaiseCreateError(path, std::strerror(errno));
+            Lock(original.Get());
+            struct stat locked;
+            if (::fstat(original.Get(), &locked) == 0 && ::stat(target.c_str(), &old) == 0 &&
+                locked.st_dev == old.st_dev && locked.st_ino == old.st_ino)
+                break;
+            original.Close();
+        } else {
+            if (folder.Get() < 0) break;
+            Lock(folder.Get());
+            struct stat now;
+            if (::stat(target.c_str(), &now) != 0 && errno == ENOENT) break;
+            ::flock(folder.Get(), LOCK_UN);
+        }
     }
 
-    std::string temp;
+    const std::string prefix = SaveLeftoverPrefix(target);
+    RemoveLeftovers(folder.Get(), prefix);
     // A new file gets the mode that creating it directly would give; a replacing one is
     // private until it has the old file's owner and mode.
-    Descriptor created(CreateTemporaryFile(FolderOf(target), exists ? 0600 : 0666, temp));
-    if (created.Get() < 0) RaiseCreateError(path, std::strerror(errno));
-    created.Close();
-    bool keepTemp = false;
+    std::unique_ptr<TemporaryFile> temp;
     try {
-        write(temp);
-        if (exists && old.st_nlink > 1) {
-            CopyInPlace(temp, original.Get(), keepTemp);
-            ::unlink(temp.c_str());
-            return;
-        }
-        if (exists) KeepOwnerAndMode(temp, old);
-        SyncFile(temp);
-        if (::rename(temp.c_str(), target.c_str()) != 0) RaiseCreateError(path, std::strerror(errno));
-    } catch (...) {
-        if (!keepTemp) ::unlink(temp.c_str());
-        throw;
+        temp = std::make_unique<TemporaryFile>(folder.Get(), folderPath, prefix, exists ? 0600 : 0666);
+    } catch (const std::system_error& e) {
+        RaiseCreateError(path, std::strerror(e.code().value()));
+    }
+    write(temp->Path());
+    if (exists && old.st_nlink > 1) {
+        CopyInPlace(*temp, original.Get(), target, folder.Get());
+        return;
+    }
+    if (exists) KeepOwnerAndMode(temp->Fd(), old);
+    Sync(temp->Fd());
+    try {
+        temp->Place(BaseName(target));
+    } catch (const std::system_error& e) {
+        RaiseCreateError(path, std::strerror(e.code().value()));
     }
 }
 

@@ -32,14 +32,29 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path, uint64_t maxSize = u
 // Saves a file without ever leaving it half written: write(tempPath) fills a new temporary
 // file, which then takes the target's place. The target is the file that path names after
 // following symbolic links; the temporary file lives in its folder.
+// - Saves of one file take turns: each holds the file's advisory lock (flock; for a file
+//   not there yet, its folder's) from before it looks at the file until its content is in
+//   place, so that of two saves the later one wins whole.
+// - The temporary file has no name where the system allows (O_TMPFILE) and gets one only
+//   to be renamed over the target; a process killed meanwhile leaves at most a hidden file
+//   named SaveLeftoverPrefix(target) and eight letters, which the next save of the target
+//   removes.
 // - A target that is not a regular file, or that the caller may not write, is refused.
 // - A replaced file keeps its mode and, where the process may set them, its owner and group.
 // - A file with several hard links is not replaced but overwritten in place from the
 //   complete temporary file, so that every name keeps showing the saved content; the space
-//   is reserved first, so that a full disk refuses the save before the old bytes are touched.
+//   is reserved first, so that a full disk refuses the save before the old bytes are touched,
+//   and the new content is named RecoveryCopyName(target) and synced before the first byte
+//   changes, so that a crash leaves either the old file or the new content complete. That
+//   copy is removed once the file is synced; one found before a save refuses it.
 // On any failure the target is left as it was, the temporary file is removed and the
 // failure is raised with the system's reason.
 void SaveFileSafely(const std::string& path, const std::function<void(const std::string& tempPath)>& write);
+// The start of the names of the temporary files of saves of target, in its folder.
+std::string SaveLeftoverPrefix(const std::string& target);
+// Where an in-place save of a file of several hard links keeps the new content until the
+// file holds it: "NAME.recovery" beside the file.
+std::string RecoveryCopyName(const std::string& target);
 
 // Creates or truncates path and writes the bytes ("Cannot create file", "Stream write error").
 void WriteFileBytes(const std::string& path, const uint8_t* data, size_t size);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -262,6 +263,126 @@ TEST_F(FilesTest, AFileWithSeveralHardLinksIsOverwrittenInPlaceAndKeepsThem) {
               "Stream write error. No space left on device");
     EXPECT_EQ(ReadFileText(second), "old");
     EXPECT_EQ(FileNames(dir_ + "/a"), std::vector<std::string>{"book.xls"});
+}
+
+// A child that saves path over and over, each time whole content of one letter, until it is
+// killed or the file stop is there; returns its id.
+pid_t StartSaving(const std::string& path, char first, size_t size, const std::string& stop = "") {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (int round = 0; stop.empty() || !fs::exists(stop); ++round) {
+            try {
+                Save(path, std::string(size + size_t(round % 3) * 4096, char(first + round % 2)));
+            } catch (...) {
+                ::_exit(2);
+            }
+        }
+        ::_exit(0);
+    }
+    return child;
+}
+
+// What a file of saves by StartSaving may hold: one save's content, whole.
+bool IsOneSave(const std::string& text) {
+    return !text.empty() && std::count(text.begin(), text.end(), text[0]) == std::ptrdiff_t(text.size());
+}
+
+TEST_F(FilesTest, ASaveKilledAtAnyMomentLeavesAFileOfSeveralLinksOrItsRecoveryCopyWhole) {
+    const std::string path = dir_ + "/book.xls", link = dir_ + "/link.xls", recovery = RecoveryCopyName(link);
+    Put(path, std::string(3 << 20, 'o'));
+    fs::create_hard_link(path, link);
+    std::srand(unsigned(::getpid()));
+    int recovered = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        const pid_t child = StartSaving(link, 'a', 3 << 20);
+        if (trial % 2 == 0) {
+            ::usleep(useconds_t(20000 + std::rand() % 80000));
+        } else {
+            // The kill comes as soon as the recovery copy is there: while the file is
+            // overwritten in place, or just before.
+            for (int wait = 0; wait < 200000 && !fs::exists(recovery); ++wait) {
+            }
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child failed";
+        // Either the file is one save whole, or the save was cut while it overwrote the file,
+        // and the recovery copy holds that save whole.
+        const std::string text = ReadFileText(path);
+        EXPECT_EQ(Stat(path).st_nlink, 2u);
+        if (fs::exists(recovery)) {
+            ++recovered;
+            EXPECT_TRUE(IsOneSave(ReadFileText(recovery)));
+            EXPECT_EQ(MessageOf([&] { Save(link, "x"); }),
+                      "Cannot create file \"" + link + "\". \"" + recovery +
+                          "\" holds the content of an interrupted save: move it away first");
+            fs::remove(recovery);
+        } else {
+            EXPECT_TRUE(IsOneSave(text)) << trial;
+        }
+        // Nothing else is left beside the file once the next save is done.
+        Save(path, std::string(3 << 20, 'o'));
+        EXPECT_EQ(FileNames(dir_), (std::vector<std::string>{"book.xls", "link.xls"}));
+    }
+    RecordProperty("KillsWhileOverwriting", recovered);
+}
+
+TEST_F(FilesTest, SavesOfOneFileByTwoProcessesTakeTurns) {
+    for (bool linked : {true, false}) {
+        const std::string path = dir_ + "/book.xls", link = dir_ + "/link.xls";
+        Put(path, "ssss");
+        if (linked) fs::create_hard_link(path, link);
+        const std::string stop = dir_ + "/stop";
+        const pid_t first = StartSaving(path, 'a', 1 << 20, stop);
+        const pid_t second = StartSaving(linked ? link : path, 'c', 1 << 20, stop);
+        for (int look = 0; look < 20; ++look) {
+            ::usleep(20000);
+            // Of a file replaced whole, a reader sees one save; in place, only the lock
+            // keeps two saves from writing into each other.
+            if (!linked) EXPECT_TRUE(IsOneSave(ReadFileText(path)));
+        }
+        Put(stop, "");
+        for (pid_t child : {first, second}) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a saving child failed";
+        }
+        fs::remove(stop);
+        EXPECT_TRUE(IsOneSave(ReadFileText(path)));
+        fs::remove(path);
+        fs::remove(link);
+        Save(path, "next");
+        EXPECT_EQ(FileNames(dir_), std::vector<std::string>{"book.xls"});
+        fs::remove(path);
+    }
+}
+
+TEST_F(FilesTest, ASaveKilledWhileWritingLeavesNoTemporaryFileAndTheNextOneRemovesLeftovers) {
+    const std::string path = dir_ + "/book.xls";
+    Put(path, "old");
+    EXPECT_EQ(RunInChild([&] {
+                  SaveFileSafely(path, [](const std::string& temp) {
+                      Put(temp, std::string(100000, 'n'));
+                      ::raise(SIGKILL);
+                  });
+                  return 0;
+              }),
+              -1);
+    EXPECT_EQ(ReadFileText(path), "old");
+    EXPECT_EQ(FileNames(dir_), std::vector<std::string>{"book.xls"});
+
+    // Where the system names every temporary file, or a kill comes between naming it and
+    // putting it in place, the next save of the same file removes it; those of other files
+    // stay, as their saves may be running.
+    const std::string mine = SaveLeftoverPrefix(path) + "abcdefgh";
+    const std::string other = SaveLeftoverPrefix(dir_ + "/other.xls") + "abcdefgh";
+    Put(dir_ + "/" + mine, "left");
+    Put(dir_ + "/" + other, "left");
+    EXPECT_EQ(SaveLeftoverPrefix(dir_ + "/" + std::string(255, 'x')).size(), 27u);
+    Save(path, "new");
+    EXPECT_EQ(ReadFileText(path), "new");
+    EXPECT_EQ(FileNames(dir_), (std::vector<std::string>{other, "book.xls"}));
 }
 
 TEST_F(FilesTest, AWriteOverTheFileSizeLimitFailsWithTheSystemsReason) {
