@@ -88,6 +88,8 @@ void TSheetCharts::LoadChartSheet(TXLSStream& stream, const std::u16string& name
         else if (h.Id == kChartEof) --depth;
         records.push_back(std::move(b));
     }
+    // A chart sheet cut short must not open as a shorter one.
+    if (depth > 0) throw Exception("File is damaged: a chart sheet ends before its EOF record");
     auto chart = std::make_unique<TSheetChart>(group_, fonts);
     chart->Name = name;
     chart->Position = position;

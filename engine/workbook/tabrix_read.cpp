@@ -1,5 +1,6 @@
 #include "engine/workbook/tabrix_read.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -41,6 +42,7 @@ void TTabrixRead::Reset() {
     cursor_ = -1;
     inWorksheet_ = false;
     done_ = false;
+    globalsEnded_ = false;
     skippingUserViews_ = false;
     window1Read_ = window2Read_ = extraWindow_ = false;
     textCodePage_ = 0;
@@ -69,6 +71,7 @@ void TTabrixRead::Read(TStream* source) {
         }
         Progress(0);
         RecordLoop();
+        CheckComplete();
         UnpinReadStrings();
         // A save keeps the protection of the workbook read (none for an unprotected one)
         // unless the caller changes it.
@@ -521,15 +524,36 @@ void TTabrixRead::ReadEOF() {
     for (auto& a : aside) storage_->PutRecord(a.first, std::move(a.second));
     FreeSharedFormulas();
     arrayBlocks_.clear();
+    if (cursor_ < 0) globalsEnded_ = true;
     inWorksheet_ = false;
     if (boundsheets_.empty() || cursor_ + 1 >= int(boundsheets_.size())) done_ = true;
+}
+
+// A workbook stream cut short (at a record boundary, so that every record read was whole)
+// must not open as a workbook of fewer sheets or rows: a save would then write the short
+// version over the file. Plain BIFF2-4 files end at their first EOF and are not checked.
+void TTabrixRead::CheckComplete() {
+    if (!Biff5Up()) return;
+    const int sheets = std::max(int(boundsheets_.size()), cursor_ + 1);
+    if (inWorksheet_)
+        throw Exception(Format("File is damaged: sheet %d of %d ends before its EOF record", cursor_ + 1, sheets));
+    if (!done_ && !globalsEnded_) throw Exception("File is damaged: the workbook globals end before their EOF record");
+    const int missing = cursor_ + 1;
+    if (!done_ && missing < sheets) {
+        if (boundsheets_[size_t(missing)].Position >= uint64_t(stream_.StreamSize()))
+            throw Exception(Format("File is damaged: sheet %d of %d lies past the end of the workbook stream",
+                                   missing + 1, sheets));
+        throw Exception(Format("File is damaged: the workbook stream ends before sheet %d of %d", missing + 1, sheets));
+    }
+    if (owner_.Sheets().Count() == 0 && owner_.SheetCharts().Count() == 0)
+        throw Exception("File is damaged: the workbook has no sheets");
 }
 
 void TTabrixRead::ReadBoundsheet() {
     Place(INTERNAL_BOUNDSHEETS);
     TRecordReader r(Data(), Length());
-    r.Skip(4);
     TBoundsheetEntry entry;
+    entry.Position = r.U32();
     entry.Hidden = uint8_t(r.U16() & 3);
     const int n = r.U8();
     if (Biff8()) {

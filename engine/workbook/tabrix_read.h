@@ -35,6 +35,7 @@ private:
     struct TBoundsheetEntry {
         std::string RawName;  // BIFF8: option byte first
         uint8_t Hidden = 0;
+        uint32_t Position = 0;  // of the sheet's BOF in the workbook stream
     };
     struct TSharedFormula {
         uint16_t Row1 = 0, Row2 = 0;
@@ -59,6 +60,7 @@ private:
     TExcelVersion version_ = xvNone;
     bool inWorksheet_ = false;  // between a worksheet's BOF and its EOF
     bool done_ = false;
+    bool globalsEnded_ = false;  // the EOF of the workbook globals was read
     bool skippingUserViews_ = false;
     bool window1Read_ = false;  // the globals' first WINDOW1 was read
     bool window2Read_ = false;  // the sheet's first WINDOW2 was read
@@ -103,6 +105,7 @@ private:
     // that follow them (tabrix_read_objects.cpp).
     void ReadSheetObject();
     void KeepSubstreamRaw();
+    void CheckComplete();
     void ReadWidened(uint16_t id, size_t widenedLength, size_t copyLength, bool asDefault = true);
     void ReadWriteAccess();
 

@@ -1,0 +1,110 @@
+// Workbook streams cut short at a record boundary, as a copy broken off or a disk filled up
+// leaves them: every record read is whole, but globals, sheets or their ends are missing. The
+// reader refuses each one with a message instead of opening a shorter workbook that a save
+// would then write over the file; xlrd refuses the same files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/test_common.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/cfb/compound_file.h"
+#include "workbook/record_builder.h"
+
+namespace xls {
+namespace {
+
+using namespace rwtest;
+
+constexpr uint16_t kEof = 0x000A;
+
+bool IsBof(uint16_t id) { return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809; }
+
+// The workbook stream's name: "Workbook", or "Book" in a BIFF5 file.
+const char16_t* StreamName(const Bytes& file) {
+    return CompoundFile::OpenBytes(file.data(), file.size())->Root().HasElement(u"Workbook") ? u"Workbook" : u"Book";
+}
+
+Bytes Cut(const std::vector<Rec>& records, size_t count, const char16_t* name = u"Workbook") {
+    return Compound(Stream(std::vector<Rec>(records.begin(), records.begin() + long(count))), name);
+}
+
+// Files of other writers, BIFF8 and BIFF5, of one to several sheets.
+const char* const kWriters[] = {"writers/libreoffice.xls", "writers/poi.xls",          "writers/xlwt.xls",
+                                "writers/gnumeric_biff8.xls", "writers/gnumeric_biff7.xls", "writers/sheetjs_biff8.xls",
+                                "writers/sheetjs_biff5.xls",  "charts/chart_sheet_between.xls"};
+
+TEST(TruncatedStreams, EveryCutBeforeTheLastEofIsRefusedAndNoneAfterIt) {
+    for (const char* name : kWriters) {
+        SCOPED_TRACE(name);
+        const std::string text = testcommon::ReadFileText(std::string(ORV2_FIXTURES) + "/" + name);
+        const Bytes file(text.begin(), text.end());
+        const char16_t* stream = StreamName(file);
+        const std::vector<Rec> records = Records(file, stream);
+        size_t lastEof = 0;
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].id == kEof) lastEof = i;
+        ASSERT_GT(lastEof, 0u);
+        for (size_t count = 1; count <= records.size(); ++count) {
+            TTabrix2 book;
+            const std::string message = ReadBytes(book, Cut(records, count, stream));
+            if (count > lastEof) EXPECT_EQ(message, "") << count;
+            else EXPECT_NE(message, "") << "a stream of " << count << " of " << records.size() << " records opened";
+        }
+    }
+}
+
+// The four ways a stream ends early, each with its message, in a workbook of two sheets.
+TEST(TruncatedStreams, EachMissingPartIsNamed) {
+    const std::string text = testcommon::ReadFileText(std::string(ORV2_FIXTURES) + "/writers/libreoffice.xls");
+    const std::vector<Rec> records = Records(Bytes(text.begin(), text.end()));
+    std::vector<size_t> eofs, bofs;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].id == kEof) eofs.push_back(i);
+        if (IsBof(records[i].id)) bofs.push_back(i);
+    }
+    ASSERT_GE(eofs.size(), 3u);  // the globals and two sheets at least
+    const int sheets = int(eofs.size()) - 1;
+    const std::string dir = testcommon::FreshDir("truncated_streams");
+    const struct {
+        size_t count;
+        std::string message;
+    } cases[] = {
+        {eofs[0] / 2, "File is damaged: the workbook globals end before their EOF record"},
+        {eofs[0], "File is damaged: the workbook globals end before their EOF record"},
+        // The first sheet's BOUNDSHEET names where it starts: the end of the stream.
+        {eofs[0] + 1, "File is damaged: sheet 1 of " + std::to_string(sheets) +
+                          " lies past the end of the workbook stream"},
+        {(bofs[1] + eofs[1]) / 2, "File is damaged: sheet 1 of " + std::to_string(sheets) + " ends before its EOF record"},
+        {eofs[1], "File is damaged: sheet 1 of " + std::to_string(sheets) + " ends before its EOF record"},
+        {eofs.back(), "File is damaged: sheet " + std::to_string(sheets) + " of " + std::to_string(sheets) +
+                          " ends before its EOF record"},
+    };
+    std::vector<std::string> files;
+    for (const auto& c : cases) {
+        TTabrix2 book;
+        const Bytes cut = Cut(records, c.count);
+        EXPECT_EQ(ReadBytes(book, cut), c.message) << c.count;
+        files.push_back(dir + "/cut" + std::to_string(c.count) + ".xls");
+        std::ofstream(files.back(), std::ios::binary).write(reinterpret_cast<const char*>(cut.data()), long(cut.size()));
+    }
+    // A workbook of globals alone, with no sheet at all.
+    std::vector<Rec> globals(records.begin(), records.begin() + long(eofs[0]) + 1);
+    std::erase_if(globals, [](const Rec& r) { return r.id == 0x0085; });
+    TTabrix2 book;
+    EXPECT_EQ(ReadBytes(book, Compound(Stream(globals))), "File is damaged: the workbook has no sheets");
+
+    // xlrd refuses each of them too.
+    for (const std::string& file : files) {
+        int status = 0;
+        testcommon::RunCommand("/usr/bin/python3 -c 'import sys, xlrd; xlrd.open_workbook(sys.argv[1])' '" + file +
+                                   "' 2>/dev/null",
+                               &status);
+        EXPECT_NE(status, 0) << file << " opens in xlrd";
+    }
+}
+
+}  // namespace
+}  // namespace xls
