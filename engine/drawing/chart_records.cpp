@@ -119,13 +119,39 @@ void TChartRecord::RemoveView(TRecordObject* view) { views_.erase(std::remove(vi
 
 // ---- reading
 
+namespace {
+
+// Whether the BEGIN and END records from records[from] up to the EOF nest: each BEGIN
+// follows a record of its level that no BEGIN opened yet, each END closes a BEGIN, and none
+// is open at the EOF. Only then does the tree read from them write them back as they were.
+bool RecordsNest(const std::vector<TRecordBlock>& records, size_t from) {
+    std::vector<bool> canOpen{false};  // for each open level: its last record may take a BEGIN
+    for (size_t i = from; i < records.size(); ++i) {
+        const uint16_t id = records[i].Id;
+        if (id == kChartBegin) {
+            if (!canOpen.back()) return false;
+            canOpen.back() = false;
+            canOpen.push_back(false);
+        } else if (id == kChartEnd) {
+            if (canOpen.size() == 1) return false;
+            canOpen.pop_back();
+        } else {
+            canOpen.back() = true;
+            if (id == kChartEof) break;
+        }
+    }
+    return canOpen.size() == 1;
+}
+
+}  // namespace
+
 void TChartRecord::ReadRecords(const std::vector<TRecordBlock>& records, size_t& index, TXFonts* fonts,
                                size_t maxRecord) {
-    ReadLevel(records, index, fonts, maxRecord, 0);
+    ReadLevel(records, index, fonts, maxRecord, 0, !RecordsNest(records, index));
 }
 
 void TChartRecord::ReadLevel(const std::vector<TRecordBlock>& records, size_t& index, TXFonts* fonts,
-                             size_t maxRecord, int depth) {
+                             size_t maxRecord, int depth, bool flat) {
     while (index < records.size()) {
         const TRecordBlock& b = records[index++];
         if (b.Data.size() > maxRecord) throw Exception("Chart record is longer than a record may be");
@@ -134,14 +160,16 @@ void TChartRecord::ReadLevel(const std::vector<TRecordBlock>& records, size_t& i
                 AddChild(b.Id, b.Data);
                 return;
             case kChartEnd:
+                if (flat) break;
                 return;
             case kChartBegin: {
+                if (flat) break;
                 // A BEGIN opens the children of the record before it; its own data (it
                 // should have none) is passed over.
                 CheckListIndex(Count() - 1, Count());
                 if (depth + 1 >= kMaxChartNesting) throw Exception("Chart records nest too deep");
                 children_.back()->opened_ = true;
-                children_.back()->ReadLevel(records, index, fonts, maxRecord, depth + 1);
+                children_.back()->ReadLevel(records, index, fonts, maxRecord, depth + 1, false);
                 continue;
             }
             case kChartMsoDrawing: {

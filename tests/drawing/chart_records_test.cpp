@@ -92,22 +92,21 @@ TEST(ChartRecords, NestingBecomesChildrenAndIsWrittenBackAsRead) {
     EXPECT_EQ(added->Length(), 2u);
 }
 
-TEST(ChartRecords, EndAndEofCloseLevelsAndNothingIsLost) {
-    // An EOF inside an open BEGIN ends that level only; records after an END at the top
-    // level stay at the top level.
-    std::vector<TRecordBlock> in = {R(0x0809, kBof), R(0x1002), R(0x1033), R(0x1003, Pattern(12, 1)), R(0x000A),
-                                    R(0x1044, Pattern(4, 2)), R(0x1034), R(0x1045, Pattern(2, 3)), R(0x000A)};
-    TTestOwner owner;
-    owner.Read(in);
-    ASSERT_EQ(owner.Root.Count(), 5);
-    EXPECT_EQ(owner.Root.GetChild(1)->Count(), 2);  // SERIES, EOF
-    EXPECT_EQ(owner.Root.GetChild(2)->RecId, 0x1044);
-    std::vector<TRecordBlock> out = owner.Written();
-    // The END is written at the end of the nested level.
-    std::vector<TRecordBlock> expected = {R(0x0809, kBof), R(0x1002),         R(0x1033), R(0x1003, Pattern(12, 1)),
-                                          R(0x000A),       R(0x1034),         R(0x1044, Pattern(4, 2)),
-                                          R(0x1045, Pattern(2, 3)), R(0x000A)};
-    EXPECT_TRUE(Same(out, expected)) << Ids(out);
+TEST(ChartRecords, RecordsThatDoNotNestStayAsReadAndAreWrittenBackAsRead) {
+    // An EOF inside an open BEGIN, an END with no BEGIN, a BEGIN with no record before it:
+    // every record stays at the top level, BEGIN and END among them, and none is lost.
+    const std::vector<std::vector<TRecordBlock>> cases = {
+        {R(0x0809, kBof), R(0x1002), R(0x1033), R(0x1003, Pattern(12, 1)), R(0x000A), R(0x1044, Pattern(4, 2)),
+         R(0x1034), R(0x1045, Pattern(2, 3)), R(0x000A)},
+        {R(0x0809, kBof), R(0x1034), R(0x1002), R(0x1033), R(0x1003, Pattern(12, 1)), R(0x000A)},
+        {R(0x1033), R(0x1002), R(0x1034), R(0x000A)},
+    };
+    for (const std::vector<TRecordBlock>& in : cases) {
+        TTestOwner owner;
+        owner.Read(in);
+        EXPECT_EQ(owner.Root.Count(), int(in.size()));
+        EXPECT_TRUE(Same(owner.Written(), in)) << Ids(owner.Written());
+    }
 }
 
 TEST(ChartRecords, HostileSubstreamsEndWithAMessage) {
@@ -121,11 +120,11 @@ TEST(ChartRecords, HostileSubstreamsEndWithAMessage) {
         deep.push_back(R(0x1002));
         deep.push_back(R(0x1033));
     }
+    deep.insert(deep.end(), 5000, R(0x1034));
     std::vector<TCase> cases = {
         {"deep nesting", deep, "Chart records nest too deep"},
         {"record too long", {R(0x0809, kBof), R(0x1002, Bytes(8225))}, "Chart record is longer than a record may be"},
         {"continue too long", {R(0x1066, Bytes(8)), R(0x003C, Bytes(9000))}, "Chart record is longer than a record may be"},
-        {"BEGIN first", {R(0x1033), R(0x1002)}, "List index out of bounds (-1)"},
         {"FBI font missing", {R(0x1060, Bytes{0, 0, 0, 0, 0, 0, 0, 0, 200, 0})}, "List index out of bounds (200)"},
     };
     for (const TCase& c : cases) {
