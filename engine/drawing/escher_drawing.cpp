@@ -119,6 +119,7 @@ void TEscherDrawing::Clear() {
     looseRecords_.clear();
     read_ = false;
     notesBound_ = 0;
+    noteHint_ = 0;
     if (dgId_ && group_) {
         uint16_t id = dgId_;
         dgId_ = 0;
@@ -395,34 +396,39 @@ void TEscherDrawing::ReadControl(TShape& shape) {
 void TEscherDrawing::ReadNote(const uint8_t* data, uint16_t length) {
     TNoteFields note;
     if (ParseNote(data, length, note) && SetNoteData(note.Col, note.Row, note.Author, note.ObjId, note.Options)) {
-        for (int i = 0; i < root_.Count(); ++i) {
-            auto* client = dynamic_cast<TShapeOutsideMsoNote*>(root_.GetShape(i)->Client.get());
-            if (client && root_.GetShape(i)->ObjectId() == note.ObjId) {
-                client->NoteRecord.assign(data, data + length);
-                break;
-            }
-        }
+        auto* client = static_cast<TShapeOutsideMsoNote*>(root_.GetShape(noteHint_ - 1)->Client.get());
+        client->NoteRecord.assign(data, data + length);
         return;
     }
     looseNotes_.emplace_back(data, data + length);
 }
 
+int TEscherDrawing::NoteShapeIndex(uint16_t objectId) {
+    const int count = root_.Count();
+    for (int k = 0; k < count; ++k) {
+        const int i = (noteHint_ + k) % count;
+        TShape* shape = root_.GetShape(i);
+        if (shape->ObjectId() == objectId && dynamic_cast<TShapeOutsideMsoNote*>(shape->Client.get())) {
+            noteHint_ = i + 1;
+            return i;
+        }
+    }
+    return -1;
+}
+
 bool TEscherDrawing::SetNoteData(int col, int row, const std::u16string& author, uint16_t objectId,
                                  uint16_t options) {
-    for (int i = 0; i < root_.Count(); ++i) {
-        TShape* shape = root_.GetShape(i);
-        auto* note = dynamic_cast<TShapeOutsideMsoNote*>(shape->Client.get());
-        if (!note || shape->ObjectId() != objectId) continue;
-        note->CellCol = col;
-        note->CellRow = row;
-        note->NoteOptions = options;
-        note->Author = author;
-        note->HasCell = true;
-        note->NoteOrder = ++notesBound_;
-        note->NoteRecord.clear();
-        return true;
-    }
-    return false;
+    const int i = NoteShapeIndex(objectId);
+    if (i < 0) return false;
+    auto* note = static_cast<TShapeOutsideMsoNote*>(root_.GetShape(i)->Client.get());
+    note->CellCol = col;
+    note->CellRow = row;
+    note->NoteOptions = options;
+    note->Author = author;
+    note->HasCell = true;
+    note->NoteOrder = ++notesBound_;
+    note->NoteRecord.clear();
+    return true;
 }
 
 std::vector<TRecordBlock> TEscherDrawing::SaveToRecords() const {

@@ -144,6 +144,10 @@ private:
     void ShapesRemoved();
     uint32_t highestShapeId_ = 0;
     int notesBound_ = 0;
+    // Where the search for the next note's shape starts: NOTE records follow the shapes'
+    // order, so that binding every note of a sheet costs a step each, not a search each.
+    int noteHint_ = 0;
+    int NoteShapeIndex(uint16_t objectId);
     bool read_ = false;     // read from a file: written back even without shapes
     bool changed_ = false;  // shapes were added: the DG record's counts are recomputed
     bool refuseCharts_ = false;

@@ -20,6 +20,11 @@ bool IsEscherId(uint16_t id) { return id == kMsoDrawing || id == kContinue; }
 
 // ---- TDrawingRecordReader
 
+TDrawingRecordReader::TDrawingRecordReader(const std::vector<TRecordBlock>& records)
+    : records_(records), bytesFrom_(records.size() + 1, 0) {
+    for (size_t i = records.size(); i-- > 0;) bytesFrom_[i] = bytesFrom_[i + 1] + records[i].Data.size();
+}
+
 bool TDrawingRecordReader::AtRecordEnd() const {
     return index_ >= records_.size() || offset_ >= records_[index_].Data.size();
 }
@@ -60,9 +65,7 @@ TMSOHeader TDrawingRecordReader::EscherHeader() {
 
 std::vector<uint8_t> TDrawingRecordReader::EscherBytes(size_t count) {
     // A length is never trusted beyond the bytes the drawing's records hold.
-    size_t left = 0;
-    for (size_t i = index_; i < records_.size(); ++i) left += records_[i].Data.size();
-    if (count > left) throw Exception(kShapeLength);
+    if (count > bytesFrom_[std::min(index_, records_.size())]) throw Exception(kShapeLength);
     std::vector<uint8_t> v(count);
     if (count) ReadEscher(v.data(), count);
     return v;

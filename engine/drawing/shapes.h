@@ -200,7 +200,7 @@ public:
 // rest are taken whole.
 class TDrawingRecordReader {
 public:
-    explicit TDrawingRecordReader(const std::vector<TRecordBlock>& records) : records_(records) {}
+    explicit TDrawingRecordReader(const std::vector<TRecordBlock>& records);
     // Office-drawing bytes, running on into the next MSODRAWING or CONTINUE record
     // (skipping IMDATA records and their CONTINUE records between two of them).
     void ReadEscher(uint8_t* dst, size_t count);
@@ -221,6 +221,9 @@ public:
 
 private:
     const std::vector<TRecordBlock>& records_;
+    // The bytes of record i and of all records after it, so that a length read from the
+    // drawing is checked without adding them up again.
+    std::vector<size_t> bytesFrom_;
     size_t index_ = 0;
     size_t offset_ = 0;
 };
