@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -22,6 +23,7 @@ struct Registration {
     CLSID clsid;
     ClassFactory factory;    // a class of this process, or
     std::string modulePath;  // a server module
+    bool fromSystem = false;  // read from the administrator's folder: the module is checked
 };
 
 struct Registry {
@@ -80,7 +82,7 @@ void ReadSystemRegistrations(Registry& registry) {
     if (registry.systemRead) return;
     registry.systemRead = true;
     for (SystemRegistration& reg : ReadRegistrationFolder(SystemRegistrationFolder()))
-        registry.system.push_back(Registration{reg.progId, reg.clsid, {}, reg.modulePath});
+        registry.system.push_back(Registration{reg.progId, reg.clsid, {}, reg.modulePath, true});
 }
 
 const Registration* FindByProgId(const std::vector<Registration>& list, std::u16string_view progId) {
@@ -97,7 +99,12 @@ const Registration* FindByClsid(const std::vector<Registration>& list, const CLS
 
 HRESULT CreateFromModule(Registry& registry, const Registration& reg, const IID& iid, void** object) {
     void*& handle = registry.modules[reg.modulePath];
-    if (!handle) handle = ::dlopen(reg.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        // A module named by the administrator's folder is loaded from where it was checked.
+        const std::string path = reg.fromSystem ? TrustedModulePath(reg.modulePath) : reg.modulePath;
+        if (path.empty()) return CO_E_DLLNOTFOUND;
+        handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!handle) return CO_E_DLLNOTFOUND;
     auto create = reinterpret_cast<ServerEntryPoint>(::dlsym(handle, kServerEntryPoint));
     if (!create) return CO_E_ERRORINDLL;
@@ -119,6 +126,55 @@ HRESULT Register(Registration reg) {
 }
 
 }  // namespace
+
+std::string TrustedModulePath(const std::string& path) {
+    if (path.empty() || path[0] != '/') return {};
+    // The path is walked one name at a time from the root, each symbolic link replaced by
+    // its target, so that every entry that decides what is loaded is looked at.
+    std::vector<std::string> pending;  // the names still to walk, the next one last
+    auto push = [&](const std::string& text) {
+        std::vector<std::string> names;
+        for (size_t at = 0; at <= text.size();) {
+            size_t slash = text.find('/', at);
+            if (slash == std::string::npos) slash = text.size();
+            if (slash > at) names.push_back(text.substr(at, slash - at));
+            at = slash + 1;
+        }
+        pending.insert(pending.end(), names.rbegin(), names.rend());
+    };
+    auto trusted = [](const struct stat& st) { return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0; };
+    struct stat st;
+    if (::lstat("/", &st) != 0 || !trusted(st)) return {};
+    std::string resolved;  // with no links in it; "" is the root
+    push(path);
+    for (int links = 0; !pending.empty();) {
+        const std::string name = pending.back();
+        pending.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            resolved.erase(resolved.empty() ? 0 : resolved.rfind('/'));
+            continue;
+        }
+        const std::string next = resolved + "/" + name;
+        if (::lstat(next.c_str(), &st) != 0) return {};
+        if (S_ISLNK(st.st_mode)) {
+            // The link's folder is trusted, so only the administrator chose its target.
+            if (++links > 40) return {};
+            char target[4096];
+            const ssize_t n = ::readlink(next.c_str(), target, sizeof target);
+            if (n <= 0 || size_t(n) == sizeof target) return {};
+            if (target[0] == '/') resolved.clear();
+            push(std::string(target, size_t(n)));
+            continue;
+        }
+        if (!trusted(st)) return {};
+        if (pending.empty() ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode)) return {};
+        resolved = next;
+    }
+    // A path that ends in "." or ".." names no module.
+    if (::lstat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return resolved;
+}
 
 HRESULT CoInitialize(void*) { return t_initCount++ == 0 ? S_OK : S_FALSE; }
 

@@ -60,6 +60,13 @@ struct SystemRegistration {
 // that are not (wrong owner, writable by others, not plain files, malformed) are passed over.
 std::vector<SystemRegistration> ReadRegistrationFolder(const std::string& folder);
 
+// The file a module path of the administrator's registrations leads to, when only the
+// administrator can change what is loaded from it: the path is absolute, and every folder
+// from the root down, the module itself and, for each symbolic link on the way, every folder
+// and file its target leads through belong to user 0 and are writable by nobody else. Empty
+// when not: such a module is never loaded.
+std::string TrustedModulePath(const std::string& path);
+
 // The entry point of a server module, extern "C":
 // HRESULT AutomationCreateInstance(const CLSID* clsid, const IID* iid, void** object)
 constexpr const char* kServerEntryPoint = "AutomationCreateInstance";

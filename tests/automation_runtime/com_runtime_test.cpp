@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <sched.h>
 
 #include <fstream>
 #include <thread>
@@ -134,6 +137,88 @@ TEST(SystemRegistrations, OnlyFilesTheAdministratorAloneCanWriteCount) {
     ASSERT_EQ(::chown((folder + "/Good.Server").c_str(), 1000, 0), 0);  // owned by a user
     EXPECT_TRUE(ReadRegistrationFolder(folder).empty());
     EXPECT_STREQ(SystemRegistrationFolder(), "/etc/orv2/automation");
+}
+
+// A module is loaded from a registration file only where the administrator alone can change
+// what it loads: checked in a private mount namespace, where a file system of the test's own
+// stands in for a folder of the administrator's (/tmp, mounted over), so that the answer does
+// not depend on the machine's folders.
+TEST(SystemRegistrations, OnlyModulesTheAdministratorAloneCanChangeAreLoaded) {
+    // The system's temporary folder is open to all: nothing in it is ever loaded.
+    char pattern[] = "/tmp/orv2_module_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string inTmp = std::string(pattern) + "/mod.so";
+    std::ofstream(inTmp) << "module";
+    EXPECT_EQ(TrustedModulePath(inTmp), "");
+    ::unlink(inTmp.c_str());
+    ::rmdir(pattern);
+
+    const int code = testcommon::RunInChild([] {
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=0755,size=1m") != 0)
+            return testcommon::kSkipped;
+        auto folder = [](const char* path, mode_t mode, uid_t owner) {
+            ::mkdir(path, mode);
+            ::chmod(path, mode);
+            ::chown(path, owner, 0);
+        };
+        auto file = [](const char* path, mode_t mode, uid_t owner) {
+            std::ofstream(path) << "module";
+            ::chmod(path, mode);
+            ::chown(path, owner, 0);
+        };
+        folder("/tmp/lib", 0755, 0);
+        folder("/tmp/user", 0755, testcommon::kUnprivilegedId);
+        folder("/tmp/open", 01777, 0);
+        folder("/tmp/group", 0775, 0);
+        file("/tmp/lib/mod.so", 0644, 0);
+        file("/tmp/lib/open.so", 0666, 0);
+        file("/tmp/lib/group.so", 0664, 0);
+        file("/tmp/lib/user.so", 0644, testcommon::kUnprivilegedId);
+        file("/tmp/user/mod.so", 0644, 0);
+        file("/tmp/open/mod.so", 0644, 0);
+        file("/tmp/group/mod.so", 0644, 0);
+        ::symlink("mod.so", "/tmp/lib/relative.so");
+        ::symlink("/tmp/lib/relative.so", "/tmp/lib/chained.so");
+        ::symlink("/tmp/lib/open.so", "/tmp/lib/to-open.so");
+        ::symlink("/tmp/user/mod.so", "/tmp/lib/to-user.so");
+        ::symlink("/tmp/lib/mod.so", "/tmp/open/back.so");
+        ::symlink("/tmp/open/back.so", "/tmp/lib/through-open.so");
+        ::symlink("/tmp/user", "/tmp/lib/user-folder");
+        ::symlink("/tmp/lib", "/tmp/open/lib-folder");
+        ::symlink("loop2.so", "/tmp/lib/loop1.so");
+        ::symlink("loop1.so", "/tmp/lib/loop2.so");
+        const struct {
+            const char* path;
+            const char* loaded;  // "" for refused
+        } cases[] = {
+            {"/tmp/lib/mod.so", "/tmp/lib/mod.so"},
+            {"/tmp/lib/../lib/./mod.so", "/tmp/lib/mod.so"},
+            {"/tmp/lib/relative.so", "/tmp/lib/mod.so"},
+            {"/tmp/lib/chained.so", "/tmp/lib/mod.so"},
+            {"tmp/lib/mod.so", ""},                 // relative
+            {"/tmp/lib/open.so", ""},               // anyone may write it
+            {"/tmp/lib/group.so", ""},              // its group may write it
+            {"/tmp/lib/user.so", ""},               // a user's
+            {"/tmp/user/mod.so", ""},               // in a user's folder
+            {"/tmp/open/mod.so", ""},               // in a folder open to all
+            {"/tmp/group/mod.so", ""},              // in a folder its group may write
+            {"/tmp/lib/to-open.so", ""},            // a link to a module anyone may write
+            {"/tmp/lib/to-user.so", ""},            // a link into a user's folder
+            {"/tmp/lib/through-open.so", ""},       // a link through a link anyone may change
+            {"/tmp/lib/user-folder/mod.so", ""},    // a linked folder of a user's
+            {"/tmp/open/lib-folder/mod.so", ""},    // a link anyone may change to a folder
+            {"/tmp/lib/loop1.so", ""},
+            {"/tmp/lib/missing.so", ""},
+            {"/tmp/lib", ""},
+            {"/tmp/lib/mod.so/..", ""},
+        };
+        for (const auto& c : cases) EXPECT_EQ(TrustedModulePath(c.path), c.loaded) << c.path;
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    if (code == testcommon::kSkipped) GTEST_SKIP() << "needs root and a mount namespace";
+    EXPECT_EQ(code, 0);
 }
 
 }  // namespace
