@@ -24,6 +24,8 @@ ORV2_API int32_t ORV2_CALL CopyRow(void* record, int32_t sizeMinus1) noexcept {
     return RunExport(ExportId::CopyRow, [&] {
         HostRecord r(record, sizeMinus1, RecordSize(ExportId::CopyRow));
         int32_t sheet = r.Int32(2), row = r.Int32(6), count = r.Int32(10);
+        // No sheet has room for more copies: a larger count is refused before any call.
+        if (count >= kRows) throw Exception(Format("A sheet holds %d rows: %d copies can not be made", kRows, count));
         Variant source = OleFunction(RowOf(sheet, Variant::ByRef(VT_I4, &row)), u"EntireRow");
         for (int32_t i = 1; i <= count; ++i) {
             OleVariantRef destination(OleFunction(RowOf(sheet, Variant::I4(int32_t(int64_t(row) + i))), u"EntireRow"));

@@ -22,6 +22,7 @@ ORV2_API int32_t ORV2_CALL SheetAdd() noexcept {
 // Record: 2 Sheet.
 ORV2_API int32_t ORV2_CALL SheetDelete(void* record, int32_t sizeMinus1) noexcept {
     return BookExport(ExportId::SheetDelete, record, sizeMinus1, false, [](HostRecord& r, TTabrix2& book) {
+        SheetOf(book, r.Int32(2));  // a number that names no sheet is refused before any arithmetic
         book.Sheets().Delete(r.Int32(2) - 1);
     });
 }
