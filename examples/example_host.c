@@ -3,7 +3,8 @@
  * second sheet that it fills, searches, reshapes with row calls, names and formats,
  * saves and closes it, then opens it again and reads every value back.
  *
- * Usage: example_host LIBRARY FILE (libORV2XLS.so, or ORV2XLS.dll on Windows)
+ * Usage: example_host LIBRARY FILE (libORV2XLS.so or libORV2EXCEL.so; on Windows ORV2XLS.dll
+ *        or ORV2EXCEL.dll)
  *
  * The library reads file names and texts as single-byte text in its ANSI code page
  * (chosen from the process's locale when it loads; 1252 unless the locale is Central

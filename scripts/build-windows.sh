@@ -38,17 +38,9 @@ for entry in "${libraries[@]}"; do
   /usr/bin/python3 scripts/check_windows_exports.py "$out/i686/$dll" $lists "$out/i686/$dll.a"
 done
 
-# The stand-in server exports the entry points of a COM server under their plain names
-# (stdcall on 32-bit Windows, bound so by its .def) and the host's registration of macros.
-server_exports="DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer RegisterAutomationMacro"
-for arch in i686 x86_64; do
-  dll=$out/$arch/excel_server/ORV2ExcelServer.dll
-  got=$($arch-w64-mingw32-objdump -p "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' | sort | xargs)
-  if [ "$got" != "$server_exports" ]; then
-    echo "$dll exports \"$got\", not \"$server_exports\""
-    exit 1
-  fi
-done
+# The stand-in server: the entry points of a COM server and the host's registration of macros.
+/usr/bin/python3 scripts/check_windows_exports.py "$out/i686/excel_server/ORV2ExcelServer.dll" \
+  excel_server/win/server_exports.h
 
 for dll in native/ORV2XLS.dll automation/ORV2EXCEL.dll excel_server/ORV2ExcelServer.dll; do
   for arch in i686 x86_64; do

@@ -4,10 +4,12 @@
 Usage: check_windows_exports.py DLL EXPORT_LIST_HEADER... [IMPORT_LIBRARY]
 
 The headers (.h) list the exports as R(name, ordinal, record size) (an export that takes a
-record pointer and the record's size minus 1) and N(name, ordinal) (no arguments). The DLL
-must export exactly these names, each at its ordinal, and nothing by ordinal alone; and each
-export must be a stdcall function: it removes its own arguments from the stack, so its code
-returns with "ret $0x8" (record exports) or a plain "ret" (no arguments). The code is read
+record pointer and the record's size minus 1), N(name, ordinal) (no arguments), S(name,
+ordinal, bytes) (a stdcall function with that many bytes of arguments) and C(name, ordinal)
+(a C function, which leaves its arguments to the caller). The DLL must export exactly these
+names, each at its ordinal, and nothing by ordinal alone; and each export must remove its own
+arguments from the stack, so its code returns with "ret $0x8" (record exports), "ret $0xN"
+(S entries with N bytes) or a plain "ret" (no arguments, C functions). The code is read
 with the MinGW-w64 objdump, from the export's address to its first return. The import
 library, when given, must hold each export's stdcall symbol "_name@bytes" and no other.
 Prints what differs and exits 1, or prints a summary and exits 0.
@@ -21,8 +23,8 @@ import sys
 def read_export_lists(paths):
     entries = {}
     for path in paths:
-        for kind, name, ordinal in re.findall(r"\b([RN])\((\w+), *(\d+)", open(path).read()):
-            entries[name] = (int(ordinal), 8 if kind == "R" else 0)
+        for kind, name, ordinal, third in re.findall(r"\b([RNSC])\((\w+), *(\d+)(?:, *(\d+))?\)", open(path).read()):
+            entries[name] = (int(ordinal), {"R": 8, "S": int(third or 0)}.get(kind, 0))
     return entries
 
 
@@ -67,8 +69,9 @@ def read_exports(path):
     return machine, image_base, exports, sum(1 for a in addresses if a)
 
 
-def first_return(objdump, dll, address):
-    """The first return instruction from address on, as objdump shows it ("ret", "ret $0x8")."""
+def first_return(objdump, dll, address, hops=8):
+    """The first return instruction from address on, as objdump shows it ("ret", "ret $0x8").
+    An unconditional direct jump (a branch to the function's end, or a tail call) is followed."""
     out = subprocess.run([objdump, "-d", "--no-show-raw-insn", f"--start-address={address:#x}",
                           f"--stop-address={address + 4096:#x}", dll],
                          check=True, capture_output=True, text=True).stdout
@@ -79,9 +82,14 @@ def first_return(objdump, dll, address):
         instruction = m.group(1).split("#")[0].strip()
         if instruction.startswith("ret"):
             return instruction
-        # A jump away before any return would hide the export's own return.
-        if instruction.startswith("jmp") and not re.match(r"jmp\s+[0-9a-f]+ <", instruction):
-            return "indirect jump: " + instruction
+        if instruction.startswith("jmp"):
+            # A jump through a register or memory would hide the export's own return.
+            target = re.match(r"jmp\s+(?:0x)?([0-9a-f]+)\b", instruction)
+            if not target:
+                return "indirect jump: " + instruction
+            if hops == 0:
+                return "too many jumps"
+            return first_return(objdump, dll, int(target.group(1), 16), hops - 1)
     return "no return found"
 
 

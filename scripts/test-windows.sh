@@ -15,7 +15,7 @@ scripts/build-windows.sh "$out"
 
 # The Linux example host and library, for comparison.
 if [ -f build/build.ninja ]; then
-  cmake --build build --target example_host ORV2XLS -- -j"$(nproc)" >/dev/null
+  cmake --build build --target example_host ORV2XLS -- -j"${ORV2_JOBS:-$(nproc)}" >/dev/null
 else
   scripts/build.sh build
 fi
