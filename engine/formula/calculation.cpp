@@ -81,34 +81,6 @@ void ResolveRelativeRef(bool biff8, uint16_t rowWord, uint16_t colWord, const TC
 
 // ---- numbers and texts
 
-bool TextToNumber(const std::u16string& text, double& x) {
-    size_t a = 0, b = text.size();
-    while (a < b && text[a] == u' ') ++a;
-    while (b > a && text[b - 1] == u' ') --b;
-    bool percent = b > a && text[b - 1] == u'%';
-    if (percent) --b;
-    std::string s;
-    const char16_t dec = Locale().DecimalSeparator;
-    for (size_t i = a; i < b; ++i) {
-        char16_t c = text[i];
-        if (c == dec) s += '.';
-        else if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'e' || c == u'E') s += char(c);
-        else return false;
-    }
-    size_t start = 0;
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        start = 1;
-    }
-    if (start >= s.size() || !(s[start] == '.' || (s[start] >= '0' && s[start] <= '9'))) return false;
-    double v = 0;
-    auto r = std::from_chars(s.data() + start, s.data() + s.size(), v, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return false;
-    x = (negative ? -v : v) / (percent ? 100 : 1);
-    return true;
-}
-
 std::u16string NumberText(double x) {
     std::u16string s = FormatFormulaNumber(x);
     const size_t e = s.find(u'E');
@@ -163,7 +135,8 @@ CellErrorIndex CompareValues(const TFormulaValue& a0, const TFormulaValue& b0, i
         return 0;
     }
     if (a.Kind == fvkNumber) {
-        order = a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : 0;
+        // Numbers that agree to 15 significant digits are equal.
+        order = NumbersEqual(a.Number, b.Number) ? 0 : a.Number < b.Number ? -1 : 1;
     } else if (a.Kind == fvkString) {
         int c = WideCompareText(WideUpper(a.String), WideUpper(b.String));
         order = c < 0 ? -1 : c > 0 ? 1 : 0;
@@ -447,6 +420,9 @@ void TCalculation::Deref(const TFormulaValue& v, const TCalcBase& base, TFormula
             if (v.Col == v.Col2 && v.Row == v.Row2) return CellValue(sheet, v.Col, v.Row, out);
             if (v.Col == v.Col2 && base.Row >= v.Row && base.Row <= v.Row2) return CellValue(sheet, v.Col, base.Row, out);
             if (v.Row == v.Row2 && base.Col >= v.Col && base.Col <= v.Col2) return CellValue(sheet, base.Col, v.Row, out);
+            // An area of rows and columns: the cell in both the formula's row and column.
+            if (base.Row >= v.Row && base.Row <= v.Row2 && base.Col >= v.Col && base.Col <= v.Col2)
+                return CellValue(sheet, base.Col, base.Row, out);
             out = TFormulaValue();
             FVSetError(out, 3);
             return;

@@ -97,8 +97,11 @@ private:
     int depth_ = 0;
 };
 
-// Numbers and texts as spreadsheets convert them.
+// Numbers and texts as spreadsheets convert them: a text as a typed entry is read
+// (separators, currency, percent, dates and times).
 bool TextToNumber(const std::u16string& text, double& x);
+// Whether two numbers agree to 15 significant digits, as the application compares them.
+bool NumbersEqual(double a, double b);
 std::u16string NumberText(double x);
 // Rounds half away from zero at decimal place digits of the value's 15 significant digits.
 double RoundDecimal(double x, int digits);

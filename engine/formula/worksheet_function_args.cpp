@@ -114,12 +114,6 @@ CellErrorIndex TArgs::Numbers(size_t first, size_t last, const std::function<voi
     return error;
 }
 
-bool NumbersEqual(double a, double b) {
-    if (a == b) return true;
-    const double scale = std::max(std::fabs(a), std::fabs(b));
-    return std::fabs(a - b) <= scale * 1e-15;
-}
-
 bool HasWildcards(const std::u16string& text) {
     return text.find_first_of(u"*?~") != std::u16string::npos;
 }
@@ -226,9 +220,13 @@ bool ComputeWorksheetFunction(TFunctionContext& context, const std::string& name
         wsf::AddDateFunctions(t);
         wsf::AddInfoFunctions(t);
         wsf::AddFinancialFunctions(t);
+        wsf::AddDatabaseFunctions(t);
+        wsf::AddAddInFunctions(t);
         return t;
     }();
-    auto found = table.find(name);
+    // Later versions' functions carry a prefix in the files they write.
+    const std::string prefix = "_xlfn.";
+    auto found = table.find(name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name);
     if (found == table.end()) return false;
     wsf::TArgs a(context, args);
     result = TFormulaValue();

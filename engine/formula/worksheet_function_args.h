@@ -78,8 +78,6 @@ private:
 bool WildcardMatch(const std::u16string& pattern, const std::u16string& text);
 bool HasWildcards(const std::u16string& text);
 
-// Numbers equal to 15 significant digits, as the application compares them.
-bool NumbersEqual(double a, double b);
 
 using TFunction = void (*)(TArgs& args, TFormulaValue& result);
 using TFunctionTable = std::unordered_map<std::string, TFunction>;
@@ -90,5 +88,7 @@ void AddTextFunctions(TFunctionTable& table);
 void AddDateFunctions(TFunctionTable& table);
 void AddInfoFunctions(TFunctionTable& table);
 void AddFinancialFunctions(TFunctionTable& table);
+void AddDatabaseFunctions(TFunctionTable& table);
+void AddAddInFunctions(TFunctionTable& table);
 
 }  // namespace xls::wsf

@@ -70,6 +70,11 @@ TEST(Calculator, OperatorsAndBuiltInFunctionsGiveSpreadsheetResults) {
         {"LOOKUP(6,A1:A3,C1:C3)", "n:-3"}, {"LOOKUP(A2,A1:A3)", "n:6"},
         {"ROW()", "n:51"}, {"COLUMN()", "n:21"}, {"ROW(C5)", "n:5"}, {"COLUMN(C3:D4)", "n:3"},
         {"TRUE()+1", "n:2"},
+        // typed texts as numbers, numbers equal to 15 digits
+        {"\"1,000\"+1", "n:1001"}, {"\"$5\"+1", "n:6"}, {"\"2000-01-02\"+0", "n:36527"}, {"\"12:00\"+0", "n:0.5"},
+        {"\" 50% \"*2", "n:1"}, {"\"(3)\"+0", "n:-3"}, {"\"1/2/2000 6:00 PM\"+0", "n:36527.75"}, {"\"1,00\"+1", "e:#VALUE!"},
+        {"\"2000-02-30\"+0", "e:#VALUE!"}, {"\"1e3\"+0", "n:1000"}, {"0.1+0.2=0.3", "b:TRUE"},
+        {"1+1E-16=1", "b:TRUE"}, {"1+1E-14=1", "b:FALSE"},
     };
     for (const TCase& c : cases) {
         std::string shown;
@@ -178,6 +183,10 @@ TEST(Calculator, NamesAndThreeDReferences) {
     EXPECT_EQ(Show(w.Eval("Prices", 1)), "n:6");
     EXPECT_EQ(Show(w.Eval("SUM(Sheet1!A1:A3,Data!A1:B1)")), "n:58");
     EXPECT_EQ(Show(w.Eval("Other!A1")), "n:0");
+    // An area of rows and columns gives the cell in the formula's row and column.
+    w.Set(1, 20, 51, "9");
+    EXPECT_EQ(Show(w.Eval("Data!T50:U55", 51)), "n:9");
+    EXPECT_EQ(Show(w.Eval("Sheet1!A1:B3", 51)), "e:#VALUE!");
     EXPECT_EQ(Show(w.Eval("'C:\\dir\\[Book.xls]Ext'!$A$1+1")), "e:#REF!");
 }
 

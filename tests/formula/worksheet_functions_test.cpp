@@ -3,7 +3,8 @@
 // departs from the spreadsheet application, the case carries the application's value:
 // INDEX with a row of 0 gives the whole column, RANK of a number not in the list is #N/A,
 // the 1900 system's day 60 is 1900-02-29, and ROUNDUP reads its number at 15 significant
-// digits first (0.1*3 rounds up as 0.3 does), as LibreOffice does too.
+// digits first (0.1*3 rounds up as 0.3 does), as LibreOffice does too; DGET of more than
+// one matching row is #NUM!.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,6 +78,11 @@ const TOracleCase kCases[] = {
     {"NPER(0.01,-100,1000)"}, {"RATE(60,-1000,50000)"}, {"IPMT(0.1/12,1,36,8000)"}, {"PPMT(0.1/12,1,36,8000)"},
     {"IRR(F1:F5)"}, {"MIRR(F1:F5,0.1,0.12)"}, {"SLN(30000,7500,10)"}, {"SYD(30000,7500,10,1)"},
     {"DDB(2400,300,10,1)"}, {"DB(1000000,100000,6,1,7)"}, {"NPV(0.1,F2:F5)"},
+    // database and regression
+    {"DSUM(J1:K4,\"Qty\",L1:L2)"}, {"DCOUNT(J1:K4,2,L1:L2)"}, {"DAVERAGE(J1:K4,\"Qty\",L1:L2)"},
+    {"DMAX(J1:K4,\"Qty\",L1:L2)"}, {"DMIN(J1:K4,\"Qty\",L1:L2)"}, {"DGET(J1:K4,\"Qty\",L1:L2)", "#NUM!|5"},
+    {"DSUM(J1:K4,\"Qty\",M1:M2)"}, {"DCOUNTA(J1:K4,1,L1:L2)"},
+    {"SLOPE(D1:D4,C1:C4)"}, {"INTERCEPT(A1:A4,C1:C4)"}, {"CORREL(A1:A4,D1:D4)"}, {"FORECAST(5,D1:D4,C1:C4)"},
 };
 
 void BuildInputs(TCalcWorkbook& w) {
@@ -92,6 +98,15 @@ void BuildInputs(TCalcWorkbook& w) {
     const char* flows[] = {"-70000", "12000", "15000", "18000", "21000"};
     for (int row = 0; row < 5; ++row) w.Set(0, 5, row, flows[row]);
     w.Set(1, 0, 0, "42");
+    const char* table[][2] = {{"Name", "Qty"}, {"a", "5"}, {"b", "7"}, {"a", "3"}};
+    for (int row = 0; row < 4; ++row) {
+        w.Set(0, 9, row, table[row][0]);
+        w.Set(0, 10, row, table[row][1]);
+    }
+    w.Set(0, 11, 0, "Name");
+    w.Set(0, 11, 1, "a");
+    w.Set(0, 12, 0, "Qty");
+    w.Set(0, 12, 1, "'>4");
 }
 
 std::vector<std::string> CsvFields(const std::string& line) {

@@ -1,0 +1,212 @@
+// Functions that files call by name: the analysis add-in's (EDATE, EOMONTH, MROUND, ...)
+// and the later versions' (IFERROR, SUMIFS, COUNTIFS, AVERAGEIF, AVERAGEIFS), which
+// files written by those versions name with the "_xlfn." prefix.
+#include <cmath>
+#include <vector>
+
+#include "engine/formula/worksheet_dates.h"
+#include "engine/formula/worksheet_function_args.h"
+
+namespace xls::wsf {
+
+namespace {
+
+void IfError(TArgs& a, TFormulaValue& r) {
+    const TFormulaValue v = a.Value(0);
+    if (v.Kind == fvkError) {
+        r = a.Value(1);
+    } else {
+        r = v;
+    }
+    if (r.Kind == fvkEmpty) FVSetFloat(r, 0);
+}
+
+// The ranges and criteria of SUMIFS (first = 1, after the sum range), COUNTIFS (first =
+// 0) and AVERAGEIFS: visits the cells of the first range whose row and column match all.
+CellErrorIndex Conditions(TArgs& a, size_t first, const std::function<void(int row, int col)>& visit) {
+    std::vector<TGrid> ranges;
+    std::vector<TCriterion> criteria;
+    for (size_t i = first; i + 1 < a.Count(); i += 2) {
+        TGrid g;
+        if (CellErrorIndex e = a.Grid(i, g)) return e;
+        if (!g.Ref) return kValue;
+        if (!ranges.empty() && (g.Rows != ranges[0].Rows || g.Cols != ranges[0].Cols)) return kValue;
+        ranges.push_back(g);
+        criteria.emplace_back(a.Value(i + 1));
+    }
+    if (ranges.empty()) return kValue;
+    TFormulaValue v;
+    for (int row = 0; row < ranges[0].Rows; ++row) {
+        for (int col = 0; col < ranges[0].Cols; ++col) {
+            bool all = true;
+            for (size_t k = 0; k < ranges.size() && all; ++k) {
+                a.At(ranges[k], row, col, v);
+                all = criteria[k].Matches(v);
+            }
+            if (all) visit(row, col);
+        }
+    }
+    return 0;
+}
+
+void SumIfs(TArgs& a, TFormulaValue& r, bool average) {
+    TGrid sums;
+    if (CellErrorIndex e = a.Grid(0, sums)) return FVSetError(r, e);
+    if (!sums.Ref) return FVSetError(r, kValue);
+    double sum = 0, n = 0;
+    CellErrorIndex error = 0;
+    TFormulaValue v;
+    if (CellErrorIndex e = Conditions(a, 1, [&](int row, int col) {
+            a.At(sums, row, col, v);
+            if (v.Kind == fvkError && !error) error = v.Flag;
+            if (v.Kind == fvkNumber) sum += v.Number, ++n;
+        }))
+        return FVSetError(r, e);
+    if (error) return FVSetError(r, error);
+    if (average) return n ? SetNumber(r, sum / n) : FVSetError(r, kDiv0);
+    SetNumber(r, sum);
+}
+void SumIfsF(TArgs& a, TFormulaValue& r) { SumIfs(a, r, false); }
+void AverageIfs(TArgs& a, TFormulaValue& r) { SumIfs(a, r, true); }
+
+void CountIfs(TArgs& a, TFormulaValue& r) {
+    double n = 0;
+    if (CellErrorIndex e = Conditions(a, 0, [&](int, int) { ++n; })) return FVSetError(r, e);
+    FVSetFloat(r, n);
+}
+
+// AVERAGEIF(range, criterion, average range = range).
+void AverageIf(TArgs& a, TFormulaValue& r) {
+    TGrid range, values;
+    if (CellErrorIndex e = a.Grid(0, range)) return FVSetError(r, e);
+    if (!range.Ref) return FVSetError(r, kValue);
+    values = range;
+    if (a.Given(2)) {
+        if (CellErrorIndex e = a.Grid(2, values)) return FVSetError(r, e);
+        values.Rows = range.Rows;
+        values.Cols = range.Cols;
+    }
+    const TCriterion criterion(a.Value(1));
+    double sum = 0, n = 0;
+    TFormulaValue v;
+    a.VisitGrid(range, [&](const TFormulaValue& cell, int row, int col) {
+        if (!criterion.Matches(cell)) return true;
+        a.At(values, row, col, v);
+        if (v.Kind == fvkNumber) sum += v.Number, ++n;
+        return true;
+    });
+    if (!n) return FVSetError(r, kDiv0);
+    SetNumber(r, sum / n);
+}
+
+// EDATE and EOMONTH(start, months): the same day (or the month's end) months later.
+void MonthsLater(TArgs& a, TFormulaValue& r, bool end) {
+    double start = 0, months = 0;
+    CellErrorIndex e = a.Number(0, start);
+    if (!e) e = a.Int(1, 0, months);
+    if (e) return FVSetError(r, e);
+    const bool d1904 = a.Calc.Book.Date1904();
+    int y, m, d;
+    if (start < 0 || !DateOfSerial(start, d1904, y, m, d)) return FVSetError(r, kNum);
+    double serial = 0;
+    if (end) {
+        if (!SerialOfDate(y, m + months + 1, 1, d1904, serial)) return FVSetError(r, kNum);
+        return FVSetFloat(r, serial - 1);
+    }
+    // A day past the end of the target month becomes its last day.
+    double last = 0;
+    if (!SerialOfDate(y, m + months + 1, 1, d1904, last) || !SerialOfDate(y, m + months, 1, d1904, serial))
+        return FVSetError(r, kNum);
+    FVSetFloat(r, std::min(serial + d - 1, last - 1));
+}
+void EDate(TArgs& a, TFormulaValue& r) { MonthsLater(a, r, false); }
+void EOMonth(TArgs& a, TFormulaValue& r) { MonthsLater(a, r, true); }
+
+void Parity(TArgs& a, TFormulaValue& r, bool even) {
+    double x = 0;
+    if (CellErrorIndex e = a.Number(0, x)) return FVSetError(r, e);
+    const bool isEven = std::fmod(std::trunc(std::fabs(x)), 2) == 0;
+    FVSetBoolean(r, isEven == even ? 1 : 0);
+}
+void IsEven(TArgs& a, TFormulaValue& r) { Parity(a, r, true); }
+void IsOdd(TArgs& a, TFormulaValue& r) { Parity(a, r, false); }
+
+void MRound(TArgs& a, TFormulaValue& r) {
+    double x = 0, m = 0;
+    CellErrorIndex e = a.Number(0, x);
+    if (!e) e = a.Number(1, m);
+    if (e) return FVSetError(r, e);
+    if (m == 0) return FVSetFloat(r, 0);
+    if ((x > 0 && m < 0) || (x < 0 && m > 0)) return FVSetError(r, kNum);
+    SetNumber(r, RoundDecimal(x / m, 0) * m);
+}
+
+void Quotient(TArgs& a, TFormulaValue& r) {
+    double x = 0, y = 0;
+    CellErrorIndex e = a.Number(0, x);
+    if (!e) e = a.Number(1, y);
+    if (e) return FVSetError(r, e);
+    if (y == 0) return FVSetError(r, kDiv0);
+    SetNumber(r, std::trunc(x / y));
+}
+
+// SLOPE, INTERCEPT, CORREL and FORECAST of the number pairs of two ranges.
+void Regression(TArgs& a, TFormulaValue& r, int kind) {
+    const size_t ys = kind == 3 ? 1 : 0, xs = ys + 1;
+    TGrid gy, gx;
+    CellErrorIndex e = a.Grid(ys, gy);
+    if (!e) e = a.Grid(xs, gx);
+    if (e) return FVSetError(r, e);
+    if (gy.Rows * gy.Cols != gx.Rows * gx.Cols) return FVSetError(r, kNA);
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    TFormulaValue vy, vx;
+    for (int i = 0; i < gy.Rows * gy.Cols; ++i) {
+        a.At(gy, i / gy.Cols, i % gy.Cols, vy);
+        a.At(gx, i / gx.Cols, i % gx.Cols, vx);
+        if (vy.Kind == fvkError) return FVSetError(r, vy.Flag);
+        if (vx.Kind == fvkError) return FVSetError(r, vx.Flag);
+        if (vy.Kind != fvkNumber || vx.Kind != fvkNumber) continue;
+        ++n, sx += vx.Number, sy += vy.Number;
+        sxx += vx.Number * vx.Number, syy += vy.Number * vy.Number, sxy += vx.Number * vy.Number;
+    }
+    const double cxx = sxx - sx * sx / n, cyy = syy - sy * sy / n, cxy = sxy - sx * sy / n;
+    if (n < 1 || cxx == 0) return FVSetError(r, kDiv0);
+    const double slope = cxy / cxx, intercept = (sy - slope * sx) / n;
+    switch (kind) {
+        case 0: return SetNumber(r, slope);
+        case 1: return SetNumber(r, intercept);
+        case 2: return cyy == 0 ? FVSetError(r, kDiv0) : SetNumber(r, cxy / std::sqrt(cxx * cyy));
+        default: {
+            double x = 0;
+            if (CellErrorIndex e2 = a.Number(0, x)) return FVSetError(r, e2);
+            return SetNumber(r, intercept + slope * x);
+        }
+    }
+}
+void Slope(TArgs& a, TFormulaValue& r) { Regression(a, r, 0); }
+void Intercept(TArgs& a, TFormulaValue& r) { Regression(a, r, 1); }
+void Correl(TArgs& a, TFormulaValue& r) { Regression(a, r, 2); }
+void Forecast(TArgs& a, TFormulaValue& r) { Regression(a, r, 3); }
+
+}  // namespace
+
+void AddAddInFunctions(TFunctionTable& t) {
+    t["IFERROR"] = IfError;
+    t["SUMIFS"] = SumIfsF;
+    t["COUNTIFS"] = CountIfs;
+    t["AVERAGEIF"] = AverageIf;
+    t["AVERAGEIFS"] = AverageIfs;
+    t["EDATE"] = EDate;
+    t["EOMONTH"] = EOMonth;
+    t["ISEVEN"] = IsEven;
+    t["ISODD"] = IsOdd;
+    t["MROUND"] = MRound;
+    t["QUOTIENT"] = Quotient;
+    t["SLOPE"] = Slope;
+    t["INTERCEPT"] = Intercept;
+    t["CORREL"] = Correl;
+    t["PEARSON"] = Correl;
+    t["FORECAST"] = Forecast;
+}
+
+}  // namespace xls::wsf
