@@ -198,6 +198,35 @@ void TXLSStream::OpenWrite(const std::string& fileName, TExcelVersion version) {
     channel_ = ownedChannel_.get();
 }
 
+void TXLSStream::Save(const std::string& fileName, TExcelVersion version, const std::function<void()>& write) {
+    if (version < xvExcel50 || targetStream_) {
+        OpenWrite(fileName, version);
+        try {
+            write();
+        } catch (...) {
+            Abandon();
+            throw;
+        }
+        Close();
+        return;
+    }
+    Close();
+    try {
+        CompoundFile::SaveFile(fileName, [&](CompoundFile& file) {
+            version_ = version;
+            root_ = file.Root();
+            ownedChannel_ = std::make_unique<CompoundChannel>(
+                file.CreateOutputStream(version == xvExcel50 ? u"Book" : u"Workbook"));
+            channel_ = ownedChannel_.get();
+            write();
+            Release();
+        });
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
 void TXLSStream::OpenRecords(TStream& stream, TExcelVersion version) {
     Close();
     version_ = version;

@@ -3,6 +3,7 @@
 // writes the workbook stream of a compound file ("Workbook" for BIFF8, "Book" for BIFF5) or a
 // plain BIFF2-4 file, splices CONTINUE records on reading and splits records on writing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,10 @@ public:
     TExcelVersion OpenCompoundFile(const std::string& fileName);
     TExcelVersion OpenPlainFile(const std::string& fileName);
     void OpenWrite(const std::string& fileName, TExcelVersion version);
+    // Writes a whole file: write() fills the stream, which is then saved as Close saves
+    // it. A compound file goes to its new file as it is written, never held whole in
+    // memory. When write() or the save fails nothing is saved and the stream is released.
+    void Save(const std::string& fileName, TExcelVersion version, const std::function<void()>& write);
     // Reads and writes records directly on a caller's stream, without a container.
     void OpenRecords(TStream& stream, TExcelVersion version);
     // Saves what was written (compound file committed, target stream filled, file replaced

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_writer.h"
 #include "platform/files.h"
 
 namespace xls::detail {
@@ -15,6 +16,102 @@ struct CfbBytes::FileBytes {
     std::unique_ptr<uint8_t[]> window;
     size_t windowAt = 0, windowSize = 0;
 };
+
+struct CfbBytes::Output {
+    std::shared_ptr<FileWriter> file;
+    uint64_t offset = 0;
+    // The newest bytes, [bufferAt, size_) of the stream; all before them are in the file.
+    std::unique_ptr<uint8_t[]> buffer;
+    size_t bufferAt = 0;
+};
+
+namespace {
+
+// A piece appended that is at least this large goes to the file without a copy.
+constexpr size_t kOutputDirect = size_t(32) << 10;
+
+// Copies count bytes, or zeros for no data.
+void CopyOrZero(uint8_t* to, const uint8_t* data, size_t count) {
+    if (data) std::memcpy(to, data, count);
+    else std::memset(to, 0, count);
+}
+
+}  // namespace
+
+CfbBytes CfbBytes::ToOutput(std::shared_ptr<FileWriter> file, uint64_t offset) {
+    CfbBytes bytes;
+    auto o = std::make_shared<Output>();
+    o->file = std::move(file);
+    o->offset = offset;
+    o->buffer = std::make_unique_for_overwrite<uint8_t[]>(kOutputBuffer);
+    bytes.output_ = std::move(o);
+    return bytes;
+}
+
+void CfbBytes::Flush() {
+    if (!output_) return;
+    Output& o = *output_;
+    if (size_ > o.bufferAt) o.file->WriteAt(o.offset + o.bufferAt, o.buffer.get(), size_ - o.bufferAt);
+    o.bufferAt = size_;
+}
+
+void CfbBytes::WriteOutput(size_t at, const uint8_t* data, size_t count) {
+    Output& o = *output_;
+    if (at < o.bufferAt) {
+        // Before the buffer (a record header filled in afterwards): in the file itself.
+        const size_t n = std::min(count, o.bufferAt - at);
+        o.file->WriteAt(o.offset + at, data, n);
+        at += n;
+        data += n;
+        count -= n;
+    }
+    if (count > 0 && at < size_) {
+        const size_t n = std::min(count, size_ - at);
+        CopyOrZero(o.buffer.get() + (at - o.bufferAt), data, n);
+        at += n;
+        if (data) data += n;
+        count -= n;
+    }
+    while (count > 0) {
+        if (data && count >= kOutputDirect) {
+            Flush();
+            o.file->WriteAt(o.offset + size_, data, count);
+            size_ += count;
+            o.bufferAt = size_;
+            return;
+        }
+        if (size_ - o.bufferAt == kOutputBuffer) Flush();
+        const size_t n = std::min(count, kOutputBuffer - (size_ - o.bufferAt));
+        CopyOrZero(o.buffer.get() + (size_ - o.bufferAt), data, n);
+        size_ += n;
+        if (data) data += n;
+        count -= n;
+    }
+}
+
+void CfbBytes::ReadOutput(size_t at, uint8_t* out, size_t count) const {
+    const Output& o = *output_;
+    if (at < o.bufferAt) {
+        const size_t n = std::min(count, o.bufferAt - at);
+        const size_t got = o.file->ReadAt(o.offset + at, out, n);
+        if (got < n) std::memset(out + got, 0, n - got);
+        at += n;
+        out += n;
+        count -= n;
+    }
+    if (count > 0) std::memcpy(out, o.buffer.get() + (at - o.bufferAt), count);
+}
+
+void CfbBytes::ResizeOutput(size_t size) {
+    Output& o = *output_;
+    if (size > size_) {
+        WriteOutput(size_, nullptr, size - size_);
+    } else {
+        // Bytes cut off in the file stay there until written over; they are no longer read.
+        size_ = size;
+        o.bufferAt = std::min(o.bufferAt, size);
+    }
+}
 
 CfbBytes CfbBytes::OnFile(std::shared_ptr<const FileReader> file, std::vector<Extent> extents) {
     CfbBytes bytes;
@@ -106,6 +203,10 @@ size_t CfbBytes::Read(size_t at, void* out, size_t count) const {
     if (at >= size_) return 0;
     count = std::min(count, size_ - at);
     auto* to = static_cast<uint8_t*>(out);
+    if (output_) {
+        ReadOutput(at, to, count);
+        return count;
+    }
     if (onFile_) {
         FileBytes& f = *onFile_;
         for (size_t left = count; left > 0;) {
@@ -140,6 +241,11 @@ size_t CfbBytes::Read(size_t at, void* out, size_t count) const {
 
 void CfbBytes::Write(size_t at, const void* data, size_t count) {
     if (count == 0) return;
+    if (output_) {
+        if (at > size_) WriteOutput(size_, nullptr, at - size_);
+        WriteOutput(at, static_cast<const uint8_t*>(data), count);
+        return;
+    }
     if (onFile_) Materialize();
     const size_t end = at + count;
     Reserve(end);
@@ -151,6 +257,7 @@ void CfbBytes::Write(size_t at, const void* data, size_t count) {
 void CfbBytes::AppendZeros(size_t count) { Resize(size_ + count); }
 
 void CfbBytes::Resize(size_t size) {
+    if (output_) return ResizeOutput(size);
     if (onFile_) Materialize();
     if (size <= size_) {
         blocks_.resize((size + kBlock - 1) / kBlock);

@@ -2,7 +2,8 @@
 // The bytes of a compound-file stream, held in blocks of 64 KiB: a stream that grows never
 // moves or clears what it holds, and a stream read from a file is filled straight from its
 // sectors. The bytes of a large stream of a file opened for reading may instead stay in the
-// file, read a window of 64 KiB at a time as they are used.
+// file, read a window of 64 KiB at a time as they are used; those of the stream a saved
+// file streams go to that file as they are written (see ToOutput).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 
 namespace xls {
 class FileReader;
+class FileWriter;
 }
 
 namespace xls::detail {
@@ -26,6 +28,14 @@ public:
     // Bytes that stay in the file: the runs in stream order. Bytes beyond the end of the
     // file read as zeros. A change first reads them all into blocks.
     static CfbBytes OnFile(std::shared_ptr<const FileReader> file, std::vector<Extent> extents);
+    // Bytes written to a file being saved, byte i at offset + i, as they come: the newest
+    // are gathered in a buffer of kOutputBuffer bytes, a large piece at the end goes to the
+    // file as it is, and a write or read before the buffer goes to the file itself.
+    static CfbBytes ToOutput(std::shared_ptr<FileWriter> file, uint64_t offset);
+    static constexpr size_t kOutputBuffer = size_t(1) << 20;
+    bool OnOutput() const { return output_ != nullptr; }
+    // Bytes on output: writes what the buffer holds, so that the file has them all.
+    void Flush();
 
     CfbBytes() = default;
     CfbBytes(const CfbBytes& other);
@@ -45,7 +55,7 @@ public:
     // so that bytes read from a file are copied once.
     template <class Fill>
     void AppendFilled(size_t count, Fill&& fill) {
-        if (onFile_) Materialize();
+        if (onFile_ || output_) Materialize();
         Reserve(size_ + count);
         while (count > 0) {
             const size_t offset = size_ % kBlock;
@@ -60,7 +70,7 @@ public:
     // Calls piece(data, size) for the bytes in order, a block at a time.
     template <class Piece>
     void ForEachPiece(Piece&& piece) const {
-        if (onFile_) {
+        if (onFile_ || output_) {
             auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBlock);
             for (size_t at = 0; at < size_;) {
                 const size_t n = Read(at, buffer.get(), kBlock);
@@ -89,12 +99,18 @@ private:
     struct FileBytes;
     // Bytes [at, at + count) of bytes on file, all of them there.
     void ReadOnFile(size_t at, uint8_t* out, size_t count) const;
-    // Bytes on file become bytes in blocks.
+    // Bytes on file or on output become bytes in blocks.
     void Materialize();
+
+    struct Output;
+    void WriteOutput(size_t at, const uint8_t* data, size_t count);  // data nil: zeros
+    void ReadOutput(size_t at, uint8_t* out, size_t count) const;
+    void ResizeOutput(size_t size);
 
     std::vector<Block> blocks_;
     size_t size_ = 0;
     std::shared_ptr<FileBytes> onFile_;  // bytes on file, or none
+    std::shared_ptr<Output> output_;     // bytes on output, or none
 };
 
 }  // namespace xls::detail

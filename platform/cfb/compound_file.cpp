@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/cfb/compound_file_node.h"
 #include "platform/exception.h"
+#include "platform/file_writer.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/le_bytes.h"
@@ -275,6 +276,27 @@ std::unique_ptr<CompoundFile> CompoundFile::CreateInMemory() {
     f->root_->storage = true;
     f->writable_ = true;
     return f;
+}
+
+void CompoundFile::SaveFile(const std::string& path, const std::function<void(CompoundFile& file)>& fill) {
+    if (path.empty()) throw Exception("Filename is missing");
+    SaveFileSafely(path, [&](const std::string& temp) {
+        std::unique_ptr<CompoundFile> f = CreateInMemory();
+        f->output_ = std::make_shared<FileWriter>(temp);
+        fill(*f);
+        if (f->outputNode_) f->outputNode_->data.Flush();
+        detail::WriteCompoundFile(*f->root_, *f->output_);
+        f->output_->Close();
+    });
+}
+
+CompoundStream CompoundFile::CreateOutputStream(std::u16string_view name) {
+    if (!output_ || outputNode_) throw Exception("The compound file has no output for a stream");
+    CompoundStream s = Root().CreateStream(name);
+    outputNode_ = s.node_;
+    // Its bytes start at the first sector, right after the header.
+    outputNode_->data = detail::CfbBytes::ToOutput(output_, cfb::kSectorV3);
+    return s;
 }
 
 CompoundStorage CompoundFile::Root() { return detail::CfbAccess::MakeStorage(root_, writable_); }

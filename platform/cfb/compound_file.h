@@ -20,6 +20,8 @@
 
 namespace xls {
 
+class FileWriter;
+
 enum class TStorageElementType : uint8_t { Storage = 1, Stream = 2, Root = 5 };
 
 using TClassId = std::array<uint8_t, 16>;
@@ -58,6 +60,7 @@ public:
 
 private:
     friend class CompoundStorage;
+    friend class CompoundFile;
     std::shared_ptr<detail::CfbNode> node_;
     uint64_t position_ = 0;
     bool writable_ = false;
@@ -117,6 +120,15 @@ public:
     static std::unique_ptr<CompoundFile> CreateFile(const std::string& path);
     // Creates an empty compound file held in memory; Commit refreshes MemoryBytes.
     static std::unique_ptr<CompoundFile> CreateInMemory();
+    // Saves a new compound file to path through a temporary file that takes the place of
+    // the old one only when it is complete (SaveFileSafely): fill builds the file, and the
+    // bytes of the stream it creates with CreateOutputStream go to the file as they are
+    // written, so that the file is never held whole in memory. fill lets go of its streams
+    // and storages before it returns.
+    static void SaveFile(const std::string& path, const std::function<void(CompoundFile& file)>& fill);
+    // In a file that SaveFile builds: a stream of the root whose bytes go to the file as
+    // they are written; one such stream at most.
+    CompoundStream CreateOutputStream(std::u16string_view name);
 
     CompoundStorage Root();
     // A created file: serialises it (to its path, or to MemoryBytes). An opened file: nothing.
@@ -131,6 +143,8 @@ private:
     bool writable_ = false;
     std::string path_;
     std::vector<uint8_t> memory_;
+    std::shared_ptr<FileWriter> output_;  // the file SaveFile writes
+    std::shared_ptr<detail::CfbNode> outputNode_;
 };
 
 }  // namespace xls

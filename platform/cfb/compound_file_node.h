@@ -40,6 +40,9 @@ std::shared_ptr<CfbNode> ParseCompoundFile(uint64_t size, const CompoundReadAt& 
 using CompoundSink = std::function<void(const uint8_t* data, size_t size)>;
 // Serialises a tree as a version 3 compound file, into the sink or into memory.
 void WriteCompoundFile(const CfbNode& root, const CompoundSink& out);
+// Serialises it into a file whose stream on output (if any) is already there, right after
+// the header: the rest is placed after it and the header written last.
+void WriteCompoundFile(const CfbNode& root, FileWriter& file);
 std::vector<uint8_t> WriteCompoundFile(const CfbNode& root);
 
 }  // namespace xls::detail

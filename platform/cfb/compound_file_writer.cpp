@@ -6,6 +6,7 @@
 
 #include "platform/cfb/compound_file_node.h"
 #include "platform/exception.h"
+#include "platform/file_writer.h"
 #include "platform/le_bytes.h"
 
 namespace xls::detail {
@@ -36,6 +37,61 @@ uint64_t Sectors(uint64_t bytes, uint64_t unit) { return (bytes + unit - 1) / un
 class Writer {
 public:
     void Write(const CfbNode& root, const CompoundSink& out) {
+        Plan(root);
+        std::vector<uint8_t> header(kSector, 0);
+        MakeHeader(header.data());
+        out(header.data(), kSector);
+        if (lead_) {
+            lead_->node->data.ForEachPiece(out);
+            const size_t tail = size_t(lead_->size % kSector);
+            if (tail) {
+                const std::vector<uint8_t> zeros(kSector - tail, 0);
+                out(zeros.data(), zeros.size());
+            }
+        }
+        EmitBody(out);
+    }
+
+    // The stream on output, when it is large, keeps the sectors after the header that its
+    // bytes were written to; the rest follows it and the header comes last.
+    void Write(const CfbNode& root, FileWriter& file) {
+        Plan(root);
+        uint64_t at = kSector;
+        if (lead_) {
+            at += lead_->size;
+            const size_t tail = size_t(lead_->size % kSector);
+            if (tail) {
+                const std::vector<uint8_t> zeros(kSector - tail, 0);
+                file.WriteAt(at, zeros.data(), zeros.size());
+                at += zeros.size();
+            }
+        }
+        // Small pieces are gathered into writes of up to a megabyte.
+        std::vector<uint8_t> gathered;
+        gathered.reserve(size_t(1) << 20);
+        auto flush = [&] {
+            file.WriteAt(at, gathered.data(), gathered.size());
+            at += gathered.size();
+            gathered.clear();
+        };
+        EmitBody([&](const uint8_t* data, size_t size) {
+            if (gathered.size() + size > gathered.capacity()) flush();
+            if (size >= gathered.capacity()) {
+                file.WriteAt(at, data, size);
+                at += size;
+            } else {
+                gathered.insert(gathered.end(), data, data + size);
+            }
+        });
+        flush();
+        std::vector<uint8_t> header(kSector, 0);
+        MakeHeader(header.data());
+        file.WriteAt(0, header.data(), kSector);
+        file.Truncate(at);
+    }
+
+private:
+    void Plan(const CfbNode& root) {
         entries_.push_back(Entry{&root});
         // Breadth over storages without recursion; entry ids are positions in entries_.
         for (size_t i = 0; i < entries_.size(); ++i) {
@@ -46,11 +102,10 @@ public:
             entries_[i].child = Balance(base, 0, static_cast<uint32_t>(n->children.size()), 0, TreeHeight(n->children.size()));
         }
         Layout();
-        Emit(out);
     }
 
-private:
     std::vector<Entry> entries_;
+    Entry* lead_ = nullptr;  // the large stream on output, or none
     std::vector<uint32_t> fat_;
     std::vector<uint32_t> miniFat_;
     std::vector<uint8_t> miniStream_;
@@ -101,6 +156,7 @@ private:
             if (e.size == 0) continue;
             if (e.size < kMiniCutoff) miniSectors += Sectors(e.size, kMini);
             else bigSectors += Sectors(e.size, kSector);
+            if (e.node->data.OnOutput() && e.size >= kMiniCutoff) lead_ = &e;
         }
         uint64_t miniStreamSectors = Sectors(miniSectors * kMini, kSector);
         uint64_t miniFatSectors = Sectors(miniSectors * 4, kSector);
@@ -119,6 +175,8 @@ private:
         fatCount_ = static_cast<uint32_t>(fat);
         difatCount_ = static_cast<uint32_t>(difat);
 
+        // The stream on output lies where it was written: the first sectors.
+        if (lead_) lead_->start = Allocate(Sectors(lead_->size, kSector));
         uint32_t firstFat = Allocate(fat, kFatSector);
         for (uint32_t i = 0; i < fat; ++i) fatSectors_.push_back(firstFat + i);
         if (difat) firstDifat_ = Allocate(difat, kDifatSector);
@@ -140,7 +198,7 @@ private:
                 }
                 e.node->data.ForEachPiece([&](const uint8_t* p, size_t size) { miniStream_.insert(miniStream_.end(), p, p + size); });
                 miniStream_.resize(miniFat_.size() * kMini, 0);
-            } else {
+            } else if (&e != lead_) {
                 e.start = Allocate(Sectors(e.size, kSector));
             }
         }
@@ -151,23 +209,8 @@ private:
         miniFat_.resize(size_t(miniFatSectors) * kPerSector, kFree);
     }
 
-    // The file in order: the header, then every sector in use, which Layout allocated in
-    // the order they are written here. Only the tail of each sector is padded.
-    void Emit(const CompoundSink& out) {
-        std::vector<uint8_t> sector(kSector);
-        auto put = [&](const uint8_t* data, size_t size) {
-            if (size) out(data, size);
-        };
-        auto pad = [&](uint64_t size) {
-            size_t tail = size_t(size % kSector);
-            if (tail) {
-                std::fill(sector.begin(), sector.end(), 0);
-                put(sector.data(), kSector - tail);
-            }
-        };
-
-        std::vector<uint8_t> header(kSector, 0);
-        uint8_t* h = header.data();
+    // The header, which names where the FAT, the directory and the mini FAT lie.
+    void MakeHeader(uint8_t* h) const {
         std::memcpy(h, cfb::kSignature, 8);
         SetU16(h + 0x18, 0x003E);
         SetU16(h + 0x1A, 3);
@@ -182,7 +225,23 @@ private:
         SetU32(h + 0x44, difatCount_ ? firstDifat_ : kEndOfChain);
         SetU32(h + 0x48, difatCount_);
         for (uint32_t i = 0; i < 109; ++i) SetU32(h + 0x4C + 4 * i, i < fatCount_ ? fatSectors_[i] : kFree);
-        put(h, kSector);
+    }
+
+    // The file after the header: every sector in use but those of the stream on output, in
+    // the order Layout allocated them. Only the tail of each sector is padded.
+    void EmitBody(const CompoundSink& out) {
+        std::vector<uint8_t> sector(kSector);
+        auto put = [&](const uint8_t* data, size_t size) {
+            if (size) out(data, size);
+        };
+        auto pad = [&](uint64_t size) {
+            size_t tail = size_t(size % kSector);
+            if (tail) {
+                std::fill(sector.begin(), sector.end(), 0);
+                put(sector.data(), kSector - tail);
+            }
+        };
+
 
         // The FAT and the mini FAT, 128 entries a sector.
         auto putTable = [&](const std::vector<uint32_t>& table, size_t sectors) {
@@ -235,7 +294,7 @@ private:
         put(miniStream_.data(), miniStream_.size());
         pad(miniStream_.size());
         for (const auto& e : entries_) {
-            if (e.node->storage || e.size < kMiniCutoff) continue;
+            if (e.node->storage || e.size < kMiniCutoff || &e == lead_) continue;
             e.node->data.ForEachPiece(put);
             pad(e.size);
         }
@@ -245,6 +304,8 @@ private:
 }  // namespace
 
 void WriteCompoundFile(const CfbNode& root, const CompoundSink& out) { Writer().Write(root, out); }
+
+void WriteCompoundFile(const CfbNode& root, FileWriter& file) { Writer().Write(root, file); }
 
 std::vector<uint8_t> WriteCompoundFile(const CfbNode& root) {
     std::vector<uint8_t> bytes;

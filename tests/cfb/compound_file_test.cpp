@@ -316,6 +316,97 @@ TEST(CompoundFileWriter, OlefileStrictAndGsfReadWhatWeWrite) {
     EXPECT_EQ(a.ClassId()[15], 16);
 }
 
+// A saved file whose main stream goes to the file as it is written: writes that cross the
+// buffer, fill in bytes already in the file, leave gaps, read back and cut or lengthen the
+// stream give the file a flat buffer gives, beside other streams and storages, whatever
+// the stream's size (the mini stream below 4096 bytes). olefile (strict) and gsf read it
+// as our reader does.
+TEST(CompoundFileWriter, AStreamOnOutputIsSavedAsWritten) {
+    TempDir tmp;
+    constexpr size_t kBuffer = size_t(1) << 20;
+    struct Case {
+        const char* name;
+        size_t size;  // of the writes at the end, in pieces of up to 3000 and 40000 bytes
+        bool edits;   // then writes before the end, a gap, a cut and a lengthening
+    };
+    const Case cases[] = {{"empty", 0, false},      {"small", 100, false},     {"below mini cutoff", 4095, false},
+                          {"at mini cutoff", 4096, false}, {"cut to small", 9000, true}, {"large", 3 * kBuffer + 77, true}};
+    std::vector<std::string> paths;
+    std::vector<std::set<std::string>> wanted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp / (std::string(c.name) + ".cfb");
+        std::vector<uint8_t> model;
+        std::mt19937 random(unsigned(c.size));
+        auto sample = BuildSample(false);
+        CompoundFile::SaveFile(path, [&](CompoundFile& file) {
+            CompoundStream s = file.CreateOutputStream(u"Workbook");
+            auto write = [&](size_t at, size_t count) {
+                std::vector<uint8_t> data(count);
+                for (auto& b : data) b = uint8_t(random());
+                s.Seek(int64_t(at), 0);
+                s.Write(data.data(), data.size());
+                if (model.size() < at + count) model.resize(at + count, 0);
+                std::copy(data.begin(), data.end(), model.begin() + std::ptrdiff_t(at));
+            };
+            for (size_t at = 0, step = 3000; at < c.size; step = step == 3000 ? 40000 : 3000) {
+                write(at, std::min(step, c.size - at));
+                at += std::min(step, c.size - at);
+            }
+            if (c.edits) {
+                write(2, 4);                             // in the file, or in the buffer of a small one
+                write(c.size / 2, 5000);                 // across the buffer's start
+                write(c.size + 100, 10);                 // beyond the end: a gap of zeros
+                std::vector<uint8_t> back(model.size());
+                s.Seek(0, 0);
+                EXPECT_EQ(s.Read(back.data(), back.size()), back.size());
+                EXPECT_EQ(back, model);
+                const size_t cut = c.size > kBuffer ? kBuffer - 10 : 3000;
+                s.SetSize(cut);
+                model.resize(cut);
+                write(cut + 50, 20);
+                s.SetSize(cut + 100);
+                model.resize(cut + 100, 0);
+            }
+            CompoundStorage root = file.Root();
+            sample->Root().CopyTo(root);
+        });
+        auto expected = CompoundFile::CreateInMemory();
+        Put(expected->Root(), u"Workbook", model);
+        CompoundStorage root = expected->Root();
+        sample->Root().CopyTo(root);
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
+        ASSERT_EQ(bytes.size() % 512, 0u);
+        auto back = CompoundFile::OpenBytes(bytes.data(), bytes.size());
+        EXPECT_EQ(DumpOurs(*back), DumpOurs(*expected));
+        paths.push_back(path);
+        wanted.push_back(DumpOurs(*expected));
+        std::string cat = RunCommand("gsf cat " + Quote(path) + " Workbook");
+        EXPECT_TRUE(cat.size() == model.size() && std::equal(model.begin(), model.end(), reinterpret_cast<const uint8_t*>(cat.data())));
+    }
+    auto strict = DumpOlefile(paths, true);
+    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(strict[paths[i]], wanted[i]) << paths[i];
+}
+
+// A save that fails half-way leaves the old file as it was and no other file beside it.
+TEST(CompoundFileWriter, AFailedStreamedSaveKeepsTheOldFile) {
+    TempDir tmp;
+    const std::string path = tmp / "kept.cfb";
+    auto old = BuildSample(false);
+    std::vector<uint8_t> oldBytes = old->Serialize();
+    WriteFileBytes(path, oldBytes.data(), oldBytes.size());
+    EXPECT_THROW(CompoundFile::SaveFile(path,
+                                        [&](CompoundFile& file) {
+                                            CompoundStream s = file.CreateOutputStream(u"Workbook");
+                                            std::vector<uint8_t> data(3 << 20, 7);
+                                            s.Write(data.data(), data.size());
+                                            throw Exception("stopped");
+                                        }),
+                 Exception);
+    EXPECT_EQ(ReadFileBytes(path), oldBytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.dir), fs::directory_iterator()), 1);
+}
+
 TEST(CompoundFileWriter, GsfFolderSurvivesReadCopyToWrite) {
     TempDir tmp;
     fs::path src = tmp.dir / "src";
