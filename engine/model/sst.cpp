@@ -178,6 +178,16 @@ TSSTEntry* TSST2::Intern(uint8_t kind, uint16_t charCount, bool& added) {
             }
         }
     }
+    TSSTEntry* e = NewEntry(kind, charCount, hash);
+    // A full table grows by four times: fewer rebuilds, each placing every entry anew.
+    if (size_t(count_) > slots_.size() - slots_.size() / 5) Rebuild(std::max(BitsFor(size_t(count_)), bits_ + 2));
+    else Place(hash, e->Order + 1);
+    added = true;
+    return e;
+}
+
+TSSTEntry* TSST2::NewEntry(uint8_t kind, uint16_t charCount, uint32_t hash) {
+    const size_t bodySize = key_.size();
     auto* e = new (arena_.Allocate(RoomFor(bodySize))) TSSTEntry;
     e->Hash = hash;
     e->CharCount = charCount;
@@ -186,10 +196,13 @@ TSSTEntry* TSST2::Intern(uint8_t kind, uint16_t charCount, bool& added) {
     if (bodySize > 0) std::memcpy(e + 1, key_.data(), bodySize);
     order_.push_back(e);
     ++count_;
-    if (size_t(count_) > slots_.size() - slots_.size() / 5) Rebuild(BitsFor(size_t(count_)));
-    else Place(hash, e->Order + 1);
-    added = true;
     return e;
+}
+
+void TSST2::Reserve(size_t count) {
+    order_.reserve(order_.size() + count);
+    const int bits = BitsFor(size_t(count_) + count);
+    if (bits > bits_) Rebuild(bits);
 }
 
 void TSST2::Place(uint32_t hash, uint32_t ref) {
@@ -473,6 +486,21 @@ private:
     int left_;
 };
 
+// The data bytes of the SST whose first 8 were just read and of the CONTINUE records that
+// follow it; the stream is left where it was.
+uint64_t SSTDataBytes(TRecordChannel& stream, uint16_t recordLength) {
+    const int64_t here = stream.GetPosition();
+    uint64_t bytes = recordLength - 8u;
+    for (int64_t next = here + recordLength - 8;; next += 4) {
+        uint16_t id = 0, length = 0;
+        if (stream.Seek(next, 0) != next || stream.ReadHeader(id, length) < 4 || id != BIFFRECID_CONTINUE) break;
+        bytes += length;
+        next += length;
+    }
+    stream.Seek(here, 0);
+    return bytes;
+}
+
 }  // namespace
 
 void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
@@ -482,6 +510,10 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
     const uint32_t strings = in.DWord();
     if (!readListed_ && readCount_ == 0) readFrom_ = order_.size();
     else if (!readListed_ && order_.size() != readFrom_ + readCount_) ListReads();
+    // The order and the table take the strings at once: as many as the SST says, but
+    // never more than its data can hold (3 bytes a string at least), so that a count the
+    // file inflates costs nothing.
+    Reserve(size_t(std::min<uint64_t>(strings, SSTDataBytes(stream, recordLength) / 3)));
     for (uint32_t n = 0; n < strings; ++n) {
         uint8_t head[3];
         in.Plain(head, 3);

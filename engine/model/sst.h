@@ -124,6 +124,10 @@ private:
     // character count: the stored equal one, or a new one with no references. added
     // tells which.
     TSSTEntry* Intern(uint8_t kind, uint16_t charCount, bool& added);
+    // A new entry of the key in key_ with no references, not looked up first.
+    TSSTEntry* NewEntry(uint8_t kind, uint16_t charCount, uint32_t hash);
+    // Room in the order and the table for count more entries, so that neither regrows.
+    void Reserve(size_t count);
     size_t Home(uint32_t hash) const { return size_t((hash * 0x9E3779B1u) >> (32 - bits_)); }
     void Place(uint32_t hash, uint32_t ref);
     void Rebuild(int bits);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -563,6 +564,23 @@ TEST(SST, TotalCountFromTheFileCannotOverflow) {
     EXPECT_EQ(sst.TotalCount(), int64_t(0x80000000));
     sst.Release(sst.GetReadEntry(0));
     EXPECT_EQ(sst.TotalCount(), int64_t(0x7FFFFFFF));
+}
+
+// The table is sized from the SST's count, but never beyond what the SST and its CONTINUE
+// records can hold: a count of four billion in a short record takes no memory.
+TEST(SST, AHostileCountCostsNoMemory) {
+    auto heap = [] {
+        struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    TXFonts fonts;
+    TSST2 sst(&fonts);
+    uint16_t length;
+    MemoryChannel in = ChannelFor({{1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 'x'}}, length);
+    const size_t before = heap();
+    EXPECT_THROW(sst.Read(in, length), Exception);
+    EXPECT_LT(heap(), before + 16384);  // the first block of the arena, and little else
+    EXPECT_EQ(sst.ReadCount(), 1);
 }
 
 TEST(SST, HostileRecordsFailCleanly) {
