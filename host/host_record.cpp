@@ -17,13 +17,10 @@ HostRecord::HostRecord(const void* host, int32_t sizeMinus1, size_t layoutSize)
         passed_ = size;
         hostBytes_ = size_t(std::min<uint64_t>(uint64_t(size), layoutSize));
     }
-    // The head is copied now; the rest of a large record only where it is used.
-    Loaded(std::min(layout_, kInline));
 }
 
-void HostRecord::CheckField(size_t offset, size_t width) const {
-    if (offset > layout_ || width > layout_ - offset)
-        throw Exception(Format("Record field at offset %zu lies outside the %zu-byte record", offset, layout_));
+void HostRecord::RaiseOutside(size_t offset) const {
+    throw Exception(Format("Record field at offset %zu lies outside the %zu-byte record", offset, layout_));
 }
 
 void HostRecord::Reserve(size_t end) const {
@@ -54,35 +51,6 @@ uint8_t* HostRecord::ForWriting(size_t offset, size_t width) {
     setBegin_ = std::min(setBegin_, offset);
     setEnd_ = std::max(setEnd_, offset + width);
     return bytes_ + offset;
-}
-
-uint8_t HostRecord::Byte(size_t offset) const {
-    CheckField(offset, 1);
-    return Loaded(offset + 1)[offset];
-}
-
-uint16_t HostRecord::Word(size_t offset) const {
-    CheckField(offset, 2);
-    const uint8_t* b = Loaded(offset + 2) + offset;
-    return uint16_t(b[0] | b[1] << 8);
-}
-
-int32_t HostRecord::Int32(size_t offset) const {
-    CheckField(offset, 4);
-    const uint8_t* b = Loaded(offset + 4) + offset;
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | b[i];
-    return static_cast<int32_t>(v);
-}
-
-double HostRecord::Double(size_t offset) const {
-    CheckField(offset, 8);
-    const uint8_t* b = Loaded(offset + 8) + offset;
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
-    double d;
-    std::memcpy(&d, &v, sizeof d);
-    return d;
 }
 
 void HostRecord::SetByte(size_t offset, uint8_t value) { *ForWriting(offset, 1) = value; }
@@ -116,6 +84,13 @@ std::string HostRecord::ArrayText(size_t arrayOffset, size_t arraySize, int64_t 
     // Only the characters the count allows are looked at, and of a long array only as far
     // as its NUL: the bytes are loaded a piece at a time.
     size_t end = arrayOffset + size_t(std::min<uint64_t>(uint64_t(maxChars), arraySize));
+    if (arrayOffset >= loaded_ && end <= hostBytes_) {
+        // In the host's buffer, as far as its NUL.
+        const uint8_t* text = host_ + arrayOffset;
+        const void* nul = std::memchr(text, 0, end - arrayOffset);
+        const size_t n = nul ? size_t(static_cast<const uint8_t*>(nul) - text) : end - arrayOffset;
+        return std::string(reinterpret_cast<const char*>(text), n);
+    }
     for (size_t pos = arrayOffset; pos < end;) {
         size_t piece = std::min(end, std::max(loaded_, pos + 1024));
         Loaded(piece);

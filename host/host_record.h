@@ -1,13 +1,14 @@
 #pragma once
-// The export's own copy of the host's parameter record, and the text rules of the
-// records. The constructor copies the record's first 512 bytes; of a larger record (32 KiB,
-// of which a call may need a dozen bytes) the rest is read from the host's buffer only where
-// a field is used, during the call. WriteBack alone writes to the host's buffer, and only
-// the bytes the export set. Neither ever goes beyond the smaller of the size the host
+// The host's parameter record as an export sees it, and the text rules of the records.
+// Fields are decoded where they lie in the host's buffer, during the call; a field the
+// host's record is too short for reads as zeros. Fields the export sets go to a copy of
+// the record's head, which WriteBack alone writes to the host's buffer, and only the bytes
+// the export set. Nothing is ever read or written beyond the smaller of the size the host
 // passed and the layout.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,11 +28,25 @@ public:
     int64_t PassedSize() const { return passed_; }
     size_t LayoutSize() const { return layout_; }
 
-    uint8_t Byte(size_t offset) const;
-    uint16_t Word(size_t offset) const;
+    // Fields are decoded inline: every export reads a few of them.
+    uint8_t Byte(size_t offset) const { return *Field(offset, 1); }
+    uint16_t Word(size_t offset) const {
+        const uint8_t* b = Field(offset, 2);
+        return uint16_t(b[0] | b[1] << 8);
+    }
     int16_t Int16(size_t offset) const { return static_cast<int16_t>(Word(offset)); }
-    int32_t Int32(size_t offset) const;
-    double Double(size_t offset) const;
+    int32_t Int32(size_t offset) const {
+        const uint8_t* b = Field(offset, 4);
+        return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    }
+    double Double(size_t offset) const {
+        const uint8_t* b = Field(offset, 8);
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
+        double d;
+        std::memcpy(&d, &v, sizeof d);
+        return d;
+    }
 
     void SetByte(size_t offset, uint8_t value);
     void SetWord(size_t offset, uint16_t value);
@@ -58,7 +73,17 @@ public:
     void WriteBack(void* host) const;
 
 private:
-    void CheckField(size_t offset, size_t width) const;
+    void CheckField(size_t offset, size_t width) const {
+        if (offset > layout_ || width > layout_ - offset) RaiseOutside(offset);
+    }
+    [[noreturn]] void RaiseOutside(size_t offset) const;
+    // The bytes of a field, checked against the layout: in the host's buffer where it
+    // holds them and none was copied, else in the copy.
+    const uint8_t* Field(size_t offset, size_t width) const {
+        CheckField(offset, width);
+        if (offset >= loaded_ && width <= hostBytes_ && offset <= hostBytes_ - width) return host_ + offset;
+        return Loaded(offset + width) + offset;
+    }
     // The first `end` bytes, copied in from the host (zero beyond what it passed) on first use.
     const uint8_t* Loaded(size_t end) const;
     // Room for the first `end` bytes: beyond the inline head, a buffer of the layout's size.
@@ -66,8 +91,8 @@ private:
     // Room for bytes [offset, offset + width) that are about to be set.
     uint8_t* ForWriting(size_t offset, size_t width);
 
-    // Records of most exports fit inline; a 32 KiB one gets a buffer of its own only when
-    // a field beyond the head is used.
+    // The copy of the head of most records fits inline; a 32 KiB one gets a buffer of its
+    // own only when a field beyond the head is copied.
     static constexpr size_t kInline = 512;
     const uint8_t* host_;
     int64_t passed_ = 0;

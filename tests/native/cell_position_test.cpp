@@ -12,22 +12,29 @@
 namespace xls {
 namespace {
 
-HostRecord PositionRecord(int32_t sheet, int32_t column, int32_t row) {
-    std::vector<uint8_t> bytes(18, 0);
-    for (int i = 0; i < 4; ++i) {
-        bytes[2 + i] = uint8_t(uint32_t(sheet) >> (8 * i));
-        bytes[6 + i] = uint8_t(uint32_t(column) >> (8 * i));
-        bytes[10 + i] = uint8_t(uint32_t(row) >> (8 * i));
+// A host's record and the export's view of it, which reads the record where it lies.
+struct PositionRecord {
+    std::vector<uint8_t> bytes;
+    HostRecord record;
+    PositionRecord(int32_t sheet, int32_t column, int32_t row)
+        : bytes(Bytes(sheet, column, row)), record(bytes.data(), 17, 18) {}
+    static std::vector<uint8_t> Bytes(int32_t sheet, int32_t column, int32_t row) {
+        std::vector<uint8_t> bytes(18, 0);
+        for (int i = 0; i < 4; ++i) {
+            bytes[2 + i] = uint8_t(uint32_t(sheet) >> (8 * i));
+            bytes[6 + i] = uint8_t(uint32_t(column) >> (8 * i));
+            bytes[10 + i] = uint8_t(uint32_t(row) >> (8 * i));
+        }
+        return bytes;
     }
-    return HostRecord(bytes.data(), 17, 18);
-}
+};
 
 TEST(CellPosition, ColumnsAndRowsOutsideTheSheetAreRefused) {
-    CellPosition p = ReadCellPosition(PositionRecord(2, 256, 65536));
+    CellPosition p = ReadCellPosition(PositionRecord(2, 256, 65536).record);
     EXPECT_EQ(p.Sheet, 2);
     EXPECT_EQ(p.Col, 255);
     EXPECT_EQ(p.Row, 65535);
-    p = ReadCellPosition(PositionRecord(1, 1, 1));
+    p = ReadCellPosition(PositionRecord(1, 1, 1).record);
     EXPECT_EQ(p.Col, 0);
     EXPECT_EQ(p.Row, 0);
     struct Case {
@@ -44,7 +51,7 @@ TEST(CellPosition, ColumnsAndRowsOutsideTheSheetAreRefused) {
     };
     for (const Case& c : cases) {
         try {
-            ReadCellPosition(PositionRecord(1, c.column, c.row));
+            ReadCellPosition(PositionRecord(1, c.column, c.row).record);
             ADD_FAILURE() << c.message;
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), c.message);
