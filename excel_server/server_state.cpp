@@ -33,10 +33,9 @@ void ServerBook::Save() {
 }
 
 TSheet& ServerBook::SheetById(int id) {
-    TSheets& sheets = Engine().Sheets();
-    for (int i = 0; i < sheets.Count(); ++i)
-        if (sheets.GetItem(i)->ID() == id) return *sheets.GetItem(i);
-    throw Exception("The sheet has been deleted");
+    TSheet* sheet = Engine().Sheets().FindById(id);
+    if (!sheet) throw Exception("The sheet has been deleted");
+    return *sheet;
 }
 
 TSheet& ServerBook::SheetAt(int index) {

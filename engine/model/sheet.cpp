@@ -615,6 +615,7 @@ TSheet* TSheets::Add(uint8_t kind) {
     std::u16string name = GeneratedName(id);
     items_.push_back(std::move(sheet));
     TSheet* added = items_.back().get();
+    byId_[id] = added;
     added->SetNameRead(name);
     return added;
 }
@@ -624,6 +625,7 @@ void TSheets::Delete(int index) {
     const int position = owner_->SheetPosition(index);
     const auto named = byName_.find(WideUpper(items_[size_t(index)]->GetName()));
     if (named != byName_.end() && named->second == items_[size_t(index)].get()) byName_.erase(named);
+    byId_.erase(items_[size_t(index)]->ID());
     items_.erase(items_.begin() + index);
     if (Count() > 0) owner_->FormulaHandler().SheetDeleted(position);
     else Add(0);
@@ -638,6 +640,11 @@ int TSheets::IndexOf(const TSheet* sheet) const {
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].get() == sheet) return static_cast<int>(i);
     return -1;
+}
+
+TSheet* TSheets::FindById(int id) const {
+    const auto found = byId_.find(id);
+    return found == byId_.end() ? nullptr : found->second;
 }
 
 TSheet* TSheets::FindByName(const std::u16string& name) const {
@@ -658,6 +665,7 @@ void TSheets::Clear() {
     items_.clear();
     cellPool_.Clear();  // no sheet holds an array of it any more
     byName_.clear();
+    byId_.clear();
 }
 
 void TSheets::Reset() {

@@ -269,6 +269,8 @@ public:
     int IndexOf(const TSheet* sheet) const;
     // The first sheet whose name equals the text ignoring case, or nullptr.
     TSheet* FindByName(const std::u16string& name) const;
+    // The sheet of that identity (TBasicSheet::ID), or nullptr when there is none.
+    TSheet* FindById(int id) const;
     void Clear();
     void Reset();
     void SetMaxRecSize(int size) { sst_->MaxRecordDataSize = size; }
@@ -294,6 +296,9 @@ private:
     // Every sheet under its upper-cased name (as names compare), so that a name is
     // checked and found without a walk over all sheets.
     std::unordered_map<std::u16string, TBasicSheet*> byName_;
+    // Every sheet under its identity, so that callers that hold sheets by identity find
+    // them in constant time however many there are.
+    std::unordered_map<int, TSheet*> byId_;
     int nextId_ = 0;
 };
 

@@ -122,6 +122,30 @@ TEST(Reader, FeatHeadrIsSheetProtectionOnlyWithTypeTwoAndItsOptions) {
 
 // Below BIFF8 LABEL and STRING carry 8-bit characters without an option byte, so xlrd reads
 // the text unchanged.
+// Sheets are found by their identity through adds, deletes, a read and a clear.
+TEST(Sheets, FoundByIdentity) {
+    TTabrix2 book;
+    TSheets& sheets = book.Sheets();
+    sheets.Reset();
+    std::vector<int> ids{sheets.GetItem(0)->ID()};
+    for (int i = 0; i < 5; ++i) ids.push_back(sheets.Add(0)->ID());
+    sheets.Delete(2);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        TSheet* found = sheets.FindById(ids[i]);
+        if (i == 2) {
+            EXPECT_EQ(found, nullptr);
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->ID(), ids[i]);
+        }
+    }
+    EXPECT_EQ(sheets.FindById(-1), nullptr);
+    sheets.Clear();
+    for (int id : ids) EXPECT_EQ(sheets.FindById(id), nullptr);
+    TSheet* added = sheets.Add(0);
+    EXPECT_EQ(sheets.FindById(added->ID()), added);
+}
+
 TEST(Writer, Biff5TextRecordsHaveTheirOwnLayout) {
     TTabrix2 book;
     book.SetVersion(xvExcel50);
