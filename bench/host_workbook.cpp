@@ -7,10 +7,17 @@
 //   read:  FileOpen, one CellReadDouble or CellReadString32k call per cell (checking every
 //          value), FileClose;
 //   base:  FileNew and FileOpen of the blank workbook, the memory every host pays.
-// Prints wall and CPU time, cells per second, and peak memory per cell above the base.
+//   floor write, floor read: bench_floor_write and bench_floor_read beside this program,
+//          the same records produced in memory and written with fsync, and the file read
+//          into fresh memory and parsed, with none of a library's work.
+// Prints wall and CPU time, cells per second, peak memory per cell above the base, and
+// each of ours as a multiple of its floor, with the machine's load.
 //
-// Usage: bench_host_workbook [--keep FILE] [SCALE...]   (default scales 0.25 0.5 1 2)
-// With --keep the workbook of the last scale stays in FILE (for bench/peers.py).
+// Usage: bench_host_workbook [--keep FILE] [--lib FOLDER] [SCALE...]   (default scales 0.25 0.5 1 2)
+//        bench_host_workbook [--lib FOLDER] --phase write|read SCALE FILE   (one phase in this
+//        process, for a profiler)
+// With --keep the workbook of the last scale stays in FILE (for bench/peers.py); --lib
+// loads libORV2XLS.so from FOLDER instead of the build's (to compare two builds).
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,8 +31,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "bench/w1_workbook.h"
 #include "platform/le_bytes.h"
 
 namespace {
@@ -34,12 +43,14 @@ using RecordExport = int32_t (*)(void*, int32_t);
 using PlainExport = int32_t (*)();
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSheets = 4;
-constexpr int kNumberColumns = 20;
-constexpr int kTextColumns = 4;
-constexpr int kRowsAtScale1 = 12500;
+using w1::kNumberColumns;
+using w1::kSheets;
+using w1::kTextColumns;
+using w1::NumberValue;
+using w1::TextValue;
 
 void* g_library = nullptr;
+std::string g_libraryFolder = ORV2_LIB_DIR;
 
 void* Symbol(const char* name) {
     void* f = dlsym(g_library, name);
@@ -70,17 +81,13 @@ void Check(bool ok, const char* what) {
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// The values of the workbook: number i (counted over all sheets) and text i.
-double NumberValue(int64_t i) { return double(i) * 0.25 + double(i % 7) * 1e-3; }
-int TextValue(int64_t i, char* out, size_t size) { return snprintf(out, size, "text %lld", (long long)i); }
-
 struct Shape {
     int rows;  // per sheet
-    double Cells() const { return double(kSheets) * rows * (kNumberColumns + kTextColumns); }
+    double Cells() const { return w1::Cells(rows); }
 };
 
 void LoadLibrary() {
-    std::string libPath = std::string(ORV2_LIB_DIR) + "/libORV2XLS.so";
+    std::string libPath = g_libraryFolder + "/libORV2XLS.so";
     g_library = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!g_library) {
         fprintf(stderr, "%s\n", dlerror());
@@ -216,20 +223,51 @@ Usage RunPhase(Phase&& phase) {
     return r;
 }
 
+// Runs a floor program beside this one with the scale and the file.
+void RunFloor(const char* name, double scale, const std::string& path) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    const std::string program = self + "/" + name, scaleText = std::to_string(scale);
+    execl(program.c_str(), program.c_str(), scaleText.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    perror(program.c_str());
+    _exit(1);
+}
+
+std::string Load() {
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) != 3) return "unknown";
+    char text[64];
+    snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string keep;
     std::vector<double> scales;
+    if (argc > 2 && std::strcmp(argv[1], "--lib") == 0) {
+        g_libraryFolder = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--phase") == 0 && w1::RowsAt(atof(argv[3])) > 0) {
+        const Shape shape{w1::RowsAt(atof(argv[3]))};
+        if (std::strcmp(argv[2], "write") == 0) Write(argv[4], shape);
+        else Read(argv[4], shape);
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
             keep = argv[++i];
             continue;
         }
+        if (std::strcmp(argv[i], "--lib") == 0 && i + 1 < argc) {
+            g_libraryFolder = argv[++i];
+            continue;
+        }
         double s = atof(argv[i]);
-        int rows = int(std::lround(s * kRowsAtScale1));
-        if (rows < 1 || rows > 65536) {
-            fprintf(stderr, "SCALE must give 1 to 65536 rows per sheet (%d at scale 1)\n", kRowsAtScale1);
+        if (w1::RowsAt(s) == 0) {
+            fprintf(stderr, "SCALE must give 1 to 65536 rows per sheet (%d at scale 1)\n", w1::kRowsAtScale1);
             return 2;
         }
         scales.push_back(s);
@@ -239,23 +277,30 @@ int main(int argc, char** argv) {
     char pattern[] = "/tmp/orv2_bench_XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     std::string dir = pattern;
-    std::string tiny = dir + "/tiny.xls", path = dir + "/workbook.xls";
+    std::string tiny = dir + "/tiny.xls", path = dir + "/workbook.xls", floorPath = dir + "/floor.bin";
 
-    printf("cores %ld; 4 sheets of 20 number and 4 text columns; times are wall (CPU)\n", sysconf(_SC_NPROCESSORS_ONLN));
+    printf("cores %ld, load %s; 4 sheets of 20 number and 4 text columns; times are wall (CPU)\n",
+           sysconf(_SC_NPROCESSORS_ONLN), Load().c_str());
     Usage base = RunPhase([&] { Base(tiny); });
     printf("base: peak %.1f MiB (a host with a blank workbook open)\n", base.peakBytes / 1048576.0);
     for (double scale : scales) {
-        Shape shape{int(std::lround(scale * kRowsAtScale1))};
+        Shape shape{w1::RowsAt(scale)};
         double cells = shape.Cells();
         printf("scale %g: %.0f cells (%.0f numbers, %.0f distinct texts)\n", scale, cells,
                cells * kNumberColumns / (kNumberColumns + kTextColumns),
                cells * kTextColumns / (kNumberColumns + kTextColumns));
         Usage write = RunPhase([&] { Write(path, shape); });
+        Usage floorWrite = RunPhase([&] { RunFloor("bench_floor_write", scale, floorPath); });
         Usage read = RunPhase([&] { Read(path, shape); });
+        Usage floorRead = RunPhase([&] { RunFloor("bench_floor_read", scale, path); });
         for (auto [phase, u] : {std::pair{"write", write}, std::pair{"read", read}}) {
             printf("%-5s %7.3f s (%7.3f s CPU) %6.2f M cells/s  %6.1f ns/cell  peak %7.1f MiB, %6.1f bytes/cell\n",
                    phase, u.wall, u.cpu, cells / u.wall / 1e6, u.wall / cells * 1e9, u.peakBytes / 1048576.0,
                    (u.peakBytes - base.peakBytes) / cells);
+        }
+        for (auto [phase, u, f] : {std::tuple{"write", write, floorWrite}, std::tuple{"read", read, floorRead}}) {
+            printf("floor %-5s %7.3f s (%7.3f s CPU), peak %7.1f MiB; ours is %.2f times the floor (CPU %.2f), load %s\n",
+                   phase, f.wall, f.cpu, f.peakBytes / 1048576.0, u.wall / f.wall, u.cpu / f.cpu, Load().c_str());
         }
         fflush(stdout);
     }

@@ -1,0 +1,150 @@
+// The floor of writing W1 (bench/w1_workbook.h): a bare program that produces the
+// workbook's records in fresh memory and writes them to a file with fsync, with none of a
+// library's work (no cell model, no string table, no container). The globals are an SST
+// with its CONTINUE records; each sheet a BOF, one RK record per number that RK holds
+// exactly and a NUMBER record for the others, one LABELSST per text, and an EOF: the
+// records bench_host_workbook's file holds, about as many bytes.
+//
+// Usage: bench_floor_write SCALE FILE   (bench_host_workbook runs it beside each scale)
+// Prints "floor write: produce X s, write Y s, fsync Z s".
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cmath>
+
+#include "bench/w1_workbook.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+uint8_t* g_at;
+
+void U16(uint16_t v) {
+    g_at[0] = uint8_t(v);
+    g_at[1] = uint8_t(v >> 8);
+    g_at += 2;
+}
+void U32(uint32_t v) {
+    U16(uint16_t(v));
+    U16(uint16_t(v >> 16));
+}
+void Header(uint16_t id, uint16_t length) {
+    U16(id);
+    U16(length);
+}
+
+// The RK form of v, or false when RK does not hold it exactly.
+bool ToRK(double v, uint32_t& rk) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    if ((bits & 0x3FFFFFFFFull) == 0) {
+        rk = uint32_t(bits >> 32) & ~3u;
+        return true;
+    }
+    const double hundred = v * 100;
+    if (hundred == std::floor(hundred) && std::fabs(hundred) < 536870912.0 && hundred / 100 == v) {
+        rk = (uint32_t(int32_t(hundred)) << 2) | 3;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rows = argc == 3 ? w1::RowsAt(atof(argv[1])) : 0;
+    if (rows == 0) {
+        fprintf(stderr, "usage: bench_floor_write SCALE FILE\n");
+        return 2;
+    }
+    const int64_t texts = int64_t(w1::kSheets) * rows * w1::kTextColumns;
+    auto start = Clock::now();
+    // Fresh memory for the whole stream: 18 bytes a number at most, 14 a text and 3 + 20
+    // for its string, a CONTINUE header every 8224 bytes.
+    const size_t bound = size_t(w1::Cells(rows) * 18 + double(texts) * 23) * 8225 / 8224 + 4096;
+    auto* stream = static_cast<uint8_t*>(malloc(bound));
+    g_at = stream;
+
+    Header(0x0809, 16);  // BOF of the globals
+    U16(0x0600), U16(0x0005), U32(0), U32(0), U32(0);
+    uint8_t* record = g_at;
+    Header(0x00FC, 0);  // SST
+    U32(uint32_t(texts)), U32(uint32_t(texts));
+    char text[64];
+    for (int64_t i = 0; i < texts; ++i) {
+        const int n = w1::TextValue(i, text, sizeof text);
+        if (g_at + 3 + n - (record + 4) > 8224) {
+            record[2] = uint8_t((g_at - record - 4)), record[3] = uint8_t((g_at - record - 4) >> 8);
+            record = g_at;
+            Header(0x003C, 0);  // CONTINUE
+        }
+        U16(uint16_t(n));
+        *g_at++ = 0;
+        std::memcpy(g_at, text, size_t(n));
+        g_at += n;
+    }
+    record[2] = uint8_t((g_at - record - 4)), record[3] = uint8_t((g_at - record - 4) >> 8);
+    Header(0x000A, 0);  // EOF
+
+    int64_t number = 0, string = 0;
+    for (int sheet = 0; sheet < w1::kSheets; ++sheet) {
+        Header(0x0809, 16);
+        U16(0x0600), U16(0x0010), U32(0), U32(0), U32(0);
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < w1::kNumberColumns; ++column) {
+                const double v = w1::NumberValue(number++);
+                uint32_t rk;
+                if (ToRK(v, rk)) {
+                    Header(0x027E, 10);
+                    U16(uint16_t(row)), U16(uint16_t(column)), U16(15), U32(rk);
+                } else {
+                    Header(0x0203, 14);
+                    U16(uint16_t(row)), U16(uint16_t(column)), U16(15);
+                    std::memcpy(g_at, &v, 8);
+                    g_at += 8;
+                }
+            }
+            for (int column = w1::kNumberColumns; column < w1::kNumberColumns + w1::kTextColumns; ++column) {
+                Header(0x00FD, 10);
+                U16(uint16_t(row)), U16(uint16_t(column)), U16(15), U32(uint32_t(string++));
+            }
+        }
+        Header(0x000A, 0);
+    }
+    const size_t size = size_t(g_at - stream);
+    const double produce = Seconds(start);
+
+    start = Clock::now();
+    const int fd = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        perror(argv[2]);
+        return 1;
+    }
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, stream + done, size - done);
+        if (n <= 0) {
+            perror("write");
+            return 1;
+        }
+        done += size_t(n);
+    }
+    const double written = Seconds(start);
+    start = Clock::now();
+    if (fsync(fd) != 0 || close(fd) != 0) {
+        perror("fsync");
+        return 1;
+    }
+    const double synced = Seconds(start);
+    free(stream);
+    printf("  floor write: produce %.3f s, write %.3f s, fsync %.3f s; %.1f bytes/cell\n", produce, written, synced,
+           double(size) / w1::Cells(rows));
+    return 0;
+}
