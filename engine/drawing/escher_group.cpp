@@ -49,7 +49,7 @@ TMSOPicture* TEscherGroup::GetPicture(int index) const {
 }
 
 TMSOPicture* TEscherGroup::AddPicture() {
-    pictures_.push_back(std::make_unique<TMSOPicture>(nextPictureId_++));
+    pictures_.push_back(std::make_unique<TMSOPicture>(nextPictureId_++, this));
     return pictures_.back().get();
 }
 

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "engine/biff/digests.h"
+#include "engine/drawing/escher_group.h"
 #include "platform/exception.h"
 #include "platform/le_bytes.h"
 
@@ -232,15 +233,29 @@ void TMSOPicture::ComputeUID() {
     hash.Final(UID.data());
 }
 
+void TMSOPicture::CheckNewName(const std::u16string& fileName) const {
+    const std::u16string name = Upper(fileName);
+    bool taken = Upper(Filename) == name;
+    for (int i = 0; group_ && !taken && i < group_->PictureCount(); ++i)
+        taken = Upper(group_->GetPicture(i)->Filename) == name;
+    if (taken) throw Exception("A picture with this name already exists.");
+}
+
 void TMSOPicture::LoadFromFile(const std::u16string& fileName) {
     TMSOBlipType kind = BlipTypeFromFileName(fileName);
+    CheckNewName(fileName);
     std::ifstream file(Narrow(fileName), std::ios::binary);
     if (!file) throw Exception("Cannot open file \"" + Narrow(fileName) + "\".");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    LoadFromBytes(bytes, fileName, kind);
+    TakeBytes(bytes, fileName, kind);
 }
 
 void TMSOPicture::LoadFromBytes(const std::vector<uint8_t>& bytes, const std::u16string& fileName, TMSOBlipType kind) {
+    CheckNewName(fileName);
+    TakeBytes(bytes, fileName, kind);
+}
+
+void TMSOPicture::TakeBytes(const std::vector<uint8_t>& bytes, const std::u16string& fileName, TMSOBlipType kind) {
     size_t dot = fileName.find_last_of(u'.');
     if (dot != std::u16string::npos && Upper(fileName.substr(dot)) == u".BMP" && bytes.size() > 32767)
         throw Exception("Bitmap (BMP) pictures can be max 32767 bytes in size");

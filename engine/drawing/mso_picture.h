@@ -12,6 +12,8 @@
 
 namespace xls {
 
+class TEscherGroup;
+
 enum TMSOBlipType : uint8_t {
     msoblipERROR = 0,
     msoblipUNKNOWN = 1,
@@ -36,7 +38,10 @@ class TMSOPicture {
 public:
     using TUid = std::array<uint8_t, 16>;
 
-    TMSOPicture(int id) : Name(u"Picture " + NumberText(id)) {}
+    // A picture of the group's collection (none for one standing alone), whose file names
+    // it checks.
+    explicit TMSOPicture(int id, const TEscherGroup* group = nullptr)
+        : Name(u"Picture " + NumberText(id)), group_(group) {}
 
     std::u16string Name;
     uint8_t BlipType = msoblipERROR;
@@ -62,12 +67,19 @@ public:
     // Appends the BSE with its blip.
     void WriteTo(std::vector<uint8_t>& out) const;
     size_t WrittenSize() const;
+    // Loads the picture from a file (the setter of Filename). A name that a picture of the
+    // collection already has (this one included, case ignored) is refused before anything
+    // changes, as are unknown kinds and too large bitmaps.
+    void SetFilename(const std::u16string& fileName) { LoadFromFile(fileName); }
     void LoadFromFile(const std::u16string& fileName);
     void LoadFromBytes(const std::vector<uint8_t>& bytes, const std::u16string& fileName, TMSOBlipType kind);
     void ComputeUID();
 
 private:
     static std::u16string NumberText(int id);
+    void CheckNewName(const std::u16string& fileName) const;
+    void TakeBytes(const std::vector<uint8_t>& bytes, const std::u16string& fileName, TMSOBlipType kind);
+    const TEscherGroup* group_;
     bool hasBlip_ = false;
     // What a picture read from a file keeps as read.
     std::vector<uint8_t> bse_;      // the 36 fixed bytes of the BSE

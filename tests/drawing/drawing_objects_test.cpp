@@ -157,8 +157,24 @@ TEST(DrawingObjects, PicturesAreChosenByIdOrFileName) {
     TMSOPictures& group = book.MSOPictures();
     const int before = group.PictureCount();
     ASSERT_GT(before, 0);
-    group.AddPicture()->LoadFromFile(Utf8ToWide(WritePicture(dir, "Second.bmp")));
+    group.AddPicture()->SetFilename(Utf8ToWide(WritePicture(dir, "Second.bmp")));
     const int added = group.PictureCount();
+    // The same file again, in any letter case, is refused before the picture changes; the
+    // picture that has the name can not load it again either.
+    TMSOPicture* twice = group.AddPicture();
+    for (const std::string& name : {dir + "/Second.bmp", dir + "/SECOND.bmp"})
+        EXPECT_EQ(MessageOf([&] { twice->SetFilename(Utf8ToWide(name)); }), "A picture with this name already exists.");
+    EXPECT_FALSE(twice->HasBlip());
+    EXPECT_EQ(twice->Filename, u"");
+    group.DeletePicture(added);
+    EXPECT_EQ(MessageOf([&] { group.GetPicture(added - 1)->SetFilename(Utf8ToWide(dir + "/second.BMP")); }),
+              "A picture with this name already exists.");
+    // Another name of the same folder loads.
+    WritePicture(dir, "Third.bmp");
+    TMSOPicture* third = group.AddPicture();
+    third->SetFilename(Utf8ToWide(dir + "/Third.bmp"));
+    EXPECT_TRUE(third->HasBlip());
+    group.DeletePicture(added);
 
     EXPECT_EQ(MessageOf([&] { picture.SetPictureId(added + 1); }), "Picture Id out of range.");
     EXPECT_EQ(MessageOf([&] { picture.SetPictureId(-1); }), "Picture Id out of range.");
