@@ -245,6 +245,24 @@ void TChartRecord::ReadDrawing(const std::vector<TRecordBlock>& records, size_t&
     Root()->owner_->NewChartDrawing().LoadFromRecords(drawing);
 }
 
+void TChartRecord::CopyChildrenTo(TChartRecord& dest) const {
+    for (const auto& child : children_) {
+        std::unique_ptr<TChartRecord> copy;
+        if (dynamic_cast<const TChartRecordUpdate*>(child.get()))
+            copy = std::make_unique<TChartRecordUpdate>(&dest, child->RecId, child->Data);
+        else
+            copy = std::make_unique<TChartRecord>(&dest, child->RecId, child->Data);
+        copy->Font = child->Font;
+        copy->IsDrawing = child->IsDrawing;
+        copy->readFontIndex_ = child->readFontIndex_;
+        copy->opened_ = child->opened_;
+        copy->pieces_ = child->pieces_;
+        copy->readData_ = child->readData_;
+        child->CopyChildrenTo(*copy);
+        dest.children_.push_back(std::move(copy));
+    }
+}
+
 // ---- writing
 
 uint16_t TChartRecord::CurrentFontIndex() const {

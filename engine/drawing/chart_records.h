@@ -142,9 +142,16 @@ public:
     // one that has children.
     void WriteRecords(std::vector<TRecordBlock>& out) const;
 
+    // Appends copies of the children and their subtrees to dest's children: data, fonts
+    // and the pieces a record was read in; a copy of the chart's MSODRAWING stands for the
+    // drawing of dest's owner.
+    void CopyChildrenTo(TChartRecord& dest) const;
+
     // Appends the records of a template (entries from index up to last), advancing index.
     void AddFromTemplate(const std::vector<TDefaultRecord>& entries, size_t last, TXFonts* fonts, size_t& index);
-    // Appends the built-in template of a part (kinds 1 and 3 to 10); others add nothing.
+    // Appends the built-in template of a part: 0 a whole chart substream, 1 a legend's
+    // children, 2 a new SERIES's children, 3 a default data point's formats, 4 to 10 the
+    // chart group of a chart type; others add nothing.
     void AddDefaultRecords(int kind);
 
     // Views bound to this record, unbound when it is freed.
@@ -172,6 +179,9 @@ private:
     void WriteOne(std::vector<TRecordBlock>& out) const;
     uint16_t CurrentFontIndex() const;
 };
+
+// The data of the SERIES record of a new series (its children: AddDefaultRecords(2)).
+const std::vector<uint8_t>& NewSeriesData();
 
 // Gives a DATAFORMAT the default formats of a data point (3-D bar shape, line, area, pie
 // and marker format) that it lacks, each where the file orders a DATAFORMAT's children;

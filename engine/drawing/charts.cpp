@@ -4,6 +4,7 @@
 
 #include "engine/biff/xls_stream.h"
 #include "engine/drawing/escher_drawing.h"
+#include "engine/formula/decoder.h"
 #include "platform/exception.h"
 #include "platform/le_bytes.h"
 
@@ -47,6 +48,18 @@ void TShapeOutsideMsoChart::Write(TDrawingRecordWriter& writer) const {
     std::vector<TRecordBlock> out;
     Records.WriteRecords(out);
     for (const TRecordBlock& b : out) writer.Record(b.Id, b.Data);
+}
+
+std::unique_ptr<TShapeOutsideMso> TShapeOutsideMsoChart::Copy() const {
+    auto copy = std::make_unique<TShapeOutsideMsoChart>(ObjId, DrawingGroup, Fonts);
+    copy->ObjOptions = ObjOptions;
+    Records.CopyChildrenTo(copy->Records);
+    if (Drawing) {
+        std::vector<TShape*> shapes;
+        Drawing->CollectShapesInArea(shapes, 0, 0, 255, 65535);
+        copy->NewChartDrawing().AddShapeCopies(shapes, 0, 0);
+    }
+    return copy;
 }
 
 // ---- chart sheets
@@ -178,15 +191,17 @@ TDrwChart* TDrwCharts::GetItem(int index) const {
     return items_[size_t(index)].get();
 }
 
-void TDrwCharts::AddFromShape(TShape* shape) {
+TDrwChart* TDrwCharts::AddFromShape(TShape* shape) {
     auto* client = dynamic_cast<TShapeOutsideMsoChart*>(shape->Client.get());
-    if (!client) return;
+    if (!client) return nullptr;
     auto chart = std::make_unique<TDrwChart>();
     chart->Name = "Chart " + std::to_string(nextId_++);
     chart->SetShape(shape);
     chart->Series.SetFormulaHandler(FormulaHandler);
+    chart->SheetName = SheetName;
     chart->BuildModel(&client->Records);
     items_.push_back(std::move(chart));
+    return items_.back().get();
 }
 
 void TDrwCharts::RemoveShape(const TShape* shape) {
@@ -194,6 +209,56 @@ void TDrwCharts::RemoveShape(const TShape* shape) {
                  items_.end());
 }
 
-TDrwChart* TDrwCharts::Add() { throw Exception("A chart can only be read from a file, not made anew"); }
+TDrwChart* TDrwCharts::Add() {
+    if (!Drawing) throw Exception("Property has no data.");
+    TShapeClientAnchor* shape = Drawing->AddChart();
+    TDrwChart* chart = nullptr;
+    try {
+        chart = AddFromShape(shape);
+        if (chart->Series.Count() > 0) chart->NameOwnSheet(*chart->Series.GetItem(0));
+    } catch (...) {
+        // Nothing half made stays behind.
+        if (chart) RemoveShape(shape);
+        Drawing->DeleteShapeById(shape->ShapeId);
+        throw;
+    }
+    return chart;
+}
+
+TXLSChartSerie* TDrwChart::AddSeries() {
+    TChartRecord* chart = ChartRecord.Records();
+    if (!chart) throw Exception("Property has no data.");
+    // After the last series; before the sheet properties in a chart that has none.
+    int at = -1, count = 0;
+    for (int i = 0; i < chart->Count(); ++i)
+        if (chart->GetChild(i)->RecId == kChartSeries) {
+            at = i + 1;
+            ++count;
+        }
+    if (at < 0) {
+        at = chart->IndexOfRecId(kChartShtProps);
+        if (at < 0) at = chart->Count();
+    }
+    TChartRecord* series = chart->InsertChild(at, kChartSeries, 0, false);
+    series->Data = NewSeriesData();
+    series->AddDefaultRecords(2);
+    // Its format is that of the series at its place.
+    const int format = series->IndexOfRecId(kChartDataFormat);
+    if (format >= 0) {
+        TChartRecord* dataFormat = series->GetChild(format);
+        SetU16(&dataFormat->Data[2], uint16_t(count));
+        SetU16(&dataFormat->Data[4], uint16_t(count));
+    }
+    TXLSChartSerie* added = Series.Add();
+    added->SetRecords(series);
+    NameOwnSheet(*added);
+    return added;
+}
+
+void TDrwChart::NameOwnSheet(TXLSChartSerie& series) {
+    // The template's values name column A of the sheet at the first place of the
+    // workbook's references, whichever that is: the chart's own sheet instead.
+    if (SheetName && series.ValuesIndex >= 0) series.SetValues(QuoteSheetName(SheetName()) + u"!$A$1:$A$10");
+}
 
 }  // namespace xls

@@ -3,6 +3,7 @@
 // the workbook's chart sheets; and the object model of each embedded chart, bound to its
 // tree when the sheet's drawing is read.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     // Reads the substream (BOF to EOF) from the records.
     void ReadFromRecords(const std::vector<TRecordBlock>& records);
     void Write(TDrawingRecordWriter& writer) const override;
+    // The whole substream, and the shapes of the chart's own drawing with ids of their
+    // own; the series keep their references.
+    bool CanCopy() const override { return true; }
+    std::unique_ptr<TShapeOutsideMso> Copy() const override;
 
     TXFonts* ChartFonts() const override { return Fonts; }
     TEscherDrawing* ChartDrawing() const override { return Drawing.get(); }
@@ -98,26 +103,40 @@ public:
     TRecordObject ChartRecord;
     TRecordObject SheetPropsRecord;
 
+    // The name of the sheet that holds the chart (set by its collection), whose column A
+    // the values of a new series name.
+    std::function<std::u16string()> SheetName;
+
     // Binds the model to the records of the tree.
     void BuildModel(TChartRecord* root);
+    // A new series after the last one, from the template of a new series: its values
+    // A1:A10 of the chart's sheet, no categories and no name until they are set.
+    TXLSChartSerie* AddSeries();
     TChartSheetOptions GetSheetOptions() const;
+    // The series of a new chart or a new series: its values A1:A10 of the chart's sheet.
+    void NameOwnSheet(TXLSChartSerie& series);
     void SetSheetOptions(TChartSheetOptions options);
 };
 
 // The embedded charts of a worksheet, one item per chart shape the drawing read.
 class TDrwCharts {
 public:
+    // The sheet's drawing, in which new charts are made.
+    TEscherDrawing* Drawing = nullptr;
     // The workbook's formula handler, through which the charts' series formulas go.
     TFormulaHandler* FormulaHandler = nullptr;
+    // The name of the sheet, whose cells a new chart's series names.
+    std::function<std::u16string()> SheetName;
     int Count() const { return static_cast<int>(items_.size()); }
     TDrwChart* GetItem(int index) const;
     void Clear() { items_.clear(); }
     // Takes a chart shape the drawing read: a new item bound to its client's records.
-    void AddFromShape(TShape* shape);
+    TDrwChart* AddFromShape(TShape* shape);
     // Drops the item of a shape the drawing removes.
     void RemoveShape(const TShape* shape);
-    // A new chart can not be made from nothing yet: refused rather than written as a
-    // chart object without its substream.
+    // A new embedded chart: a new chart shape with a whole default substream (a column
+    // chart with one series over A1:A10 of this sheet, a legend at the right), its model
+    // built over it.
     TDrwChart* Add();
 
 private:

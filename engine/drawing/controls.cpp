@@ -5,6 +5,7 @@
 #include "engine/biff/cell_ref.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/formula/internal_names.h"
+#include "engine/formula/token_walkers.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -213,6 +214,27 @@ void TShapeControlListBox::Write(TDrawingRecordWriter& writer) const {
         PutU16(obj, 0);
     }
     writer.Record(kObj, obj);
+}
+
+std::unique_ptr<TShapeOutsideMso> TShapeControlListBox::Copy() const {
+    return std::make_unique<TShapeControlListBox>(*this);
+}
+
+std::unique_ptr<TShapeOutsideMso> TShapeControlComboBox::Copy() const {
+    return std::make_unique<TShapeControlComboBox>(*this);
+}
+
+void TShapeControlListBox::FollowCopy(int colDelta, int rowDelta) {
+    auto follow = [&](std::vector<uint8_t>& data, size_t at, size_t length) {
+        if (length > 0 && at + length <= data.size())
+            AdjustCell(true, data.data() + at, int(length), colDelta, rowDelta, false, false);
+    };
+    follow(LinkFormula, 0, LinkFormula.size());
+    follow(ListFormula, 0, ListFormula.size());
+    // The sub-records as read: the link's tokens after their size and 4 reserved bytes;
+    // the list's after the sizes and 4 reserved bytes, when they were taken.
+    if (LinkFormulaData.size() >= 6) follow(LinkFormulaData, 6, GetU16(&LinkFormulaData[0]));
+    if (!ListFormula.empty() && ListData.size() >= 8) follow(ListData, 8, GetU16(&ListData[2]));
 }
 
 void TShapeControlListBox::GetLinkCell(int& col, int& row) const {

@@ -62,6 +62,11 @@ public:
     // Writes the OBJ record.
     void Write(TDrawingRecordWriter& writer) const override;
 
+    bool CanCopy() const override { return true; }
+    std::unique_ptr<TShapeOutsideMso> Copy() const override;
+    // The linked cell and the source area follow the copy, as read and as composed.
+    void FollowCopy(int colDelta, int rowDelta) override;
+
     void GetLinkCell(int& col, int& row) const;
     void SetLinkCell(int col, int row);
     void GetSourceArea(int& col1, int& row1, int& col2, int& row2) const;
@@ -78,6 +83,7 @@ private:
 class TShapeControlComboBox : public TShapeControlListBox {
 public:
     explicit TShapeControlComboBox(uint16_t objId);
+    std::unique_ptr<TShapeOutsideMso> Copy() const override;
 };
 
 class TShapeControlButton : public TShapeOutsideMsoBaseText {

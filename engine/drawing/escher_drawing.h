@@ -83,7 +83,7 @@ public:
     // Copies of shapes of another drawing, moved by the offset of the cells they follow.
     void AddShapeCopies(const std::vector<TShape*>& list, int colDelta, int rowDelta);
     // True for a shape the area copies take: a client-anchored shape with its common
-    // object data whose client, if any, can be copied. Controls and charts are left out.
+    // object data whose client, if any, can be copied (texts, notes, controls, charts).
     static bool CanCopy(const TShape& shape);
 
     // Ids for new shapes and objects: after the highest ones read or given.
@@ -138,7 +138,11 @@ private:
     static void PlaceShape(TShape& shape, int col, int row);
     // The cell a shape follows: a note's cell, else its anchor's top-left cell.
     static void ShapePosition(const TShape& shape, int& col, int& row);
-    void AppendCopy(const TShape& source, int col, int row, bool place);
+    // A copy of the shape (not yet in the drawing) whose client followed cells copied by
+    // that offset; raises when the shape can not be copied.
+    std::unique_ptr<TShape> NewCopy(const TShape& source, int colDelta, int rowDelta);
+    // Gives a copy its shape and object ids and adds it at the top level.
+    TShape* AppendCopy(std::unique_ptr<TShape> copy);
     // After shapes were removed: the group recounts the drawing; an emptied drawing gives
     // its id back and drops what stood with its shapes.
     void ShapesRemoved();

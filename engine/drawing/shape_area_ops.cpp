@@ -34,10 +34,10 @@ void FarCorner(int near, int span, int last, int fullOffset, uint16_t& cell, uin
     }
 }
 
-// Gives the copy of a shape its own object id, in its common object data and its client.
+// Gives the copy of a shape its own object id, in its client and its common object data.
 void SetObjectId(TShape& shape, uint16_t objId) {
     if (shape.Client) shape.Client->ObjId = objId;
-    if (shape.ObjectId() >= 0) SetU16(&shape.ObjData[6], objId);
+    if (shape.ObjData.size() >= 8 && GetU16(&shape.ObjData[0]) == 0x0015) SetU16(&shape.ObjData[6], objId);
 }
 
 }  // namespace
@@ -66,14 +66,19 @@ void TEscherDrawing::PlaceShape(TShape& shape, int col, int row) {
 }
 
 bool TEscherDrawing::CanCopy(const TShape& shape) {
-    if (!FollowsCells(shape) || !shape.HasObj || shape.ObjectId() < 0) return false;
+    // Its object data: in the OBJ record, or in the client that writes the record itself.
+    const bool objData = shape.HasObj || (shape.Client && shape.Client->OwnsObjData);
+    if (!FollowsCells(shape) || !objData || shape.ObjectId() < 0) return false;
     // Charts, buttons, list boxes and combo boxes (object types 5, 7, 18, 20) hold data
-    // outside their OBJ record that a copy can not carry.
+    // outside their OBJ record: they are copied with the client that holds it, or not.
     switch (shape.ObjectType()) {
-        case 5: case 7: case 18: case 20: return false;
-        default: break;
+        case 5: case 7: case 18: case 20:
+            if (!shape.Client) return false;
+            break;
+        default:
+            break;
     }
-    return !shape.Client || shape.Client->Copy() != nullptr;
+    return !shape.Client || shape.Client->CanCopy();
 }
 
 void TEscherDrawing::MoveShape(int index, int col, int row) {
@@ -84,7 +89,7 @@ void TEscherDrawing::MoveShape(int index, int col, int row) {
     PlaceShape(*shape, col, row);
 }
 
-void TEscherDrawing::AppendCopy(const TShape& source, int col, int row, bool place) {
+std::unique_ptr<TShape> TEscherDrawing::NewCopy(const TShape& source, int colDelta, int rowDelta) {
     std::unique_ptr<TShape> copy;
     if (dynamic_cast<const TShapeGroupChildAnchor*>(&source)) copy = std::make_unique<TShapeGroupChildAnchor>(this);
     else if (dynamic_cast<const TShapeGroupClientAnchor*>(&source)) copy = std::make_unique<TShapeGroupClientAnchor>(this);
@@ -94,34 +99,49 @@ void TEscherDrawing::AppendCopy(const TShape& source, int col, int row, bool pla
     source.CopyTo(*copy);
     // The copy's object id goes into its common object data, which it must have.
     if (copy->ObjectId() < 0) CheckListIndex(0, 0);
+    if (copy->Client) copy->Client->FollowCopy(colDelta, rowDelta);
+    return copy;
+}
+
+TShape* TEscherDrawing::AppendCopy(std::unique_ptr<TShape> copy) {
     // The new id goes through the drawing group, which recounts the drawing when saved.
     copy->ShapeId = NextShapeId();
     SetObjectId(*copy, NextObjId());
-    if (place && FollowsCells(*copy)) PlaceShape(*copy, col, row);
+    TShape* added = copy.get();
     root_.AddShape(std::move(copy));
+    return added;
 }
 
 void TEscherDrawing::CopyShape(int index, int col, int row) {
     const TShape& source = *root_.GetShape(index);
     if (!OnSheet(col, row)) throw Exception(Format("Invalid cell %d:%d", col, row));
-    AppendCopy(source, col, row, dynamic_cast<const TShapeChildAnchor*>(&source) == nullptr);
+    const bool place = dynamic_cast<const TShapeChildAnchor*>(&source) == nullptr && FollowsCells(source);
+    int fromCol = col, fromRow = row;
+    if (place) ShapePosition(source, fromCol, fromRow);
+    std::unique_ptr<TShape> copy = NewCopy(source, col - fromCol, row - fromRow);
+    if (place) PlaceShape(*copy, col, row);
+    AppendCopy(std::move(copy));
 }
 
 void TEscherDrawing::CopyShapesInArea(int col1, int row1, int col2, int row2, int destCol, int destRow) {
     if (col1 > col2 || row1 > row2) return;
-    // Copies appended on the way are not visited.
-    const int count = ShapeCount();
-    for (int i = 0; i < count; ++i) {
+    // Every copy is made before any is added: a shape that can not be copied leaves the
+    // drawing as it was. Copies added are not visited.
+    std::vector<std::unique_ptr<TShape>> copies;
+    for (int i = 0; i < ShapeCount(); ++i) {
         const TShape& shape = *root_.GetShape(i);
         if (!FollowsCells(shape)) continue;
         int col, row;
         ShapePosition(shape, col, row);
         if (col < col1 || col > col2 || row < row1 || row > row2) continue;
         const int toCol = col - col1 + destCol, toRow = row - row1 + destRow;
-        // Controls and charts stay uncopied, as do shapes whose cell leaves the sheet.
+        // Shapes whose cell leaves the sheet stay uncopied, as do shapes with nothing to
+        // copy them by.
         if (!CanCopy(shape) || !OnSheet(toCol, toRow)) continue;
-        AppendCopy(shape, toCol, toRow, true);
+        copies.push_back(NewCopy(shape, toCol - col, toRow - row));
+        PlaceShape(*copies.back(), toCol, toRow);
     }
+    for (auto& copy : copies) AppendCopy(std::move(copy));
 }
 
 void TEscherDrawing::CollectShapesInArea(std::vector<TShape*>& list, int col1, int row1, int col2, int row2) {
@@ -135,17 +155,14 @@ void TEscherDrawing::CollectShapesInArea(std::vector<TShape*>& list, int col1, i
 }
 
 void TEscherDrawing::AddShapeCopies(const std::vector<TShape*>& list, int colDelta, int rowDelta) {
+    // Every copy is made before any is added, as within a drawing.
+    std::vector<std::unique_ptr<TShape>> copies;
     for (const TShape* shape : list) {
         int col, row;
         ShapePosition(*shape, col, row);
         const int toCol = col + colDelta, toRow = row + rowDelta;
-        if (!CanCopy(*shape) || !OnSheet(toCol, toRow)) continue;
-        // An empty drawing takes its drawing id and shape ids first.
-        if (ShapeCount() == 0) PrepareNewShape();
-        auto copy = std::make_unique<TShapeClientAnchor>();
-        shape->CopyTo(*copy);
-        copy->ShapeId = NextShapeId();
-        SetObjectId(*copy, NextObjId());
+        if (!FollowsCells(*shape) || !CanCopy(*shape) || !OnSheet(toCol, toRow)) continue;
+        std::unique_ptr<TShape> copy = NewCopy(*shape, colDelta, rowDelta);
         // The copy keeps its place relative to the cells it follows.
         TMSOClientAnchor& a = copy->Anchor;
         const int width = int(a.Col2) - int(a.Col1), height = int(a.Row2) - int(a.Row1);
@@ -162,8 +179,12 @@ void TEscherDrawing::AddShapeCopies(const std::vector<TShape*>& list, int colDel
         } else {
             PlaceShape(*copy, toCol, toRow);
         }
-        TShape* added = copy.get();
-        root_.AddShape(std::move(copy));
+        copies.push_back(std::move(copy));
+    }
+    for (auto& copy : copies) {
+        // An empty drawing takes its drawing id and shape ids first.
+        if (ShapeCount() == 0) PrepareNewShape();
+        TShape* added = AppendCopy(std::move(copy));
         if (OnShapeAdded) OnShapeAdded(this, added);
     }
 }

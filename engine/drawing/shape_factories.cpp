@@ -169,6 +169,8 @@ TShapeClientAnchor* TEscherDrawing::AddPicture() {
 
 TShapeClientAnchor* TEscherDrawing::AddChart() {
     auto chart = std::make_unique<TShapeOutsideMsoChart>(NextObjId(), group_, fonts_);
+    // A whole default chart, so that the OBJ record is followed by its substream.
+    chart->Records.AddDefaultRecords(0);
     TShapeClientAnchor* shape = NewClientShape(201, std::move(chart), 2, 1, 8, 16);
     AddProps(*shape, {{0x7F, 0x01040104}, {0xBF, 0x00080008}, {0x181, 0x0800004E}, {0x183, 0x0800004D},
                       {0x1BF, 0x00100010}, {0x1C0, 0x0800004D}, {0x1FF, 0x00100010}, {0x23F, 0x00020000}});

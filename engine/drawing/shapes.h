@@ -53,8 +53,13 @@ public:
     virtual int ObjType() const { return -1; }
     // Appends the client's records after the shape's OBJ record.
     virtual void Write(TDrawingRecordWriter& writer) const = 0;
-    // A copy of the client's content, or nil when it can not be copied.
+    // True for a client Copy copies; a copy of the client's content, or nil when it can
+    // not be copied.
+    virtual bool CanCopy() const { return false; }
     virtual std::unique_ptr<TShapeOutsideMso> Copy() const { return nullptr; }
+    // The copy of a shape whose cells were copied by that offset: the cell references it
+    // holds follow as a copied formula's do (relative parts move, absolute ones stay).
+    virtual void FollowCopy(int /*colDelta*/, int /*rowDelta*/) {}
 };
 
 // A text box's text: the TXO record, its characters and its formatting runs.
@@ -72,6 +77,7 @@ public:
     // Reads the TXO record and its CONTINUE records; the ClientTextbox was read by the shape.
     void ReadFrom(TDrawingRecordReader& reader);
     void Write(TDrawingRecordWriter& writer) const override;
+    bool CanCopy() const override { return true; }
     std::unique_ptr<TShapeOutsideMso> Copy() const override;
     void AssignTo(TShapeOutsideMsoBaseText& dest) const;
 };

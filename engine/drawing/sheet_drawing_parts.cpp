@@ -5,6 +5,7 @@ namespace xls {
 TSheetDrawingParts::TSheetDrawingParts(TMSOPictures* group, TInternalNames* names, TXFonts* fonts,
                                        TFormulaHandler* formulas)
     : drawing_(group, names, fonts), objects_(&drawing_), controls_(&drawing_) {
+    charts_.Drawing = &drawing_;
     charts_.FormulaHandler = formulas;
     drawing_.OnShapeAdded = [this](TEscherDrawing* drawing, TShape* shape) {
         FileShape(*shape);

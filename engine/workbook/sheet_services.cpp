@@ -139,6 +139,7 @@ std::unique_ptr<TSheetDrawing> NewSheetDrawing(TTabrix2& owner, TSheet& sheet) {
     auto parts = std::make_unique<TSheetDrawingParts>(&owner.MSOPictures(), owner.GetInternalNames(), &owner.Fonts(),
                                                       owner.FormulaHandler().GetHandler());
     parts->OnShapeAdded = [&sheet](TEscherDrawing* drawing, TShape* shape) { sheet.ShapeAdded(drawing, shape); };
+    parts->Charts().SheetName = [&sheet] { return sheet.GetName(); };
     return parts;
 }
 

@@ -393,7 +393,8 @@ TEST(ChartModel, BuildModelBindsTextsSeriesAndSheetOptions) {
     EXPECT_EQ(chart->GetSheetOptions(), 1u << csoOnlyVisibleCells);
     chart->SetSheetOptions(1u << csoDoNotSize);
     EXPECT_EQ(GetU16(chart->SheetPropsRecord.Records()->Data.data()), 0x000C);
-    EXPECT_EQ(MessageOf([&] { charts.Add(); }), "A chart can only be read from a file, not made anew");
+    // A collection with no drawing has nowhere to make a chart.
+    EXPECT_EQ(MessageOf([&] { charts.Add(); }), "Property has no data.");
 
     // A BOF-led substream without a CHART record, and DEFAULTTEXT without its TEXT.
     for (auto [records, message] : std::vector<std::pair<std::vector<TRecordBlock>, std::string>>{

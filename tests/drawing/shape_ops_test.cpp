@@ -7,6 +7,7 @@
 
 #include "common/test_common.h"
 #include "engine/drawing/charts.h"
+#include "engine/drawing/controls.h"
 #include "engine/drawing/drw_anchor.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/model/fonts.h"
@@ -246,22 +247,23 @@ TEST(ShapeAreas, CopiesIntoAnotherDrawingFollowTheCellOffsetAndAreFiled) {
     noteClient->CellRow = 3;
     noteClient->Author = u"ann";
     note->Anchor = {0, 1, 0, 2, 0, 3, 0, 6, 0};
-    f.drawing.AddChart();  // (2, 1): charts are not copied
+    f.drawing.AddChart();  // (2, 1)
     std::vector<TShape*> list;
     f.drawing.CollectShapesInArea(list, 0, 0, 2, 3);
     ASSERT_EQ(list.size(), 3u);
 
     dest.AddShapeCopies(list, 0, 0);
-    ASSERT_EQ(dest.ShapeCount(), 2);
-    EXPECT_EQ(filed.size(), 2u);
+    ASSERT_EQ(dest.ShapeCount(), 3);
+    EXPECT_EQ(filed.size(), 3u);
     EXPECT_EQ(dest.DgId(), 2);
     EXPECT_EQ(AnchorOf(*dest.Root().GetShape(0)), AnchorOf(*box));
     EXPECT_EQ(dest.Root().GetShape(0)->ShapeId, 2049u);
 
     dest.AddShapeCopies(list, 2, 10);
-    ASSERT_EQ(dest.ShapeCount(), 4);
-    EXPECT_EQ(AnchorOf(*dest.Root().GetShape(2)), (std::vector<int>{3, 11, 5, 15}));
-    TShape* noteCopy = dest.Root().GetShape(3);
+    ASSERT_EQ(dest.ShapeCount(), 6);
+    EXPECT_EQ(AnchorOf(*dest.Root().GetShape(3)), (std::vector<int>{3, 11, 5, 15}));
+    EXPECT_EQ(AnchorOf(*dest.Root().GetShape(5)), (std::vector<int>{4, 11, 10, 26}));
+    TShape* noteCopy = dest.Root().GetShape(4);
     auto* copied = dynamic_cast<TShapeOutsideMsoNote*>(noteCopy->Client.get());
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->CellCol, 2);
@@ -273,6 +275,87 @@ TEST(ShapeAreas, CopiesIntoAnotherDrawingFollowTheCellOffsetAndAreFiled) {
     for (int i = 0; i < dest.ShapeCount(); ++i) ids.push_back(dest.Root().GetShape(i)->ObjectId());
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+// The records a shape's client writes after its OBJ data.
+std::vector<TRecordBlock> ClientRecords(const TShape& shape) {
+    TDrawingRecordWriter writer;
+    shape.Client->Write(writer);
+    return writer.Finish();
+}
+
+// Copies of controls keep their sub-records, their links following the copy as formulas
+// do; a button keeps its macro; a chart copies its whole substream and its own drawing.
+TEST(ShapeAreas, ControlsAndChartsAreCopiedWithWhatTheyHold) {
+    TSheetFixture f;
+    TEscherDrawing& d = f.drawing;
+    TShape* list = d.AddListBox(std::make_unique<TShapeControlListBox>(d.NextObjId()));  // (3, 1)
+    auto& listClient = static_cast<TShapeControlListBox&>(*list->Client);
+    // The linked cell C5 (row and column relative), the source area A$1:A$5 (columns relative).
+    listClient.LinkFormula = {0x24, 4, 0, 2, 0xC0};
+    listClient.ListFormula = {0x25, 0, 0, 4, 0, 0, 0x40, 0, 0x40};
+    TShape* button = d.AddButton(std::make_unique<TShapeControlButton>(d.NextObjId(), &d));  // (3, 1)
+    auto& buttonClient = static_cast<TShapeControlButton&>(*button->Client);
+    buttonClient.Macro = {7, 0, 0, 0, 0, 0, 0x39, 2, 0, 1, 0, 0, 0, 0};
+    TShape* chart = d.AddChart();  // (2, 1)
+    auto& chartClient = static_cast<TShapeOutsideMsoChart&>(*chart->Client);
+    chartClient.NewChartDrawing().AddTextBox();
+    const int textIds = 1;
+
+    d.CopyShapesInArea(0, 0, 5, 2, 1, 10);  // one column right, ten rows down
+    ASSERT_EQ(d.ShapeCount(), 6);
+    TShape* listCopy = d.Root().GetShape(3);
+    TShape* buttonCopy = d.Root().GetShape(4);
+    TShape* chartCopy = d.Root().GetShape(5);
+    EXPECT_EQ(AnchorOf(*listCopy), (std::vector<int>{4, 11, 6, 15}));
+    EXPECT_EQ(AnchorOf(*chartCopy), (std::vector<int>{3, 11, 9, 26}));
+    auto& listCopied = static_cast<TShapeControlListBox&>(*listCopy->Client);
+    int col = 0, row = 0, col2 = 0, row2 = 0;
+    EXPECT_EQ(listCopied.LinkFormula, (Bytes{0x24, 14, 0, 3, 0xC0}));
+    EXPECT_EQ(listCopied.ListFormula, (Bytes{0x25, 0, 0, 4, 0, 1, 0x40, 1, 0x40}));
+    listClient.GetLinkCell(col, row);
+    EXPECT_EQ(row, 4);
+    listClient.GetSourceArea(col, row, col2, row2);
+    EXPECT_EQ(row2, 4);
+    EXPECT_NE(listCopy->ObjectId(), list->ObjectId());
+    EXPECT_EQ(listCopied.ScrollData, listClient.ScrollData);
+    auto& buttonCopied = static_cast<TShapeControlButton&>(*buttonCopy->Client);
+    EXPECT_EQ(buttonCopied.Macro, buttonClient.Macro);
+    EXPECT_EQ(buttonCopied.Text, u"Button");
+    EXPECT_NE(buttonCopy->ObjectId(), button->ObjectId());
+    // The chart's substream is written as the original's; its drawing has ids of its own.
+    auto& chartCopied = static_cast<TShapeOutsideMsoChart&>(*chartCopy->Client);
+    std::vector<TRecordBlock> a, b;
+    chartClient.Records.WriteRecords(a);
+    chartCopied.Records.WriteRecords(b);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].Id, b[i].Id) << i;
+        if (a[i].Id != 0x00EC && a[i].Id != 0x005D) {
+            EXPECT_EQ(a[i].Data, b[i].Data) << i;
+        }
+    }
+    ASSERT_NE(chartCopied.Drawing, nullptr);
+    ASSERT_EQ(chartCopied.Drawing->ShapeCount(), textIds);
+    EXPECT_NE(chartCopied.Drawing->DgId(), chartClient.Drawing->DgId());
+    EXPECT_NE(chartCopied.Drawing->Root().GetShape(0)->ShapeId, chartClient.Drawing->Root().GetShape(0)->ShapeId);
+    EXPECT_NE(chartCopy->ObjectId(), chart->ObjectId());
+    EXPECT_EQ(ClientRecords(*listCopy).size(), 1u);
+
+    // A relative link pushed off the sheet becomes a reference error.
+    d.CopyShapesInArea(3, 1, 3, 1, 3, 65535);
+    EXPECT_EQ(static_cast<TShapeControlListBox&>(*d.Root().GetShape(6)->Client).LinkFormula[0], 0x2A);
+
+    // Nothing is copied when one shape of the area can not be: a list box whose link as
+    // read is damaged stops the copy before the text box before it is added.
+    TSheetFixture g;
+    g.drawing.AddTextBox();
+    TShape* damaged = g.drawing.AddListBox(std::make_unique<TShapeControlListBox>(g.drawing.NextObjId()));
+    static_cast<TShapeControlListBox&>(*damaged->Client).LinkFormulaData = {3, 0, 0, 0, 0, 0, 0x24, 1, 0};
+    const uint32_t next = g.drawing.GetCurrentShapeId();
+    EXPECT_EQ(MessageOf([&] { g.drawing.CopyShapesInArea(0, 0, 5, 5, 0, 20); }), "Formula tokens are damaged");
+    EXPECT_EQ(g.drawing.ShapeCount(), 2);
+    EXPECT_EQ(g.drawing.GetCurrentShapeId(), next);
 }
 
 TEST(ShapeAreas, RowsMoveShapesBelowThemAndNeverWrap) {

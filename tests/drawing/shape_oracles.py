@@ -2,7 +2,8 @@
 """shape_oracles.py FILE...: what outside readers see of the notes and sheet objects of
 each workbook, one line each, sheet by sheet:
   note SHEET ROW COL TEXT | AUTHOR            (xlrd's cell_note_map)
-  object SHEET KIND BOUND OFFSET [TEXT]      (the objects of ssconvert's Gnumeric XML)
+  object SHEET KIND BOUND OFFSET [TEXT] [links=AREA;CELL]  (the objects of ssconvert's
+                                              Gnumeric XML; a list's source and linked cell)
   warning TEXT                               (what ssconvert printed)
 Objects are left out when ssconvert is not installed (the line "no ssconvert" says so)."""
 import gzip
@@ -34,15 +35,21 @@ def objects(path):
             xml = f.read()
     for line in (run.stdout + run.stderr).splitlines():
         if line.strip():
-            print("warning " + re.sub(r"0x[0-9a-f]+", "", line))
+            # Addresses, process ids and times change from run to run.
+            line = re.sub(r"0x[0-9a-f]+|\(ssconvert:\d+\)|\d\d:\d\d:\d\d\.\d+", "", line)
+            print("warning " + line)
     for sheet in re.findall(r"<gnm:Sheet .*?</gnm:Sheet>", xml, re.S):
         name = re.search(r"<gnm:Name>(.*?)</gnm:Name>", sheet).group(1)
         found = []
-        for kind, attrs in re.findall(r"<gnm:(\w+) (ObjectBound=[^>]*)>", sheet):
+        for kind, attrs in re.findall(r"<gnm:(\w+) ([^>]*ObjectBound=[^>]*)>", sheet):
             bound = re.search(r'ObjectBound="([^"]*)"', attrs).group(1)
             offset = re.search(r'ObjectOffset="([^"]*)"', attrs).group(1)
             text = re.search(r' (?:Text|Label)="([^"]*)"', attrs)
-            found.append("object %s %s %s %s%s" % (name, kind, bound, offset, " " + text.group(1) if text else ""))
+            # A list's source area and linked cell.
+            links = [re.search(r' %s="([^"]*)"' % a, attrs) for a in ("Content", "Output")]
+            links = " links=" + ";".join(l.group(1) for l in links if l) if any(links) else ""
+            found.append("object %s %s %s %s%s%s" % (name, kind, bound, offset, " " + text.group(1) if text else "",
+                                                       links))
         for f in sorted(found):
             print(f)
 

@@ -7,9 +7,11 @@ row and cell operations OP that made it (rows and columns 0-based, sheets by nam
   "copy SHEET COL1 ROW1 COL2 ROW2 DEST DESTCOL DESTROW"   cells copied
 An object follows the cell of its top-left corner (a note its own cell): inserted and
 deleted rows move what lies below them, objects in a deleted row stay; a copy adds a
-copy of each object whose cell lies in the area, except controls and charts, moved by the
-copy's offset; nothing wraps: an object pushed off the sheet goes, one reaching past the
-last row is cut there. Prints the differences and exits with 1 when there are any."""
+copy of each object whose cell lies in the area (controls and charts too), moved by the
+copy's offset, a list's links with it as a copied formula's references move (relative parts
+by the offset, on the destination sheet); nothing wraps: an object pushed off the sheet
+goes, one reaching past the last row is cut there. Prints the differences and exits with 1
+when there are any."""
 import concurrent.futures
 import os
 import re
@@ -17,7 +19,6 @@ import subprocess
 import sys
 
 LAST_ROW = 65535
-UNCOPIED = {"SheetWidgetButton", "SheetWidgetList", "SheetWidgetCombo", "SheetObjectGraph"}
 
 
 def read(path):
@@ -67,15 +68,41 @@ def show(item):
     return "object %s %s %s %s" % (sheet, kind[7:], bound, rest)
 
 
+def copied_links(rest, source, dest, dcol, drow):
+    """A copied list's links: on the destination sheet, relative parts moved by the offset
+    (one that leaves the sheet gives #REF!)."""
+    if " links=" not in rest:
+        return rest
+    head, links = rest.split(" links=", 1)
+
+    def cell(m):
+        c, r = col_number(m.group(2)), int(m.group(4)) - 1
+        c += dcol if not m.group(1) else 0
+        r += drow if not m.group(3) else 0
+        if c < 0 or c > 255 or r < 0 or r > LAST_ROW:
+            return "#REF!"
+        return "%s%s%s%d" % (m.group(1), col_letters(c), m.group(3), r + 1)
+
+    moved_links = []
+    for link in links.split(";"):
+        sheet, _, ref = link.rpartition("!")
+        if sheet.strip("'") == source:
+            sheet = dest
+        moved_links.append((sheet + "!" if sheet else "") + re.sub(r"(\$?)([A-Z]+)(\$?)(\d+)", cell, ref))
+    return head + " links=" + ";".join(moved_links)
+
+
 def moved(item, dcol, drow, sheet=None):
     """The item moved by the offset: None when it leaves the sheet; its far corner cut at
-    the last row (its offsets are then not compared)."""
+    the last row (its offsets are then not compared). A copy (sheet given) moves its links."""
     kind, s, col, row, far, rest = item
     col, row = col + dcol, row + drow
     if row > LAST_ROW or row < 0 or col > 255:
         return None
     if far:
         far = [(c + dcol, min(r + drow, LAST_ROW)) for c, r in far]
+    if sheet:
+        rest = copied_links(rest, s, sheet, dcol, drow)
     return [kind, sheet or s, col, row, far, rest]
 
 
@@ -97,7 +124,7 @@ def apply(items, op):
         sheet, c1, r1, c2, r2, dest, dc, dr = w[1], int(w[2]), int(w[3]), int(w[4]), int(w[5]), w[6], int(w[7]), int(w[8])
         copies = []
         for it in items:
-            if it[1] == sheet and c1 <= it[2] <= c2 and r1 <= it[3] <= r2 and it[0][7:] not in UNCOPIED:
+            if it[1] == sheet and c1 <= it[2] <= c2 and r1 <= it[3] <= r2:
                 c = moved(it, dc - c1, dr - r1, dest)
                 if c:
                     copies.append(c)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 
 #include "common/test_common.h"
@@ -61,6 +62,17 @@ void ExpectUniqueIds(TTabrix2& book, const std::string& what) {
     }
 }
 
+// How often each shape id (patriarchs too) occurs in the workbook.
+std::map<uint32_t, int> ShapeIdCounts(TTabrix2& book) {
+    std::map<uint32_t, int> counts;
+    for (int s = 0; s < book.Sheets().Count(); ++s) {
+        TEscherDrawing& d = book.Sheets().GetItem(s)->Drawing().Escher();
+        if (d.ShapeCount() > 0) ++counts[d.Root().ShapeId];
+        for (int i = 0; i < d.ShapeCount(); ++i) ++counts[d.Root().GetShape(i)->ShapeId];
+    }
+    return counts;
+}
+
 struct TCase {
     const char* Name;
     std::function<void(TTabrix2&)> Run;
@@ -87,8 +99,8 @@ void CheckRowOperations(const char* fixture) {
          [](TTabrix2& b) {
              CopyCell(b, 0, 3, 7, 1, 3, 20);   // the picture to the other sheet
              CopyCell(b, 0, 2, 11, 0, 5, 30);  // a note
-             CopyCell(b, 0, 4, 8, 0, 4, 40);   // a list box: not copied
-             CopyCell(b, 0, 4, 3, 0, 4, 41);   // a button: not copied
+             CopyCell(b, 0, 4, 8, 0, 4, 40);   // a list box, its links with it
+             CopyCell(b, 0, 4, 3, 0, 4, 41);   // a button
              CopyCell(b, 0, 6, 6, 0, 6, 42);   // a check box
              CopyCell(b, 0, 1, 2, 0, 1, 65533);  // a text box, cut at the last row
          },
@@ -126,6 +138,89 @@ void CheckRowOperations(const char* fixture) {
 }
 
 TEST(ShapeRows, GnumericNotesAndObjectsFollowHostRowAndCellOperations) { CheckRowOperations("gnumeric_rows.xls"); }
+
+std::string CopiesDir() {
+    const char* dir = std::getenv("ORV2_SHAPE_COPIES");
+    if (dir && *dir) return dir;
+    return testcommon::FreshDir("shape_copies");
+}
+
+// Every shape of the control and chart fixtures is copied by a row copy and a cell copy
+// over its cell, on its sheet and onto another: Gnumeric sees each copy at its cell, a
+// list's links moved with it; ids stay unique; the copies open in our reader. The copies
+// stay in ORV2_SHAPE_COPIES when it is set, for shape_copies_libreoffice.py.
+TEST(ShapeRows, EveryShapeOfTheControlAndChartFixturesIsCopied) {
+    const std::string dir = CopiesDir();
+    const std::string oracle = std::string(ORV2_ROOT) + "/tests/drawing/shape_rows_oracle.py";
+    for (const char* fixture : {"controls/gnumeric_controls.xls", "controls/libreoffice_controls.xls",
+                                "charts/gnumeric_charts.xls", "charts/libreoffice_charts.xls",
+                                "shape_rows/libreoffice_rows.xls"}) {
+        SCOPED_TRACE(fixture);
+        const std::string original = std::string(ORV2_FIXTURES) + "/" + fixture;
+        const std::string stem = std::string(fixture).substr(std::string(fixture).find('/') + 1);
+        std::string command = "/usr/bin/python3 " + oracle + " '" + original + "'";
+        for (int kind = 0; kind < 2; ++kind) {
+            TTabrix2 book;
+            Open(book, original);
+            // The first sheet with shapes, and the cells its shapes follow.
+            int sheet = 0;
+            while (sheet + 1 < book.Sheets().Count() && book.Sheets().GetItem(sheet)->Drawing().ShapeCount() == 0)
+                ++sheet;
+            TEscherDrawing& d = book.Sheets().GetItem(sheet)->Drawing().Escher();
+            ASSERT_GT(d.ShapeCount(), 0);
+            std::vector<TShape*> shapes;
+            d.CollectShapesInArea(shapes, 0, 0, 255, 65535);
+            int last = 0;
+            for (TShape* shape : shapes) last = std::max<int>(last, shape->Anchor.Row1);
+            const std::string name = WideToUtf8(book.Sheets().GetItem(sheet)->GetName());
+            // The other sheet: the next one, or the sheet itself when it is the only one.
+            const int other = sheet + 1 < book.Sheets().Count() ? sheet + 1 : sheet;
+            const std::string otherName = WideToUtf8(book.Sheets().GetItem(other)->GetName());
+            std::vector<std::string> ops;
+            if (kind == 0) {
+                // The rows of the shapes, each copied below the last one.
+                for (TShape* shape : shapes) {
+                    const int row = shape->Anchor.Row1, to = last + 3 + row;
+                    book.CopyRows(sheet, row, row, sheet, to, true);
+                    ops.push_back("copy " + name + " 0 " + std::to_string(row) + " 255 " + std::to_string(row) + " " +
+                                  name + " 0 " + std::to_string(to));
+                }
+            } else {
+                // Each shape's cell, to the right and down on the other sheet.
+                for (TShape* shape : shapes) {
+                    const int col = shape->Anchor.Col1, row = shape->Anchor.Row1;
+                    CopyCell(book, sheet, col, row, other, col + 1, row + 40);
+                    ops.push_back("copy " + name + " " + std::to_string(col) + " " + std::to_string(row) + " " +
+                                  std::to_string(col) + " " + std::to_string(row) + " " + otherName + " " +
+                                  std::to_string(col + 1) + " " + std::to_string(row + 40));
+                }
+            }
+            const std::string saved = Save(book, dir + "/" + stem.substr(0, stem.size() - 4) +
+                                                     (kind == 0 ? "_rows.xls" : "_cells.xls"));
+            TTabrix2 again, read;
+            Open(again, saved);
+            Open(read, original);
+            // Ids repeat only where the original repeats them (Gnumeric gives every
+            // sheet's patriarch the same id).
+            std::map<uint32_t, int> before = ShapeIdCounts(read), after = ShapeIdCounts(again);
+            for (const auto& [id, count] : after)
+                if (count > 1) {
+                    EXPECT_GT(before[id], 1) << saved << " shape id " << id;
+                }
+            EXPECT_EQ(again.Sheets().GetItem(sheet)->Drawing().ShapeCount() +
+                          (other != sheet ? again.Sheets().GetItem(other)->Drawing().ShapeCount() : 0),
+                      book.Sheets().GetItem(sheet)->Drawing().ShapeCount() +
+                          (other != sheet ? book.Sheets().GetItem(other)->Drawing().ShapeCount() : 0));
+            command += " '" + saved;
+            for (const std::string& op : ops) command += "::" + op;
+            command += "'";
+        }
+        int status = 0;
+        std::string report = testcommon::RunCommand(command + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << report;
+        std::cout << report;
+    }
+}
 
 TEST(ShapeRows, LibreOfficeNotesFollowHostRowAndCellOperations) { CheckRowOperations("libreoffice_rows.xls"); }
 
