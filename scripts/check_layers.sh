@@ -4,7 +4,8 @@
 #   < engine/workbook < native and excel_server;
 #   template uses platform; host uses template and platform; automation uses host, template
 #   and platform: these three never use the engine.
-# Tests, benchmarks and fuzz targets may use everything; examples use the exports only.
+# Tests, benchmarks and fuzz targets may use everything; examples use the exports only, but
+# for examples/chart_example, a program of the engine's own API.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec /usr/bin/env python3 - <<'EOF'
@@ -26,6 +27,7 @@ ALLOWED = {
     "native": BASE + ["template", "host"] + ENGINE,
     "excel_server": BASE + ENGINE,
     "examples": [],
+    "examples/chart_example": BASE + ENGINE + ["template"],
 }
 
 def unit(path):
@@ -34,6 +36,8 @@ def unit(path):
         return "platform/cfb" if len(parts) > 2 and parts[1] == "cfb" else "platform"
     if parts[0] == "engine" and len(parts) > 2:
         return "engine/" + parts[1]
+    if parts[0] == "examples" and len(parts) > 2 and parts[1] == "chart_example":
+        return "examples/chart_example"
     return parts[0]
 
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

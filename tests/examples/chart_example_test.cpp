@@ -1,0 +1,53 @@
+// The chart example, run as a user runs it: its workbook opens in our reader with the chart
+// as the example made it, and in xlrd and Gnumeric with the chart's series.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/test_common.h"
+#include "engine/drawing/charts.h"
+#include "engine/model/sheet.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
+
+namespace xls {
+namespace {
+
+TEST(ChartExample, WritesAWorkbookWithAColumnChartOverItsNumbers) {
+    const std::string path = testcommon::FreshDir("chart_example") + "/chart.xls";
+    int status = -1;
+    const std::string output =
+        testcommon::RunCommand(std::string("'") + ORV2_CHART_EXAMPLE + "' '" + path + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output, "wrote " + path + "\n");
+    int usage = 0;
+    testcommon::RunCommand(std::string("'") + ORV2_CHART_EXAMPLE + "' 2>&1", &usage);
+    EXPECT_EQ(usage, 2);
+
+    TTabrix2 book;
+    book.Filename = Utf8ToWide(path);
+    book.Read();
+    TDrwCharts& charts = book.Sheets().GetItem(0)->Charts();
+    ASSERT_EQ(charts.Count(), 1);
+    TDrwChart& chart = *charts.GetItem(0);
+    EXPECT_EQ(chart.PlotArea.GetChartType(), xctColumn);
+    EXPECT_EQ(chart.GetCol1(), 3);
+    EXPECT_EQ(chart.GetRow2(), 16);
+    ASSERT_EQ(chart.Series.Count(), 1);
+    EXPECT_EQ(chart.Series.GetItem(0)->GetValues(), u"Sheet1!$B$2:$B$5");
+    EXPECT_EQ(chart.Series.GetItem(0)->GetCategory(), u"Sheet1!$A$2:$A$5");
+    EXPECT_EQ(chart.Series.GetItem(0)->GetSerieName(), u"Sales");
+
+    const std::string seen = testcommon::RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) +
+                                                    "/tests/drawing/new_chart_oracle.py '" + path + "' 2>&1");
+    EXPECT_NE(seen.find("chart.xls xlrd Sheet1 10\n"), std::string::npos) << seen;
+    if (seen.find("no ssconvert") != std::string::npos) return;
+    EXPECT_EQ(seen.find(" warning "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("chart.xls chart 0 GogBarColPlot\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("chart.xls chart 0 series 0 -1=Sheet1!$B$1 0=Sheet1!$A$2:$A$5 1=Sheet1!$B$2:$B$5\n"),
+              std::string::npos)
+        << seen;
+}
+
+}  // namespace
+}  // namespace xls
