@@ -35,15 +35,4 @@ inline TSheet& SheetOf(TTabrix2& book, int32_t hostSheet) {
     return *book.Sheets().GetItem(hostSheet - 1);
 }
 
-inline int32_t CheckedColumn(int32_t column) {
-    if (column < 1 || column > kHostColumns)
-        throw Exception(Format("Column %d is outside the columns 1 to %d", column, kHostColumns));
-    return column - 1;
-}
-
-inline int32_t CheckedRow(int32_t row) {
-    if (row < 1 || row > kHostRows) throw Exception(Format("Row %d is outside the rows 1 to %d", row, kHostRows));
-    return row - 1;
-}
-
 }  // namespace xls
