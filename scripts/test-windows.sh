@@ -69,6 +69,20 @@ for dll in native/ORV2XLS.dll automation/ORV2EXCEL.dll; do
     >"$work/files/$name.shown"
   diff "$work/files/linux.shown" "$work/files/$name.shown"
   xlrd_cells "$work/files/$name.xls" >"$work/files/$name.cells"
+  if [ "$name" = ORV2EXCEL ]; then
+    # The server saves the result it computed for A3 (=B1+B2); ORV2XLS keeps the cached 0.
+    /usr/bin/python3 - "$work/files/$name.cells" "$work/files/linux.cells" <<'PY'
+import sys
+cells, linux = (open(p).read().splitlines() for p in sys.argv[1:])
+def value(lines, key):
+    return next(float.fromhex(l.split()[5]) for l in lines if l.startswith(key + " n "))
+a3, b1, b2 = (value(cells, k) for k in ("C 0 2 0", "C 0 0 1", "C 0 1 1"))
+if a3 != b1 + b2:
+    sys.exit(f"ORV2EXCEL saved {a3} for =B1+B2, not {b1 + b2}")
+kept = next(l for l in linux if l.startswith("C 0 2 0 "))
+open(sys.argv[1], "w").write("".join((kept if l.startswith("C 0 2 0 ") else l) + "\n" for l in cells))
+PY
+  fi
   if grep -q '^FAIL' "$work/files/$name.cells" || ! diff "$work/files/linux.cells" "$work/files/$name.cells"; then
     echo "xlrd reads the workbook of $name.dll differently"
     exit 1
