@@ -48,8 +48,7 @@ protected:
                 return Variant();
             case kQuit:
                 args.ExpectCount(0, 0);
-                for (auto& book : state_->Books) book->Close();
-                state_->Books.clear();
+                state_->CloseAll();
                 return Variant();
         }
         throw DispatchError{DISP_E_MEMBERNOTFOUND};
@@ -94,8 +93,7 @@ protected:
             }
             case kClose:
                 args.ExpectCount(0, 0);
-                for (auto& book : state_->Books) book->Close();
-                state_->Books.clear();
+                state_->CloseAll();
                 return Variant();
         }
         throw DispatchError{DISP_E_MEMBERNOTFOUND};

@@ -51,6 +51,11 @@ std::shared_ptr<ServerBook> ServerState::BookAt(int index) {
     return Books[index - 1];
 }
 
+void ServerState::CloseAll() {
+    for (auto& book : Books) book->Close();
+    Books.clear();
+}
+
 void CheckCell(int row, int column) {
     if (row < 1 || row > kMaxRows) throw Exception(Format("Row %d is outside 1 to %d", row, kMaxRows));
     if (column < 1 || column > kMaxColumns) throw Exception(Format("Column %d is outside 1 to %d", column, kMaxColumns));

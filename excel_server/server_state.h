@@ -50,6 +50,8 @@ struct ServerState {
 
     // The workbook at a 1-based index; raises for an index outside the open workbooks.
     std::shared_ptr<ServerBook> BookAt(int index);
+    // Closes every workbook without saving (Quit, Workbooks.Close).
+    void CloseAll();
 };
 
 // Limits of what a host may ask for.

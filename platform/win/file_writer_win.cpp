@@ -8,22 +8,10 @@
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "platform/win/system_error_win.h"
 
 namespace xls {
 namespace {
-
-std::string LastErrorText() {
-    const DWORD code = GetLastError();
-    wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::u16string text;
-    if (n != 0 && buffer) text.assign(reinterpret_cast<const char16_t*>(buffer), n);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) text.pop_back();
-    if (text.empty()) return Format("System error %lu", static_cast<unsigned long>(code));
-    return WideToUtf8(text);
-}
 
 [[noreturn]] void RaiseWriteError() { throw Exception(Format("Stream write error. %s", LastErrorText().c_str())); }
 

@@ -12,23 +12,10 @@
 #include "platform/file_access.h"
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "platform/win/system_error_win.h"
 
 namespace xls {
 namespace {
-
-// The system's text for the last error, as UTF-8 without the line break at its end.
-std::string LastErrorText() {
-    DWORD code = GetLastError();
-    wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::u16string text;
-    if (n != 0 && buffer) text.assign(reinterpret_cast<const char16_t*>(buffer), n);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) text.pop_back();
-    if (text.empty()) return Format("System error %lu", static_cast<unsigned long>(code));
-    return WideToUtf8(text);
-}
 
 // A path for a message.
 std::string Shown(const std::string& path) { return WideToUtf8(AnsiToWide(path)); }
