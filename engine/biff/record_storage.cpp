@@ -1,5 +1,6 @@
 #include "engine/biff/record_storage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -510,7 +511,14 @@ TRecordStorageSheet::TRecordStorageSheet() { SetDefaults(); }
 
 void TRecordStorageSheet::SetDefaults() {
     Clear();
+    notInFile_.clear();
     UseSharedTemplates(SharedSheet());
+}
+
+bool TRecordStorageSheet::Writes(const TRecordBlock& block) const {
+    if (std::find(notInFile_.begin(), notInFile_.end(), block.Id) == notInFile_.end()) return true;
+    const TRecordBlock* shared = SharedTemplate(block.Id);
+    return !shared || !SameData(*shared, block.Data.data(), uint16_t(block.Data.size()));
 }
 
 TRecordBlock** TRecordStorageSheet::ReferenceOf(uint16_t id) {

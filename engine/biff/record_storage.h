@@ -258,6 +258,10 @@ public:
     TRecordBlock* GetDimensions() { return OwnDefault(0x0200); }
     const TRecordBlock* GetDefault(uint16_t id) const;
     TRecordBlock* GetDefault(uint16_t id) { return OwnDefault(id); }
+    // A default record the file read did not hold: it is written only once it holds
+    // other values than the template, as other readers take its absence otherwise.
+    void NotInFile(uint16_t id) { notInFile_.push_back(id); }
+    bool Writes(const TRecordBlock& block) const;
 
 protected:
     TRecordBlock** ReferenceOf(uint16_t id) override;
@@ -266,6 +270,7 @@ protected:
     void ClearReferences() override { refs_.fill(nullptr); }
 
 private:
+    std::vector<uint16_t> notInFile_;
     static constexpr int kRefs = 29;  // one for each record of the sheet template
     std::array<TRecordBlock*, kRefs> refs_{};
 };

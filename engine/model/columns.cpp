@@ -8,6 +8,13 @@
 
 namespace xls {
 
+namespace {
+
+// Hidden, custom width, outline level and collapsed: the option bits the model holds.
+constexpr uint16_t kModelledOptions = 0x0001 | 0x0002 | 0x0700 | 0x1000;
+
+}  // namespace
+
 TXLSColumn::TXLSColumn(TCellFormats* formats, uint16_t xf, uint8_t index, TFormatChangeEvent onChange)
     : TFormattedObjectNotify(formats, xf), Index(index) {
     OnChange = std::move(onChange);
@@ -15,7 +22,8 @@ TXLSColumn::TXLSColumn(TCellFormats* formats, uint16_t xf, uint8_t index, TForma
 
 bool TXLSColumn::SameAs(const TXLSColumn& other) const {
     return Width == other.Width && Hidden == other.Hidden && OutlineLevel == other.OutlineLevel &&
-           Collapsed == other.Collapsed && GetFormatIndex() == other.GetFormatIndex();
+           Collapsed == other.Collapsed && OtherOptions == other.OtherOptions &&
+           GetFormatIndex() == other.GetFormatIndex();
 }
 
 TXLSColumn* TXLSColumns::GetItem(int column) const {
@@ -44,6 +52,7 @@ void TXLSColumns::SetRecCOLINFO(const uint8_t* data, size_t size) {
         column->CustomWidth = options & 0x0002;
         column->OutlineLevel = static_cast<uint8_t>((options >> 8) & 0x7);
         column->Collapsed = options & 0x1000;
+        column->OtherOptions = options & ~kModelledOptions;
         (*slots_)[static_cast<size_t>(c)] = std::move(column);
     }
 }
@@ -64,6 +73,7 @@ std::vector<TRecordBlock> TXLSColumns::COLINFORecords() const {
         if (col->CustomWidth) options |= 0x0002;
         options |= static_cast<uint16_t>((col->OutlineLevel & 0x7) << 8);
         if (col->Collapsed) options |= 0x1000;
+        options |= col->OtherOptions;
         TRecordBlock block;
         block.Id = 0x007D;
         PutU16(block.Data, static_cast<uint16_t>(c));

@@ -16,8 +16,8 @@ public:
     TXLSColumn(TCellFormats* formats, uint16_t xf, uint8_t index, TFormatChangeEvent onChange);
 
     int GetNotifyIndex() const override { return Index; }
-    // Width, hidden, outline level, collapsed and XF equal; the custom-width flag is not
-    // compared.
+    // Width, hidden, outline level, collapsed, the other option bits and XF equal; the
+    // custom-width flag is not compared.
     bool SameAs(const TXLSColumn& other) const;
 
     uint8_t Index;
@@ -26,6 +26,8 @@ public:
     uint8_t OutlineLevel = 0;
     bool Collapsed = false;
     bool CustomWidth = false;
+    // The other option bits of the COLINFO read (best fit, phonetic), written back as read.
+    uint16_t OtherOptions = 0;
 };
 
 class TXLSColumns {

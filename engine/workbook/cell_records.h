@@ -10,6 +10,7 @@ namespace xls {
 class TXLSStream;
 
 // Cell record ids.
+constexpr uint16_t BIFFRECID_BLANK_BIFF2 = 0x0001;
 constexpr uint16_t BIFFRECID_INTEGER_BIFF2 = 0x0002;
 constexpr uint16_t BIFFRECID_NUMBER_BIFF2 = 0x0003;
 constexpr uint16_t BIFFRECID_LABEL_BIFF2 = 0x0004;

@@ -1,9 +1,11 @@
 #include "engine/workbook/cell_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "engine/workbook/cell_records.h"
+#include "engine/biff/biff_records.h"
 #include "engine/biff/xls_stream.h"
 #include "engine/biff/biff_strings.h"
 #include "engine/biff/record_bytes.h"
@@ -79,12 +81,14 @@ private:
     void WriteNumber(double value, uint16_t xf, int row, int col);
     void WriteString(const TCellView& cell, int row, int col);
     void WriteFormula(const TFormulaCell& cell, uint8_t kind, int row, int col);
-    // The characters of a STRING record: BIFF8 option byte 1 and UTF-16LE, else 8-bit
-    // text of the workbook's code page.
+    // The characters of a STRING record: BIFF8 UTF-16LE, else 8-bit text of the
+    // workbook's code page; at most what its 16-bit count can name.
     std::string StringRecordText(const std::u16string& text) const {
-        if (version_ == xvExcel97) return WideToBIFFStr(text.substr(0, (size_t(maxData_) - 3) / 2));
-        return WideToAnsi(text, codePage_).substr(0, size_t(maxData_) - 2);
+        if (version_ == xvExcel97) return WideToBIFFStr(text.substr(0, kMaxStringChars)).substr(1);
+        return WideToAnsi(text, codePage_).substr(0, kMaxStringChars);
     }
+    static constexpr size_t kMaxStringChars = 0xFFFF;
+    void WriteStringRecord(const std::string& chars);
 };
 
 void TCellRecordWriter::Run() {
@@ -297,17 +301,29 @@ void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int
     }
     // So does the TABLE record of a data table's first cell.
     if (!cell.TableRecord.empty()) Record(BIFFRECID_TABLE, cell.TableRecord.data(), cell.TableRecord.size());
-    if (writeString) {
+    if (writeString) WriteStringRecord(stringResult);
+}
+
+// A text result longer than one record goes on in CONTINUE records. In BIFF8 the
+// characters are UTF-16LE and every piece starts with its option byte (1), a character
+// never split; before BIFF8 the 8-bit characters simply go on.
+void TCellRecordWriter::WriteStringRecord(const std::string& chars) {
+    const bool biff8 = version_ == xvExcel97;
+    const size_t width = biff8 ? 2 : 1;
+    body_.clear();
+    PutU16(body_, uint16_t(chars.size() / width));
+    uint16_t id = BIFFRECID_STRING;
+    size_t done = 0;
+    do {
+        if (biff8) PutU8(body_, 1);
+        const size_t room = (size_t(maxData_) - body_.size()) / width * width;
+        const size_t here = std::min(room, chars.size() - done);
+        PutBytes(body_, chars.data() + done, here);
+        done += here;
+        Record(id, body_.data(), body_.size());
         body_.clear();
-        if (version_ == xvExcel97) {
-            PutU16(body_, uint16_t((stringResult.size() - 1) / 2));
-            PutBytes(body_, stringResult.data(), stringResult.size());
-        } else {
-            PutU16(body_, uint16_t(stringResult.size()));
-            PutBytes(body_, stringResult.data(), stringResult.size());
-        }
-        Record(BIFFRECID_STRING, body_.data(), body_.size());
-    }
+        id = BIFFRECID_CONTINUE;
+    } while (done < chars.size());
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ void TTabrix2::SetFormulaService(std::unique_ptr<TFormulaService> service) {
 }
 
 void TTabrix2::Clear() {
+    ReadNotes.clear();
     formulas_->Clear();
     globals_->SetDefaults();
     XFShift = true;

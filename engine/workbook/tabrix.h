@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/biff/extra_objects.h"
 #include "engine/biff/record_storage.h"
@@ -72,6 +73,10 @@ public:
     TFunctionEvent OnFunction;
     TPasswordEvent OnPassword;
     std::function<void(TTabrix2* sender)> AfterReadEvent;
+    // What the last read kept as it stood because the model could not take it (a
+    // conditional format of more than three conditions, a drawing it could not parse),
+    // one sentence each; written back unchanged, it does not follow edits.
+    std::vector<std::string> ReadNotes;
 
     // ---- the tables
     TXFonts& Fonts() override { return *fonts_; }

@@ -43,7 +43,7 @@ void TTabrixRead::Reset() {
     inWorksheet_ = false;
     done_ = false;
     globalsEnded_ = false;
-    skippingUserViews_ = false;
+    inUserView_ = false;
     window1Read_ = window2Read_ = extraWindow_ = false;
     textCodePage_ = 0;
     password_.clear();
@@ -55,6 +55,7 @@ void TTabrixRead::Progress(int value) {
 
 void TTabrixRead::Read(TStream* source) {
     Reset();
+    owner_.ReadNotes.clear();
     owner_.XFShift = false;
     stream_.SetExtraObjects(&owner_.ExtraObjects());
     stream_.SetSourceStream(source);
@@ -110,15 +111,22 @@ void TTabrixRead::RecordLoop() {
             if (header_.Id == 0 && !inWorksheet_ && cursor_ >= 0 && cursor_ + 1 >= int(boundsheets_.size())) break;
             if (header_.Id >= 0x8000) throw Exception("Bad record in file");
             const uint16_t id = header_.Id;
-            const bool readsItself = IsBOF(id) || id == BIFFRECID_SST || id == 0x00EB || id == 0x00EC;
+            // A view that runs into the end of its substream ends there.
+            if (inUserView_ && (id == BIFFRECID_EOF || IsBOF(id))) inUserView_ = false;
+            const bool readsItself =
+                !inUserView_ && (IsBOF(id) || id == BIFFRECID_SST || id == 0x00EB || id == 0x00EC);
             if (!readsItself && header_.Length > 0) {
                 if (stream_.ReadRecordData(id, buffer_.data(), header_.Length) < header_.Length)
                     throw Exception(kRecordTooShort);
             }
             if (count % 100 == 0 && count > 0 && owner_.OnProgress && streamSize > 0)
                 Progress(int(std::lround(double(stream_.GetPosition()) / double(streamSize) * 100.0)));
-            if (skippingUserViews_) {
-                if (id == 0x01AB) skippingUserViews_ = false;
+            if (inUserView_) {
+                // The settings of a custom view (its SETUP, margins, page breaks and
+                // window) are the view's own: they stay raw in their place.
+                if (id == 0x01AB) inUserView_ = false;
+                storage_->AddRecord(id, Data(), Length());
+                ++count;
                 continue;
             }
             keep_ = true;
@@ -184,9 +192,12 @@ void TTabrixRead::Dispatch() {
             if (Biff8()) StoreDefault();
             else keep_ = false;
             return;
+        case BIFFRECID_BLANK_BIFF2:
         case BIFFRECID_BOOLERR_BIFF2:
-            // A record of the plain files only; in later versions the id is nobody's.
-            if (version_ <= xvExcel40 && sheetRecord()) ReadCell();
+            // BOOLERR of the plain files; a later substream holds these ids only from
+            // writers that give the version's own layout the BIFF2 id (its length tells).
+            if (Biff5Up() ? CellRecordId() == id : id != BIFFRECID_BOOLERR_BIFF2) return;
+            if (sheetRecord()) ReadCell();
             return;
         case BIFFRECID_INTEGER_BIFF2:
         case BIFFRECID_NUMBER_BIFF2:
@@ -204,11 +215,15 @@ void TTabrixRead::Dispatch() {
             if (sheetRecord()) ReadCell();
             return;
         case BIFFRECID_FORMULA:
-            if (sheetRecord()) ReadFormula();
-            return;
         case BIFFRECID_FORMULA_BIFF3:
         case BIFFRECID_FORMULA_BIFF4:
-            if (sheetRecord()) ReadFormulaBIFF3();
+            // A BIFF5/BIFF8 substream holds the FORMULA layout of its version under any of
+            // the three ids, as other writers use them.
+            if (!sheetRecord()) return;
+            keep_ = false;
+            if (Biff5Up()) ReadFormulaBody(22, 20, true);
+            else if (id == BIFFRECID_FORMULA) ReadFormula();
+            else ReadFormulaBIFF3();
             return;
         case BIFFRECID_EOF:
             ReadEOF();
@@ -228,10 +243,16 @@ void TTabrixRead::Dispatch() {
             }
             StoreDefault();
             return;
+        case 0x0055:
+        case 0x0225:
+            (id == 0x0055 ? defColWidthRead_ : defRowHeightRead_) = inWorksheet_;
+            if (Biff5Up()) StoreDefault();
+            else keep_ = false;
+            return;
         case 0x000C: case 0x000D: case 0x000E: case 0x000F: case 0x0010: case 0x0011:
         case 0x0019: case 0x002A: case 0x002B: case 0x0040:
-        case 0x0055: case 0x005F: case 0x0080: case 0x0082: case 0x0083: case 0x0084:
-        case 0x008D: case 0x00A1: case 0x0225:
+        case 0x005F: case 0x0080: case 0x0082: case 0x0083: case 0x0084:
+        case 0x008D: case 0x00A1:
             if (Biff5Up()) StoreDefault();
             else keep_ = false;
             return;
@@ -331,13 +352,12 @@ void TTabrixRead::Dispatch() {
         case 0x00D7:
         case 0x00ED:
         case 0x00FF:
-        case 0x01A9:
         case 0x01C0:
             keep_ = false;
             return;
         case 0x01AA:
-            keep_ = false;
-            skippingUserViews_ = true;
+            // A custom view, kept raw down to its USERSVIEWEND.
+            inUserView_ = true;
             return;
         case 0x00DA:
             StoreDefault();
@@ -443,7 +463,7 @@ void TTabrixRead::ReadBOF() {
             TSheet* sheet = owner_.Sheets().Add(type == 0x0010 ? 0 : type == 0x0006 ? 1 : 2);
             sheet->LoadedFromFile = 1;
             inWorksheet_ = true;
-            window2Read_ = extraWindow_ = false;
+            window2Read_ = extraWindow_ = rawDrawing_ = defColWidthRead_ = defRowHeightRead_ = false;
             if (version_ <= xvExcel40) {
                 sheet->SetNameRead(u"Sheet1");
             } else {
@@ -502,6 +522,13 @@ std::u16string TTabrixRead::SheetName(int entry) const {
 }
 
 void TTabrixRead::ReadEOF() {
+    // The default column width and row height of a sheet whose file had none stay
+    // unwritten: readers size its columns and rows by their own defaults.
+    if (inWorksheet_ && Biff5Up() && CurrentSheet()) {
+        TRecordStorageSheet& sheetStorage = CurrentSheet()->RecordStorage();
+        if (!defColWidthRead_) sheetStorage.NotInFile(0x0055);
+        if (!defRowHeightRead_) sheetStorage.NotInFile(0x0225);
+    }
     // The EOF records of substreams kept raw inside a worksheet are no default records:
     // they step aside while the worksheet's own EOF is stored.
     std::vector<std::pair<int, std::unique_ptr<TRecordBlock>>> aside;
@@ -688,15 +715,46 @@ void TTabrixRead::ReadMsoDrawing() {
         if (stream_.Read(buffer_.data(), Length()) < Length()) throw Exception(kRecordTooShort);
         return;
     }
+    if (rawDrawing_) {
+        // A drawing that could not be read stays raw whole, later pieces too.
+        if (stream_.Read(buffer_.data(), Length()) < Length()) throw Exception(kRecordTooShort);
+        return;
+    }
     Place(INTERNAL_DRAWING);
-    sheet->Drawing().LoadFromStream(stream_, Length());
+    try {
+        sheet->Drawing().LoadFromStream(stream_, Length());
+    } catch (const Exception& e) {
+        KeepDrawingRaw(*sheet, stream_.GetPosition(), e.Message());
+    }
+}
+
+// The drawing's records, the objects and charts among them, are read again and kept as
+// they stand; the sheet's cells read on. The drawing keeps no shape of them.
+void TTabrixRead::KeepDrawingRaw(TSheet& sheet, int64_t end, const std::string& failure) {
+    sheet.Drawing().Clear();
+    rawDrawing_ = true;
+    stream_.Seek(recordStart_, soBeginning);
+    TRecordHeader h;
+    while (stream_.GetPosition() < end) {
+        const int64_t at = stream_.GetPosition();
+        if (stream_.ReadHeader(h) < 4 || h.Length > buffer_.size() || at + 4 + h.Length > end)
+            throw Exception(failure);
+        const size_t got = IsBOF(h.Id) ? stream_.ReadSkipCipher(buffer_.data(), h.Length)
+                                       : stream_.ReadRecordData(h.Id, buffer_.data(), h.Length);
+        if (got < h.Length) throw Exception(failure);
+        storage_->AddRecord(h.Id, Data(), h.Length);
+    }
+    std::string text = failure;
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    owner_.ReadNotes.push_back(Format("Sheet \"%s\": its drawing is kept as it was read (%s)",
+                                      WideToUtf8(sheet.GetName()).c_str(), text.c_str()));
 }
 
 void TTabrixRead::ReadNote() {
     TSheet* sheet = CurrentSheet();
     // Before BIFF8 a NOTE carries its text itself and no drawing writes it back: it is
-    // kept raw.
-    if (!Biff8() || !inWorksheet_ || !sheet) return;
+    // kept raw, as the notes of a drawing kept raw are.
+    if (!Biff8() || !inWorksheet_ || !sheet || rawDrawing_) return;
     TRecordReader r(Data(), Length());
     r.Need(10);
     Place(INTERNAL_DRAWING);

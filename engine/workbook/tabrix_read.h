@@ -61,10 +61,12 @@ private:
     bool inWorksheet_ = false;  // between a worksheet's BOF and its EOF
     bool done_ = false;
     bool globalsEnded_ = false;  // the EOF of the workbook globals was read
-    bool skippingUserViews_ = false;
+    bool inUserView_ = false;
     bool window1Read_ = false;  // the globals' first WINDOW1 was read
     bool window2Read_ = false;  // the sheet's first WINDOW2 was read
     bool extraWindow_ = false;  // a further WINDOW2 of the sheet was read
+    bool rawDrawing_ = false;   // the sheet's drawing could not be read: it stays raw
+    bool defColWidthRead_ = false, defRowHeightRead_ = false;  // of the sheet being read
     int64_t recordStart_ = 0;
     int textCodePage_ = 0;  // of 8-bit text below BIFF8 (0: the system code page)
     std::u16string password_;  // that opened a protected workbook
@@ -104,6 +106,10 @@ private:
     // Merged cells, conditional formats, validations and hyperlinks, with the records
     // that follow them (tabrix_read_objects.cpp).
     void ReadSheetObject();
+    void KeepConditionalFormatRaw(TSheet& sheet, int count);
+    // Keeps the records from the current MSODRAWING up to end raw, after the drawing
+    // failed to read them.
+    void KeepDrawingRaw(TSheet& sheet, int64_t end, const std::string& failure);
     void KeepSubstreamRaw();
     void CheckComplete();
     void ReadWidened(uint16_t id, size_t widenedLength, size_t copyLength, bool asDefault = true);
@@ -114,6 +120,7 @@ private:
     void PinReadString(int index);
     void UnpinReadStrings();
     std::vector<TSSTRun> RichTextRuns(TRecordReader& r, size_t textLength) const;
+    uint16_t CellRecordId() const;
     void ReadCell();
     void ReadFormula();
     void ReadFormulaBIFF3();

@@ -62,12 +62,31 @@ uint16_t TTabrixRead::CellXF(uint16_t xf) const {
     return count > 15 ? 15 : 0;
 }
 
+// Some writers give a cell record of a BIFF5/BIFF8 substream the id of its BIFF2 form;
+// the length tells which layout it holds, and the record is read as the one it is.
+uint16_t TTabrixRead::CellRecordId() const {
+    const uint16_t id = header_.Id;
+    if (!Biff5Up()) return id;
+    switch (id) {
+        case BIFFRECID_BLANK_BIFF2:
+            return Length() == 6 ? BIFFRECID_BLANK : id;
+        case BIFFRECID_NUMBER_BIFF2:
+            return Length() == 14 ? BIFFRECID_NUMBER : id;
+        case BIFFRECID_BOOLERR_BIFF2:
+            return Length() == 8 ? BIFFRECID_BOOLERR : id;
+        case BIFFRECID_LABEL_BIFF2:
+            return Length() >= 8 && Length() == 8 + Data()[7] ? id : BIFFRECID_LABEL;
+        default:
+            return id;
+    }
+}
+
 void TTabrixRead::ReadCell() {
     keep_ = false;
     TSheet* sheet = CurrentSheet();
     const uint8_t* d = Data();
     TRecordReader r(d, Length());
-    const uint16_t id = header_.Id;
+    const uint16_t id = CellRecordId();
     const int row = r.U16();
     const int col = r.U16();
     switch (id) {
@@ -385,12 +404,14 @@ void TTabrixRead::ReadStringRecord(std::u16string& text) {
     TRecordReader r(d.data(), d.size());
     text.clear();
     size_t n;
-    if (id == BIFFRECID_STRING_BIFF2) {
+    // The layout is the substream's: a later writer may use the BIFF2 id.
+    const bool biff2 = id == BIFFRECID_STRING_BIFF2 && !Biff5Up();
+    if (biff2) {
         n = r.U8();
     } else {
         n = r.U16();
     }
-    const bool biff8 = id != BIFFRECID_STRING_BIFF2 && Biff8();
+    const bool biff8 = Biff8();
     uint8_t option = biff8 && (n > 0 || r.Left() > 0) ? r.U8() : 0;
     for (;;) {
         const size_t width = biff8 && (option & 1) ? 2 : 1;

@@ -1,7 +1,12 @@
 #include "engine/biff/biff_records.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/biff/record_storage.h"
 #include "engine/model/sheet.h"
-#include "platform/exception.h"
+#include "engine/workbook/tabrix.h"
 #include "engine/workbook/tabrix_read.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/format.h"
 
 namespace xls {
 
@@ -44,10 +49,14 @@ void TTabrixRead::ReadSheetObject() {
         }
         case 0x01B0: {
             if (stream_.PeekRecordId() == BIFFRECID_CONTINUE) return;
+            const int count = Length() >= 2 ? GetU16(Data()) : 0;
+            if (count < 1 || count > 3) {
+                KeepConditionalFormatRaw(*sheet, count);
+                return;
+            }
             Place(INTERNAL_SHEETOBJECTS);
             TConditionalFormat& format = sheet->ConditionalFormats().Add();
-            const int count = format.ReadCONDFMT(Data(), Length());
-            if (count < 1 || count > 3) throw Exception("Bad number of CF records.");
+            format.ReadCONDFMT(Data(), Length());
             for (int i = 0; i < count; ++i) {
                 if (stream_.PeekRecordId() != 0x01B1) throw Exception("Excpected record missing: CF");
                 TRecordHeader h;
@@ -59,6 +68,20 @@ void TTabrixRead::ReadSheetObject() {
         default:
             return;
     }
+}
+
+// A block of conditions the model does not hold (later versions of the application write
+// more than three) stays as it was read, its CF records with it, in its place.
+void TTabrixRead::KeepConditionalFormatRaw(TSheet& sheet, int count) {
+    keep_ = false;
+    storage_->AddRecord(header_.Id, Data(), Length());
+    while (stream_.PeekRecordId() == 0x01B1) {
+        TRecordHeader h;
+        ReadNext(h);
+        storage_->AddRecord(h.Id, Data(), h.Length);
+    }
+    owner_.ReadNotes.push_back(Format("Sheet \"%s\": a conditional format of %d conditions is kept as it was read",
+                                      WideToUtf8(sheet.GetName()).c_str(), count));
 }
 
 }  // namespace xls

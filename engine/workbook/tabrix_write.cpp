@@ -411,7 +411,7 @@ void TTabrixWrite::WriteSheet(int index) {
                 if (TSheetDrawing* drawing = sheet.MadeDrawing(); drawing && Biff8()) drawing->SaveToStream(stream_);
                 break;
             default:
-                WriteStored(storage, i);
+                if (storage.Writes(*block)) WriteStored(storage, i);
                 break;
         }
     }

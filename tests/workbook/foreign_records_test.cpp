@@ -4,6 +4,7 @@
 // records. Each workbook is read, saved, and the copy read by xlrd (values and formats).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/biff/record_bytes.h"
@@ -282,6 +283,270 @@ TEST(ForeignRecords, Biff5RichTextKeepsItsRuns) {
     }
     EXPECT_TRUE(rich);
     ExpectLines(SavedAsXlrdSees(book, "rstring5"), {"0 0 0 text plain bold | General", "runs (0, 0) (6, 1)"});
+}
+
+}  // namespace
+}  // namespace xls
+
+namespace xls {
+namespace {
+
+using namespace rwtest;
+
+// What Gnumeric reads from the first sheet as CSV lines (cached results, no
+// recalculation); "" without ssconvert.
+std::string GnumericValues(const std::string& path) {
+    if (RunCommand("command -v ssconvert").empty()) return "";
+    RunCommand("ssconvert -S '" + path + "' '" + path + ".%n.csv' 2>/dev/null");
+    return ReadFileText(path + ".0.csv");
+}
+
+// The STRING record of a text result and the CONTINUE records right after it.
+std::vector<Rec> StringPieces(const std::vector<Rec>& recs) {
+    std::vector<Rec> pieces;
+    for (size_t i = 0; i < recs.size(); ++i) {
+        if (recs[i].id != 0x0207) continue;
+        pieces.push_back(recs[i]);
+        for (size_t j = i + 1; j < recs.size() && recs[j].id == 0x003C; ++j) pieces.push_back(recs[j]);
+        break;
+    }
+    return pieces;
+}
+
+// A text result longer than one record is written over CONTINUE records, whole: BIFF8
+// with UTF-16 characters and an option byte in every piece, BIFF5 with 8-bit characters
+// that simply go on. xlrd and Gnumeric read the whole text of the copy.
+TEST(ForeignRecords, LongTextResultIsWrittenOverContinueRecords) {
+    // BIFF8: ="a€" repeated 5000 times, 10,000 characters read from three pieces.
+    std::u16string text;
+    for (int i = 0; i < 5000; ++i) text += u"a\u20AC";
+    const Bytes tokens = {0x17, 2, 1, 'a', 0, 0xAC, 0x20, 0x1E, 0x88, 0x13, 0x41, 30, 0};  // REPT("a€",5000)
+    std::vector<Rec> recs = {Formula(0, 0, 15, Special(0, 0), 0, tokens)};
+    Bytes piece = Cat(Words({uint16_t(text.size())}), {1});
+    size_t done = 0;
+    for (size_t room : {4110u, 4111u, 4111u}) {
+        for (size_t i = 0; i < room && done < text.size(); ++i) PutU16(piece, uint16_t(text[done++]));
+        recs.push_back({uint16_t(recs.size() == 1 ? 0x0207 : 0x003C), piece});
+        piece = {1};
+        if (done == text.size()) break;
+    }
+    recs.push_back(Number(1, 0, 1));
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, OneSheet(recs)), "");
+    ASSERT_EQ(book.Sheets().GetItem(0)->GetCellAsString(0, 0), text);
+    std::string path;
+    const std::string utf8 = WideToUtf8(text);
+    ExpectLines(SavedAsXlrdSees(book, "long_result8", &path), {("0 0 0 text " + utf8 + " | General").c_str()});
+    const std::vector<Rec> pieces = StringPieces(SheetRecords(Saved(book)));
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(GetU16(pieces[0].data.data()), 10000);
+    EXPECT_EQ(pieces[0].data.size(), 8223u);  // count, option byte, 4,110 characters
+    EXPECT_EQ(pieces[1].data.size(), 8223u);  // option byte, 4,111 characters
+    EXPECT_EQ(pieces[2].data.size(), 1u + 2 * (10000 - 4110 - 4111));
+    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_EQ(pieces[i].data[i == 0 ? 2 : 0], 1) << i;
+    const std::string csv = GnumericValues(path);
+    if (!csv.empty()) EXPECT_EQ(csv, utf8 + "\n1\n");
+
+    // BIFF5: REPT("ab",1500), 3,000 8-bit characters: 2,078 in STRING, the rest after.
+    const std::string ab = [] { std::string s; for (int i = 0; i < 1500; ++i) s += "ab"; return s; }();
+    Bytes f5 = Cat(Cat(Words({0, 0, 15}), Special(0, 0)), Words({0, 0, 0}));
+    const Bytes tokens5 = {0x17, 2, 'a', 'b', 0x1E, 0xDC, 0x05, 0x41, 30, 0};
+    f5 = Cat(Cat(f5, Words({uint16_t(tokens5.size())})), tokens5);
+    TTabrix2 book5;
+    ASSERT_EQ(ReadBytes(book5, Biff5Book({{0x0006, f5},
+                                          {0x0207, Cat(Words({3000}), Bytes(ab.begin(), ab.begin() + 2078))},
+                                          {0x003C, Bytes(ab.begin() + 2078, ab.end())}})),
+              "");
+    ASSERT_EQ(book5.GetVersion(), xvExcel50);
+    ASSERT_EQ(book5.Sheets().GetItem(0)->GetCellAsString(0, 0), Utf8ToWide(ab));
+    ExpectLines(SavedAsXlrdSees(book5, "long_result5", &path), {("0 0 0 text " + ab + " | General").c_str()});
+    const std::vector<Rec> pieces5 = StringPieces(SheetRecords(Saved(book5), u"Book"));
+    ASSERT_EQ(pieces5.size(), 2u);
+    EXPECT_EQ(pieces5[0].data, Cat(Words({3000}), Bytes(ab.begin(), ab.begin() + 2078)));
+    EXPECT_EQ(pieces5[1].data, Bytes(ab.begin() + 2078, ab.end()));
+    const std::string csv5 = GnumericValues(path);
+    if (!csv5.empty()) EXPECT_EQ(csv5, ab + "\n");
+}
+
+// Other writers put cell records of a BIFF8 substream under the ids of older versions:
+// FORMULA as 0x0206 or 0x0406, NUMBER, BLANK, BOOLERR and LABEL under their BIFF2 ids with
+// the BIFF8 layout, STRING as 0x0007. Each is read as what it is and saved under its own id.
+TEST(ForeignRecords, CellRecordsUnderOlderIdsReadAsWhatTheyAre) {
+    const Bytes timesTwo = {0x44, 0, 0, 0, 0xC0, 0x1E, 2, 0, 0x05};  // A1*2
+    const Bytes text = {0x17, 2, 0, 'h', 'i'};                        // ="hi"
+    Rec f1 = Formula(0, 1, 15, Double(6), 0, timesTwo), f2 = Formula(0, 2, 15, Special(0, 0), 0, text);
+    f1.id = 0x0406;
+    f2.id = 0x0206;
+    const Rec number = {0x0003, Cat(Words({1, 0, 15}), Double(2.5))};
+    const Rec blank = {0x0001, Words({1, 1, 15})};
+    const Rec boolerr = {0x0005, Cat(Words({1, 2, 15}), {1, 0})};
+    const Rec label = {0x0004, Cat(Words({1, 3, 15, 3}), {0, 'a', 'b', 'c'})};
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, OneSheet({Number(0, 0, 3), f1, f2, {0x0007, Cat(Words({2}), {0, 'h', 'i'})}, number,
+                                        blank, boolerr, label})),
+              "");
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    EXPECT_EQ(sheet.GetCellAsFormula(1, 0), "A1*2");
+    EXPECT_EQ(sheet.GetCellAsFloat(1, 0), 6.0);
+    EXPECT_EQ(sheet.GetCellAsFormula(2, 0), "\"hi\"");
+    EXPECT_EQ(sheet.GetCellAsString(2, 0), u"hi");
+    EXPECT_EQ(sheet.GetCellAsFloat(0, 1), 2.5);
+    EXPECT_NE(sheet.GetCell(1, 1), nullptr);
+    EXPECT_EQ(sheet.GetCellAsBoolean(2, 1), 1);
+    EXPECT_EQ(sheet.GetCellAsString(3, 1), u"abc");
+
+    int formulas = 0;
+    for (const Rec& r : SheetRecords(Saved(book))) {
+        EXPECT_TRUE(r.id != 0x0406 && r.id != 0x0206 && r.id != 0x0007 && r.id > 0x0005) << std::hex << r.id;
+        formulas += r.id == 0x0006;
+    }
+    EXPECT_EQ(formulas, 2);
+    std::string path;
+    ExpectLines(SavedAsXlrdSees(book, "old_ids", &path),
+                {"0 0 1 number 6.0 | General", "0 0 2 text hi | General", "0 1 0 number 2.5 | General",
+                 "0 1 1 blank  | General", "0 1 2 bool 1 | General", "0 1 3 text abc | General"});
+    // Gnumeric computes the copy's formulas anew.
+    const std::string csv = GnumericRecalc(path);
+    if (csv.empty()) GTEST_SKIP() << "ssconvert is not installed";
+    EXPECT_EQ(csv, "3,6,hi,\n2.5,,TRUE,abc\n");
+}
+
+}  // namespace
+}  // namespace xls
+
+namespace xls {
+namespace {
+
+using namespace rwtest;
+
+// A block of more than three conditions (later versions of the application write such
+// blocks into BIFF8) and a sheet drawing that can not be parsed stay as they were read,
+// in their place; the file opens, its cells read, and the caller is told.
+TEST(ForeignRecords, WhatTheModelCanNotHoldIsKeptRawAndNoted) {
+    // CONDFMT announcing 4 conditions over B2:B5, each CF "cell value = 1" with a fill.
+    const Rec condfmt = {0x01B0, Cat(Words({4, 1, 1, 4, 1, 1, 1}), Words({1, 4, 1, 1}))};
+    Bytes cf = Cat({1, 3}, Words({3, 0}));
+    cf = Cat(cf, Words({0xFFFF, 0x203F, 0}));
+    cf = Cat(cf, Cat(Words({0x0400, 0x000A}), {0x1E, 1, 0}));
+    const Rec cfRec = {0x01B1, cf};
+    // An MSODRAWING whose drawing container announces more than the record holds.
+    const Rec drawing = {0x00EC, Cat(Words({0x000F, 0xF002, 100, 0}), Words({0x0010, 0xF008, 8, 0}))};
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, OneSheet({Number(1, 1, 1), condfmt, cfRec, cfRec, cfRec, cfRec, drawing,
+                                        Number(2, 1, 2)})),
+              "");
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    EXPECT_EQ(sheet.GetCellAsFloat(1, 2), 2.0);
+    EXPECT_EQ(sheet.ConditionalFormats().Count(), 0);
+    EXPECT_EQ(sheet.Drawing().ShapeCount(), 0);
+    ASSERT_EQ(book.ReadNotes.size(), 2u);
+    EXPECT_EQ(book.ReadNotes[0], "Sheet \"Data\": a conditional format of 4 conditions is kept as it was read");
+    EXPECT_EQ(book.ReadNotes[1].rfind("Sheet \"Data\": its drawing is kept as it was read (", 0), 0u)
+        << book.ReadNotes[1];
+
+    std::vector<uint16_t> kept;
+    for (const Rec& r : SheetRecords(Saved(book))) {
+        if (r.id == 0x01B0) EXPECT_EQ(r.data, condfmt.data);
+        if (r.id == 0x01B1) EXPECT_EQ(r.data, cf);
+        if (r.id == 0x00EC) EXPECT_EQ(r.data, drawing.data);
+        if (r.id == 0x01B0 || r.id == 0x01B1 || r.id == 0x00EC) kept.push_back(r.id);
+    }
+    EXPECT_EQ(kept, std::vector<uint16_t>({0x01B0, 0x01B1, 0x01B1, 0x01B1, 0x01B1, 0x00EC}));
+    std::string path;
+    ExpectLines(SavedAsXlrdSees(book, "kept_raw", &path),
+                {"0 1 1 number 1.0 | General", "0 2 1 number 2.0 | General"});
+    const std::string csv = GnumericValues(path);
+    if (!csv.empty()) EXPECT_EQ(csv, "1\n2\n");
+    // The next read starts with no notes.
+    TTabrix2 again;
+    ASSERT_EQ(ReadBytes(again, OneSheet({Number(0, 0, 1)})), "");
+    EXPECT_TRUE(again.ReadNotes.empty());
+}
+
+}  // namespace
+}  // namespace xls
+
+namespace xls {
+namespace {
+
+using namespace rwtest;
+
+std::vector<uint16_t> Ids(const std::vector<Rec>& recs) {
+    std::vector<uint16_t> ids;
+    for (const Rec& r : recs) ids.push_back(r.id);
+    return ids;
+}
+
+// Custom views (USERBVIEW in the globals, USERSVIEWBEGIN .. USERSVIEWEND with the view's
+// own SETUP, margins and selection in the sheet) are kept in their place; the sheet's own
+// settings stay the sheet's.
+TEST(ForeignRecords, CustomViewsAreKeptInTheirPlace) {
+    const Rec userBView = {0x01A9, Bytes(0x27 + 10, 0x11)};
+    const Rec begin = {0x01AA, Bytes(64, 0x22)};
+    const Rec viewSetup = {0x00A1, Cat(Words({9, 55, 1, 1, 1, 0x0002, 300, 300}), Bytes(18, 0))};
+    const Rec viewMargin = {0x0026, Double(2.5)};
+    const Rec viewSelection = {0x001D, {3, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 1}};
+    const Rec end = {0x01AB, {}};
+    const Rec margin = {0x0026, Double(0.25)};
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, OneSheet({margin, Number(0, 0, 1), begin, viewSetup, viewMargin, viewSelection, end},
+                                       {userBView})),
+              "");
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    EXPECT_EQ(sheet.PrintSettings().MarginLeft, 0.25);
+    const Bytes saved = Saved(book);
+    const std::vector<Rec> recs = SheetRecords(saved);
+    const std::vector<uint16_t> ids = Ids(recs);
+    const auto at = std::find(ids.begin(), ids.end(), 0x01AA);
+    ASSERT_NE(at, ids.end());
+    const size_t i = size_t(at - ids.begin());
+    ASSERT_LT(i + 4, recs.size());
+    EXPECT_EQ(std::vector<uint16_t>(ids.begin() + long(i), ids.begin() + long(i) + 5),
+              std::vector<uint16_t>({0x01AA, 0x00A1, 0x0026, 0x001D, 0x01AB}));
+    EXPECT_EQ(recs[i].data, begin.data);
+    EXPECT_EQ(recs[i + 1].data, viewSetup.data);
+    EXPECT_EQ(recs[i + 2].data, viewMargin.data);
+    int views = 0;
+    for (const Rec& r : Records(saved)) views += r.id == 0x01A9 && r.data == userBView.data;
+    EXPECT_EQ(views, 1);
+    std::string path;
+    ExpectLines(SavedAsXlrdSees(book, "custom_views", &path), {"0 0 0 number 1.0 | General"});
+    const std::string csv = GnumericValues(path);
+    if (!csv.empty()) EXPECT_EQ(csv, "1\n");
+}
+
+// DEFCOLWIDTH and DEFAULTROWHEIGHT are written where the file had them or the sheet's
+// defaults were changed, not added to sheets that had none (other readers then size
+// columns and rows by their own defaults). COLINFO keeps its option bits (best fit).
+TEST(ForeignRecords, DefaultSizesAndColumnFlagsAreKeptAsRead) {
+    auto count = [](const std::vector<Rec>& recs, uint16_t id) {
+        return std::count_if(recs.begin(), recs.end(), [id](const Rec& r) { return r.id == id; });
+    };
+    const Rec colinfo = {0x007D, Words({2, 3, 0x0C00, 15, 0x0006, 0})};  // best fit, custom width
+    TTabrix2 none;
+    ASSERT_EQ(ReadBytes(none, OneSheet({colinfo, Number(0, 0, 1)})), "");
+    std::vector<Rec> recs = SheetRecords(Saved(none));
+    EXPECT_EQ(count(recs, 0x0055), 0);
+    EXPECT_EQ(count(recs, 0x0225), 0);
+    ASSERT_EQ(count(recs, 0x007D), 1);
+    for (const Rec& r : recs)
+        if (r.id == 0x007D) EXPECT_EQ(r.data, colinfo.data);
+    // Changed defaults are written.
+    none.Sheets().GetItem(0)->SetDefaultColWidth(12);
+    none.Sheets().GetItem(0)->SetDefaultRowHeight(600);
+    recs = SheetRecords(Saved(none));
+    EXPECT_EQ(count(recs, 0x0055), 1);
+    EXPECT_EQ(count(recs, 0x0225), 1);
+
+    TTabrix2 had;
+    ASSERT_EQ(ReadBytes(had, OneSheet({{0x0225, Words({0, 255})}, {0x0055, Words({8})}, Number(0, 0, 1)})), "");
+    recs = SheetRecords(Saved(had));
+    EXPECT_EQ(count(recs, 0x0055), 1);
+    EXPECT_EQ(count(recs, 0x0225), 1);
+    // A new sheet has its defaults.
+    had.Sheets().Add(0)->SetName(u"New");
+    std::vector<Rec> all = Records(Saved(had));
+    EXPECT_EQ(count(all, 0x0055), 2);
 }
 
 }  // namespace

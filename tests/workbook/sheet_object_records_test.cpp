@@ -62,7 +62,6 @@ TEST(SheetObjectRecords, DamagedRecordsFailWithTheirMessage) {
         {"DV formula past its end", {{0x01B2, kDval}, {0x01BE, shortDv}}, "Record data is too short"},
         {"DV text with rich text flags", {{0x01B2, kDval}, {0x01BE, Cat(Words({1, 0, 1}), Bytes{0x08, 'a'})}},
          "Unhandled string in DV"},
-        {"CONDFMT with four conditions", {{0x01B0, condfmt}, {0x01B1, cf}}, "Bad number of CF records."},
         {"CONDFMT with two and one CF", {{0x01B0, Cat(Words({2}), Bytes(condfmt.begin() + 2, condfmt.end()))}, {0x01B1, cf}},
          "Excpected record missing: CF"},
         {"CF font block past its end", {{0x01B0, Cat(Words({1}), Bytes(condfmt.begin() + 2, condfmt.end()))},
