@@ -75,8 +75,8 @@ public:
     // of its anchor, a note's its cell; only top-level client-anchored shapes take part.
     void MoveShape(int index, int col, int row);
     void CopyShape(int index, int col, int row);
-    // Shapes stay when the cells under them are cleared.
-    void DeleteShapesInArea(int, int, int, int) {}
+    // A note goes with its deleted cell; other shapes stay on the cells under them.
+    void DeleteShapesInArea(int col1, int row1, int col2, int row2);
     void MoveShapesInArea(int col1, int row1, int col2, int row2, int destCol, int destRow);
     void CopyShapesInArea(int col1, int row1, int col2, int row2, int destCol, int destRow);
     void CollectShapesInArea(std::vector<TShape*>& list, int col1, int row1, int col2, int row2);

@@ -214,4 +214,18 @@ void TEscherDrawing::MoveShapesInArea(int col1, int row1, int col2, int row2, in
     if (dropped) ShapesRemoved();
 }
 
+void TEscherDrawing::DeleteShapesInArea(int col1, int row1, int col2, int row2) {
+    bool dropped = false;
+    for (int i = ShapeCount() - 1; i >= 0; --i) {
+        TShape* shape = root_.GetShape(i);
+        const TShapeOutsideMsoNote* note = FollowsCells(*shape) ? NoteOf(*shape) : nullptr;
+        if (!note || note->CellCol < col1 || note->CellCol > col2 || note->CellRow < row1 || note->CellRow > row2)
+            continue;
+        if (OnShapeRemoved) OnShapeRemoved(this, shape);
+        root_.Delete(i);
+        dropped = true;
+    }
+    if (dropped) ShapesRemoved();
+}
+
 }  // namespace xls

@@ -4,6 +4,7 @@
 
 #include "engine/formula/decoder.h"
 #include "engine/formula/token_walkers.h"
+#include "engine/model/cell_areas.h"
 #include "engine/biff/record_bytes.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
@@ -19,35 +20,8 @@ const std::u16string kNameError = u"#NAME?";
 }  // namespace
 
 bool MoveRows(int& r1, int& r2, int row, int delta) {
-    if (delta > 0) {
-        if (r1 >= row) {
-            r1 += delta;
-            r2 += delta;
-        } else if (r2 >= row) {
-            r2 += delta;
-        }
-        if (r1 > kLastRow) return false;
-        if (r2 > kLastRow) r2 = kLastRow;
-        return true;
-    }
-    if (delta < 0) {
-        const int first = row, last = row - delta - 1, n = -delta;
-        if (r1 > last) {
-            r1 -= n;
-            r2 -= n;
-        } else if (r1 < first && r2 > last) {
-            r2 -= n;
-        } else if (r1 >= first && r2 > last) {
-            r1 = first;
-            r2 -= n;
-        } else if (r1 >= first && r2 <= last) {
-            return false;
-        } else if (r1 < first && r2 >= first) {
-            r2 = first - 1;
-        }
-        return r1 >= 0 && r2 >= 0 && r1 <= kLastRow && r2 <= kLastRow;
-    }
-    return true;
+    if (r1 > r2) return MoveRows(r2, r1, row, delta);
+    return MoveRowSpan(r1, r2, row, delta) && r1 <= kLastRow && r2 <= kLastRow;
 }
 
 TFormulaHandler::TFormulaHandler(void* owner) : owner_(owner), internalNames_(&encoder_) {

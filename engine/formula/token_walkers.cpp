@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/formula/ptg.h"
+#include "engine/model/cell_areas.h"
 #include "engine/biff/record_bytes.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -191,34 +192,19 @@ void AdjustRowCol(uint8_t* tokens, int length, int colThreshold, int rowThreshol
             if (colOffset != 0 && cols[i] >= colThreshold) inRange = Move(cols[i], colOffset, 255) && inRange;
         }
         const int t = rowThreshold;
-        if (rowOffset > 0) {
+        if (n == 2 && !rowFixed[0] && !rowFixed[1] && rowOffset != 0) {
+            // An area follows as everything bound to rows does: one pushed past the last
+            // row is cut at it, one that reaches the last row keeps reaching it, a whole
+            // column stays whole.
+            const int lo = rows[0] <= rows[1] ? 0 : 1, hi = 1 - lo;
+            inRange = MoveRowSpan(rows[lo], rows[hi], t, rowOffset) && inRange;
+        } else if (rowOffset > 0) {
             for (int i = 0; i < n; ++i)
                 if (!rowFixed[i] && rows[i] >= t) inRange = Move(rows[i], rowOffset, 65535) && inRange;
-        } else if (rowOffset < 0) {
+        } else if (rowOffset < 0 && n == 1 && !rowFixed[0]) {
             const int last = t - rowOffset - 1;  // last deleted row
-            if (n == 1) {
-                if (!rowFixed[0]) {
-                    if (rows[0] >= t && rows[0] <= last) inRange = false;
-                    else if (rows[0] > last) rows[0] += rowOffset;
-                }
-            } else if (!rowFixed[0] && !rowFixed[1]) {
-                const int lo = rows[0] <= rows[1] ? 0 : 1, hi = 1 - lo;
-                int& r1 = rows[lo];
-                int& r2 = rows[hi];
-                if (r1 > last) {
-                    r1 += rowOffset;
-                    r2 += rowOffset;
-                } else if (r1 < t && r2 > last) {
-                    r2 += rowOffset;
-                } else if (r1 >= t && r2 > last) {
-                    r1 = t;
-                    r2 += rowOffset;
-                } else if (r1 >= t) {
-                    inRange = false;  // wholly inside the deleted rows
-                } else if (r2 >= t) {
-                    r2 = t - 1;
-                }
-            }
+            if (rows[0] >= t && rows[0] <= last) inRange = false;
+            else if (rows[0] > last) rows[0] += rowOffset;
         }
         if (!inRange) {
             SetErrorForm(p, errorBase);

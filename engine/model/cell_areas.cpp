@@ -60,6 +60,10 @@ bool ClipArea(TRect& r) {
 }
 
 bool MoveRowSpan(int& first, int& last, int row, int delta) {
+    // A whole column stays whole, and a span down to the last row still reaches it when
+    // rows are deleted (the empty rows come in at the bottom), as the application keeps them.
+    if (first == 0 && last == kAreaLastRow) return true;
+    const bool toEnd = last == kAreaLastRow && first < last;
     if (delta > 0) {
         if (first >= row) first += delta;
         if (last >= row) last += delta;
@@ -72,7 +76,8 @@ bool MoveRowSpan(int& first, int& last, int row, int delta) {
         if (first >= row && last <= lastDeleted) return false;
         if (first > lastDeleted) first += delta;
         else if (first >= row) first = row;
-        if (last > lastDeleted) last += delta;
+        if (toEnd) last = kAreaLastRow;
+        else if (last > lastDeleted) last += delta;
         else if (last >= row) last = row - 1;
     }
     return true;
@@ -265,6 +270,12 @@ bool TCellAreas::TryMerge(int col1, int row1, int col2, int row2) {
 
 // ---- TSolidCellAreas
 
+namespace {
+
+bool IsOneCell(const TRect& r) { return r.Col1 == r.Col2 && r.Row1 == r.Row2; }
+
+}  // namespace
+
 void TSolidCellAreas::Delete(const TRect& rect) {
     TRect common;
     for (int i = 0; i < Count();) {
@@ -279,6 +290,11 @@ void TSolidCellAreas::Delete(const TRect& rect) {
             continue;
         }
         if (parts.size() > 1) throw Exception(kPartOfMergedCell);
+        // What is left of a merged area as one cell merges nothing: it goes.
+        if (IsOneCell(parts[0])) {
+            Remove(i);
+            continue;
+        }
         items_[size_t(i)].SetArea(parts[0].Col1, parts[0].Row1, parts[0].Col2, parts[0].Row2);
         ++i;
     }
@@ -303,6 +319,7 @@ void TSolidCellAreas::Move(const TRect& rect, int colDelta, int rowDelta) {
         TRect r{moved(area.Col1, rect.Col1, rect.Col2, colDelta), moved(area.Row1, rect.Row1, rect.Row2, rowDelta),
                 moved(area.Col2, rect.Col1, rect.Col2, colDelta), moved(area.Row2, rect.Row1, rect.Row2, rowDelta)};
         if (r.Col2 < r.Col1 || r.Row1 > r.Row2 || !ClipArea(r)) continue;
+        if (IsOneCell(r) && !IsOneCell(area.Rect())) continue;
         kept.emplace_back().SetArea(r.Col1, r.Row1, r.Col2, r.Row2);
     }
     items_ = std::move(kept);
@@ -321,6 +338,25 @@ void TMergedCells::PlaceCopies(const std::vector<TCellArea>& list, const TRect& 
         TRect r = Shifted(area.Rect(), destCol - rect.Col1, destRow - rect.Row1);
         if (ClipArea(r)) AddArea(r.Col1, r.Row1, r.Col2, r.Row2);
     }
+}
+
+TRect TMergedCells::Covering(TRect rect) const {
+    // Growing the rectangle may make it meet further areas: repeat until nothing grows.
+    for (bool grown = true; grown;) {
+        grown = false;
+        TRect common;
+        for (const TCellArea& area : items_) {
+            const TRect a = area.Rect();
+            if (!IntersectAreas(a, rect, common)) continue;
+            const TRect wider{std::min(rect.Col1, a.Col1), std::min(rect.Row1, a.Row1), std::max(rect.Col2, a.Col2),
+                              std::max(rect.Row2, a.Row2)};
+            if (wider.Col1 != rect.Col1 || wider.Row1 != rect.Row1 || wider.Col2 != rect.Col2 || wider.Row2 != rect.Row2) {
+                rect = wider;
+                grown = true;
+            }
+        }
+    }
+    return rect;
 }
 
 void TMergedCells::Copy(const TRect& rect, int colDelta, int rowDelta) {

@@ -50,7 +50,8 @@ bool IntersectAreas(const TRect& a, const TRect& b, TRect& out);
 bool ClipArea(TRect& r);
 // The rows first..last of something bound to rows, when rows are inserted at row
 // (delta > 0) or the rows row .. row - delta - 1 are deleted (delta < 0): rows below move,
-// a span that meets deleted rows shrinks, one past the last row is cut at it. False when
+// a span that meets deleted rows shrinks, one past the last row is cut at it, one that
+// reaches the last row keeps reaching it, and a whole column stays whole. False when
 // nothing of it is left.
 bool MoveRowSpan(int& first, int& last, int row, int delta);
 
@@ -114,11 +115,13 @@ public:
     using TBaseCellAreas::TBaseCellAreas;
     // An area that deleting the rectangle would cut in two (Delete refuses it).
     bool DeleteSplits(const TRect& rect) const;
+    // An area the rectangle covers goes; one it cuts shrinks, and goes too when one cell
+    // of it is left.
     void Delete(const TRect& rect) override;
     void Clip(const TRect&) override {}
     void Offset(int, int) override {}
     // Corners of areas inside the rectangle move; an area pushed partly off the sheet is
-    // cut at its edge, one pushed wholly off it goes.
+    // cut at its edge, one pushed wholly off it (or cut down to one cell) goes.
     void Move(const TRect& rect, int colDelta, int rowDelta) override;
 };
 
@@ -130,6 +133,8 @@ public:
     // Each listed area, whole, shifted by (destination - rect's top left corner), clipped
     // to the sheet.
     void PlaceCopies(const std::vector<TCellArea>& list, const TRect& rect, int destCol, int destRow);
+    // The rectangle grown until it cuts no merged area: what a selection of it covers.
+    TRect Covering(TRect rect) const;
     void Copy(const TRect& rect, int colDelta, int rowDelta) override;
 
     // Reads the entries of a MERGEDCELLS record, as many as the record holds.

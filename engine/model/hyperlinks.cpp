@@ -321,4 +321,31 @@ void THyperlinks::MoveRows(int row, int delta) {
     });
 }
 
+void THyperlinks::CopyArea(const THyperlinks& from, const TRect& rect, int colDelta, int rowDelta) {
+    std::vector<std::unique_ptr<THyperlink>> copies;
+    for (const auto& link : from.items_) {
+        TRect common;
+        const TRect area{std::min(link->Col1, link->Col2), std::min(link->Row1, link->Row2),
+                         std::max(link->Col1, link->Col2), std::max(link->Row1, link->Row2)};
+        if (!IntersectAreas(area, rect, common)) continue;
+        common = {common.Col1 + colDelta, common.Row1 + rowDelta, common.Col2 + colDelta, common.Row2 + rowDelta};
+        if (!ClipArea(common)) continue;
+        auto copy = std::make_unique<THyperlink>(*link);
+        copy->Col1 = uint16_t(common.Col1);
+        copy->Row1 = uint16_t(common.Row1);
+        copy->Col2 = uint16_t(common.Col2);
+        copy->Row2 = uint16_t(common.Row2);
+        copies.push_back(std::move(copy));
+    }
+    // The links of the cells the copy covers give way to the copied ones.
+    TRect target{rect.Col1 + colDelta, rect.Row1 + rowDelta, rect.Col2 + colDelta, rect.Row2 + rowDelta};
+    if (ClipArea(target)) {
+        std::erase_if(items_, [&](const std::unique_ptr<THyperlink>& link) {
+            return std::min(link->Col1, link->Col2) >= target.Col1 && std::max(link->Col1, link->Col2) <= target.Col2 &&
+                   std::min(link->Row1, link->Row2) >= target.Row1 && std::max(link->Row1, link->Row2) <= target.Row2;
+        });
+    }
+    for (auto& copy : copies) items_.push_back(std::move(copy));
+}
+
 }  // namespace xls

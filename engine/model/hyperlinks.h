@@ -13,6 +13,7 @@
 namespace xls {
 
 class TSheetOwner;
+struct TRect;
 
 enum THyperlinkType : uint8_t { hltUnknown, hltURL, hltFile, hltUNC, hltWorkbook };
 
@@ -74,6 +75,10 @@ public:
     // The links follow rows inserted at row (delta > 0) or deleted (delta < 0: rows row ..
     // row - delta - 1); a link wholly in deleted rows or pushed off the sheet goes.
     void MoveRows(int row, int delta);
+    // The links of from (this list or another sheet's) over the rectangle's cells, cut to
+    // it and shifted by the deltas, as links of the copied cells; links wholly inside the
+    // destination go first.
+    void CopyArea(const THyperlinks& from, const TRect& rect, int colDelta, int rowDelta);
 
 private:
     TSheetOwner* book_;

@@ -115,6 +115,8 @@ void MoveCellFormulaRows3D(const TFormulaHandler& handler, TTabrix2& book, int s
     ForEachCellFormula(book, [&](uint8_t* tokens, int length, int) {
         handler.AdjustRows3D(tokens, length, sheet, row, delta);
     });
+    // The series of charts name their cells by 3-D references too.
+    ForEachChartFormula(book, [&](uint8_t* tokens, int length) { handler.AdjustRows3D(tokens, length, sheet, row, delta); });
 }
 
 void Biff5SheetDeleted(TFormulaHandler& handler, TTabrix2& book, int sheet) {

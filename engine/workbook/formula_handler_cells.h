@@ -21,7 +21,7 @@ void ForEachChartFormula(TTabrix2& book, const std::function<void(uint8_t* token
 // From now on, removing a defined name renumbers the name tokens of every formula cell.
 void ConnectCellFormulas(TFormulaHandler& handler, TTabrix2& book);
 
-// 3-D references of every formula cell to the sheet follow rows inserted there (delta > 0
+// 3-D references of every formula cell and chart series to the sheet follow rows inserted there (delta > 0
 // at row) or deleted (delta < 0: rows row .. row - delta - 1).
 void MoveCellFormulaRows3D(const TFormulaHandler& handler, TTabrix2& book, int sheet, int row, int delta);
 

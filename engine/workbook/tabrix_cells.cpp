@@ -59,6 +59,15 @@ void TTabrix2::CopyCells(int srcSheet, int col1, int row1, int col2, int row2, i
     CheckPosition(destCol, destRow);
     if (col1 > col2) std::swap(col1, col2);
     if (row1 > row2) std::swap(row1, row2);
+    if (options & ccMergedCells) {
+        // A selection that cuts merged areas covers them whole; the copy puts the top left
+        // cell of what it covers at the destination, as the application pastes it.
+        const TRect covered = src.MergedCells().Covering(TRect{col1, row1, col2, row2});
+        col1 = covered.Col1;
+        row1 = covered.Row1;
+        col2 = covered.Col2;
+        row2 = covered.Row2;
+    }
     const TRect rect{col1, row1, col2, row2};
     const int colDelta = destCol - col1, rowDelta = destRow - row1;
     TRect target{destCol, destRow, col2 + colDelta, row2 + rowDelta};
@@ -93,6 +102,8 @@ void TTabrix2::CopyCells(int srcSheet, int col1, int row1, int col2, int row2, i
             const CellKey key = copy->CellKey;
             dst.Cells().PutCell(key, std::move(copy));
         }
+        // A cell's hyperlink goes with it.
+        dst.Hyperlinks().CopyArea(src.Hyperlinks(), rect, colDelta, rowDelta);
     }
 
     if (&src == &dst) {
@@ -129,6 +140,12 @@ void TTabrix2::CopyRows(int srcSheet, int row1, int row2, int dstSheet, int dest
     TSheet& src = *sheets_->GetItem(srcSheet);
     TSheet& dst = *sheets_->GetItem(dstSheet);
     TXLSRows::CheckRows(row1, row2);
+    if (withCells) {
+        // Rows that cut merged areas are copied with the rows those areas cover.
+        const TRect covered = src.MergedCells().Covering(TRect{0, row1, kLastCol, row2});
+        row1 = covered.Row1;
+        row2 = covered.Row2;
+    }
     TXLSRows::CheckRows(destRow, destRow + (row2 - row1));
     if (withCells) CheckMergedCover(dst.MergedCells(), TRect{0, destRow, kLastCol, destRow + (row2 - row1)});
     if (&src == &dst) dst.Rows().CopyRows(row1, row2, destRow);

@@ -79,6 +79,25 @@ TEST(Walkers, RowsInsertedAndDeleted) {
     EXPECT_EQ(Rows("25 00 00 03 00 00 00 00 00", 4, -2), "25 00 00 03 00 00 00 00 00");  // $A$1:$A$4 stays
 }
 
+// Ranges that reach the last row keep reaching it, cut at it rather than made #REF!, and
+// whole columns stay whole, as the spreadsheet application keeps them.
+TEST(Walkers, RangesToTheLastRowFollowRowsAsTheApplicationKeepsThem) {
+    struct { const char* hex; int threshold, offset; const char* want; } cases[] = {
+        {"25 00 00 FF FF 03 C0 03 C0", 2, 2, "25 00 00 FF FF 03 C0 03 C0"},   // D1:D65536 stays whole
+        {"25 00 00 FF FF 03 C0 03 C0", 0, 2, "25 00 00 FF FF 03 C0 03 C0"},   // ... inserted above it too
+        {"25 02 00 FF FF 03 C0 03 C0", 2, 2, "25 04 00 FF FF 03 C0 03 C0"},   // D3:D65536 -> D5:D65536
+        {"25 02 00 FF FF 03 C0 03 C0", 5, 2, "25 02 00 FF FF 03 C0 03 C0"},   // inserted inside: stays
+        {"25 02 00 FE FF 03 C0 03 C0", 2, 2, "25 04 00 FF FF 03 C0 03 C0"},   // D3:D65535 cut at the end
+        {"25 FE FF FF FF 03 C0 03 C0", 2, 2, "2B FE FF FF FF 03 C0 03 C0"},   // pushed off whole: #REF!
+        {"25 00 00 FF FF 02 00 02 00", 0, -1, "25 00 00 FF FF 02 00 02 00"},  // $C$1:$C$65536 stays whole
+        {"25 02 00 FF FF 03 C0 03 C0", 0, -1, "25 01 00 FF FF 03 C0 03 C0"},  // D3:D65536 -> D2:D65536
+        {"25 02 00 FF FF 03 C0 03 C0", 2, -3, "25 02 00 FF FF 03 C0 03 C0"},  // its first rows deleted
+        {"25 02 00 FF FF 03 C0 03 C0", 2, -65534, "2B 02 00 FF FF 03 C0 03 C0"},  // all its rows deleted
+        {"44 FF FF 03 C0", 0, -1, "44 FE FF 03 C0"},                          // D65536 is a cell: it moves
+    };
+    for (auto& c : cases) EXPECT_EQ(Rows(c.hex, c.threshold, c.offset), c.want) << c.hex << " " << c.offset;
+}
+
 TEST(Walkers, SharedFormulaTokensBecomeCellTokens) {
     EXPECT_EQ(Shared("4C 01 00 00 C0", 9, 2), "44 0A 00 02 C0");                 // C11
     EXPECT_EQ(Shared("2C FF FF FF C0", 9, 2), "24 08 00 01 C0");                 // one up, one left

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/test_common.h"
+#include "engine/drawing/drawing_objects.h"
 #include "engine/formula/formula_handler.h"
 #include "engine/formula/internal_names.h"
 #include "engine/model/sheet.h"
@@ -291,6 +292,116 @@ TEST(RowOperations, OlderWorkbooksWithFormulasKeepTheirRows) {
     s.DeleteCell(0, 0);
     book.InsertRows(0, 1, 1);
     EXPECT_EQ(s.GetCellAsFloat(1, 2), 3);
+}
+
+}  // namespace
+}  // namespace xls
+
+namespace xls {
+namespace {
+
+// Ranges that reach the last row keep reaching it and whole columns stay whole, in cells,
+// names, validations and conditional formats, as the spreadsheet application keeps them.
+TEST(RowOperations, WholeColumnsAndRangesToTheLastRowStay) {
+    TBook b;
+    b.S(0).SetCellAsFormula(3, 19, "SUM(D1:D65536)");          // D20
+    b.S(0).SetCellAsFormula(3, 20, "SUM(D3:D65536)");          // D21
+    b.S(1).SetCellAsFormula(0, 1, "SUM(Sheet1!A5:A65536)");    // Other!A2
+    TInternalName* titles = b.Book.GetInternalNames()->Add();
+    titles->SetName(u"Columns");
+    titles->SetDefinition(u"Sheet1!$C$1:$C$65536");
+    b.S(0).Validations().GetItem(0).Areas.AddArea(8, 0, 8, 65535);        // I:I
+    b.S(0).ConditionalFormats().GetItem(0).Areas.AddArea(9, 2, 9, 65535);  // J3:J65536
+
+    b.Book.InsertRows(0, 2, 2);  // before row 3
+    EXPECT_EQ(b.Formula(0, 3, 21), "SUM(D1:D65536)");
+    EXPECT_EQ(b.Formula(0, 3, 22), "SUM(D5:D65536)");
+    EXPECT_EQ(b.Formula(1, 0, 1), "SUM(Sheet1!A7:A65536)");
+    EXPECT_EQ(b.NameText(2), "Sheet1!$C$1:$C$65536");
+    EXPECT_EQ(b.Areas(b.S(0).Validations().GetItem(0).Areas), "5:7-5:9 8:0-8:65535 ");
+    EXPECT_EQ(b.Areas(b.S(0).ConditionalFormats().GetItem(0).Areas), "6:7-6:8 9:4-9:65535 ");
+
+    b.Book.DeleteRows(0, 0, 0);  // the first row
+    EXPECT_EQ(b.Formula(0, 3, 20), "SUM(D1:D65536)");
+    EXPECT_EQ(b.Formula(0, 3, 21), "SUM(D4:D65536)");
+    EXPECT_EQ(b.Formula(1, 0, 1), "SUM(Sheet1!A6:A65536)");
+    EXPECT_EQ(b.NameText(2), "Sheet1!$C$1:$C$65536");
+    EXPECT_EQ(b.Areas(b.S(0).Validations().GetItem(0).Areas), "5:6-5:8 8:0-8:65535 ");
+    EXPECT_EQ(b.Areas(b.S(0).ConditionalFormats().GetItem(0).Areas), "6:6-6:7 9:3-9:65535 ");
+}
+
+// A cell of a merged area is copied as the application copies it: the whole area, its top
+// left cell at the destination. A copy that would cover part of a merged area changes
+// nothing; a merged area that a deletion leaves as one cell goes.
+TEST(CellCopies, ACellOfAMergedAreaCopiesTheWholeArea) {
+    TBook b;  // D6:E7 merged
+    b.S(0).SetCellAsString(3, 5, u"merged");
+    b.Book.CopyCells(0, 4, 6, 4, 6, 0, 10, 40, TTabrix2::ccHostCopy);  // E7 to K41
+    EXPECT_EQ(b.Areas(b.S(0).MergedCells()), "3:5-4:6 10:40-11:41 ");
+    EXPECT_EQ(b.Text(0, 10, 40), "merged");
+    // Onto a place that cuts the copy's own area, or another one: refused before any change.
+    b.S(0).SetCellAsFloat(4, 5, 9);
+    for (auto [col, row] : {std::pair{4, 5}, std::pair{11, 41}, std::pair{9, 39}}) {
+        EXPECT_EQ(MessageOf([&] { b.Book.CopyCells(0, 3, 6, 3, 6, 0, col, row, TTabrix2::ccHostCopy); }),
+                  "Can not change part of a merged cell")
+            << col << ":" << row;
+    }
+    EXPECT_EQ(b.Text(0, 4, 5), "9");
+    EXPECT_EQ(b.Areas(b.S(0).MergedCells()), "3:5-4:6 10:40-11:41 ");
+    // To another sheet: the area with its top left cell at the destination.
+    b.Book.CopyCells(0, 4, 5, 4, 5, 1, 0, 0, TTabrix2::ccHostCopy);
+    EXPECT_EQ(b.Areas(b.S(1).MergedCells()), "0:0-1:1 ");
+    EXPECT_EQ(b.Text(1, 0, 0), "merged");
+    // A copy of rows that cut a merged area takes the rows it covers.
+    b.Book.CopyRows(0, 6, 6, 0, 50, true);
+    EXPECT_EQ(b.Areas(b.S(0).MergedCells()), "3:5-4:6 10:40-11:41 3:50-4:51 ");
+    EXPECT_EQ(b.Text(0, 3, 50), "merged");
+
+    // Deleting a row of a two-row area that is one column wide leaves one cell: it goes.
+    b.S(0).MergedCells().AddArea(0, 29, 0, 30);
+    b.Book.DeleteRows(0, 30, 30);
+    EXPECT_EQ(b.Areas(b.S(0).MergedCells()), "3:5-4:6 10:39-11:40 3:49-4:50 ");
+    b.Book.DeleteRows(0, 6, 6);
+    EXPECT_EQ(b.Areas(b.S(0).MergedCells()), "3:5-4:5 10:38-11:39 3:48-4:49 ");
+}
+
+// A copied cell takes its hyperlink along, the part of a link over an area that covers it.
+TEST(CellCopies, HyperlinksGoWithTheirCells) {
+    TBook b;  // H6 links to example.org
+    THyperlink& area = b.S(0).Hyperlinks().Add();
+    area.Col1 = 8, area.Col2 = 9, area.Row1 = 10, area.Row2 = 12;  // I11:J13
+    area.SetAddress(u"https://example.com/");
+    b.Book.CopyCells(0, 7, 5, 7, 5, 0, 7, 19, TTabrix2::ccHostCopy);  // H6 to H20
+    b.Book.CopyCells(0, 9, 11, 9, 11, 1, 2, 2, TTabrix2::ccHostCopy);  // J12 to Other!C3
+    ASSERT_EQ(b.S(0).Hyperlinks().Count(), 3);
+    const THyperlink& copy = b.S(0).Hyperlinks().GetItem(2);
+    EXPECT_EQ(std::vector<int>({copy.Col1, copy.Row1, copy.Col2, copy.Row2}), std::vector<int>({7, 19, 7, 19}));
+    EXPECT_EQ(copy.GetAddress(), u"https://example.org/");
+    ASSERT_EQ(b.S(1).Hyperlinks().Count(), 1);
+    const THyperlink& other = b.S(1).Hyperlinks().GetItem(0);
+    EXPECT_EQ(std::vector<int>({other.Col1, other.Row1, other.Col2, other.Row2}), std::vector<int>({2, 2, 2, 2}));
+    EXPECT_EQ(other.GetAddress(), u"https://example.com/");
+    // Copied again onto the same cell, the link is replaced, not doubled.
+    b.Book.CopyCells(0, 7, 5, 7, 5, 0, 7, 19, TTabrix2::ccHostCopy);
+    EXPECT_EQ(b.S(0).Hyperlinks().Count(), 3);
+}
+
+// The note of a deleted cell goes with it; other shapes on deleted rows stay.
+TEST(RowOperations, NotesOfDeletedCellsGoWithThem) {
+    TBook b;
+    TDrawingObjects& objects = b.S(0).DrawingObjects();
+    for (int row : {3, 4, 8}) {
+        TDrwNote* note = objects.Notes().Add();
+        note->SetCellCol(1);
+        note->SetCellRow(row);
+    }
+    objects.Texts().Add();  // a text box over A1
+    const int shapes = b.S(0).Drawing().ShapeCount();
+    b.Book.DeleteRows(0, 3, 4);
+    ASSERT_EQ(objects.Notes().Count(), 1);
+    EXPECT_EQ(objects.Notes().GetItem(0)->GetCellRow(), 6);
+    EXPECT_EQ(b.S(0).Drawing().ShapeCount(), shapes - 2);
+    EXPECT_EQ(objects.Texts().Count(), 1);
 }
 
 }  // namespace
