@@ -101,6 +101,7 @@ ORV2_API int32_t ORV2_CALL NamedRangeAdd(void* record, int32_t sizeMinus1) noexc
     return RunExport(ExportId::NamedRangeAdd, [&] {
         HostRecord r(record, sizeMinus1, RecordSize(ExportId::NamedRangeAdd));
         std::u16string name = r.WideTextIn(2, 6, 100);
+        CheckDefinedName(name);
         std::u16string definition = u"=" + NamedRangeDefinition(r.WideTextIn(106, 110, 100));
         OleProcedure(OleFunction(OpenWorkbook(), u"Names"), u"Add", {Variant::Text(name), Variant::Text(definition)});
         return 0;

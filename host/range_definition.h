@@ -14,4 +14,9 @@ std::u16string QuotedSheetName(std::u16string_view name);
 // sheet part.
 std::u16string NamedRangeDefinition(std::u16string_view range);
 
+// Raises unless the text is a defined name as the spreadsheet application takes one: a
+// letter, underscore or backslash first, then letters, digits, periods and underscores,
+// at most 255 characters, and no cell reference (A1, XFD1048576, R1C1, R, C).
+void CheckDefinedName(std::u16string_view name);
+
 }  // namespace xls

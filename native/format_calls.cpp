@@ -74,6 +74,7 @@ ORV2_API int32_t ORV2_CALL FontSizeName(void* record, int32_t sizeMinus1) noexce
     return FormatExport(ExportId::FontSizeName, record, sizeMinus1, [](FormatCall& c) {
         const std::u16string name = c.Record.WideTextIn(18, 22, 256);
         const int32_t size = c.Record.Int32(14);
+        if (name.empty()) throw Exception("A font needs a name");
         if (name.size() > kFontNameLimit)
             throw Exception(Format("A font name holds at most %d characters", int(kFontNameLimit)));
         if (size < kMinFontSize || size > kMaxFontSize)

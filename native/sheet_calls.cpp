@@ -51,6 +51,7 @@ ORV2_API int32_t ORV2_CALL NamedRangeAdd(void* record, int32_t sizeMinus1) noexc
     return BookExport(ExportId::NamedRangeAdd, record, sizeMinus1, false, [](HostRecord& r, TTabrix2& book) {
         TInternalNames& names = *book.GetInternalNames();
         const std::u16string name = r.WideTextIn(2, 6, 100);
+        CheckDefinedName(name);
         const std::u16string definition = NamedRangeDefinition(r.WideTextIn(106, 110, 100));
         const int found = names.FindName(name);
         if (found >= 0) {
