@@ -280,3 +280,45 @@ TEST(ChartFixtures, Biff5SeriesFollowDeletedSheets) {
 
 }  // namespace
 }  // namespace xls
+
+namespace xls {
+namespace {
+
+// The first row of each 3-D reference of the series (AI records), as the file holds them.
+std::vector<int> SeriesRows(const std::string& path) {
+    std::vector<int> rows;
+    for (const auto& chart : Scan(path).Charts)
+        for (const std::string& rec : chart) {
+            if (rec.rfind("4177:", 0) != 0 || rec.size() < 5 + 16 + 14) continue;
+            const std::string tokens = rec.substr(5 + 16);
+            const int ptg = std::stoi(tokens.substr(0, 2), nullptr, 16) & 0x1F;
+            if (ptg == 0x1A || ptg == 0x1B) rows.push_back(std::stoi(tokens.substr(8, 2) + tokens.substr(6, 2), nullptr, 16));
+        }
+    return rows;
+}
+
+// Rows inserted above the cells a chart draws move its series with them; Gnumeric reads
+// the moved references from the copy.
+TEST(ChartFixtures, SeriesFollowInsertedRows) {
+    const std::string dir = testcommon::FreshDir("chart_series_rows");
+    const std::string file = Fixture("chart_sheet_between.xls");
+    const std::vector<int> before = SeriesRows(file);
+    ASSERT_EQ(before.size(), 3u);
+    TTabrix2 book;
+    book.Filename = Utf8ToWide(file);
+    ASSERT_EQ(testcommon::MessageOf([&] { book.Read(); }), "(no exception)");
+    book.InsertRows(1, 0, 2);  // two rows before the first of "Last"
+    const std::string saved = Save(book, dir, "inserted.xls");
+    std::vector<int> after = SeriesRows(saved);
+    for (int& row : after) row -= 2;
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(book.Sheets().GetItem(1)->GetCellAsFormula(1, 8), "SUM(Last!B4:B8)");
+    if (testcommon::RunCommand("command -v ssconvert").empty()) GTEST_SKIP() << "ssconvert is not installed";
+    const std::string report = testcommon::RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) +
+                                                      "/tests/drawing/chart_series_oracle.py '" + saved + "' '" +
+                                                      saved + "' 2>&1");
+    EXPECT_NE(report.find("(Last!$B$3 Last!$A$4:$A$8 Last!$B$4:$B$8)"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace xls
