@@ -32,8 +32,12 @@ constexpr uint16_t BIFFRECID_LABEL = 0x0204;
 constexpr uint16_t BIFFRECID_BOOLERR = 0x0205;
 constexpr uint16_t BIFFRECID_SHRFMLA = 0x00BC;
 constexpr uint16_t BIFFRECID_SHRFMLA_OLD = 0x04BC;
+constexpr uint16_t BIFFRECID_ARRAY_BIFF2 = 0x0021;
 constexpr uint16_t BIFFRECID_ARRAY = 0x0221;
+constexpr uint16_t BIFFRECID_TABLE_BIFF2 = 0x0036;
 constexpr uint16_t BIFFRECID_TABLE = 0x0236;
+constexpr uint16_t BIFFRECID_ROW_BIFF2 = 0x0008;
+constexpr uint16_t BIFFRECID_ROW = 0x0208;
 
 // The code page of the 8-bit text of a file older than BIFF8, from the value of its
 // CODEPAGE record; 0 (the system code page) when it names no single-byte page we know.

@@ -386,7 +386,12 @@ void TTabrixRead::Dispatch() {
             else if (version_ == xvExcel50) ReadWidened(0x0200, 14, 0);
             else keep_ = false;
             return;
-        case 0x0208:
+        case BIFFRECID_ROW_BIFF2:
+            // ROW of the plain files; in a later substream, a ROW of the version's layout
+            // that a writer gave the BIFF2 id.
+            if (CellRecordId() != BIFFRECID_ROW) return;
+            [[fallthrough]];
+        case BIFFRECID_ROW:
             if (!sheetRecord()) return;
             keep_ = false;
             {
@@ -396,6 +401,14 @@ void TTabrixRead::Dispatch() {
                 uint16_t xf = (options & 0x80) ? uint16_t(GetU16(Data() + 14) & 0x0FFF) : 15;
                 sheet->Rows().SetRecROW(Data(), Length(), xf);
             }
+            return;
+        case BIFFRECID_ARRAY_BIFF2:
+        case BIFFRECID_TABLE_BIFF2:
+            // One that follows no formula cell is kept in its place, under the id of the
+            // version it is written in.
+            if (!Biff5Up()) return;
+            keep_ = false;
+            storage_->AddRecord(SubstreamRecordId(id), Data(), Length());
             return;
         case 0x020B:
             keep_ = false;

@@ -120,6 +120,7 @@ private:
     void PinReadString(int index);
     void UnpinReadStrings();
     std::vector<TSSTRun> RichTextRuns(TRecordReader& r, size_t textLength) const;
+    uint16_t SubstreamRecordId(uint16_t id) const;
     uint16_t CellRecordId() const;
     void ReadCell();
     void ReadFormula();

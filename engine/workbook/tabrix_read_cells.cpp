@@ -62,12 +62,23 @@ uint16_t TTabrixRead::CellXF(uint16_t xf) const {
     return count > 15 ? 15 : 0;
 }
 
-// Some writers give a cell record of a BIFF5/BIFF8 substream the id of its BIFF2 form;
-// the length tells which layout it holds, and the record is read as the one it is.
+// ARRAY and TABLE under their BIFF2 ids hold the layout of their BIFF5/BIFF8 substream,
+// as other writers put them there.
+uint16_t TTabrixRead::SubstreamRecordId(uint16_t id) const {
+    if (!Biff5Up()) return id;
+    if (id == BIFFRECID_ARRAY_BIFF2) return BIFFRECID_ARRAY;
+    if (id == BIFFRECID_TABLE_BIFF2) return BIFFRECID_TABLE;
+    return id;
+}
+
+// Some writers give a cell or ROW record of a BIFF5/BIFF8 substream the id of its BIFF2
+// form; the length tells which layout it holds, and the record is read as the one it is.
 uint16_t TTabrixRead::CellRecordId() const {
     const uint16_t id = header_.Id;
     if (!Biff5Up()) return id;
     switch (id) {
+        case BIFFRECID_ROW_BIFF2:
+            return Length() == 16 ? BIFFRECID_ROW : id;
         case BIFFRECID_BLANK_BIFF2:
             return Length() == 6 ? BIFFRECID_BLANK : id;
         case BIFFRECID_NUMBER_BIFF2:
@@ -77,7 +88,7 @@ uint16_t TTabrixRead::CellRecordId() const {
         case BIFFRECID_LABEL_BIFF2:
             return Length() >= 8 && Length() == 8 + Data()[7] ? id : BIFFRECID_LABEL;
         default:
-            return id;
+            return SubstreamRecordId(id);
     }
 }
 
@@ -334,7 +345,7 @@ void TTabrixRead::ReadFormulaBody(int tokenStart, int formulaLengthOffset, bool 
     // The first cell of a data table (ptgTbl) brings the table's TABLE record; the cell
     // keeps it, so that it is written back right after the cell.
     std::vector<uint8_t> table;
-    if (blockSize > 0 && tokens[0] == 0x02 && stream_.PeekRecordId() == BIFFRECID_TABLE) {
+    if (blockSize > 0 && tokens[0] == 0x02 && SubstreamRecordId(stream_.PeekRecordId()) == BIFFRECID_TABLE) {
         uint16_t id;
         table = ReadWholeRecord(id);
     }
@@ -362,7 +373,7 @@ bool TTabrixRead::MakeFormulaCell(int col, int row, uint16_t xf, const uint8_t* 
     // A cell of an array formula or of a shared formula: its tokens only point at the
     // first cell, whose ARRAY or SHRFMLA record follows that cell's FORMULA.
     if (blockSize > 0 && tokens[0] == 0x01) {
-        const uint16_t next = stream_.PeekRecordId();
+        const uint16_t next = SubstreamRecordId(stream_.PeekRecordId());
         if (next == BIFFRECID_ARRAY) {
             uint16_t id;
             std::vector<uint8_t> block = ReadWholeRecord(id);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "engine/biff/record_bytes.h"
 #include "engine/biff/stream.h"
@@ -345,7 +346,9 @@ TEST(ForeignRecords, LongTextResultIsWrittenOverContinueRecords) {
     EXPECT_EQ(pieces[2].data.size(), 1u + 2 * (10000 - 4110 - 4111));
     for (size_t i = 0; i < pieces.size(); ++i) EXPECT_EQ(pieces[i].data[i == 0 ? 2 : 0], 1) << i;
     const std::string csv = GnumericValues(path);
-    if (!csv.empty()) EXPECT_EQ(csv, utf8 + "\n1\n");
+    if (!csv.empty()) {
+        EXPECT_EQ(csv, utf8 + "\n1\n");
+    }
 
     // BIFF5: REPT("ab",1500), 3,000 8-bit characters: 2,078 in STRING, the rest after.
     const std::string ab = [] { std::string s; for (int i = 0; i < 1500; ++i) s += "ab"; return s; }();
@@ -365,7 +368,9 @@ TEST(ForeignRecords, LongTextResultIsWrittenOverContinueRecords) {
     EXPECT_EQ(pieces5[0].data, Cat(Words({3000}), Bytes(ab.begin(), ab.begin() + 2078)));
     EXPECT_EQ(pieces5[1].data, Bytes(ab.begin() + 2078, ab.end()));
     const std::string csv5 = GnumericValues(path);
-    if (!csv5.empty()) EXPECT_EQ(csv5, ab + "\n");
+    if (!csv5.empty()) {
+        EXPECT_EQ(csv5, ab + "\n");
+    }
 }
 
 // Other writers put cell records of a BIFF8 substream under the ids of older versions:
@@ -411,6 +416,62 @@ TEST(ForeignRecords, CellRecordsUnderOlderIdsReadAsWhatTheyAre) {
     EXPECT_EQ(csv, "3,6,hi,\n2.5,,TRUE,abc\n");
 }
 
+// ROW, ARRAY and TABLE of a BIFF8 substream under their BIFF2 ids (0x0008, 0x0021, 0x0036)
+// with the BIFF8 layout: row 1 is 30 points high, B1:B2 holds the array formula
+// {=A1:A2*10} and B3:C3 a data table. Each is read as what it is and saved under its own
+// id; Gnumeric computes the same from the file and from its copy, and xlrd reads the
+// copy's row height.
+TEST(ForeignRecords, RowArrayAndTableUnderBiff2IdsReadAsWhatTheyAre) {
+    const Bytes area = {0x65, 0, 0, 1, 0, 0, 0xC0, 0, 0xC0, 0x1E, 10, 0, 0x05};  // A1:A2*10
+    const Bytes array = Cat(Cat(Words({0, 1}), {1, 1}), Cat(Words({0, 0, 0, uint16_t(area.size())}), area));
+    const Bytes table = Words({2, 2, 0x0201, 0x0000, 0, 0, 0, 0});  // row 3, columns B-C
+    const Bytes row = Words({0, 0, 3, 600, 0, 0, 0x0140, 15});      // 600 twips, custom height
+    TTabrix2 book;
+    const Bytes file = OneSheet({{0x0008, row}, Number(0, 0, 2), Formula(0, 1, 15, Double(20), 0, Exp(0, 1)),
+                                 {0x0021, array}, Number(1, 0, 3), Formula(1, 1, 15, Double(30), 0, Exp(0, 1)),
+                                 Formula(2, 1, 15, Double(7.5), 0, Cat({0x02}, Words({2, 1}))), {0x0036, table},
+                                 Formula(2, 2, 15, Double(8.5), 0, Cat({0x02}, Words({2, 1})))});
+    ASSERT_EQ(ReadBytes(book, file), "");
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    ASSERT_NE(sheet.Rows().FindRow(0), nullptr);
+    EXPECT_EQ(sheet.Rows().FindRow(0)->Height, 600);
+    for (int r : {0, 1}) {
+        ASSERT_NE(dynamic_cast<TArrayFormulaCell*>(sheet.GetCell(1, r)), nullptr) << r;
+        EXPECT_EQ(sheet.GetCellAsFormula(1, r), "A1:A2*10");
+    }
+    EXPECT_EQ(sheet.GetCellAsFloat(1, 1), 30.0);
+    EXPECT_EQ(sheet.GetCellAsFloat(2, 2), 8.5);
+
+    const std::vector<Rec> recs = SheetRecords(Saved(book));
+    std::vector<uint16_t> ids;
+    for (const Rec& r : recs) {
+        EXPECT_TRUE(r.id != 0x0008 && r.id != 0x0021 && r.id != 0x0036) << std::hex << r.id;
+        if (r.id == 0x0208) {
+            EXPECT_EQ(r.data, row);
+        } else if (r.id == 0x0221) {
+            EXPECT_EQ(r.data, array);
+        } else if (r.id == 0x0236) {
+            EXPECT_EQ(r.data, table);
+        }
+        ids.push_back(r.id);
+    }
+    for (uint16_t id : {0x0208, 0x0221, 0x0236}) EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1) << std::hex << id;
+
+    const std::string dir = FreshDir("foreign_old_ids_rows_original");
+    std::ofstream(dir + "/original.xls", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::string path;
+    ExpectLines(SavedAsXlrdSees(book, "old_ids_rows", &path),
+                {"0 0 1 number 20.0 | General", "0 1 1 number 30.0 | General", "0 2 2 number 8.5 | General"});
+    ExpectLines(RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/workbook/xlrd_formats.py '" + path +
+                           "' 2>&1"),
+                {"row 0 600"});
+    const std::string original = GnumericRecalc(dir + "/original.xls");
+    if (original.empty()) GTEST_SKIP() << "ssconvert is not installed";
+    EXPECT_EQ(GnumericRecalc(path), original);
+    EXPECT_EQ(original.substr(0, 11), "2,20,\n3,30,");
+}
+
 }  // namespace
 }  // namespace xls
 
@@ -446,9 +507,15 @@ TEST(ForeignRecords, WhatTheModelCanNotHoldIsKeptRawAndNoted) {
 
     std::vector<uint16_t> kept;
     for (const Rec& r : SheetRecords(Saved(book))) {
-        if (r.id == 0x01B0) EXPECT_EQ(r.data, condfmt.data);
-        if (r.id == 0x01B1) EXPECT_EQ(r.data, cf);
-        if (r.id == 0x00EC) EXPECT_EQ(r.data, drawing.data);
+        if (r.id == 0x01B0) {
+            EXPECT_EQ(r.data, condfmt.data);
+        }
+        if (r.id == 0x01B1) {
+            EXPECT_EQ(r.data, cf);
+        }
+        if (r.id == 0x00EC) {
+            EXPECT_EQ(r.data, drawing.data);
+        }
         if (r.id == 0x01B0 || r.id == 0x01B1 || r.id == 0x00EC) kept.push_back(r.id);
     }
     EXPECT_EQ(kept, std::vector<uint16_t>({0x01B0, 0x01B1, 0x01B1, 0x01B1, 0x01B1, 0x00EC}));
@@ -456,7 +523,9 @@ TEST(ForeignRecords, WhatTheModelCanNotHoldIsKeptRawAndNoted) {
     ExpectLines(SavedAsXlrdSees(book, "kept_raw", &path),
                 {"0 1 1 number 1.0 | General", "0 2 1 number 2.0 | General"});
     const std::string csv = GnumericValues(path);
-    if (!csv.empty()) EXPECT_EQ(csv, "1\n2\n");
+    if (!csv.empty()) {
+        EXPECT_EQ(csv, "1\n2\n");
+    }
     // The next read starts with no notes.
     TTabrix2 again;
     ASSERT_EQ(ReadBytes(again, OneSheet({Number(0, 0, 1)})), "");
@@ -512,7 +581,9 @@ TEST(ForeignRecords, CustomViewsAreKeptInTheirPlace) {
     std::string path;
     ExpectLines(SavedAsXlrdSees(book, "custom_views", &path), {"0 0 0 number 1.0 | General"});
     const std::string csv = GnumericValues(path);
-    if (!csv.empty()) EXPECT_EQ(csv, "1\n");
+    if (!csv.empty()) {
+        EXPECT_EQ(csv, "1\n");
+    }
 }
 
 // DEFCOLWIDTH and DEFAULTROWHEIGHT are written where the file had them or the sheet's
@@ -530,7 +601,9 @@ TEST(ForeignRecords, DefaultSizesAndColumnFlagsAreKeptAsRead) {
     EXPECT_EQ(count(recs, 0x0225), 0);
     ASSERT_EQ(count(recs, 0x007D), 1);
     for (const Rec& r : recs)
-        if (r.id == 0x007D) EXPECT_EQ(r.data, colinfo.data);
+        if (r.id == 0x007D) {
+            EXPECT_EQ(r.data, colinfo.data);
+        }
     // Changed defaults are written.
     none.Sheets().GetItem(0)->SetDefaultColWidth(12);
     none.Sheets().GetItem(0)->SetDefaultRowHeight(600);
