@@ -8,14 +8,14 @@ LibreOffice's chart kind, c:barDir, c:view3D, c:legendPos, c:scaling and gradien
 The notes are compared with chart_edit_oracles.expected beside this script (--update
 rewrites it). Too slow for the test suite: run it by hand after changes to the chart
 views. Exit code 1 on any difference or when a program fails to open a copy."""
-import glob
 import gzip
 import os
 import re
 import subprocess
 import sys
 import tempfile
-import zipfile
+
+import libreoffice_oracle as lo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXPECTED = os.path.join(HERE, "chart_edit_oracles.expected")
@@ -52,50 +52,32 @@ def gnumeric_facts(path, work):
 
 
 def libreoffice_facts(paths, work):
-    outdir = os.path.join(work, "xlsx")
-    os.makedirs(outdir, exist_ok=True)
-    subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + os.path.join(work, "profile"),
-                    "--convert-to", "xlsx", "--outdir", outdir] + paths, capture_output=True)
     result = {}
-    for path in paths:
-        xlsx = os.path.join(outdir, os.path.splitext(os.path.basename(path))[0] + ".xlsx")
-        if not os.path.exists(xlsx):
+    for path, xlsx in zip(paths, lo.convert(paths, "xlsx", work)):
+        if not xlsx:
             result[path] = ["libreoffice FAILED"]
             continue
-        z = zipfile.ZipFile(xlsx)
-        names = sorted([n for n in z.namelist() if re.match(r"xl/charts/chart\d+\.xml$", n)],
-                       key=lambda n: int(re.findall(r"\d+", n)[0]))
         facts = []
-        for n in names:
-            x = z.read(n).decode("utf-8")
-            kinds = re.findall(r"<c:(\w+Chart)>", x)
-            bar = " ".join("barDir " + d for d in re.findall(r'<c:barDir val="(\w+)"', x))
+        for x in lo.xlsx_charts(xlsx):
+            kinds, bar, legend = lo.chart_kind(x)
             view = " ".join("view3D " + " ".join("%s=%s" % p for p in re.findall(r'<c:(rot[XY]) val="(-?\d+)"', v))
                             for v in re.findall(r"<c:view3D>(.*?)</c:view3D>", x))
-            legend = " ".join("legendPos " + p for p in re.findall(r'<c:legendPos val="(\w+)"', x)) or "no legend"
             scalings = []
             for s in re.findall(r"<c:scaling>(.*?)</c:scaling>", x):
                 bits = re.findall(r'<c:(orientation|logBase|min|max) val="([^"]+)"', s)
                 scalings.append(" ".join("%s=%s" % b for b in bits))
             facts.append("libreoffice: %s %s %s %s | %s | gradients %d" % (
-                "+".join(kinds) or "no chart", bar, view, legend, "; ".join(scalings), x.count("<a:gradFill")))
+                kinds, bar, view, legend, "; ".join(scalings), x.count("<a:gradFill")))
         result[path] = facts
     return result
 
 
 def main():
     build = sys.argv[1]
-    update = "--update" in sys.argv
     with tempfile.TemporaryDirectory() as work:
-        edits = os.path.join(work, "edits")
-        os.makedirs(edits)
-        env = dict(os.environ, ORV2_CHART_EDITS=edits)
-        run = subprocess.run([os.path.join(build, "tests", "tests_drawing"), "--gtest_filter=ChartEdits.*"],
-                             env=env, capture_output=True, text=True)
-        if run.returncode != 0:
-            print(run.stdout[-3000:])
+        paths = lo.saved_by_tests(build, "ChartEdits.*", "ORV2_CHART_EDITS", work)
+        if paths is None:
             return 1
-        paths = sorted(glob.glob(os.path.join(edits, "*.xls")))
         office = libreoffice_facts(paths, work)
         lines = []
         for path in paths:
@@ -104,22 +86,7 @@ def main():
                 lines.append("%s #%d %s" % (name, i, re.sub(r"\s+", " ", fact).strip()))
             for i, fact in enumerate(office[path]):
                 lines.append("%s #%d %s" % (name, i, re.sub(r"\s+", " ", fact).strip()))
-    failed = [l for l in lines if "FAILED" in l]
-    if update and not failed:
-        with open(EXPECTED, "w") as f:
-            f.write("\n".join(lines) + "\n")
-    with open(EXPECTED) as f:
-        expected = f.read().splitlines()
-    missing = [l for l in expected if l not in lines]
-    extra = [l for l in lines if l not in expected]
-    for l in failed:
-        print("FAILED:", l)
-    for l in missing:
-        print("expected, not seen:", l)
-    for l in extra:
-        print("seen, not expected:", l)
-    print("%d copies, %d chart readings, %d as expected" % (len(paths), len(lines), len(lines) - len(extra)))
-    return 1 if failed or missing or extra else 0
+    return lo.compare(lines, EXPECTED, "--update" in sys.argv, "%d copies, " % len(paths))
 
 
 if __name__ == "__main__":

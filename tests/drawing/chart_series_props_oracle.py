@@ -16,7 +16,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import zipfile
+
+import libreoffice_oracle as lo
 
 
 def gnumeric(path, tmp):
@@ -37,42 +38,38 @@ def gnumeric(path, tmp):
 
 
 def libreoffice(path, tmp):
-    subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + tmp + "/profile",
-                    "--convert-to", "xlsx", "--outdir", tmp, path], capture_output=True, check=True)
-    out = os.path.join(tmp, os.path.splitext(os.path.basename(path))[0] + ".xlsx")
+    out = lo.convert([path], "xlsx", tmp)[0]
+    if not out:
+        raise RuntimeError("LibreOffice did not convert " + path)
     series = []
-    with zipfile.ZipFile(out) as z:
-        for n in sorted(z.namelist(), key=lambda n: [int(x) if x.isdigit() else x for x in re.split(r"(\d+)", n)]):
-            if not re.match(r"xl/charts/chart\d+\.xml$", n):
-                continue
-            xml = z.read(n).decode("utf-8")
-            for s in re.findall(r"<c:ser>.*?</c:ser>", xml, re.S):
-                tx = re.search(r"<c:tx>(.*?)</c:tx>", s, re.S)
-                name = ""
-                if tx:
-                    f = re.search(r"<c:f>(.*?)</c:f>", tx.group(1))
-                    v = re.search(r"<c:v>(.*?)</c:v>", tx.group(1))
-                    name = f.group(1) if f else '"%s"' % v.group(1) if v else ""
-                    name = name.replace("&quot;", '"')
-                cat = re.search(r"<c:cat>.*?<c:f>(.*?)</c:f>", s, re.S)
-                val = re.search(r"<c:val>.*?<c:f>(.*?)</c:f>", s, re.S)
-                own = re.sub(r"<c:(marker|dLbls|dPt)>.*?</c:\1>", "", s, flags=re.S)
-                sppr = re.search(r"<c:spPr>(.*?)</c:spPr>", own, re.S)
-                fill = line = None
-                if sppr:
-                    f = re.search(r"^<a:solidFill><a:srgbClr val=\"(\w+)\"", sppr.group(1))
-                    fill = f and f.group(1).upper()
-                    l = re.search(r"<a:ln[^>]*>\s*<a:solidFill><a:srgbClr val=\"(\w+)\"", sppr.group(1))
-                    line = l and l.group(1).upper()
-                marker = None
-                m = re.search(r"<c:marker>(.*?)</c:marker>", s, re.S)
-                if m:
-                    sym = re.search(r'<c:symbol val="(\w+)"', m.group(1))
-                    mf = re.search(r"<c:spPr><a:solidFill><a:srgbClr val=\"(\w+)\"", m.group(1))
-                    ml = re.search(r"<a:ln[^>]*>\s*<a:solidFill><a:srgbClr val=\"(\w+)\"", m.group(1))
-                    marker = (sym and sym.group(1), ml and ml.group(1).upper(), mf and mf.group(1).upper())
-                series.append({"name": name, "cat": cat and cat.group(1), "val": val and val.group(1),
-                               "line": line, "fill": fill, "marker": marker})
+    for xml in lo.xlsx_charts(out):
+        for s in re.findall(r"<c:ser>.*?</c:ser>", xml, re.S):
+            tx = re.search(r"<c:tx>(.*?)</c:tx>", s, re.S)
+            name = ""
+            if tx:
+                f = re.search(r"<c:f>(.*?)</c:f>", tx.group(1))
+                v = re.search(r"<c:v>(.*?)</c:v>", tx.group(1))
+                name = f.group(1) if f else '"%s"' % v.group(1) if v else ""
+                name = name.replace("&quot;", '"')
+            cat = re.search(r"<c:cat>.*?<c:f>(.*?)</c:f>", s, re.S)
+            val = re.search(r"<c:val>.*?<c:f>(.*?)</c:f>", s, re.S)
+            own = re.sub(r"<c:(marker|dLbls|dPt)>.*?</c:\1>", "", s, flags=re.S)
+            sppr = re.search(r"<c:spPr>(.*?)</c:spPr>", own, re.S)
+            fill = line = None
+            if sppr:
+                f = re.search(r"^<a:solidFill><a:srgbClr val=\"(\w+)\"", sppr.group(1))
+                fill = f and f.group(1).upper()
+                l = re.search(r"<a:ln[^>]*>\s*<a:solidFill><a:srgbClr val=\"(\w+)\"", sppr.group(1))
+                line = l and l.group(1).upper()
+            marker = None
+            m = re.search(r"<c:marker>(.*?)</c:marker>", s, re.S)
+            if m:
+                sym = re.search(r'<c:symbol val="(\w+)"', m.group(1))
+                mf = re.search(r"<c:spPr><a:solidFill><a:srgbClr val=\"(\w+)\"", m.group(1))
+                ml = re.search(r"<a:ln[^>]*>\s*<a:solidFill><a:srgbClr val=\"(\w+)\"", m.group(1))
+                marker = (sym and sym.group(1), ml and ml.group(1).upper(), mf and mf.group(1).upper())
+            series.append({"name": name, "cat": cat and cat.group(1), "val": val and val.group(1),
+                           "line": line, "fill": fill, "marker": marker})
     return series
 
 

@@ -8,13 +8,13 @@ source ranges of the forms' list and combo boxes. The notes are compared with
 shape_copies_libreoffice.expected beside this script (--update rewrites it). Too slow for
 the test suite: run it by hand after changes to shape copies. Exit code 1 on any difference
 or when LibreOffice fails to read a file."""
-import glob
 import os
 import re
-import subprocess
 import sys
 import tempfile
 import zipfile
+
+import libreoffice_oracle as lo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXPECTED = os.path.join(HERE, "shape_copies_libreoffice.expected")
@@ -44,48 +44,23 @@ def facts(name, content):
 
 def main():
     build = sys.argv[1]
-    update = "--update" in sys.argv
     with tempfile.TemporaryDirectory() as work:
-        made = os.path.join(work, "made")
-        os.makedirs(made)
-        env = dict(os.environ, ORV2_SHAPE_COPIES=made)
-        run = subprocess.run([os.path.join(build, "tests", "tests_drawing"),
-                              "--gtest_filter=ShapeRows.EveryShapeOfTheControlAndChartFixturesIsCopied"],
-                             env=env, capture_output=True, text=True)
-        if run.returncode != 0:
-            print(run.stdout[-3000:])
+        made = lo.saved_by_tests(build, "ShapeRows.EveryShapeOfTheControlAndChartFixturesIsCopied",
+                                 "ORV2_SHAPE_COPIES", work)
+        if made is None:
             return 1
         originals = [os.path.join(FIXTURES, f) for f in (
             "controls/gnumeric_controls.xls", "controls/libreoffice_controls.xls", "charts/gnumeric_charts.xls",
             "charts/libreoffice_charts.xls", "shape_rows/libreoffice_rows.xls")]
-        paths = originals + sorted(glob.glob(os.path.join(made, "*.xls")))
-        outdir = os.path.join(work, "ods")
-        subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + os.path.join(work, "profile"),
-                        "--convert-to", "ods", "--outdir", outdir] + paths, capture_output=True)
+        paths = originals + made
         lines = []
-        for path in paths:
+        for path, ods in zip(paths, lo.convert(paths, "ods", work)):
             name = ("original " if path in originals else "copy ") + os.path.basename(path)
-            ods = os.path.join(outdir, os.path.splitext(os.path.basename(path))[0] + ".ods")
-            if not os.path.exists(ods):
+            if not ods:
                 lines.append("%s FAILED" % name)
                 continue
             lines += facts(name, zipfile.ZipFile(ods).read("content.xml").decode("utf-8"))
-    failed = [l for l in lines if "FAILED" in l]
-    if update and not failed:
-        with open(EXPECTED, "w") as f:
-            f.write("\n".join(lines) + "\n")
-    with open(EXPECTED) as f:
-        expected = f.read().splitlines()
-    missing = [l for l in expected if l not in lines]
-    extra = [l for l in lines if l not in expected]
-    for l in failed:
-        print("FAILED:", l)
-    for l in missing:
-        print("expected, not seen:", l)
-    for l in extra:
-        print("seen, not expected:", l)
-    print("%d notes, %d as expected" % (len(lines), len(lines) - len(extra)))
-    return 1 if failed or missing or extra else 0
+    return lo.compare(lines, EXPECTED, "--update" in sys.argv, "")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@
 // hyperlinks and page breaks follow; refused operations change nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/test_common.h"
 #include "engine/drawing/drawing_objects.h"
 #include "engine/formula/formula_handler.h"
@@ -313,21 +315,28 @@ TEST(RowOperations, WholeColumnsAndRangesToTheLastRowStay) {
     b.S(0).Validations().GetItem(0).Areas.AddArea(8, 0, 8, 65535);        // I:I
     b.S(0).ConditionalFormats().GetItem(0).Areas.AddArea(9, 2, 9, 65535);  // J3:J65536
 
-    b.Book.InsertRows(0, 2, 2);  // before row 3
-    EXPECT_EQ(b.Formula(0, 3, 21), "SUM(D1:D65536)");
-    EXPECT_EQ(b.Formula(0, 3, 22), "SUM(D5:D65536)");
-    EXPECT_EQ(b.Formula(1, 0, 1), "SUM(Sheet1!A7:A65536)");
-    EXPECT_EQ(b.NameText(2), "Sheet1!$C$1:$C$65536");
-    EXPECT_EQ(b.Areas(b.S(0).Validations().GetItem(0).Areas), "5:7-5:9 8:0-8:65535 ");
-    EXPECT_EQ(b.Areas(b.S(0).ConditionalFormats().GetItem(0).Areas), "6:7-6:8 9:4-9:65535 ");
-
-    b.Book.DeleteRows(0, 0, 0);  // the first row
-    EXPECT_EQ(b.Formula(0, 3, 20), "SUM(D1:D65536)");
-    EXPECT_EQ(b.Formula(0, 3, 21), "SUM(D4:D65536)");
-    EXPECT_EQ(b.Formula(1, 0, 1), "SUM(Sheet1!A6:A65536)");
-    EXPECT_EQ(b.NameText(2), "Sheet1!$C$1:$C$65536");
-    EXPECT_EQ(b.Areas(b.S(0).Validations().GetItem(0).Areas), "5:6-5:8 8:0-8:65535 ");
-    EXPECT_EQ(b.Areas(b.S(0).ConditionalFormats().GetItem(0).Areas), "6:6-6:7 9:3-9:65535 ");
+    // After each change: the rows of the two formulas, what they and Other!A2 read, and
+    // the areas of the validation and the conditional format.
+    struct Step {
+        std::function<void()> change;
+        int row;
+        const char *second, *other, *validation, *condition;
+    };
+    const Step steps[] = {
+        {[&] { b.Book.InsertRows(0, 2, 2); }, 21, "SUM(D5:D65536)", "SUM(Sheet1!A7:A65536)",  // before row 3
+         "5:7-5:9 8:0-8:65535 ", "6:7-6:8 9:4-9:65535 "},
+        {[&] { b.Book.DeleteRows(0, 0, 0); }, 20, "SUM(D4:D65536)", "SUM(Sheet1!A6:A65536)",  // the first row
+         "5:6-5:8 8:0-8:65535 ", "6:6-6:7 9:3-9:65535 "},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(b.Formula(0, 3, step.row), "SUM(D1:D65536)");
+        EXPECT_EQ(b.Formula(0, 3, step.row + 1), step.second);
+        EXPECT_EQ(b.Formula(1, 0, 1), step.other);
+        EXPECT_EQ(b.NameText(2), "Sheet1!$C$1:$C$65536");
+        EXPECT_EQ(b.Areas(b.S(0).Validations().GetItem(0).Areas), step.validation);
+        EXPECT_EQ(b.Areas(b.S(0).ConditionalFormats().GetItem(0).Areas), step.condition);
+    }
 }
 
 // A cell of a merged area is copied as the application copies it: the whole area, its top
