@@ -192,7 +192,7 @@ void TFunctionCall::Count(TFormulaValue& r) {
         double x;
         if (v.Kind == fvkNumber) ++n;
         else if (!fromRef && v.Kind == fvkBoolean) ++n;
-        else if (!fromRef && v.Kind == fvkString && TextToNumber(v.String, x)) ++n;
+        else if (!fromRef && v.Kind == fvkString && c_.TextNumber(v.String, x)) ++n;
         return true;
     });
     FVSetFloat(r, n);
@@ -327,14 +327,17 @@ void TFunctionCall::Concatenate(TFormulaValue& r) {
     FVSetString(r, text);
 }
 
+// A row or column of cells, or of an array's values.
 struct TVector {
     int Sheet = 0;
-    int Col = 0, Row = 0;  // the first cell
+    int Col = 0, Row = 0;  // the first cell (of an array: its place in it)
     int Length = 1;
     bool Across = false;   // along a row
-    void At(int i, int& col, int& row) const {
-        col = Across ? Col + i : Col;
-        row = Across ? Row : Row + i;
+    const TFormulaValue* Array = nullptr;
+    void At(TCalculation& calc, int i, TFormulaValue& v) const {
+        const int col = Across ? Col + i : Col, row = Across ? Row : Row + i;
+        if (Array) v = (*Array->Items)[size_t(row) * Array->Col2 + size_t(col)];
+        else calc.CellValue(Sheet, col, row, v);
     }
 };
 
@@ -342,7 +345,7 @@ struct TVector {
 // among the cells of its kind (searched by halves); the result is that cell, or the
 // result vector's cell at the same place. A lookup area of more columns than rows is
 // searched along its first row and gives its last row's cell (more rows: its first
-// column and last column).
+// column and last column). Arrays are searched as areas are.
 void TFunctionCall::Lookup(TFormulaValue& r) {
     auto vectorOf = [&](const TFormulaValue& a, bool oneDimension, TVector& v, TVector* last) {
         if (a.Kind == fvkError) return false;
@@ -352,6 +355,11 @@ void TFunctionCall::Lookup(TFormulaValue& r) {
             case fvkRef: break;
             case fvkXArea: sheet = a.Sheet; c2 = a.Col2; r2 = a.Row2; break;
             case fvkArea: c2 = a.Col2; r2 = a.Row2; break;
+            case fvkArray:
+                if (!a.Items || a.Items->empty() || a.Items->size() != size_t(a.Row2) * a.Col2) return false;
+                v.Array = &a;
+                c1 = r1 = 0, c2 = a.Col2 - 1, r2 = a.Row2 - 1;
+                break;
             default: throw Exception(Format("Wrong type of argument to function %s", Name().c_str()));
         }
         if (oneDimension && c1 != c2 && r1 != r2)
@@ -376,36 +384,15 @@ void TFunctionCall::Lookup(TFormulaValue& r) {
     if (!vectorOf(args_[1], false, look, &result)) return FVSetError(r, args_[1].Flag ? args_[1].Flag : 3);
     if (args_.size() > 2 && !vectorOf(args_[2], true, result, nullptr))
         return FVSetError(r, args_[2].Flag ? args_[2].Flag : 3);
-    // Whether the cell at i is of the value's kind, and its order against the value.
-    auto orderAt = [&](int i, int& order) {
-        int col, row;
-        look.At(i, col, row);
-        TFormulaValue cell;
-        c_.CellValue(look.Sheet, col, row, cell);
+    TFormulaValue cell;
+    const int found = ApproximateMatch(look.Length, [&](int i, int& order) {
+        look.At(c_, i, cell);
         if (cell.Kind != value.Kind || cell.Kind == fvkError) return false;
         CompareValues(cell, value, order);
         return true;
-    };
-    // A binary search, as the spreadsheet makes it: on sorted cells the last one not above
-    // the value; cells of other kinds are stepped over.
-    int found = -1, lo = 0, hi = look.Length - 1;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        int at = mid, order = 0;
-        while (at <= hi && !orderAt(at, order)) ++at;
-        if (at > hi) {
-            hi = mid - 1;
-        } else if (order <= 0) {
-            found = at;
-            lo = at + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
+    });
     if (found < 0 || found >= result.Length) return FVSetError(r, 7);
-    int col, row;
-    result.At(found, col, row);
-    c_.CellValue(result.Sheet, col, row, r);
+    result.At(c_, found, r);
     if (r.Kind == fvkEmpty) FVSetFloat(r, 0);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/biff/cell_ref.h"
+#include "engine/formula/array_constants.h"
 #include "engine/formula/decoder.h"
 #include "engine/formula/formula_handler.h"
 #include "engine/formula/function_table.h"
@@ -104,6 +105,24 @@ double RoundDecimal(double x, int digits) {
     double v = 0;
     std::from_chars(text.data(), text.data() + text.size(), v);
     return x < 0 ? -v : v;
+}
+
+int ApproximateMatch(int n, const std::function<bool(int i, int& order)>& orderAt) {
+    int found = -1, lo = 0, hi = n - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        int at = mid, order = 0;
+        while (at <= hi && !orderAt(at, order)) ++at;
+        if (at > hi) {
+            hi = mid - 1;
+        } else if (order <= 0) {
+            found = at;
+            lo = at + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return found;
 }
 
 void SetNumber(TFormulaValue& v, double x) {
@@ -237,7 +256,8 @@ void TCalculation::Drain(size_t floor) {
             continue;
         }
         // The tokens are copied: a function handler may change the book.
-        const std::vector<uint8_t> tokens(cell.Tokens, cell.Tokens + (cell.Length > 0 ? cell.Length : 0));
+        const int length = std::max(cell.Length, 0);
+        const std::vector<uint8_t> tokens(cell.Tokens, cell.Tokens + std::max(length, cell.Block));
         cells_[key].State = csPending;
         const TCalcBase base{w.Col, w.Row, w.Sheet};
         missing_.clear();
@@ -246,7 +266,7 @@ void TCalculation::Drain(size_t floor) {
         std::string failure;
         bool failed = false;
         try {
-            Evaluate(tokens.data(), int(tokens.size()), base, raw);
+            Evaluate(tokens.data(), length, base, raw, int(tokens.size()));
             // A formula's value is a value: references are read, an area by the cell's
             // row or column.
             Deref(raw, base, v);
@@ -347,6 +367,7 @@ void TCalculation::CellValue(int sheet, int col, int row, TFormulaValue& value) 
 void TCalculation::NameValue(int index, const TCalcBase& base, TFormulaValue& value) {
     uint16_t options = 0;
     std::vector<uint8_t> tokens;
+    int length = 0;
     if (Version == xvExcel50) {
         // The NAME records of a BIFF5 workbook are kept as they were read.
         const TFormulaHandler::TOldName* name = Handler.Biff5Name(index + 1);
@@ -357,6 +378,7 @@ void TCalculation::NameValue(int index, const TCalcBase& base, TFormulaValue& va
             return FVSetString(value, name->Text);
         }
         tokens = name->Definition;
+        length = int(tokens.size());
     } else {
         const TInternalName* name = Handler.InternalNames().GetItem(index);
         options = name->NameOptions;
@@ -365,11 +387,11 @@ void TCalculation::NameValue(int index, const TCalcBase& base, TFormulaValue& va
             value = TFormulaValue();
             return FVSetString(value, name->GetName());
         }
-        const int length = std::min<int>(name->TokenLength, int(name->Definition.size()));
-        tokens.assign(name->Definition.begin(), name->Definition.begin() + std::max(0, length));
+        length = std::max(0, std::min<int>(name->TokenLength, int(name->Definition.size())));
+        tokens = name->Definition;
     }
     // A name without a definition (one a formula used but nobody defined).
-    if (tokens.empty()) {
+    if (length == 0) {
         value = TFormulaValue();
         return FVSetError(value, 5);
     }
@@ -389,7 +411,7 @@ void TCalculation::NameValue(int index, const TCalcBase& base, TFormulaValue& va
     names_[key] = TMemo();
     ++depth_;
     TFormulaValue v;
-    Evaluate(tokens.data(), int(tokens.size()), base, v);
+    Evaluate(tokens.data(), length, base, v, int(tokens.size()));
     --depth_;
     // A name read while cells were unknown is read again with them.
     TMemo& memo = names_[key];
@@ -413,6 +435,10 @@ void TCalculation::Deref(const TFormulaValue& v, const TCalcBase& base, TFormula
             return CellValue(sheet, v.Col, v.Row, out);
         case fvkXArea:
             sheet = v.Sheet;
+            if (v.Sheet2 != v.Sheet) {
+                out = TFormulaValue();
+                return FVSetError(out, 3);
+            }
             [[fallthrough]];
         case fvkArea: {
             if (sheet < 0) break;
@@ -427,6 +453,13 @@ void TCalculation::Deref(const TFormulaValue& v, const TCalcBase& base, TFormula
             FVSetError(out, 3);
             return;
         }
+        case fvkArray:
+            if (v.Items && !v.Items->empty()) return Deref(v.Items->front(), base, out);
+            out = TFormulaValue();
+            return FVSetError(out, 3);
+        case fvkUnion:
+            out = TFormulaValue();
+            return FVSetError(out, 3);
         default:
             out = v;
             return;
@@ -437,20 +470,36 @@ void TCalculation::Deref(const TFormulaValue& v, const TCalcBase& base, TFormula
 
 bool TCalculation::VisitCells(const TFormulaValue& a, const TCalcBase& base,
                               const std::function<bool(const TFormulaValue& value, int col, int row)>& visit) {
-    int sheet = base.Sheet, col2 = a.Col, row2 = a.Row;
+    int sheet = base.Sheet, lastSheet = base.Sheet, col2 = a.Col, row2 = a.Row;
     switch (a.Kind) {
-        case fvkXRef: sheet = a.Col2; break;
+        case fvkXRef: sheet = lastSheet = a.Col2; break;
         case fvkRef: break;
-        case fvkXArea: sheet = a.Sheet; [[fallthrough]];
+        case fvkXArea: sheet = a.Sheet; lastSheet = std::max(a.Sheet, a.Sheet2); [[fallthrough]];
         case fvkArea: col2 = a.Col2; row2 = a.Row2; break;
+        case fvkArray: {
+            const int cols = std::max<int>(a.Col2, 1);
+            for (size_t i = 0; a.Items && i < a.Items->size(); ++i)
+                if (!visit((*a.Items)[i], int(i) % cols, int(i) / cols)) break;
+            return true;
+        }
+        case fvkUnion: {
+            bool go = true;
+            for (size_t i = 0; go && a.Items && i < a.Items->size(); ++i)
+                VisitCells((*a.Items)[i], base, [&](const TFormulaValue& v, int col, int row) {
+                    return go = visit(v, col, row);
+                });
+            return true;
+        }
         default: return false;
     }
     if (sheet < 0) return true;
     TFormulaValue v;
-    Book.VisitArea(sheet, a.Col, a.Row, col2, row2, [&](int col, int row) {
-        CellValue(sheet, col, row, v);
-        return visit(v, col, row);
-    });
+    bool go = true;
+    for (int s = sheet; go && s <= lastSheet; ++s)
+        Book.VisitArea(s, a.Col, a.Row, col2, row2, [&](int col, int row) {
+            CellValue(s, col, row, v);
+            return go = visit(v, col, row);
+        });
     return true;
 }
 
@@ -461,7 +510,7 @@ CellErrorIndex TCalculation::ToNumber(const TFormulaValue& v0, const TCalcBase& 
         case fvkNumber: x = v.Number; return 0;
         case fvkBoolean: x = v.Flag ? 1 : 0; return 0;
         case fvkEmpty: x = 0; return 0;
-        case fvkString: return TextToNumber(v.String, x) ? 0 : 3;
+        case fvkString: return TextNumber(v.String, x) ? 0 : 3;
         case fvkError: return v.Flag ? v.Flag : 3;
         default: return 3;
     }
@@ -504,11 +553,14 @@ CellErrorIndex TCalculation::ToBool(const TFormulaValue& v0, const TCalcBase& ba
     }
 }
 
-void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base, TFormulaValue& result) {
+void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base, TFormulaValue& result, int block) {
     const bool b8 = Version == xvExcel97, b5 = Version == xvExcel50;
     const bool b2 = Version <= xvExcel21, b4up = Version >= xvExcel40;
     TVarStack stack(*this, base);
     TTokens t(p, length);
+    // The data of array constants (and of ptgMemArea's rectangles) after the tokens.
+    const size_t blockSize = size_t(std::max(block, length));
+    size_t arrayPos = size_t(std::max(length, 0));
     bool external = false;  // between a ptgSheet and its ptgEndSheet (before BIFF5)
     while (t.More()) {
         const uint8_t id = t.Next();
@@ -588,12 +640,20 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                 stack.PushFloat(t.F64(0));
                 t.Skip(8);
                 break;
-            case 0x20 | ptgArray:
-                // Array constants are not computed.
-                if (Strict) throw Exception("Array constants can not be calculated");
+            case 0x20 | ptgArray: {
                 t.Skip(b2 ? 6 : 7);
-                stack.PushError(3);
+                if (arrayPos >= blockSize) {
+                    // Tokens without their data: the constant is not known.
+                    if (Strict) throw Exception("Array constants can not be calculated");
+                    stack.PushError(3);
+                    break;
+                }
+                TArrayConstant a;
+                ReadArrayConstant(b8, p, blockSize, arrayPos, a);
+                if (a.BadKind >= 0) throw Exception("Formula tokens are damaged");
+                FVSetArray(stack.Push(), a.Rows, a.Cols, std::move(a.Values));
                 break;
+            }
             case 0x20 | ptgFunc: {
                 const size_t n = b4up ? 2 : 1;
                 t.Need(n);
@@ -663,6 +723,11 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
             case 0x20 | ptgMemArea: case 0x20 | ptgMemErr: case 0x20 | ptgMemNoMem:
                 // The sub-expression that follows computes the value.
                 t.Skip(6);
+                // ptgMemArea's rectangles come before the arrays in the data after the tokens.
+                if (key == (0x20 | ptgMemArea) && b8 && blockSize - arrayPos >= 2) {
+                    const size_t n = GetU16(p + arrayPos);
+                    if (2 + 8 * n <= blockSize - arrayPos) arrayPos += 2 + 8 * n;
+                }
                 break;
             case 0x20 | ptgMemFunc:
                 t.Skip(2);
@@ -695,28 +760,29 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
             case 0x20 | ptgRef3d: case 0x20 | ptgArea3d: case 0x20 | ptgRefErr3d: case 0x20 | ptgAreaErr3d: {
                 const bool area = key == (0x20 | ptgArea3d) || key == (0x20 | ptgAreaErr3d);
                 const bool err = key == (0x20 | ptgRefErr3d) || key == (0x20 | ptgAreaErr3d);
-                int sheet = -1;
+                int sheet = -1, last = -1;
                 if (b8) {
                     t.Need(area ? 10 : 6);
                     // Another book (-1), a deleted sheet (0xFFFF) or a name entry (0xFFFE): #REF!.
                     sheet = Handler.ExternalNames().SheetIndexOf(t.U16(0));
-                    if (sheet >= 0xF000) sheet = -1;
+                    last = Handler.ExternalNames().LastSheetIndexOf(t.U16(0));
+                    if (sheet >= 0xF000 || last >= 0xF000) sheet = -1;
                     if (err) stack.PushError(4);
                     else if (area)
-                        stack.PushXArea(t.U16(6) & 0x3FFF, t.U16(2), t.U16(8) & 0x3FFF, t.U16(4), sheet);
+                        stack.PushXArea(t.U16(6) & 0x3FFF, t.U16(2), t.U16(8) & 0x3FFF, t.U16(4), sheet, last);
                     else
-                        stack.PushXRef(t.U16(4) & 0x3FFF, t.U16(2), sheet);
+                        stack.PushXRef(t.U16(4) & 0x3FFF, t.U16(2), sheet, last);
                     t.Skip(area ? 10 : 6);
                 } else if (b5) {
                     t.Need(area ? 20 : 17);
                     // Sheets of this workbook have a negative EXTERNSHEET index.
-                    const uint16_t first = t.U16(10), last = t.U16(12);
-                    if (int16_t(t.U16(0)) < 0 && first != 0xFFFF && last != 0xFFFF) sheet = first;
+                    const uint16_t first = t.U16(10), final = t.U16(12);
+                    if (int16_t(t.U16(0)) < 0 && first != 0xFFFF && final != 0xFFFF) sheet = first, last = final;
                     if (err) stack.PushError(4);
                     else if (area)
-                        stack.PushXArea(t.U8(18), t.U16(14) & 0x3FFF, t.U8(19), t.U16(16) & 0x3FFF, sheet);
+                        stack.PushXArea(t.U8(18), t.U16(14) & 0x3FFF, t.U8(19), t.U16(16) & 0x3FFF, sheet, last);
                     else
-                        stack.PushXRef(t.U8(16), t.U16(14) & 0x3FFF, sheet);
+                        stack.PushXRef(t.U8(16), t.U16(14) & 0x3FFF, sheet, last);
                     t.Skip(area ? 20 : 17);
                 } else {
                     goto unknown;

@@ -23,6 +23,10 @@ struct TCalcBase {
     int Sheet = -1;
 };
 
+// Numbers and texts as spreadsheets convert them: a text as a typed entry is read
+// (separators, currency, percent, dates and times as serials of the date system).
+bool TextToNumber(const std::u16string& text, bool date1904, double& x);
+
 class TCalculation {
 public:
     TCalculation(TFormulaHandler& handler, TCalcBook& book);
@@ -42,8 +46,10 @@ public:
     // with the reason when it was entered in this session.
     void ComputeCell(int sheet, int col, int row, TFormulaValue& value);
     void ForgetValues();
-    // Evaluates tokens; the result is the top value as it stands (a reference stays one).
-    void Evaluate(const uint8_t* tokens, int length, const TCalcBase& base, TFormulaValue& result);
+    // Evaluates tokens (followed by the data of their array constants up to block bytes,
+    // when block is above length); the result is the top value as it stands (a reference
+    // stays one).
+    void Evaluate(const uint8_t* tokens, int length, const TCalcBase& base, TFormulaValue& result, int block = 0);
 
     // The value of a cell (empty when blank). A formula cell whose value is not known yet
     // gives 0 for now and is listed: the evaluation under way is repeated once it is known.
@@ -52,7 +58,8 @@ public:
     void NameValue(int index, const TCalcBase& base, TFormulaValue& value);
 
     // A reference's cell value; an area by its cell in the base's row or column
-    // (#VALUE! when there is none); any other value as it is.
+    // (#VALUE! when there is none, or when it spans sheets); an array its first value;
+    // a list of references #VALUE!; any other value as it is.
     void Deref(const TFormulaValue& v, const TCalcBase& base, TFormulaValue& out);
     // Each gives 0 or the error of the value: the value read, then converted as an
     // operator converts it (numbers from texts that read as numbers, booleans as 1 and 0,
@@ -60,11 +67,14 @@ public:
     CellErrorIndex ToNumber(const TFormulaValue& v, const TCalcBase& base, double& x);
     CellErrorIndex ToText(const TFormulaValue& v, const TCalcBase& base, std::u16string& text);
     CellErrorIndex ToBool(const TFormulaValue& v, const TCalcBase& base, bool& b);
+    // A text read as a typed entry, dates in the book's date system (TextToNumber).
+    bool TextNumber(const std::u16string& text, double& x) const { return TextToNumber(text, Book.Date1904(), x); }
     // A value that is read already (Deref) as text.
     std::u16string ValueText(const TFormulaValue& v) const;
     // Visits the value of each cell that exists in a reference or area (2-D on the base's
-    // sheet, or 3-D), row by row, in place; visit returns false to stop. False for a
-    // value of no reference kind.
+    // sheet, or 3-D over one sheet or several, sheet by sheet), row by row, in place, of
+    // each reference of a list, and each value of an array (with its row and column in
+    // the array); visit returns false to stop. False for a value of none of these kinds.
     bool VisitCells(const TFormulaValue& ref, const TCalcBase& base,
                     const std::function<bool(const TFormulaValue& value, int col, int row)>& visit);
 
@@ -97,9 +107,6 @@ private:
     int depth_ = 0;
 };
 
-// Numbers and texts as spreadsheets convert them: a text as a typed entry is read
-// (separators, currency, percent, dates and times).
-bool TextToNumber(const std::u16string& text, double& x);
 // Whether two numbers agree to 15 significant digits, as the application compares them.
 bool NumbersEqual(double a, double b);
 std::u16string NumberText(double x);
@@ -108,6 +115,11 @@ double RoundDecimal(double x, int digits);
 // Orders two read values as spreadsheet comparisons do (numbers < texts < booleans; texts
 // ignoring case; empty as 0, "" or FALSE): 0 and order -1, 0 or 1, or the first error.
 CellErrorIndex CompareValues(const TFormulaValue& a, const TFormulaValue& b, int& order);
+// The binary search of an approximate match, as the application searches: of n sorted
+// places the last one whose value is not above the value searched for. orderAt gives
+// that order (-1, 0, 1) of place i, or false for a place of another kind, which is
+// stepped over. -1 when there is none.
+int ApproximateMatch(int n, const std::function<bool(int i, int& order)>& orderAt);
 // A number value; #NUM! for a result that is no finite number.
 void SetNumber(TFormulaValue& v, double x);
 

@@ -38,6 +38,8 @@ struct TCalcCell {
     // A formula cell's tokens (nullptr for any other cell), valid until the book changes.
     const uint8_t* Tokens = nullptr;
     int Length = 0;
+    // The tokens and the data after them (array constants), Length bytes at least.
+    int Block = 0;
     // A formula entered in this session (its result is no value the file held).
     bool Entered = false;
 };

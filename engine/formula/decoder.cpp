@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/formula/array_constants.h"
 #include "engine/formula/function_table.h"
 #include "engine/formula/ptg.h"
 #include "engine/biff/cell_ref.h"
@@ -192,71 +193,23 @@ void Decoder::SkipMemAreaData() {
 }
 
 std::u16string Decoder::ArrayText() {
-    NeedArray(3);
-    // BIFF8 stores columns - 1 and rows - 1; older versions the counts themselves, with
-    // 0 columns meaning 256.
-    int cols = p_[arrayPos_] + (B8() ? 1 : 0);
-    int rows = GetU16(p_ + arrayPos_ + 1) + (B8() ? 1 : 0);
-    if (cols == 0) cols = 256;
-    arrayPos_ += 3;
+    TArrayConstant a;
+    ReadArrayConstant(B8(), p_, block_, arrayPos_, a);
     const char16_t listSep = Locale().ListSeparator;
     const char16_t rowSep = listSep == u';' ? u'|' : u';';
     std::u16string out = u"{";
-    for (int r = 0; r < rows; ++r) {
-        if (r) out += rowSep;
-        for (int c = 0; c < cols; ++c) {
-            if (c) out += listSep;
-            NeedArray(1);
-            uint8_t kind = p_[arrayPos_++];
-            switch (kind) {
-                case 0:
-                    NeedArray(8);
-                    arrayPos_ += 8;
-                    break;
-                case 1: {
-                    NeedArray(8);
-                    double d;
-                    std::memcpy(&d, p_ + arrayPos_, 8);
-                    arrayPos_ += 8;
-                    out += FormatFormulaNumber(d);
-                    break;
-                }
-                case 4:
-                    NeedArray(8);
-                    out += p_[arrayPos_] ? u"TRUE" : u"FALSE";
-                    arrayPos_ += 8;
-                    break;
-                case 16:
-                    NeedArray(8);
-                    out += ErrorCodeToText(p_[arrayPos_]);
-                    arrayPos_ += 8;
-                    break;
-                case 2: {
-                    std::u16string s;
-                    if (B8()) {
-                        NeedArray(3);
-                        size_t n = GetU16(p_ + arrayPos_);
-                        bool wide = (p_[arrayPos_ + 2] & 1) != 0;
-                        arrayPos_ += 3;
-                        NeedArray(n * (wide ? 2 : 1));
-                        for (size_t i = 0; i < n; ++i)
-                            s += wide ? char16_t(GetU16(p_ + arrayPos_ + 2 * i)) : char16_t(p_[arrayPos_ + i]);
-                        arrayPos_ += n * (wide ? 2 : 1);
-                    } else {
-                        NeedArray(1);
-                        size_t n = p_[arrayPos_++];
-                        NeedArray(n);
-                        s = AnsiToWide(std::string_view(reinterpret_cast<const char*>(p_ + arrayPos_), n));
-                        arrayPos_ += n;
-                    }
-                    out += Quoted(s);
-                    break;
-                }
-                default:
-                    return Ascii(Format("Bad element ID#%d in array", kind));
-            }
+    for (size_t i = 0; i < a.Values.size(); ++i) {
+        if (i) out += i % size_t(a.Cols) ? listSep : rowSep;
+        const TFormulaValue& v = a.Values[i];
+        switch (v.Kind) {
+            case fvkNumber: out += FormatFormulaNumber(v.Number); break;
+            case fvkBoolean: out += v.Flag ? u"TRUE" : u"FALSE"; break;
+            case fvkError: out += v.Flag ? std::u16string(ErrorNames[v.Flag]) : u"#???"; break;
+            case fvkString: out += Quoted(v.String); break;
+            default: break;
         }
     }
+    if (a.BadKind >= 0) return Ascii(Format("Bad element ID#%d in array", a.BadKind));
     return out + u"}";
 }
 

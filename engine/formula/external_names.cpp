@@ -545,6 +545,11 @@ int TExternalNames::SheetIndexOf(int externSheet) const {
     return e.FirstSheet;
 }
 
+int TExternalNames::LastSheetIndexOf(int externSheet) const {
+    const int first = SheetIndexOf(externSheet);
+    return first < 0 ? first : ExtSheets[externSheet].LastSheet;
+}
+
 void TExternalNames::GetExtNameValue(int externSheet, int nameIndex, TFormulaValue& value) const {
     if (externSheet < 0 || externSheet >= ExtSheets.Count())
         throw Exception("Extrensheet index out of range.");

@@ -210,6 +210,8 @@ public:
     // The own sheet index of entry E (0xFFFF deleted, 0xFFFE a name), or -1 when the
     // entry does not refer to this workbook or does not exist.
     int SheetIndexOf(int externSheet) const;
+    // The same for the last sheet of the entry's span of sheets.
+    int LastSheetIndexOf(int externSheet) const;
     void GetExtNameValue(int externSheet, int nameIndex, TFormulaValue& value) const;
     void SheetDeleted(int sheet);
     void SetInternalSheetCount(int count);

@@ -1,13 +1,15 @@
 // Texts read as numbers the way the spreadsheet application reads what is typed into a
 // cell: blanks around, a sign or parentheses, a currency sign, thousands separators,
-// a percent sign, an exponent; dates (year-month-day, month/day/year) and times
-// (h:mm[:ss] with AM/PM) as serials of the 1900 system.
+// a percent sign, an exponent; dates (year-month-day, month/day/year, with month names)
+// and times (h:mm[:ss] with AM/PM) as serials of the workbook's date system.
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/formula/calculation.h"
 #include "engine/formula/worksheet_dates.h"
+#include "platform/codepage.h"
 #include "platform/locale_settings.h"
 
 namespace xls {
@@ -121,26 +123,80 @@ bool TimeOf(std::u16string s, double& x) {
     return true;
 }
 
-bool DateOf(const std::u16string& s, double& x) {
+// The month of a name or its first three letters (any case); 0 for none.
+int MonthOf(const std::u16string& word) {
+    static const char16_t* names[] = {u"JANUARY", u"FEBRUARY", u"MARCH",     u"APRIL",   u"MAY",      u"JUNE",
+                                      u"JULY",    u"AUGUST",   u"SEPTEMBER", u"OCTOBER", u"NOVEMBER", u"DECEMBER"};
+    const std::u16string w = WideUpper(word);
+    if (w.size() < 3) return 0;
+    for (int m = 0; m < 12; ++m) {
+        const std::u16string name = names[m];
+        if (w == name || w == name.substr(0, 3) || (w.size() == 4 && w.back() == u'.' && w.substr(0, 3) == name.substr(0, 3)))
+            return m + 1;
+    }
+    return 0;
+}
+
+// The words of a date with a month name ("June 9, 1969", "9-Jun-1969", "9 June 1969",
+// "Jun 1969"): numbers and one month; y, m, d as found (d 1 when left out).
+bool NamedDate(const std::u16string& s, int& y, int& m, int& d) {
+    std::vector<std::u16string> words;
+    std::u16string word;
+    for (char16_t c : s + u" ") {
+        if (c == u' ' || c == u',' || c == u'-' || c == Locale().DateSeparator) {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (words.size() < 2 || words.size() > 3) return false;
+    std::vector<int> numbers;
+    m = 0;
+    for (const std::u16string& w : words) {
+        if (IsDigit(w[0])) {
+            if (w.size() > 4 || w.find_first_not_of(u"0123456789") != std::u16string::npos) return false;
+            numbers.push_back(std::stoi(std::string(w.begin(), w.end())));
+        } else if (!m && (m = MonthOf(w))) {
+        } else {
+            return false;
+        }
+    }
+    if (!m) return false;
+    if (numbers.size() == 2) {
+        // Month day year, or day month year.
+        d = numbers[0], y = numbers[1];
+    } else if (numbers.size() == 1) {
+        // A day of this year is not known here: a number above 31 is the year.
+        if (numbers[0] <= 31) return false;
+        d = 1, y = numbers[0];
+    } else {
+        return false;
+    }
+    if (y < 100) y += y < 30 ? 2000 : 1900;
+    return true;
+}
+
+bool DateOf(const std::u16string& s, bool date1904, double& x) {
     int f[3];
     int y, m, d;
     if (Fields(s, u'-', f) == 3 && f[0] >= 1000) y = f[0], m = f[1], d = f[2];
     else if (Fields(s, Locale().DateSeparator, f) == 3) m = f[0], d = f[1], y = f[2] < 100 ? (f[2] < 30 ? 2000 + f[2] : 1900 + f[2]) : f[2];
-    else return false;
+    else if (!NamedDate(s, y, m, d)) return false;
     if (m < 1 || m > 12 || d < 1 || d > 31) return false;
     double serial = 0;
-    if (!wsf::SerialOfDate(y, m, d, false, serial)) return false;
+    if (!wsf::SerialOfDate(y, m, d, date1904, serial)) return false;
     // A day past the month's end is no date.
     int yy, mm, dd;
-    wsf::DateOfSerial(serial, false, yy, mm, dd);
-    if (mm != m && !(m == 2 && d == 29 && y == 1900)) return false;
+    wsf::DateOfSerial(serial, date1904, yy, mm, dd);
+    if (mm != m && !(m == 2 && d == 29 && y == 1900 && !date1904)) return false;
     x = serial;
     return true;
 }
 
 }  // namespace
 
-bool TextToNumber(const std::u16string& text, double& x) {
+bool TextToNumber(const std::u16string& text, bool date1904, double& x) {
     size_t a = 0, b = text.size();
     while (a < b && text[a] == u' ') ++a;
     while (b > a && text[b - 1] == u' ') --b;
@@ -148,11 +204,11 @@ bool TextToNumber(const std::u16string& text, double& x) {
     const std::u16string s = text.substr(a, b - a);
     if (PlainNumber(s, x)) return true;
     if (TimeOf(s, x)) return true;
-    if (DateOf(s, x)) return true;
+    if (DateOf(s, date1904, x)) return true;
     // A date and a time after a blank.
     const size_t blank = s.find(u' ');
     double date = 0, time = 0;
-    if (blank != std::u16string::npos && DateOf(s.substr(0, blank), date)) {
+    if (blank != std::u16string::npos && DateOf(s.substr(0, blank), date1904, date)) {
         size_t t = blank;
         while (t < s.size() && s[t] == u' ') ++t;
         if (TimeOf(s.substr(t), time)) {

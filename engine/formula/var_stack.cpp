@@ -71,18 +71,22 @@ void TVarStack::PushArea(int col1, int row1, int col2, int row2) {
     FVSetArea(Push(), uint16_t(col1), uint16_t(row1), uint16_t(col2), uint16_t(row2));
 }
 
-void TVarStack::PushXRef(int col, int row, int sheet) {
+void TVarStack::PushXRef(int col, int row, int sheet, int lastSheet) {
+    if (lastSheet >= 0 && lastSheet != sheet) return PushXArea(col, row, col, row, sheet, lastSheet);
     if (sheet < 0 || sheet >= calc_.Book.SheetCount() || col < 0 || col > 255 || row < 0 || row > 65535)
         return PushError(4);
     FVSetXRef(Push(), uint16_t(col), uint16_t(row), uint16_t(sheet));
 }
 
-void TVarStack::PushXArea(int col1, int row1, int col2, int row2, int sheet) {
+void TVarStack::PushXArea(int col1, int row1, int col2, int row2, int sheet, int lastSheet) {
     if (col1 > col2) std::swap(col1, col2);
     if (row1 > row2) std::swap(row1, row2);
-    if (sheet < 0 || sheet >= calc_.Book.SheetCount() || col1 < 0 || col2 > 255 || row1 < 0 || row2 > 65535)
+    if (lastSheet < 0) lastSheet = sheet;
+    if (sheet > lastSheet) std::swap(sheet, lastSheet);
+    if (sheet < 0 || lastSheet >= calc_.Book.SheetCount() || col1 < 0 || col2 > 255 || row1 < 0 || row2 > 65535)
         return PushError(4);
-    FVSetXArea(Push(), uint16_t(col1), uint16_t(row1), uint16_t(col2), uint16_t(row2), uint16_t(sheet));
+    FVSetXArea(Push(), uint16_t(col1), uint16_t(row1), uint16_t(col2), uint16_t(row2), uint16_t(sheet),
+               uint16_t(lastSheet));
 }
 
 void TVarStack::Arithmetic(uint8_t token, const TFormulaValue& left, const TFormulaValue& right,
@@ -174,10 +178,19 @@ void TVarStack::ApplyOperator(uint8_t token) {
             break;
         }
         case ptgUnion: {
-            // Lists of areas are not computed: the text of the last one stands for them.
-            std::u16string text;
-            calc_.ToText(right, base_, text);
-            FVSetString(out, text);
+            // A list of the references of both sides (lists among them taken apart).
+            std::vector<TFormulaValue> refs;
+            for (const TFormulaValue* side : {&left, &right}) {
+                TRect r;
+                if (side->Kind == fvkError) {
+                    FVSetError(out, side->Flag);
+                    break;
+                }
+                if (side->Kind == fvkUnion && side->Items) refs.insert(refs.end(), side->Items->begin(), side->Items->end());
+                else if (RectOf(*side, base_.Sheet, r)) refs.push_back(*side);
+                else FVSetError(out, 3);
+            }
+            if (out.Kind != fvkError) FVSetUnion(out, std::move(refs));
             break;
         }
         default:  // ptgRange, ptgIsect

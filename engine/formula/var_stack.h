@@ -32,9 +32,10 @@ public:
     // References of the formula's sheet; #REF! when it has none.
     void PushRef(int col, int row);
     void PushArea(int col1, int row1, int col2, int row2);
-    // References of the sheet at that place; #REF! outside the book's sheets.
-    void PushXRef(int col, int row, int sheet);
-    void PushXArea(int col1, int row1, int col2, int row2, int sheet);
+    // References of the sheet at that place, or of the sheets from sheet to lastSheet (a
+    // cell over several sheets is an area); #REF! outside the book's sheets.
+    void PushXRef(int col, int row, int sheet, int lastSheet = -1);
+    void PushXArea(int col1, int row1, int col2, int row2, int sheet, int lastSheet = -1);
     void PushMissing() { Push(); }
 
     // Operator token 0x03 to 0x14: replaces its one or two operands by its value.

@@ -1,9 +1,11 @@
 #include "engine/formula/worksheet_dates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 
@@ -87,6 +89,186 @@ int WeekdayOfSerial(double serial, bool date1904) {
     return int(((whole + 6) % 7 + 7) % 7);
 }
 
+namespace {
+
+// One part of a date or time format.
+struct TDatePart {
+    enum TKind { dpText, dpYear, dpMonth, dpDay, dpHour, dpMinute, dpSecond, dpFraction, dpAmPm, dpElapsed };
+    TKind Kind = dpText;
+    int Count = 0;          // letters (digits of a fraction); dpElapsed: 'H', 'M' or 'S'
+    std::u16string Text;    // dpText; dpAmPm: "AM/PM" or "A/P" as written; dpElapsed: "hh"
+};
+
+// The parts of a date or time format; false for a format of numbers (digit places that
+// are no fraction of seconds) or of no date or time part at all.
+bool DateParts(const std::u16string& f, std::vector<TDatePart>& parts) {
+    bool digits = false, date = false;
+    auto text = [&](const std::u16string& t) {
+        if (parts.empty() || parts.back().Kind != TDatePart::dpText) parts.push_back({TDatePart::dpText, 0, u""});
+        parts.back().Text += t;
+    };
+    for (size_t i = 0; i < f.size();) {
+        const char16_t c = WideUpperChar(f[i]);
+        size_t n = 1;
+        while (i + n < f.size() && WideUpperChar(f[i + n]) == c) ++n;
+        TDatePart::TKind kind = TDatePart::dpText;
+        switch (c) {
+            case u'Y': case u'E': kind = TDatePart::dpYear; break;
+            case u'M': kind = TDatePart::dpMonth; break;
+            case u'D': kind = TDatePart::dpDay; break;
+            case u'H': kind = TDatePart::dpHour; break;
+            case u'S': kind = TDatePart::dpSecond; break;
+            default: break;
+        }
+        if (kind != TDatePart::dpText) {
+            if (c == u'E') n = 4;  // the year of four digits, whatever the count
+            parts.push_back({kind, int(n), u""});
+            date = true;
+            i += c == u'E' ? 1 : n;
+            // "e" repeated stands for one year.
+            while (c == u'E' && i < f.size() && WideUpperChar(f[i]) == u'E') ++i;
+            continue;
+        }
+        if (c == u'"') {
+            const size_t end = f.find(u'"', i + 1);
+            text(f.substr(i + 1, end == std::u16string::npos ? std::u16string::npos : end - i - 1));
+            i = end == std::u16string::npos ? f.size() : end + 1;
+        } else if (c == u'\\' && i + 1 < f.size()) {
+            text(f.substr(i + 1, 1));
+            i += 2;
+        } else if (c == u'_' && i + 1 < f.size()) {
+            text(u" ");
+            i += 2;
+        } else if (c == u'*' && i + 1 < f.size()) {
+            i += 2;
+        } else if (c == u'[') {
+            // [h], [mm], [ss]: elapsed time; colours, locales and conditions show nothing.
+            const size_t end = f.find(u']', i);
+            const std::u16string inner = WideUpper(f.substr(i + 1, end == std::u16string::npos ? 0 : end - i - 1));
+            if (!inner.empty() && inner.find_first_not_of(inner[0]) == std::u16string::npos &&
+                (inner[0] == u'H' || inner[0] == u'M' || inner[0] == u'S')) {
+                parts.push_back({TDatePart::dpElapsed, inner[0], inner});
+                date = true;
+            }
+            i = end == std::u16string::npos ? f.size() : end + 1;
+        } else if (c == u'A' && WideUpper(f.substr(i, 5)) == u"AM/PM") {
+            parts.push_back({TDatePart::dpAmPm, 0, f.substr(i, 5)});
+            i += 5;
+        } else if (c == u'A' && WideUpper(f.substr(i, 3)) == u"A/P") {
+            parts.push_back({TDatePart::dpAmPm, 0, f.substr(i, 3)});
+            i += 3;
+        } else if (c == u'.' && i + 1 < f.size() && f[i + 1] == u'0' && !parts.empty() &&
+                   (parts.back().Kind == TDatePart::dpSecond ||
+                    (parts.back().Kind == TDatePart::dpElapsed && parts.back().Count == u'S'))) {
+            size_t k = i + 1;
+            while (k < f.size() && f[k] == u'0') ++k;
+            parts.push_back({TDatePart::dpFraction, int(std::min<size_t>(k - i - 1, 3)), u""});
+            i = k;
+        } else {
+            if (c == u'0' || c == u'#' || c == u'?') digits = true;
+            text(f.substr(i, n));
+            i += n;
+        }
+    }
+    if (digits || !date) return false;
+    // "m" right after hours or right before seconds stands for minutes.
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].Kind != TDatePart::dpMonth || parts[i].Count > 2) continue;
+        auto timePart = [&](size_t k, bool hour) {
+            const TDatePart& p = parts[k];
+            return hour ? p.Kind == TDatePart::dpHour || (p.Kind == TDatePart::dpElapsed && p.Count == u'H')
+                        : p.Kind == TDatePart::dpSecond || (p.Kind == TDatePart::dpElapsed && p.Count == u'S');
+        };
+        size_t before = i, after = i + 1;
+        while (before > 0 && parts[before - 1].Kind == TDatePart::dpText) --before;
+        while (after < parts.size() && parts[after].Kind == TDatePart::dpText) ++after;
+        if ((before > 0 && timePart(before - 1, true)) || (after < parts.size() && timePart(after, false)))
+            parts[i].Kind = TDatePart::dpMinute;
+    }
+    return true;
+}
+
+// The value shown by the parts: rounded to the smallest unit shown (a second, or the
+// fraction of one) first, so that 23:59:59.9 shown in whole seconds is the next day.
+bool FormatDate(double x, const std::vector<TDatePart>& parts, bool date1904, std::u16string& out) {
+    int decimals = 0;
+    bool ampm = false;
+    for (const TDatePart& p : parts) {
+        if (p.Kind == TDatePart::dpFraction) decimals = std::max(decimals, p.Count);
+        if (p.Kind == TDatePart::dpAmPm) ampm = true;
+    }
+    if (x < 0 || x > 2958466) return false;
+    long long unit = 1;  // ticks of a second
+    for (int i = 0; i < decimals; ++i) unit *= 10;
+    const long long total = std::llround(x * 86400.0 * double(unit));
+    const long long days = total / (86400 * unit), ticks = total % (86400 * unit);
+    const long long secs = ticks / unit, fraction = ticks % unit;
+    int y = 0, mo = 0, d = 0;
+    if (!DateOfSerial(double(days), date1904, y, mo, d)) return false;
+    const int hh = int(secs / 3600), mi = int(secs / 60 % 60), ss = int(secs % 60);
+    static const char* months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                   "July",    "August",   "September", "October", "November", "December"};
+    static const char* weekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    std::string s;
+    char buf[32];
+    auto number = [&](long long v, int width) {
+        std::snprintf(buf, sizeof buf, "%0*lld", width, v);
+        s += buf;
+    };
+    for (const TDatePart& p : parts) {
+        switch (p.Kind) {
+            case TDatePart::dpText: s += WideToUtf8(p.Text); break;
+            case TDatePart::dpYear:
+                if (p.Count <= 2) number(y % 100, 2);
+                else number(y, 4);
+                break;
+            case TDatePart::dpMonth:
+                if (p.Count >= 5) s += months[mo - 1][0];
+                else if (p.Count == 4) s += months[mo - 1];
+                else if (p.Count == 3) s += std::string(months[mo - 1]).substr(0, 3);
+                else number(mo, p.Count);
+                break;
+            case TDatePart::dpDay: {
+                const int w = WeekdayOfSerial(double(days), date1904);
+                if (p.Count >= 4) s += weekdays[w];
+                else if (p.Count == 3) s += std::string(weekdays[w]).substr(0, 3);
+                else number(d, p.Count);
+                break;
+            }
+            case TDatePart::dpHour:
+                number(ampm ? (hh % 12 == 0 ? 12 : hh % 12) : hh, std::min(p.Count, 2));
+                break;
+            case TDatePart::dpMinute: number(mi, std::min(p.Count, 2)); break;
+            case TDatePart::dpSecond: number(ss, std::min(p.Count, 2)); break;
+            case TDatePart::dpFraction: {
+                long long f = fraction;
+                for (int i = p.Count; i < decimals; ++i) f /= 10;
+                s += ".";
+                number(f, p.Count);
+                break;
+            }
+            case TDatePart::dpAmPm: {
+                const bool pm = hh >= 12;
+                if (p.Text.size() == 5) s += pm ? "PM" : "AM";
+                else s += WideToUtf8(std::u16string(1, p.Text[pm ? 2 : 0]));
+                break;
+            }
+            case TDatePart::dpElapsed: {
+                const long long whole = total / unit;  // seconds
+                const int width = int(std::min<size_t>(p.Text.size(), 2));
+                if (p.Count == u'H') number(whole / 3600, width);
+                else if (p.Count == u'M') number(whole / 60, width);
+                else number(whole, width);
+                break;
+            }
+        }
+    }
+    out = Utf8ToWide(s);
+    return true;
+}
+
+}  // namespace
+
 bool FormatNumberText(double x, const std::u16string& format0, bool date1904, std::u16string& out) {
     // The section for the value's sign: positive;negative;zero.
     std::u16string format = format0;
@@ -113,71 +295,8 @@ bool FormatNumberText(double x, const std::u16string& format0, bool date1904, st
         out = AsciiToWide(buf);
         return true;
     }
-    const bool date = upper.find_first_of(u"YDHS") != std::u16string::npos ||
-                      (upper.find(u'M') != std::u16string::npos && upper.find_first_of(u"0#") == std::u16string::npos);
-    if (date) {
-        int y = 0, mo = 0, d = 0;
-        if (!DateOfSerial(x, date1904, y, mo, d)) return false;
-        double frac = x - std::floor(x);
-        long long secs = (long long)std::llround(frac * 86400);
-        if (secs >= 86400) secs = 86399;
-        const int hh = int(secs / 3600), mi = int(secs / 60 % 60), ss = int(secs % 60);
-        const bool ampm = upper.find(u"AM/PM") != std::u16string::npos;
-        static const char* months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
-        static const char* days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-        std::string s;
-        bool lastHour = false;
-        for (size_t i = 0; i < format.size();) {
-            const char16_t c = WideUpperChar(format[i]);
-            size_t n = 1;
-            while (i + n < format.size() && WideUpperChar(format[i + n]) == c) ++n;
-            char buf[16];
-            if (c == u'"') {
-                const size_t end = format.find(u'"', i + 1);
-                s += WideToUtf8(format.substr(i + 1, end == std::u16string::npos ? std::u16string::npos : end - i - 1));
-                i = end == std::u16string::npos ? format.size() : end + 1;
-                continue;
-            } else if (c == u'Y') {
-                std::snprintf(buf, sizeof buf, n <= 2 ? "%02d" : "%04d", n <= 2 ? y % 100 : y);
-                s += buf;
-            } else if (c == u'M') {
-                // Minutes right after hours (or before seconds), else months.
-                size_t after = i + n;
-                while (after < format.size() && (format[after] == u':' || format[after] == u' ')) ++after;
-                const bool minutes = lastHour || (after < format.size() && WideUpperChar(format[after]) == u'S');
-                if (minutes) std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", mi), s += buf;
-                else if (n >= 4) s += months[mo - 1];
-                else if (n == 3) s += std::string(months[mo - 1]).substr(0, 3);
-                else std::snprintf(buf, sizeof buf, n == 2 ? "%02d" : "%d", mo), s += buf;
-            } else if (c == u'D') {
-                const int w = WeekdayOfSerial(x, date1904);
-                if (n >= 4) s += days[w];
-                else if (n == 3) s += std::string(days[w]).substr(0, 3);
-                else std::snprintf(buf, sizeof buf, n == 2 ? "%02d" : "%d", d), s += buf;
-            } else if (c == u'H') {
-                int h = hh;
-                if (ampm) h = h % 12 == 0 ? 12 : h % 12;
-                std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", h);
-                s += buf;
-            } else if (c == u'S') {
-                std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", ss);
-                s += buf;
-            } else if (c == u'A' && WideUpper(format.substr(i, 5)) == u"AM/PM") {
-                s += hh < 12 ? "AM" : "PM";
-                n = 5;
-            } else if (c == u'\\' && i + 1 < format.size()) {
-                s += WideToUtf8(format.substr(i + 1, 1));
-                n = 2;
-            } else {
-                s += WideToUtf8(format.substr(i, n));
-            }
-            if (c != u':' && c != u' ') lastHour = c == u'H';
-            i += n;
-        }
-        out = Utf8ToWide(s);
-        return true;
-    }
+    std::vector<TDatePart> parts;
+    if (DateParts(format, parts)) return FormatDate(x, parts, date1904, out);
     // A number: digits before and after the point, thousands, percent, text around.
     std::u16string prefix, suffix;
     int intZeros = 0, decimals = 0;

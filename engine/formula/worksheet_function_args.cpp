@@ -53,6 +53,7 @@ CellErrorIndex TArgs::Grid(size_t i, TGrid& g) const {
         case fvkXRef: g.Ref = true; g.Sheet = a.Col2; g.Col = a.Col; g.Row = a.Row; return 0;
         case fvkRef: g.Ref = true; g.Sheet = Base.Sheet; g.Col = a.Col; g.Row = a.Row; return 0;
         case fvkXArea: case fvkArea:
+            if (a.Kind == fvkXArea && a.Sheet2 != a.Sheet) return kValue;
             g.Ref = true;
             g.Sheet = a.Kind == fvkXArea ? a.Sheet : Base.Sheet;
             g.Col = a.Col;
@@ -61,6 +62,13 @@ CellErrorIndex TArgs::Grid(size_t i, TGrid& g) const {
             g.Rows = a.Row2 - a.Row + 1;
             return 0;
         case fvkError: return a.Flag ? a.Flag : kValue;
+        case fvkUnion: return kValue;
+        case fvkArray:
+            if (!a.Items || a.Items->size() != size_t(a.Row2) * a.Col2 || a.Items->empty()) return kValue;
+            g.Items = a.Items;
+            g.Rows = a.Row2;
+            g.Cols = a.Col2;
+            return 0;
         default:
             g.Single = a;
             return 0;
@@ -68,6 +76,10 @@ CellErrorIndex TArgs::Grid(size_t i, TGrid& g) const {
 }
 
 void TArgs::At(const TGrid& g, int row, int col, TFormulaValue& v) {
+    if (g.Items) {
+        v = (*g.Items)[size_t(row) * size_t(g.Cols) + size_t(col)];
+        return;
+    }
     if (!g.Ref) {
         v = g.Single;
         return;
@@ -76,6 +88,11 @@ void TArgs::At(const TGrid& g, int row, int col, TFormulaValue& v) {
 }
 
 void TArgs::VisitGrid(const TGrid& g, const std::function<bool(const TFormulaValue& v, int row, int col)>& visit) {
+    if (g.Items) {
+        for (size_t i = 0; i < g.Items->size(); ++i)
+            if (!visit((*g.Items)[i], int(i / size_t(g.Cols)), int(i % size_t(g.Cols)))) return;
+        return;
+    }
     if (!g.Ref) {
         visit(g.Single, 0, 0);
         return;
@@ -143,7 +160,7 @@ bool WildcardMatch(const std::u16string& pattern, const std::u16string& text) {
     return p == pattern.size();
 }
 
-TCriterion::TCriterion(const TFormulaValue& value) {
+TCriterion::TCriterion(const TFormulaValue& value, bool date1904) {
     value_ = value;
     if (value.Kind != fvkString) return;
     const std::u16string& s = value.String;
@@ -161,7 +178,7 @@ TCriterion::TCriterion(const TFormulaValue& value) {
     if (rest.empty() && n > 0) {
         // "=" stands for a blank cell, "<>" for any other.
         value_ = TFormulaValue();
-    } else if (TextToNumber(rest, x)) {
+    } else if (TextToNumber(rest, date1904, x)) {
         FVSetFloat(value_, x);
     } else if (upper == u"TRUE" || upper == u"FALSE") {
         FVSetBoolean(value_, upper == u"TRUE" ? 1 : 0);

@@ -11,11 +11,13 @@ namespace xls::wsf {
 
 constexpr CellErrorIndex kNull = 1, kDiv0 = 2, kValue = 3, kRef = 4, kName = 5, kNum = 6, kNA = 7;
 
-// A rectangle of cells (a reference argument) or a single value standing for one.
+// A rectangle of cells (a reference argument), of values (an array) or a single value
+// standing for one.
 struct TGrid {
     bool Ref = false;
     int Sheet = 0, Col = 0, Row = 0, Rows = 1, Cols = 1;
     TFormulaValue Single;
+    std::shared_ptr<const std::vector<TFormulaValue>> Items;  // an array's values, row by row
 };
 
 class TArgs {
@@ -40,7 +42,9 @@ public:
     CellErrorIndex Int(size_t i, double def, double& x);  // truncated toward zero
     CellErrorIndex Text(size_t i, std::u16string& s) { return Calc.ToText(Raw(i), Base, s); }
     CellErrorIndex BoolOr(size_t i, bool def, bool& b);
-    // A range argument; #VALUE! for one that is no reference, an error its error.
+    // A range argument (a reference of one sheet, or an array); #VALUE! for a list of
+    // references or a reference over several sheets, an error its error; any other value
+    // stands for a range of one cell.
     CellErrorIndex Grid(size_t i, TGrid& g) const;
     void At(const TGrid& g, int row, int col, TFormulaValue& v);
     // The values of arguments first .. last as SUM reads them: each cell of a range that
@@ -60,7 +64,7 @@ private:
 // comparison in front ("<5", "<>a", "=", "a*").
 class TCriterion {
 public:
-    explicit TCriterion(const TFormulaValue& value);
+    TCriterion(const TFormulaValue& value, bool date1904);
     bool Matches(const TFormulaValue& cell) const;
     // Whether a blank cell matches (a range's missing cells count as blank).
     bool MatchesBlank() const { return Matches(TFormulaValue()); }

@@ -32,7 +32,7 @@ CellErrorIndex Conditions(TArgs& a, size_t first, const std::function<void(int r
         if (!g.Ref) return kValue;
         if (!ranges.empty() && (g.Rows != ranges[0].Rows || g.Cols != ranges[0].Cols)) return kValue;
         ranges.push_back(g);
-        criteria.emplace_back(a.Value(i + 1));
+        criteria.emplace_back(a.Value(i + 1), a.Calc.Book.Date1904());
     }
     if (ranges.empty()) return kValue;
     TFormulaValue v;
@@ -86,7 +86,7 @@ void AverageIf(TArgs& a, TFormulaValue& r) {
         values.Rows = range.Rows;
         values.Cols = range.Cols;
     }
-    const TCriterion criterion(a.Value(1));
+    const TCriterion criterion(a.Value(1), a.Calc.Book.Date1904());
     double sum = 0, n = 0;
     TFormulaValue v;
     a.VisitGrid(range, [&](const TFormulaValue& cell, int row, int col) {

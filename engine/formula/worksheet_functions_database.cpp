@@ -49,7 +49,7 @@ bool Matching(TArgs& a, CellErrorIndex& error, const std::function<void(const TF
             a.At(criteria, 0, c, label);
             const int at = FieldColumn(a, table, label);
             if (at < 0) return (error = kValue), false;
-            row.emplace_back(at, TCriterion(cell));
+            row.emplace_back(at, TCriterion(cell, a.Calc.Book.Date1904()));
         }
         alternatives.push_back(std::move(row));
     }

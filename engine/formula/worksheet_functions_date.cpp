@@ -1,10 +1,10 @@
 // Date and time functions, in the workbook's date system.
-#include <chrono>
 #include <cmath>
 
 #include "engine/formula/worksheet_dates.h"
 #include "engine/formula/worksheet_function_args.h"
 #include "platform/codepage.h"
+#include "platform/local_clock.h"
 
 namespace xls::wsf {
 
@@ -79,7 +79,7 @@ void TextSerial(TArgs& a, TFormulaValue& r, bool date) {
     std::u16string s;
     if (CellErrorIndex e = a.Text(0, s)) return FVSetError(r, e);
     double x = 0;
-    if (!TextToNumber(s, x) || x < 0) return FVSetError(r, kValue);
+    if (!a.Calc.TextNumber(s, x) || x < 0) return FVSetError(r, kValue);
     SetNumber(r, date ? std::floor(x) : x - std::floor(x));
 }
 void DateValue(TArgs& a, TFormulaValue& r) { TextSerial(a, r, true); }
@@ -112,12 +112,12 @@ void Days360(TArgs& a, TFormulaValue& r) {
     FVSetFloat(r, (y2 - y1) * 360.0 + (m2 - m1) * 30.0 + (d2 - d1));
 }
 
-// NOW and TODAY from the system clock (UTC; the machine's zone is not the workbook's).
+// NOW and TODAY from the machine's clock in its own time zone.
 double NowSerial(bool date1904) {
-    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
-    // 1970-01-01 is serial 25569 in the 1900 system.
-    return double(secs) / 86400 + (date1904 ? 25569 - 1462 : 25569);
+    const TLocalTime now = LocalNow();
+    double day = 0;
+    SerialOfDate(now.Year, now.Month, now.Day, date1904, day);
+    return day + now.Seconds / 86400;
 }
 void Now(TArgs& a, TFormulaValue& r) { FVSetFloat(r, NowSerial(Date1904(a))); }
 void Today(TArgs& a, TFormulaValue& r) { FVSetFloat(r, std::floor(NowSerial(Date1904(a)))); }

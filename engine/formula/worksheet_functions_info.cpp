@@ -35,6 +35,8 @@ void T(TArgs& a, TFormulaValue& r) {
 // TYPE: 1 number (and blank), 2 text, 4 boolean, 16 error, 64 array.
 void Type(TArgs& a, TFormulaValue& r) {
     const TFormulaValue& raw = a.Raw(0);
+    if (raw.Kind == fvkArray) return FVSetFloat(r, 64);
+    if (raw.Kind == fvkUnion) return FVSetFloat(r, 16);
     if (raw.Kind == fvkArea || raw.Kind == fvkXArea) {
         if (raw.Col != raw.Col2 || raw.Row != raw.Row2) return FVSetFloat(r, 16);
     }

@@ -39,33 +39,16 @@ int ExactSearch(TArgs& a, const TGrid& line, const TFormulaValue& value) {
     return found;
 }
 
-// The last of n cells not above value (ascending cells), searched by halves as the
-// application searches: cells of another kind are stepped over. -1 when none.
+// The last of n cells not above value (ascending cells); -1 when none.
 int ApproxSearch(TArgs& a, const TGrid& line, int n, const TFormulaValue& value) {
     const bool down = line.Rows > 1;
     TFormulaValue cell;
-    auto orderAt = [&](int i, int& order) {
+    return ApproximateMatch(n, [&](int i, int& order) {
         a.At(line, down ? i : 0, down ? 0 : i, cell);
         if (cell.Kind != value.Kind || cell.Kind == fvkError) return false;
-        if (cell.Kind == fvkNumber) order = NumbersEqual(cell.Number, value.Number) ? 0 : cell.Number < value.Number ? -1 : 1;
-        else CompareValues(cell, value, order);
+        CompareValues(cell, value, order);
         return true;
-    };
-    int found = -1, lo = 0, hi = n - 1;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        int at = mid, order = 0;
-        while (at <= hi && !orderAt(at, order)) ++at;
-        if (at > hi) {
-            hi = mid - 1;
-        } else if (order <= 0) {
-            found = at;
-            lo = at + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return found;
+    });
 }
 
 // The value searched for: a blank cell is searched as 0 in an approximate search.
@@ -153,7 +136,7 @@ void Index(TArgs& a, TFormulaValue& r) {
     if (!e) e = a.Int(1, 0, row);
     if (!e) e = a.Int(2, 0, col);
     if (e) return FVSetError(r, e);
-    if (!g.Ref) {
+    if (!g.Ref && !g.Items) {
         if (row > 1 || col > 1) return FVSetError(r, kRef);
         r = g.Single;
         return;
@@ -161,6 +144,17 @@ void Index(TArgs& a, TFormulaValue& r) {
     // One index of a single row or column counts along it.
     if (!a.Given(2) && g.Rows == 1 && g.Cols > 1) col = row, row = 0;
     if (row < 0 || col < 0 || row > g.Rows || col > g.Cols) return FVSetError(r, kRef);
+    if (g.Items) {
+        // An array: its value, or the array of its row or column.
+        if (g.Rows == 1 && col == 0 && row <= 1) row = 1, col = 0;
+        std::vector<TFormulaValue> part;
+        for (int i = 0; i < g.Rows; ++i)
+            for (int j = 0; j < g.Cols; ++j)
+                if ((row == 0 || i == row - 1) && (col == 0 || j == col - 1)) part.push_back((*g.Items)[size_t(i * g.Cols + j)]);
+        if (part.size() == 1) r = part[0];
+        else FVSetArray(r, row ? 1 : g.Rows, col ? 1 : g.Cols, std::move(part));
+        return;
+    }
     const int r1 = row == 0 ? g.Row : g.Row + int(row) - 1, r2 = row == 0 ? g.Row + g.Rows - 1 : r1;
     const int c1 = col == 0 ? g.Col : g.Col + int(col) - 1, c2 = col == 0 ? g.Col + g.Cols - 1 : c1;
     if (r1 == r2 && c1 == c2) return FVSetXRef(r, uint16_t(c1), uint16_t(r1), uint16_t(g.Sheet));
@@ -229,7 +223,9 @@ void Rows(TArgs& a, TFormulaValue& r) { RowsColumns(a, r, true); }
 void Columns(TArgs& a, TFormulaValue& r) { RowsColumns(a, r, false); }
 
 void Areas(TArgs& a, TFormulaValue& r) {
-    if (a.Raw(0).Kind == fvkError) return FVSetError(r, a.Raw(0).Flag);
+    const TFormulaValue& v = a.Raw(0);
+    if (v.Kind == fvkError) return FVSetError(r, v.Flag);
+    if (v.Kind == fvkUnion && v.Items) return FVSetFloat(r, double(v.Items->size()));
     if (!a.IsRef(0)) return FVSetError(r, kValue);
     FVSetFloat(r, 1);
 }

@@ -172,7 +172,7 @@ void SumIf(TArgs& a, TFormulaValue& r) {
     } else {
         sums = range;
     }
-    const TCriterion criterion(a.Value(1));
+    const TCriterion criterion(a.Value(1), a.Calc.Book.Date1904());
     double sum = 0;
     CellErrorIndex error = 0;
     TFormulaValue v;

@@ -35,7 +35,7 @@ void CountIf(TArgs& a, TFormulaValue& r) {
     TGrid g;
     if (CellErrorIndex e = a.Grid(0, g)) return FVSetError(r, e);
     if (!g.Ref) return FVSetError(r, kValue);
-    const TCriterion criterion(a.Value(1));
+    const TCriterion criterion(a.Value(1), a.Calc.Book.Date1904());
     double n = 0, seen = 0;
     a.VisitGrid(g, [&](const TFormulaValue& v, int, int) {
         ++seen;
@@ -201,7 +201,7 @@ void ValuesA(TArgs& a, TFormulaValue& r, int kind) {
         if (v.Kind == fvkEmpty && fromRef) return true;
         if (v.Kind == fvkNumber) x = v.Number;
         else if (v.Kind == fvkBoolean) x = v.Flag ? 1 : 0;
-        else if (v.Kind == fvkString && !fromRef && !TextToNumber(v.String, x)) return (error = kValue), false;
+        else if (v.Kind == fvkString && !fromRef && !a.Calc.TextNumber(v.String, x)) return (error = kValue), false;
         sum += x;
         low = n == 0 ? x : std::min(low, x);
         high = n == 0 ? x : std::max(high, x);

@@ -201,7 +201,7 @@ void Value(TArgs& a, TFormulaValue& r) {
     if (v.Kind == fvkEmpty) return FVSetFloat(r, 0);
     if (v.Kind != fvkString) return FVSetError(r, kValue);
     double x = 0;
-    if (!TextToNumber(v.String, x)) return FVSetError(r, kValue);
+    if (!a.Calc.TextNumber(v.String, x)) return FVSetError(r, kValue);
     SetNumber(r, x);
 }
 
@@ -212,7 +212,7 @@ void Text(TArgs& a, TFormulaValue& r) {
     if (v.Kind == fvkError) return FVSetError(r, v.Flag);
     if (CellErrorIndex e = a.Text(1, format)) return FVSetError(r, e);
     double x = 0;
-    if (v.Kind == fvkString && !TextToNumber(v.String, x)) return FVSetString(r, v.String);
+    if (v.Kind == fvkString && !a.Calc.TextNumber(v.String, x)) return FVSetString(r, v.String);
     if (v.Kind != fvkString && a.Calc.ToNumber(v, a.Base, x)) return FVSetError(r, kValue);
     std::u16string out;
     if (!FormatNumberText(x, format, a.Calc.Book.Date1904(), out)) return FVSetError(r, kValue);

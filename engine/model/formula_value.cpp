@@ -49,13 +49,26 @@ void FVSetXRef(TFormulaValue& v, uint16_t col, uint16_t row, uint16_t sheet) {
 }
 
 void FVSetXArea(TFormulaValue& v, uint16_t col1, uint16_t row1, uint16_t col2, uint16_t row2,
-                uint16_t sheet) {
+                uint16_t sheet, uint16_t lastSheet) {
     v.Kind = fvkXArea;
     v.Col = col1;
     v.Row = row1;
     v.Col2 = col2;
     v.Row2 = row2;
     v.Sheet = sheet;
+    v.Sheet2 = lastSheet;
+}
+
+void FVSetArray(TFormulaValue& v, int rows, int cols, std::vector<TFormulaValue> items) {
+    v.Kind = fvkArray;
+    v.Row2 = uint16_t(rows);
+    v.Col2 = uint16_t(cols);
+    v.Items = std::make_shared<const std::vector<TFormulaValue>>(std::move(items));
+}
+
+void FVSetUnion(TFormulaValue& v, std::vector<TFormulaValue> refs) {
+    v.Kind = fvkUnion;
+    v.Items = std::make_shared<const std::vector<TFormulaValue>>(std::move(refs));
 }
 
 double FVGetFloat(const TFormulaValue& v) { return v.Kind == fvkNumber ? v.Number : 0.0; }

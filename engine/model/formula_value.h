@@ -1,7 +1,9 @@
 #pragma once
 // One operand or result of a formula, copied by value.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/biff/xls_types.h"
 
@@ -9,6 +11,9 @@ namespace xls {
 
 enum TFormulaValueKind : uint8_t {
     fvkNumber, fvkBoolean, fvkError, fvkString, fvkRef, fvkArea, fvkXRef, fvkXArea, fvkEmpty,
+    // What only a calculation makes: a table of values (an array constant or an array's
+    // result) and a list of references (the union operator's).
+    fvkArray, fvkUnion,
 };
 
 struct TFormulaValue {
@@ -19,8 +24,11 @@ struct TFormulaValue {
     uint16_t Row = 0;            // kinds 4, 6: the row; 5, 7: the first row
     uint16_t Col2 = 0;           // kinds 5, 7: the last column; kind 6: the sheet
     uint16_t Row2 = 0;           // kinds 5, 7: the last row
-    uint16_t Sheet = 0;          // kind 7: the sheet
+    uint16_t Sheet = 0;          // kind 7: the (first) sheet
+    uint16_t Sheet2 = 0;         // kind 7: the last sheet (Sheet for an area of one sheet)
     double Number = 0.0;         // kind 0
+    // Kind 9: the values row by row, Row2 rows of Col2 values; kind 10: the references.
+    std::shared_ptr<const std::vector<TFormulaValue>> Items;
 };
 using TFormulaValueArray = std::vector<TFormulaValue>;
 
@@ -34,7 +42,13 @@ void FVSetRef(TFormulaValue& v, uint16_t col, uint16_t row);
 void FVSetArea(TFormulaValue& v, uint16_t col1, uint16_t row1, uint16_t col2, uint16_t row2);
 void FVSetXRef(TFormulaValue& v, uint16_t col, uint16_t row, uint16_t sheet);
 void FVSetXArea(TFormulaValue& v, uint16_t col1, uint16_t row1, uint16_t col2, uint16_t row2,
-                uint16_t sheet);
+                uint16_t sheet, uint16_t lastSheet);
+inline void FVSetXArea(TFormulaValue& v, uint16_t col1, uint16_t row1, uint16_t col2, uint16_t row2,
+                       uint16_t sheet) {
+    FVSetXArea(v, col1, row1, col2, row2, sheet, sheet);
+}
+void FVSetArray(TFormulaValue& v, int rows, int cols, std::vector<TFormulaValue> items);
+void FVSetUnion(TFormulaValue& v, std::vector<TFormulaValue> refs);
 
 double FVGetFloat(const TFormulaValue& v);
 std::u16string FVGetString(const TFormulaValue& v);

@@ -35,6 +35,7 @@ bool TWorkbookCalcBook::GetCell(int sheet, int col, int row, TCalcCell& cell) co
         const auto* f = static_cast<const TFormulaCell*>(c.Object());
         cell.Tokens = f->TokenData();
         cell.Length = std::min(f->FormulaLength(), f->TokenBlockSize());
+        cell.Block = f->TokenBlockSize();
         cell.Entered = f->Entered != 0;
     }
     return true;

@@ -1,30 +1,20 @@
 // Formulas evaluated through the engine on a built workbook, compared with what Gnumeric
-// computes for the same formulas in the file the engine writes (ssconvert --recalc).
+// computes for the same formulas in the file the engine writes (ssconvert --recalc; the
+// values kept in tests/fixtures/formulas, see gnumeric_support.h).
 // Where Gnumeric departs from the spreadsheet whose files these are, the case carries
 // that spreadsheet's value.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <sstream>
-
-#include "common/test_common.h"
 #include "formula/calc_support.h"
-#include "platform/codepage.h"
-#include "platform/exception.h"
+#include "formula/gnumeric_support.h"
 
 namespace xls {
 namespace {
 
 using test::TCalcWorkbook;
+using test::TOracleCase;
 
-struct TOracleCase {
-    const char* Formula;
-    // The value where Gnumeric differs (its value after the "|"), or nullptr.
-    const char* Excel = nullptr;
-};
-
-const TOracleCase kCases[] = {
+const std::vector<TOracleCase> kCases = {
     // arithmetic and precedence
     {"1+2*3"}, {"(1+2)*3"}, {"2^3^2"}, {"-2^2"}, {"7-10/4"}, {"10/4*2"}, {"50%*4"}, {"-A1+A2"},
     {"A1*A2-A3"}, {"A9+1"}, {"A4+1"}, {"A5+1"}, {"A6+1"}, {"A8+1"}, {"1/0"}, {"A1/A6"}, {"0^0"},
@@ -92,92 +82,12 @@ void BuildInputs(TCalcWorkbook& w) {
     w.AddName(u"Twice", u"Rate*2");
 }
 
-// One CSV line into its fields.
-std::vector<std::string> CsvFields(const std::string& line) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
-            else if (c == '"') quoted = false;
-            else out.back() += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            out.emplace_back();
-        } else {
-            out.back() += c;
-        }
-    }
-    return out;
-}
-
-// Our value as Gnumeric's CSV shows it, numbers aside.
-std::string AsCsv(const TFormulaValue& v) {
-    switch (v.Kind) {
-        case fvkBoolean: return v.Flag ? "TRUE" : "FALSE";
-        case fvkError: return WideToUtf8(ErrorNames[v.Flag]);
-        case fvkString: return WideToUtf8(v.String);
-        case fvkNumber: {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%.15g", v.Number);
-            return buf;
-        }
-        default: return "?";
-    }
-}
-
-bool SameValue(const TFormulaValue& ours, const std::string& theirs) {
-    if (ours.Kind != fvkNumber) return AsCsv(ours) == theirs;
-    char* end = nullptr;
-    const double x = std::strtod(theirs.c_str(), &end);
-    if (theirs.empty() || *end) return false;
-    return std::fabs(x - ours.Number) <= 1e-12 * std::max(1.0, std::fabs(x));
-}
-
 TEST(CalculatorOracle, FormulasGiveWhatGnumericComputesForTheSavedFile) {
     TCalcWorkbook w;
     BuildInputs(w);
-    const int col = 6;  // G
-    const int count = int(sizeof kCases / sizeof kCases[0]);
-    for (int i = 0; i < count; ++i) w.Sheet(0).SetCellAsFormula(col, i, kCases[i].Formula);
-    const std::string dir = testcommon::FreshDir("calc_oracle");
-    w.Book.Filename = Utf8ToWide(dir + "/formulas.xls");
-    w.Book.Write();
-    int status = 0;
-    testcommon::RunCommand("ssconvert -S --recalc '" + dir + "/formulas.xls' '" + dir + "/sheet%n.csv' 2>&1", &status);
-    ASSERT_EQ(status, 0);
-    std::istringstream csv(testcommon::ReadFileText(dir + "/sheet0.csv"));
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(csv, line);) rows.push_back(CsvFields(line));
-    ASSERT_GE(int(rows.size()), count);
-
-    for (int i = 0; i < count; ++i) {
-        const TOracleCase& c = kCases[i];
-        const std::string gnumeric = col < int(rows[size_t(i)].size()) ? rows[size_t(i)][col] : "";
-        TFormulaValue ours;
-        try {
-            ours = w.Calc(0, col, i);
-        } catch (const Exception& e) {
-            ADD_FAILURE() << c.Formula << ": " << e.Message();
-            continue;
-        }
-        if (c.Excel) {
-            const std::string excel = c.Excel;
-            const size_t bar = excel.find('|');
-            EXPECT_TRUE(SameValue(ours, excel.substr(0, bar))) << c.Formula << ": ours " << AsCsv(ours);
-            // The difference is still Gnumeric's (an empty text: any other value).
-            const std::string other = excel.substr(bar + 1);
-            EXPECT_TRUE(other.empty() ? !SameValue(ours, gnumeric) : gnumeric == other)
-                << c.Formula << ": Gnumeric " << gnumeric;
-        } else {
-            EXPECT_TRUE(SameValue(ours, gnumeric)) << c.Formula << ": ours " << AsCsv(ours) << ", Gnumeric "
-                                                   << gnumeric;
-        }
-    }
+    test::CompareWithGnumeric(w, 6, kCases, "gnumeric_calculator.txt", 1e-12,
+                              [&](int row) { return w.Calc(0, 6, row); });
 }
-
 
 }  // namespace
 }  // namespace xls

@@ -4,18 +4,19 @@
 // INDEX with a row of 0 gives the whole column, RANK of a number not in the list is #N/A,
 // the 1900 system's day 60 is 1900-02-29, and ROUNDUP reads its number at 15 significant
 // digits first (0.1*3 rounds up as 0.3 does), as LibreOffice does too; DGET of more than
-// one matching row is #NUM!.
+// one matching row is #NUM!; SUM and COUNT of a list of references take every area of
+// it, where Gnumeric gives #VALUE! or counts only one. Gnumeric's values are kept in
+// tests/fixtures/formulas (see gnumeric_support.h).
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <ctime>
 
 #include "common/test_common.h"
 #include "engine/formula/worksheet_functions.h"
 #include "engine/workbook/book_calculation.h"
 #include "formula/calc_support.h"
+#include "formula/gnumeric_support.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 
@@ -24,15 +25,10 @@ namespace {
 
 using test::Show;
 using test::TCalcWorkbook;
-
-struct TOracleCase {
-    const char* Formula;
-    // The value where Gnumeric differs (its value after the "|"), or nullptr.
-    const char* Excel = nullptr;
-};
+using test::TOracleCase;
 
 // Sheet1: A1:A10 numbers 1..10 (A5 blank), B1:B6 texts, C1:D4 a sorted table, E1 a date.
-const TOracleCase kCases[] = {
+const std::vector<TOracleCase> kCases = {
     // lookup and reference
     {"VLOOKUP(2,C1:D4,2)"}, {"VLOOKUP(2.5,C1:D4,2,TRUE)"}, {"VLOOKUP(3,C1:D4,2,FALSE)"}, {"VLOOKUP(9,C1:D4,2,FALSE)"},
     {"VLOOKUP(0,C1:D4,2)"}, {"VLOOKUP(\"b*\",B1:B6,1,FALSE)"}, {"VLOOKUP(2,C1:D4,3)"}, {"HLOOKUP(3,A1:D2,2,FALSE)"},
@@ -83,6 +79,14 @@ const TOracleCase kCases[] = {
     {"DMAX(J1:K4,\"Qty\",L1:L2)"}, {"DMIN(J1:K4,\"Qty\",L1:L2)"}, {"DGET(J1:K4,\"Qty\",L1:L2)", "#NUM!|5"},
     {"DSUM(J1:K4,\"Qty\",M1:M2)"}, {"DCOUNTA(J1:K4,1,L1:L2)"},
     {"SLOPE(D1:D4,C1:C4)"}, {"INTERCEPT(A1:A4,C1:C4)"}, {"CORREL(A1:A4,D1:D4)"}, {"FORECAST(5,D1:D4,C1:C4)"},
+    // references over several sheets, lists of references
+    {"SUM(Sheet1:Other!A1)"}, {"COUNT(Sheet1:Other!A1:A3)"}, {"MAX(Sheet1:Other!A1:A2)"}, {"SUM((A1:A2,C1:C2))", "6|#VALUE!"},
+    {"AREAS((A1:A2,C1:C2,E1))"}, {"COUNT((A1:A3,B1:B3),C1)", "4|1"}, {"SUMPRODUCT((A1:A2,C1:C2))"},
+    // times shown rounded to the unit shown, elapsed hours, minutes and seconds
+    {"TEXT(1.5,\"[h]:mm\")"}, {"TEXT(4018.99999998843,\"mm/dd/yyyy hh:mm\")"}, {"TEXT(0.00069,\"hh:mm:ss\")"},
+    {"TEXT(1.25,\"[mm]:ss\")"}, {"TEXT(0.5,\"[ss]\")"}, {"TEXT(0.75,\"h:mm AM/PM\")"},
+    {"TEXT(0.123456,\"hh:mm:ss.00\")"}, {"TEXT(E1,\"dddd d mmmm yy\")"},
+    {"DATEVALUE(\"June 9, 1969\")"}, {"DATEVALUE(\"9-Jun-1969\")"}, {"DATEVALUE(\"9 June 1969\")"},
 };
 
 void BuildInputs(TCalcWorkbook& w) {
@@ -109,48 +113,6 @@ void BuildInputs(TCalcWorkbook& w) {
     w.Set(0, 12, 1, "'>4");
 }
 
-std::vector<std::string> CsvFields(const std::string& line) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') out.back() += '"', ++i;
-            else if (c == '"') quoted = false;
-            else out.back() += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            out.emplace_back();
-        } else {
-            out.back() += c;
-        }
-    }
-    return out;
-}
-
-std::string AsCsv(const TFormulaValue& v) {
-    switch (v.Kind) {
-        case fvkBoolean: return v.Flag ? "TRUE" : "FALSE";
-        case fvkError: return WideToUtf8(ErrorNames[v.Flag]);
-        case fvkString: return WideToUtf8(v.String);
-        case fvkNumber: {
-            char buf[40];
-            std::snprintf(buf, sizeof buf, "%.15g", v.Number);
-            return buf;
-        }
-        default: return "?";
-    }
-}
-
-bool SameValue(const TFormulaValue& ours, const std::string& theirs) {
-    if (ours.Kind != fvkNumber) return AsCsv(ours) == theirs;
-    char* end = nullptr;
-    const double x = std::strtod(theirs.c_str(), &end);
-    if (theirs.empty() || *end) return false;
-    return std::fabs(x - ours.Number) <= 1e-9 * std::max(1.0, std::fabs(x));
-}
-
 void PlugLibrary(TTabrix2& book) {
     book.OnFunction = [](TTabrix2*, const std::string& name, const TFormulaValueArray& args, TFormulaValue& result,
                          TFunctionContext& context) { ComputeWorksheetFunction(context, name, args, result); };
@@ -160,42 +122,12 @@ TEST(WorksheetFunctionsOracle, FunctionsGiveWhatGnumericComputesForTheSavedFile)
     TCalcWorkbook w;
     PlugLibrary(w.Book);
     BuildInputs(w);
-    const int col = 7;  // H
-    const int count = int(sizeof kCases / sizeof kCases[0]);
-    for (int i = 0; i < count; ++i) w.Sheet(0).SetCellAsFormula(col, i, kCases[i].Formula);
-    const std::string dir = testcommon::FreshDir("function_oracle");
-    w.Book.Filename = Utf8ToWide(dir + "/functions.xls");
-    w.Book.Write();
-    int status = 0;
-    testcommon::RunCommand("ssconvert -S --recalc '" + dir + "/functions.xls' '" + dir + "/sheet%n.csv' 2>&1", &status);
-    ASSERT_EQ(status, 0);
-    std::istringstream csv(testcommon::ReadFileText(dir + "/sheet0.csv"));
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(csv, line);) rows.push_back(CsvFields(line));
-    ASSERT_GE(int(rows.size()), count);
     TBookCalculation calc(w.Book);
-    for (int i = 0; i < count; ++i) {
-        const TOracleCase& c = kCases[i];
-        const std::string gnumeric = col < int(rows[size_t(i)].size()) ? rows[size_t(i)][col] : "";
-        TFormulaValue ours;
-        try {
-            calc.CellValue(0, col, i, ours);
-        } catch (const Exception& e) {
-            ADD_FAILURE() << c.Formula << ": " << e.Message();
-            continue;
-        }
-        if (c.Excel) {
-            const std::string excel = c.Excel;
-            const size_t bar = excel.find('|');
-            EXPECT_TRUE(SameValue(ours, excel.substr(0, bar))) << c.Formula << ": ours " << AsCsv(ours);
-            const std::string other = excel.substr(bar + 1);
-            EXPECT_TRUE(other.empty() ? !SameValue(ours, gnumeric) : gnumeric == other)
-                << c.Formula << ": Gnumeric " << gnumeric;
-        } else {
-            EXPECT_TRUE(SameValue(ours, gnumeric)) << c.Formula << ": ours " << AsCsv(ours) << ", Gnumeric "
-                                                   << gnumeric;
-        }
-    }
+    test::CompareWithGnumeric(w, 7, kCases, "gnumeric_functions.txt", 1e-9, [&](int row) {
+        TFormulaValue v;
+        calc.CellValue(0, 7, row, v);
+        return v;
+    });
 }
 
 // Formula cells are computed from a work list, not by nesting: a chain of 100,000 cells
@@ -239,6 +171,44 @@ TEST(BookCalculation, WhatCanNotBeComputedIsNamed) {
     EXPECT_EQ(testcommon::MessageOf([&] { calc.CellValue(0, 0, 0, v); }), "Unknown function CELL");
     EXPECT_EQ(testcommon::MessageOf([&] { calc.CellValue(0, 0, 1, v); }), "Unknown function CELL");
     EXPECT_EQ(testcommon::MessageOf([&] { calc.CellValue(0, 0, 2, v); }), "Unknown function CELL");
+}
+
+}  // namespace
+}  // namespace xls
+
+namespace xls {
+namespace {
+
+// Texts read as dates count in the workbook's date system, and NOW is the machine's
+// clock in its own time zone.
+TEST(BookCalculation, TextDatesAndTheClockFollowTheWorkbookAndTheZone) {
+    TTabrix2 book;
+    for (const std::string& file : testcommon::CorpusXlsFiles())
+        if (file.size() >= 14 && file.compare(file.size() - 14, 14, "/1904_1904.xls") == 0) book.Filename = Utf8ToWide(file);
+    ASSERT_FALSE(book.Filename.empty());
+    book.Read();
+    ASSERT_TRUE(book.Workbook().GetDate1904());
+    PlugLibrary(book);
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    sheet.SetCellAsFormula(20, 0, "DATEVALUE(\"2000-01-02\")");
+    sheet.SetCellAsFormula(20, 1, "\"2000-01-02\"+0");
+    sheet.SetCellAsFormula(20, 2, "YEAR(\"June 9, 1969\")");
+    sheet.SetCellAsFormula(20, 3, "NOW()");
+    setenv("TZ", "XYZ-5", 1);  // five hours east of UTC
+    tzset();
+    TBookCalculation calc(book);
+    TFormulaValue v;
+    calc.CellValue(0, 20, 0, v);
+    EXPECT_EQ(test::Show(v), "n:35065");
+    calc.CellValue(0, 20, 1, v);
+    EXPECT_EQ(test::Show(v), "n:35065");
+    calc.CellValue(0, 20, 2, v);
+    EXPECT_EQ(test::Show(v), "n:1969");
+    calc.CellValue(0, 20, 3, v);
+    const double utc = double(std::time(nullptr)) / 86400 + 25569 - 1462;
+    unsetenv("TZ");
+    tzset();
+    EXPECT_NEAR(v.Number - utc, 5.0 / 24, 1.0 / 1440);
 }
 
 }  // namespace

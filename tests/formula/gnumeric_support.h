@@ -1,0 +1,28 @@
+#pragma once
+// Formulas of a built workbook compared with the values Gnumeric computes for them in the
+// file the engine writes (ssconvert --recalc). Gnumeric's values are kept in a fixture
+// (tests/fixtures/formulas), made by tests/fixtures/formulas/make_gnumeric_values.sh,
+// which runs the tests with ORV2_REGENERATE_GNUMERIC=1 so that they compute the values
+// afresh and write the fixture.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formula/calc_support.h"
+
+namespace xls::test {
+
+struct TOracleCase {
+    const char* Formula;
+    // Where Gnumeric departs from the spreadsheet application: the application's value,
+    // "|", then Gnumeric's (an empty text: any other value), or nullptr.
+    const char* Excel = nullptr;
+};
+
+// Puts the formula of case i into column col of Sheet1, row i, and compares ours(i) with
+// Gnumeric's value of that cell (numbers within tolerance, relative above 1).
+void CompareWithGnumeric(TCalcWorkbook& w, int col, const std::vector<TOracleCase>& cases,
+                         const std::string& fixture, double tolerance,
+                         const std::function<TFormulaValue(int row)>& ours);
+
+}  // namespace xls::test
