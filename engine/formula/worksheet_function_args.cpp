@@ -239,6 +239,7 @@ bool ComputeWorksheetFunction(TFunctionContext& context, const std::string& name
         wsf::AddFinancialFunctions(t);
         wsf::AddDatabaseFunctions(t);
         wsf::AddAddInFunctions(t);
+        wsf::AddEngineeringFunctions(t);
         return t;
     }();
     // Later versions' functions carry a prefix in the files they write.

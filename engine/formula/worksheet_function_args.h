@@ -94,5 +94,6 @@ void AddInfoFunctions(TFunctionTable& table);
 void AddFinancialFunctions(TFunctionTable& table);
 void AddDatabaseFunctions(TFunctionTable& table);
 void AddAddInFunctions(TFunctionTable& table);
+void AddEngineeringFunctions(TFunctionTable& table);
 
 }  // namespace xls::wsf

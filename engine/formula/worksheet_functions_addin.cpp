@@ -1,6 +1,7 @@
 // Functions that files call by name: the analysis add-in's (EDATE, EOMONTH, MROUND, ...)
 // and the later versions' (IFERROR, SUMIFS, COUNTIFS, AVERAGEIF, AVERAGEIFS), which
 // files written by those versions name with the "_xlfn." prefix.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -188,6 +189,96 @@ void Intercept(TArgs& a, TFormulaValue& r) { Regression(a, r, 1); }
 void Correl(TArgs& a, TFormulaValue& r) { Regression(a, r, 2); }
 void Forecast(TArgs& a, TFormulaValue& r) { Regression(a, r, 3); }
 
+// GCD and LCM of whole numbers (truncated); a negative one gives #NUM!.
+void GcdLcm(TArgs& a, TFormulaValue& r, bool lcm) {
+    std::vector<double> xs;
+    if (CellErrorIndex e = a.Numbers(0, a.Count(), [&](double x) { xs.push_back(std::trunc(x)); }))
+        return FVSetError(r, e);
+    double result = lcm ? 1 : 0;
+    for (double x : xs) {
+        if (x < 0) return FVSetError(r, kNum);
+        double p = result, q = x;
+        while (q != 0) p = std::fmod(p, q), std::swap(p, q);
+        result = !lcm ? p : x == 0 || result == 0 ? 0 : result / p * x;
+    }
+    SetNumber(r, result);
+}
+void Gcd(TArgs& a, TFormulaValue& r) { GcdLcm(a, r, false); }
+void Lcm(TArgs& a, TFormulaValue& r) { GcdLcm(a, r, true); }
+
+// FACTDOUBLE(n): n * (n - 2) * ... down to 1 or 2.
+void FactDouble(TArgs& a, TFormulaValue& r) {
+    double n = 0;
+    if (CellErrorIndex e = a.Int(0, 0, n)) return FVSetError(r, e);
+    if (n < -1) return FVSetError(r, kNum);
+    double f = 1;
+    for (double k = n; k > 1; k -= 2) f *= k;
+    SetNumber(r, f);
+}
+
+// PERMUT(n, k) = n! / (n - k)!.
+void Permut(TArgs& a, TFormulaValue& r) {
+    double n = 0, k = 0;
+    CellErrorIndex e = a.Int(0, 0, n);
+    if (!e) e = a.Int(1, 0, k);
+    if (e) return FVSetError(r, e);
+    if (n < 0 || k < 0 || n < k) return FVSetError(r, kNum);
+    double p = 1;
+    for (double i = n - k + 1; i <= n; ++i) p *= i;
+    SetNumber(r, p);
+}
+
+// MULTINOMIAL(n1, n2, ...) = (n1 + n2 + ...)! / (n1! n2! ...).
+void Multinomial(TArgs& a, TFormulaValue& r) {
+    double total = 0, logs = 0;
+    bool negative = false;
+    CellErrorIndex e = a.Numbers(0, a.Count(), [&](double x) {
+        x = std::trunc(x);
+        if (x < 0) negative = true;
+        total += x;
+        logs += std::lgamma(x + 1);
+    });
+    if (e) return FVSetError(r, e);
+    if (negative) return FVSetError(r, kNum);
+    SetNumber(r, std::round(std::exp(std::lgamma(total + 1) - logs)));
+}
+
+void SqrtPi(TArgs& a, TFormulaValue& r) {
+    double x = 0;
+    if (CellErrorIndex e = a.Number(0, x)) return FVSetError(r, e);
+    if (x < 0) return FVSetError(r, kNum);
+    SetNumber(r, std::sqrt(x * 3.141592653589793));
+}
+
+void GammaLn(TArgs& a, TFormulaValue& r) {
+    double x = 0;
+    if (CellErrorIndex e = a.Number(0, x)) return FVSetError(r, e);
+    if (x <= 0) return FVSetError(r, kNum);
+    SetNumber(r, std::lgamma(x));
+}
+
+// SUMX2MY2 (kind 0), SUMX2PY2 (1) and SUMXMY2 (2) over the number pairs of two ranges.
+template <int Kind>
+void SumPairs(TArgs& a, TFormulaValue& r) {
+    TGrid gx, gy;
+    CellErrorIndex e = a.Grid(0, gx);
+    if (!e) e = a.Grid(1, gy);
+    if (e) return FVSetError(r, e);
+    if (gx.Rows * gx.Cols != gy.Rows * gy.Cols) return FVSetError(r, kNA);
+    double sum = 0;
+    TFormulaValue vx, vy;
+    for (int i = 0; i < gx.Rows * gx.Cols; ++i) {
+        a.At(gx, i / gx.Cols, i % gx.Cols, vx);
+        a.At(gy, i / gy.Cols, i % gy.Cols, vy);
+        if (vx.Kind == fvkError) return FVSetError(r, vx.Flag);
+        if (vy.Kind == fvkError) return FVSetError(r, vy.Flag);
+        if (vx.Kind != fvkNumber || vy.Kind != fvkNumber) continue;
+        const double x = vx.Number, y = vy.Number;
+        sum += Kind == 0 ? x * x - y * y : Kind == 1 ? x * x + y * y : (x - y) * (x - y);
+    }
+    SetNumber(r, sum);
+}
+
 }  // namespace
 
 void AddAddInFunctions(TFunctionTable& t) {
@@ -207,6 +298,16 @@ void AddAddInFunctions(TFunctionTable& t) {
     t["CORREL"] = Correl;
     t["PEARSON"] = Correl;
     t["FORECAST"] = Forecast;
+    t["GCD"] = Gcd;
+    t["LCM"] = Lcm;
+    t["FACTDOUBLE"] = FactDouble;
+    t["PERMUT"] = Permut;
+    t["MULTINOMIAL"] = Multinomial;
+    t["SQRTPI"] = SqrtPi;
+    t["GAMMALN"] = GammaLn;
+    t["SUMX2MY2"] = SumPairs<0>;
+    t["SUMX2PY2"] = SumPairs<1>;
+    t["SUMXMY2"] = SumPairs<2>;
 }
 
 }  // namespace xls::wsf

@@ -69,10 +69,11 @@ bool Matching(TArgs& a, CellErrorIndex& error, const std::function<void(const TF
     return true;
 }
 
-// kind: 0 DSUM, 1 DCOUNT, 2 DCOUNTA, 3 DAVERAGE, 4 DMAX, 5 DMIN, 6 DPRODUCT, 7 DGET.
+// kind: 0 DSUM, 1 DCOUNT, 2 DCOUNTA, 3 DAVERAGE, 4 DMAX, 5 DMIN, 6 DPRODUCT, 7 DGET,
+// 8 DVAR, 9 DVARP, 10 DSTDEV, 11 DSTDEVP.
 void Database(TArgs& a, TFormulaValue& r, int kind) {
     CellErrorIndex error = 0;
-    double sum = 0, product = 1, low = 0, high = 0;
+    double sum = 0, product = 1, low = 0, high = 0, mean = 0, squares = 0;
     size_t numbers = 0, filled = 0, rows = 0;
     TFormulaValue got;
     const bool ok = Matching(a, error, [&](const TFormulaValue& v) {
@@ -85,6 +86,10 @@ void Database(TArgs& a, TFormulaValue& r, int kind) {
         ++numbers;
         sum += v.Number;
         product *= v.Number;
+        // The running mean and sum of squared deviations (Welford).
+        const double d = v.Number - mean;
+        mean += d / double(numbers);
+        squares += d * (v.Number - mean);
     });
     if (!ok) return FVSetError(r, error);
     switch (kind) {
@@ -95,6 +100,12 @@ void Database(TArgs& a, TFormulaValue& r, int kind) {
         case 4: return SetNumber(r, numbers ? high : 0);
         case 5: return SetNumber(r, numbers ? low : 0);
         case 6: return SetNumber(r, numbers ? product : 0);
+        case 8: case 9: case 10: case 11: {
+            const bool sample = kind == 8 || kind == 10;
+            if (numbers < (sample ? 2u : 1u)) return FVSetError(r, kDiv0);
+            const double variance = squares / double(sample ? numbers - 1 : numbers);
+            return SetNumber(r, kind >= 10 ? std::sqrt(variance) : variance);
+        }
         default:
             if (rows == 0) return FVSetError(r, kValue);
             if (rows > 1) return FVSetError(r, kNum);
@@ -117,6 +128,10 @@ void AddDatabaseFunctions(TFunctionTable& t) {
     t["DMIN"] = Db<5>;
     t["DPRODUCT"] = Db<6>;
     t["DGET"] = Db<7>;
+    t["DVAR"] = Db<8>;
+    t["DVARP"] = Db<9>;
+    t["DSTDEV"] = Db<10>;
+    t["DSTDEVP"] = Db<11>;
 }
 
 }  // namespace xls::wsf

@@ -219,6 +219,32 @@ void Text(TArgs& a, TFormulaValue& r) {
     FVSetString(r, out);
 }
 
+// HYPERLINK(link, name = link): the name shown.
+void Hyperlink(TArgs& a, TFormulaValue& r) {
+    r = a.Value(a.Given(1) ? 1 : 0);
+    if (r.Kind == fvkEmpty) FVSetFloat(r, 0);
+}
+
+// FINDB(text, within, start = 1): FIND, counting characters.
+void FindB(TArgs& a, TFormulaValue& r) {
+    std::u16string what, within;
+    double start = 1;
+    CellErrorIndex e = a.Text(0, what);
+    if (!e) e = a.Text(1, within);
+    if (!e) e = a.Int(2, 1, start);
+    if (e) return FVSetError(r, e);
+    if (start < 1 || start > double(within.size()) + 1) return FVSetError(r, kValue);
+    const size_t at = within.find(what, size_t(start) - 1);
+    if (at == std::u16string::npos) return FVSetError(r, kValue);
+    FVSetFloat(r, double(at + 1));
+}
+
+void Asc(TArgs& a, TFormulaValue& r) {
+    std::u16string s;
+    if (CellErrorIndex e = a.Text(0, s)) return FVSetError(r, e);
+    FVSetString(r, s);
+}
+
 }  // namespace
 
 void AddTextFunctions(TFunctionTable& t) {
@@ -240,6 +266,17 @@ void AddTextFunctions(TFunctionTable& t) {
     t["REPLACE"] = Replace;
     t["VALUE"] = Value;
     t["TEXT"] = Text;
+    t["HYPERLINK"] = Hyperlink;
+    // The byte-counting kinds count characters, as they do in a single-byte locale; ASC
+    // changes nothing there.
+    t["LEFTB"] = Left;
+    t["RIGHTB"] = Right;
+    t["MIDB"] = Mid;
+    t["LENB"] = Len;
+    t["SEARCHB"] = Search;
+    t["REPLACEB"] = Replace;
+    t["FINDB"] = FindB;
+    t["ASC"] = Asc;
 }
 
 }  // namespace xls::wsf

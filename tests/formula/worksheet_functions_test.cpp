@@ -86,6 +86,9 @@ const std::vector<TOracleCase> kCases = {
     {"TEXT(1.5,\"[h]:mm\")"}, {"TEXT(4018.99999998843,\"mm/dd/yyyy hh:mm\")"}, {"TEXT(0.00069,\"hh:mm:ss\")"},
     {"TEXT(1.25,\"[mm]:ss\")"}, {"TEXT(0.5,\"[ss]\")"}, {"TEXT(0.75,\"h:mm AM/PM\")"},
     {"TEXT(0.123456,\"hh:mm:ss.00\")"}, {"TEXT(E1,\"dddd d mmmm yy\")"},
+    // database spreads, byte-counting text functions (as in a single-byte locale)
+    {"DSTDEV(J1:K4,\"Qty\",L1:L2)"}, {"DVARP(J1:K4,\"Qty\",L1:L2)"},
+    {"FINDB(\"c\",\"abc\")"}, {"LENB(\"abc\")"}, {"HYPERLINK(\"http://x\",\"name\")"},
     {"DATEVALUE(\"June 9, 1969\")"}, {"DATEVALUE(\"9-Jun-1969\")"}, {"DATEVALUE(\"9 June 1969\")"},
 };
 
