@@ -18,17 +18,21 @@ public:
     // size bytes, from a new block when the newest has fewer left (the rest of it stays
     // unused: take it first where it is worth keeping).
     uint8_t* Cut(size_t size) {
-        if (left_ < size) {
-            const size_t last = blocks_.empty() ? 0 : blocks_.back().Size();
-            const size_t next = TMemoryBlock::NextSize(last, firstBlock_);
-            blocks_.emplace_back(next < size ? size : next);
-            next_ = blocks_.back().Bytes();
-            left_ = blocks_.back().Size();
-        }
+        Reserve(size);
         uint8_t* p = next_;
         next_ += size;
         left_ -= size;
         return p;
+    }
+    // Room for at least size bytes cut in turn from the newest block: a new block of that
+    // size when the newest has fewer left (its rest stays unused).
+    void Reserve(size_t size) {
+        if (left_ >= size) return;
+        const size_t last = blocks_.empty() ? 0 : blocks_.back().Size();
+        const size_t next = TMemoryBlock::NextSize(last, firstBlock_);
+        blocks_.emplace_back(next < size ? size : next);
+        next_ = blocks_.back().Bytes();
+        left_ = blocks_.back().Size();
     }
     // Lengthens by more bytes the piece that ends where the next cut would start; false
     // when the piece is elsewhere or the block is short.

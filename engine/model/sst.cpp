@@ -96,6 +96,14 @@ uint32_t HashKey(const uint8_t* body, size_t charBytes, bool hasTail) {
     return Crc(crc, p, t.PhoneticSize);
 }
 
+// Whether the entry holds the key of that kind and character count whose bytes (those
+// after an entry) are body.
+bool HoldsKey(const TSSTEntry* e, uint8_t kind, uint16_t charCount, const uint8_t* body, size_t bodySize) {
+    // The width takes part: the 8-bit "AB" and the UTF-16 U+4241 share their bytes.
+    return e->Kind == kind && e->CharCount == charCount && BodySize(e) == bodySize &&
+           (bodySize == 0 || std::memcmp(e->Chars(), body, bodySize) == 0);
+}
+
 // Slots of a table of 2^bits that holds count entries at most four fifths full.
 int BitsFor(size_t count) {
     int bits = 4;
@@ -165,14 +173,13 @@ TSSTEntry* TSST2::Intern(uint8_t kind, uint16_t charCount, bool& added) {
     const size_t charBytes = size_t(charCount) << (kind & 1);
     const size_t bodySize = key_.size();
     const uint32_t hash = HashKey(key_.data(), charBytes, kind & 0x0C);
+    if (slots_.empty() && count_ > 0) Rebuild(BitsFor(size_t(count_) + 1));
     if (!slots_.empty()) {
         const size_t mask = slots_.size() - 1;
         for (size_t i = Home(hash); slots_[i].Ref; i = (i + 1) & mask) {
             if (slots_[i].Hash != hash) continue;
-            // The width takes part: the 8-bit "AB" and the UTF-16 U+4241 share their bytes.
             TSSTEntry* e = order_[slots_[i].Ref - 1];
-            if (e->Kind == kind && e->CharCount == charCount && BodySize(e) == bodySize &&
-                (bodySize == 0 || std::memcmp(e->Chars(), key_.data(), bodySize) == 0)) {
+            if (HoldsKey(e, kind, charCount, key_.data(), bodySize)) {
                 added = false;
                 return e;
             }
@@ -222,17 +229,19 @@ void TSST2::Rebuild(int bits) {
 void TSST2::FreeEntry(TSSTEntry* entry) {
     // Out of the table: the slots after it that may sit in its place move back, so that
     // every look-up still finds its entry before an empty slot.
-    const size_t mask = slots_.size() - 1;
-    size_t i = Home(entry->Hash);
-    while (slots_[i].Ref != entry->Order + 1) i = (i + 1) & mask;
-    for (size_t j = (i + 1) & mask; slots_[j].Ref; j = (j + 1) & mask) {
-        const size_t home = Home(slots_[j].Hash);
-        if (((j - home) & mask) >= ((j - i) & mask)) {
-            slots_[i] = slots_[j];
-            i = j;
+    if (!slots_.empty()) {
+        const size_t mask = slots_.size() - 1;
+        size_t i = Home(entry->Hash);
+        while (slots_[i].Ref != entry->Order + 1) i = (i + 1) & mask;
+        for (size_t j = (i + 1) & mask; slots_[j].Ref; j = (j + 1) & mask) {
+            const size_t home = Home(slots_[j].Hash);
+            if (((j - home) & mask) >= ((j - i) & mask)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
         }
+        slots_[i] = Slot{};
     }
-    slots_[i] = Slot{};
     order_[entry->Order] = nullptr;
     ++holes_;
     --count_;
@@ -249,7 +258,7 @@ void TSST2::FreeEntry(TSSTEntry* entry) {
         order_.resize(n);
         order_.shrink_to_fit();
         holes_ = 0;
-        Rebuild(BitsFor(n));
+        if (!slots_.empty()) Rebuild(BitsFor(n));
     }
 }
 
@@ -510,46 +519,117 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
     const uint32_t strings = in.DWord();
     if (!readListed_ && readCount_ == 0) readFrom_ = order_.size();
     else if (!readListed_ && order_.size() != readFrom_ + readCount_) ListReads();
-    // The order and the table take the strings at once: as many as the SST says, but
-    // never more than its data can hold (3 bytes a string at least), so that a count the
-    // file inflates costs nothing.
-    Reserve(size_t(std::min<uint64_t>(strings, SSTDataBytes(stream, recordLength) / 3)));
-    for (uint32_t n = 0; n < strings; ++n) {
-        uint8_t head[3];
-        in.Plain(head, 3);
-        const uint16_t count = GetU16(head);
-        const uint8_t option = head[2];
-        if (option & ~0x0Du)
-            throw Exception(Format("STT: Unhandled string type in Read (%.2X)", option));
-        const uint16_t runs = (option & 8) ? in.Word() : 0;
-        const uint32_t phonetic = (option & 4) ? in.DWord() : 0;
-        key_.clear();
-        const bool wide = in.Chars(key_, count, option & 1);
-        if (option & 0x0C) {
-            BeginTail(key_, runs, phonetic);
-            for (uint16_t r = 0; r < runs; ++r) {
-                const uint16_t position = in.Word();
-                const uint16_t fontIndex = in.Word();
-                if (!fonts_) throw Exception("Can not read formatted strings without fonts");
-                TXFont* font = fonts_->GetItem(fontIndex);
-                font->AddRef();
-                AppendRun(key_, position, font);
+    // The order, the table and the arena take the strings at once: as many as the SST
+    // says, but never more than its data can hold (3 bytes a string at least), so that a
+    // count the file inflates costs nothing.
+    const uint64_t dataBytes = SSTDataBytes(stream, recordLength);
+    const size_t expected = size_t(std::min<uint64_t>(strings, dataBytes / 3));
+    // Into a table that holds nothing yet, every string goes as a new entry with no
+    // look-up, and repeats are found once all are read.
+    const bool fresh = count_ == 0;
+    const size_t first = order_.size();
+    if (fresh) {
+        std::vector<Slot>().swap(slots_);
+        bits_ = 0;
+        order_.reserve(first + expected);
+    } else {
+        Reserve(expected);
+    }
+    arena_.Reserve(expected * (sizeof(TSSTEntry) + 7) + size_t(dataBytes));
+    try {
+        for (uint32_t n = 0; n < strings; ++n) {
+            uint8_t head[3];
+            in.Plain(head, 3);
+            const uint16_t count = GetU16(head);
+            const uint8_t option = head[2];
+            if (option & ~0x0Du)
+                throw Exception(Format("STT: Unhandled string type in Read (%.2X)", option));
+            const uint16_t runs = (option & 8) ? in.Word() : 0;
+            const uint32_t phonetic = (option & 4) ? in.DWord() : 0;
+            key_.clear();
+            const bool wide = in.Chars(key_, count, option & 1);
+            if (option & 0x0C) {
+                BeginTail(key_, runs, phonetic);
+                for (uint16_t r = 0; r < runs; ++r) {
+                    const uint16_t position = in.Word();
+                    const uint16_t fontIndex = in.Word();
+                    if (!fonts_) throw Exception("Can not read formatted strings without fonts");
+                    TXFont* font = fonts_->GetItem(fontIndex);
+                    font->AddRef();
+                    AppendRun(key_, position, font);
+                }
+                // Phonetic data is taken as it comes; its size is bounded by the records read.
+                in.Append(key_, phonetic);
             }
-            // Phonetic data is taken as it comes; its size is bounded by the records read.
-            in.Append(key_, phonetic);
+            const uint8_t kind = uint8_t((option & 0x0C) | (wide ? 1 : 0));
+            bool added = true;
+            TSSTEntry* e = fresh ? NewEntry(kind, count, HashKey(key_.data(), size_t(count) << (kind & 1), kind & 0x0C))
+                                 : Intern(kind, count, added);
+            if (added) {
+                e->SSTIndex = uint32_t(ReadCount());
+                if (readListed_) readList_.push_back(e);
+                else ++readCount_;
+                continue;
+            }
+            ++e->RefCount;
+            if (!readListed_) ListReads();
+            readList_.push_back(e);
+            readShared_ = true;
         }
-        bool added;
-        TSSTEntry* e = Intern(uint8_t((option & 0x0C) | (wide ? 1 : 0)), count, added);
-        if (added) {
-            e->SSTIndex = uint32_t(ReadCount());
-            if (readListed_) readList_.push_back(e);
-            else ++readCount_;
-            continue;
-        }
-        ++e->RefCount;
-        if (!readListed_) ListReads();
-        readList_.push_back(e);
-        readShared_ = true;
+    } catch (...) {
+        if (fresh) ShareRepeats(first);
+        throw;
+    }
+    if (fresh) ShareRepeats(first);
+}
+
+void TSST2::ShareRepeats(size_t first) {
+    const size_t n = order_.size() - first;
+    if (n < 2) return;
+    // Writers repeat no string, so no table of every string is built to find repeats: a
+    // bitmap of about ten bits a string marks the hashes met, and the few strings whose
+    // bit was marked before (a repeat, or another hash on that bit) are suspects.
+    const int bits = BitsFor(n) + 3;
+    std::vector<uint64_t> marks(size_t(1) << (bits - 6));
+    const auto bitOf = [bits](uint32_t hash) { return size_t((hash * 0x9E3779B1u) >> (32 - bits)); };
+    const auto mark = [&marks](size_t b) { marks[b >> 6] |= uint64_t(1) << (b & 63); };
+    const auto marked = [&marks](size_t b) { return (marks[b >> 6] >> (b & 63)) & 1; };
+    std::vector<uint32_t> suspects;
+    for (size_t i = first; i < order_.size(); ++i) {
+        const size_t b = bitOf(order_[i]->Hash);
+        if (marked(b)) suspects.push_back(order_[i]->Hash);
+        mark(b);
+    }
+    if (suspects.empty()) return;
+    // The strings of a suspect hash, each compared with the earlier ones of its hash.
+    std::fill(marks.begin(), marks.end(), 0);
+    std::unordered_map<uint32_t, std::vector<TSSTEntry*>> earlier;
+    for (uint32_t hash : suspects) {
+        mark(bitOf(hash));
+        earlier[hash];
+    }
+    std::vector<std::pair<TSSTEntry*, TSSTEntry*>> repeats;  // a string and the entry it repeats
+    for (size_t i = first; i < order_.size(); ++i) {
+        TSSTEntry* e = order_[i];
+        if (!marked(bitOf(e->Hash))) continue;
+        const auto it = earlier.find(e->Hash);
+        if (it == earlier.end()) continue;
+        TSSTEntry* same = nullptr;
+        for (TSSTEntry* k : it->second)
+            if (HoldsKey(k, e->Kind, e->CharCount, e->Chars(), BodySize(e))) {
+                same = k;
+                break;
+            }
+        if (same) repeats.emplace_back(e, same);
+        else it->second.push_back(e);
+    }
+    if (repeats.empty()) return;
+    if (!readListed_) ListReads();
+    readShared_ = true;
+    for (auto [e, same] : repeats) {
+        readList_[e->SSTIndex] = same;
+        ++same->RefCount;
+        FreeEntry(e);
     }
 }
 

@@ -67,6 +67,9 @@ public:
 
     // size is a multiple of 8; the room is 8-byte aligned.
     void* Allocate(size_t size);
+    // Room for about size bytes of entries in one block, so that a table read at once
+    // does not take block after block.
+    void Reserve(size_t size) { blocks_.Reserve(size); }
     void Free(void* p, size_t size);
     void Clear();
 
@@ -128,6 +131,9 @@ private:
     TSSTEntry* NewEntry(uint8_t kind, uint16_t charCount, uint32_t hash);
     // Room in the order and the table for count more entries, so that neither regrows.
     void Reserve(size_t count);
+    // The strings of order_ from first on that repeat an earlier one of them: each reads as
+    // the earlier entry and its own goes.
+    void ShareRepeats(size_t first);
     size_t Home(uint32_t hash) const { return size_t((hash * 0x9E3779B1u) >> (32 - bits_)); }
     void Place(uint32_t hash, uint32_t ref);
     void Rebuild(int bits);
@@ -135,6 +141,8 @@ private:
 
     TXFonts* fonts_;
     TSSTArena arena_;
+    // Empty while no look-up has needed it: the entries of a file read are placed when the
+    // first string is added (a host that only reads never pays for it).
     std::vector<Slot> slots_;
     int bits_ = 0;
     int count_ = 0;

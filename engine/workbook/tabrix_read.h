@@ -70,7 +70,7 @@ private:
     int64_t recordStart_ = 0;
     int textCodePage_ = 0;  // of 8-bit text below BIFF8 (0: the system code page)
     std::u16string password_;  // that opened a protected workbook
-    std::vector<TSSTEntry*> pinned_;  // by index: the strings of the file that cells took
+    std::vector<bool> pinned_;  // by index: the strings of the file that cells took
 
     void RecordLoop();
     void Dispatch();

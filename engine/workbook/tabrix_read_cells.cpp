@@ -223,16 +223,17 @@ std::vector<TSSTRun> TTabrixRead::RichTextRuns(TRecordReader& r, size_t textLeng
 void TTabrixRead::PinReadString(int index) {
     TSST2& sst = owner_.Sheets().SST();
     TSSTEntry* entry = sst.GetReadEntry(index);
-    if (pinned_.size() < size_t(sst.ReadCount())) pinned_.resize(size_t(sst.ReadCount()), nullptr);
+    if (pinned_.size() < size_t(sst.ReadCount())) pinned_.resize(size_t(sst.ReadCount()), false);
     if (pinned_[size_t(index)]) return;
     ++entry->RefCount;
-    pinned_[size_t(index)] = entry;
+    pinned_[size_t(index)] = true;
 }
 
 void TTabrixRead::UnpinReadStrings() {
     TSST2& sst = owner_.Sheets().SST();
-    for (TSSTEntry* entry : pinned_)
-        if (entry) sst.Release(entry);
+    // A pinned string cannot have gone: its index still finds it.
+    for (size_t i = 0; i < pinned_.size(); ++i)
+        if (pinned_[i]) sst.Release(sst.GetReadEntry(int(i)));
     pinned_.clear();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -339,6 +340,65 @@ TEST(SST, EqualHashesStayFindableThroughReleases) {
     MemoryChannel out;
     low.Write(out);
     EXPECT_EQ(XlrdStrings(out.Data).size(), 9u);
+}
+
+// Strings that repeat within one SST share the entry of their first appearance however far
+// apart they are, strings of equal hash and other text stay apart, and a string added
+// after the read finds the entry read.
+TEST(SST, RepeatsWithinATableShareTheFirstEntry) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) {
+        texts.push_back("t" + std::to_string(i));
+        if (i % 10 == 9) texts.push_back("t" + std::to_string(i * 37 % i));
+    }
+    const std::string five = "t5";
+    const uint32_t target = SSTKeyHash(reinterpret_cast<const uint8_t*>(five.data()), five.size());
+    for (int j = 0; j < 10; ++j) {
+        const std::string prefix = "c" + std::to_string(j);
+        const uint32_t state = SSTKeyHash(reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size());
+        texts.insert(texts.begin() + 100 * j + 50, prefix + ForgeCrc(state, target));
+    }
+    texts.push_back(texts[size_t(texts.size() - 20)]);
+    // The SST and CONTINUE records, each holding whole strings.
+    std::vector<std::vector<uint8_t>> parts(1);
+    PutU32(parts[0], uint32_t(texts.size()));
+    PutU32(parts[0], uint32_t(texts.size()));
+    for (const auto& t : texts) {
+        if (parts.back().size() + 3 + t.size() > 8224) parts.emplace_back();
+        parts.back().insert(parts.back().end(), {uint8_t(t.size()), 0, 0});
+        parts.back().insert(parts.back().end(), t.begin(), t.end());
+    }
+    ASSERT_GT(parts.size(), 2u);
+    TXFonts fonts;
+    TSST2 sst(&fonts);
+    uint16_t length;
+    MemoryChannel in = ChannelFor(parts, length);
+    sst.Read(in, length);
+    ASSERT_EQ(sst.ReadCount(), int(texts.size()));
+    std::map<std::string, int> firstOf;
+    std::vector<TSSTEntry*> order;
+    for (int i = 0; i < int(texts.size()); ++i) {
+        const TSSTEntry* e = sst.GetReadEntry(i);
+        ASSERT_EQ(TSST2::GetText(e), Latin1ToWide(texts[size_t(i)])) << i;
+        const auto [it, added] = firstOf.emplace(texts[size_t(i)], i);
+        if (added) order.push_back(sst.GetReadEntry(i));
+        else ASSERT_EQ(e, sst.GetReadEntry(it->second)) << i;
+    }
+    EXPECT_EQ(sst.UniqueCount(), int(firstOf.size()));
+    EXPECT_EQ(sst.Entries(), order);
+    for (const char* t : {"t5", "t17", "t2999"}) {
+        TSSTEntry* read = sst.GetReadEntry(firstOf.at(t));
+        const int refs = read->RefCount;
+        EXPECT_EQ(sst.AddString(Latin1ToWide(t)), read) << t;
+        EXPECT_EQ(read->RefCount, refs + 1) << t;
+    }
+    EXPECT_EQ(sst.AddString(Latin1ToWide(texts[50])), sst.GetReadEntry(50));
+    EXPECT_EQ(sst.UniqueCount(), int(firstOf.size()));
+    EXPECT_NE(sst.AddString(u"new"), nullptr);
+    EXPECT_EQ(sst.UniqueCount(), int(firstOf.size()) + 1);
+    MemoryChannel out;
+    sst.Write(out);
+    EXPECT_EQ(XlrdStrings(out.Data).size(), firstOf.size() + 1);
 }
 
 TEST(SST, LargeTablesKeepShortProbesEntriesCountsAndOrder) {
