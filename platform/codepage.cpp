@@ -185,20 +185,20 @@ std::u16string AnsiToWide(std::string_view text, int codePage) {
 
 std::string WideToAnsi(std::u16string_view text, int codePage) {
     const char16_t* high = HighTable(codePage);
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size(), '?');
+    char* p = out.data();
     for (char16_t c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
         char byte = '?';
-        for (int i = 0; i < 128; ++i)
-            if (high[i] == c) {
-                byte = static_cast<char>(0x80 + i);
-                break;
-            }
-        out.push_back(byte);
+        if (c < 0x80) {
+            byte = static_cast<char>(c);
+        } else {
+            for (int i = 0; i < 128; ++i)
+                if (high[i] == c) {
+                    byte = static_cast<char>(0x80 + i);
+                    break;
+                }
+        }
+        *p++ = byte;
     }
     return out;
 }

@@ -255,7 +255,7 @@ void TSST2::FreeEntry(TSSTEntry* entry) {
                 e->Order = uint32_t(n);
                 order_[n++] = e;
             }
-        order_.resize(n);
+        order_.shrink(n);
         order_.shrink_to_fit();
         holes_ = 0;
         if (!slots_.empty()) Rebuild(BitsFor(n));
@@ -351,10 +351,10 @@ void TSST2::ClearReadList() {
 void TSST2::Clear() {
     totalCount_ = 0;
     ClearReadList();
-    std::vector<Slot>().swap(slots_);
+    slots_.release();
     bits_ = 0;
     count_ = 0;
-    std::vector<TSSTEntry*>().swap(order_);
+    order_.release();
     holes_ = 0;
     arena_.Clear();
 }
@@ -529,7 +529,7 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
     const bool fresh = count_ == 0;
     const size_t first = order_.size();
     if (fresh) {
-        std::vector<Slot>().swap(slots_);
+        slots_.release();
         bits_ = 0;
         order_.reserve(first + expected);
     } else {

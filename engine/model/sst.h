@@ -13,6 +13,7 @@
 
 #include "engine/biff/record_channel.h"
 #include "engine/model/block_arena.h"
+#include "engine/model/large_array.h"
 #include "engine/biff/xls_types.h"
 
 namespace xls {
@@ -143,12 +144,12 @@ private:
     TSSTArena arena_;
     // Empty while no look-up has needed it: the entries of a file read are placed when the
     // first string is added (a host that only reads never pays for it).
-    std::vector<Slot> slots_;
+    TLargeArray<Slot> slots_;
     int bits_ = 0;
     int count_ = 0;
     // The entries in the order they are written: the file's order, then entries added;
     // freed ones leave a hole until the holes are half of it.
-    std::vector<TSSTEntry*> order_;
+    TLargeArray<TSSTEntry*> order_;
     size_t holes_ = 0;
     // Lists the strings read so far in readList_.
     void ListReads();
