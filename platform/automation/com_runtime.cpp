@@ -31,6 +31,7 @@ struct Registry {
     std::vector<Registration> host;    // the host process's own
     std::vector<Registration> system;  // read from the administrator's folder
     bool systemRead = false;
+    std::string systemFolder = SystemRegistrationFolder();
     std::map<std::string, void*> modules;  // loaded server modules by path
 };
 
@@ -81,7 +82,7 @@ std::optional<SystemRegistration> ReadRegistrationFile(const std::string& folder
 void ReadSystemRegistrations(Registry& registry) {
     if (registry.systemRead) return;
     registry.systemRead = true;
-    for (SystemRegistration& reg : ReadRegistrationFolder(SystemRegistrationFolder()))
+    for (SystemRegistration& reg : ReadRegistrationFolder(registry.systemFolder))
         registry.system.push_back(Registration{reg.progId, reg.clsid, {}, reg.modulePath, true});
 }
 
@@ -185,6 +186,14 @@ void CoUninitialize() {
 }
 
 const char* SystemRegistrationFolder() { return "/etc/orv2/automation"; }
+
+void SetRegistrationFolderForTests(const std::string& folder) {
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.systemFolder = folder.empty() ? SystemRegistrationFolder() : folder;
+    registry.system.clear();
+    registry.systemRead = false;
+}
 
 std::vector<SystemRegistration> ReadRegistrationFolder(const std::string& folder) {
     std::vector<SystemRegistration> result;

@@ -49,6 +49,10 @@ HRESULT CoRevokeRegistration(const char16_t* progId);
 // The folder, its parent and the file must belong to the administrator (user 0) and be
 // writable by nobody else.
 const char* SystemRegistrationFolder();
+// For tests alone (no library calls it): the runtime reads the administrator's registrations
+// from `folder` instead, from the next look-up on; an empty text goes back to
+// SystemRegistrationFolder(). Lets a test see the machine as if nobody had registered a server.
+void SetRegistrationFolderForTests(const std::string& folder);
 
 // A registration as read from a folder of the administrator's registrations.
 struct SystemRegistration {

@@ -72,6 +72,9 @@ Trace AddAfter(int32_t n) {
 class ExportTrace : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The machine seen as if nobody had registered a server: an empty folder of
+        // registrations, whatever the administrator put in the real one.
+        SetRegistrationFolderForTests(testcommon::FreshDir("no_registrations"));
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         server_ = std::make_unique<RecordingServer>();
         previous_ = SetMessageSink([this](const std::u16string&, const std::u16string& text) {
@@ -92,6 +95,7 @@ protected:
         EXPECT_EQ(RecordingServer::LiveObjects(), 0);
         server_.reset();
         CoUninitialize();
+        SetRegistrationFolderForTests("");
     }
 
     void Open() {

@@ -221,5 +221,25 @@ TEST(SystemRegistrations, OnlyModulesTheAdministratorAloneCanChangeAreLoaded) {
     EXPECT_EQ(code, 0);
 }
 
+// Tests may point the runtime at a folder of their own: what it finds there counts, what the
+// administrator registered does not, until the tests point it back.
+TEST(SystemRegistrations, TheFolderOfTheTestsTakesThePlaceOfTheAdministrators) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to own files as the administrator";
+    std::string parent = testcommon::FreshDir("automation_test_folder");
+    std::string folder = parent + "/automation";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(parent.c_str(), 0755), 0);
+    std::ofstream(folder + "/Orv2Test.Folder") << "clsid={6A1B2C3D-1111-4222-8333-444455556666}\nmodule=/opt/x.so\n";
+    CLSID found{};
+    EXPECT_EQ(CLSIDFromProgID(u"Orv2Test.Folder", &found), CO_E_CLASSSTRING);
+    SetRegistrationFolderForTests(folder);
+    EXPECT_EQ(CLSIDFromProgID(u"Orv2Test.Folder", &found), S_OK);
+    EXPECT_EQ(found, kProbe);
+    SetRegistrationFolderForTests(parent);  // holds no registration
+    EXPECT_EQ(CLSIDFromProgID(u"Orv2Test.Folder", &found), CO_E_CLASSSTRING);
+    SetRegistrationFolderForTests("");
+    EXPECT_EQ(CLSIDFromProgID(u"Orv2Test.Folder", &found), CO_E_CLASSSTRING);
+}
+
 }  // namespace
 }  // namespace xls::testing
