@@ -332,7 +332,7 @@ std::u16string TShapeControlButton::GetMacroName() const {
 void TShapeControlButton::SetMacroName(const std::u16string& name) {
     TInternalNames* names = Drawing ? Drawing->Names() : nullptr;
     const int index = names ? names->FindName(name) : -1;
-    if (index < 0) throw Exception("Can not find Name " + WideToAnsi(name));
+    if (index < 0) throw Exception("Can not find Name " + WideToUtf8(name));
     // The name token goes through the entry a macro read from the file used.
     const uint16_t entry = Macro.size() >= kMacroToken + 3 && Macro[kMacroToken] == kPtgNameX
                                ? GetU16(&Macro[kMacroToken + 1])

@@ -165,7 +165,7 @@ void TDrwPicture::SetPictureName(const std::u16string& name) {
             const std::u16string& file = group->GetPicture(i)->Filename;
             if (WideSameText(filePart ? FilePart(file) : file, name)) return SetPictureId(i + 1);
         }
-    throw Exception("Can not find picture: " + WideToAnsi(name));
+    throw Exception("Can not find picture: " + WideToUtf8(name));
 }
 
 // ---- the collections

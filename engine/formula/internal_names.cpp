@@ -151,7 +151,7 @@ std::u16string TInternalName::GetName() const {
 void TInternalName::SetName(const std::u16string& text) {
     if (text.size() < 3) throw Exception("Invalid name. Must be at least 3 characters");
     if (owner_->FindName(text) >= 0)
-        throw Exception("There is allready an area named " + WideToAnsi(text));
+        throw Exception("There is allready an area named " + WideToUtf8(text));
     NameData = WideToBIFFStr(text);
 }
 

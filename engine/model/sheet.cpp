@@ -87,7 +87,7 @@ void ArrayResult(const uint8_t* r, TFormulaValue& value) {
 void TBasicSheet::CheckUnique(const std::u16string& name) const {
     if (!collection_) return;
     const TSheet* other = collection_->FindByName(name);
-    if (other && other != this) throw Exception("Sheet name \"" + WideToAnsi(name) + "\" allready exists");
+    if (other && other != this) throw Exception("Sheet name \"" + WideToUtf8(name) + "\" allready exists");
 }
 
 void TBasicSheet::StoreName(const std::u16string& name) {
@@ -100,10 +100,10 @@ void TBasicSheet::SetName(const std::u16string& name) {
     if (WideUpper(name) == WideUpper(name_)) return;
     if (name.empty()) throw Exception("Sheet name can not be empty");
     if (name.size() > kMaxSheetNameLength)
-        throw Exception(Format("Sheet name \"%s\" is longer than %d characters", WideToAnsi(name).c_str(),
+        throw Exception(Format("Sheet name \"%s\" is longer than %d characters", WideToUtf8(name).c_str(),
                                kMaxSheetNameLength));
     if (name.find_first_of(u":\\/?*[]") != std::u16string::npos)
-        throw Exception("Sheet name \"" + WideToAnsi(name) + "\" holds a character that is not allowed (: \\ / ? * [ ])");
+        throw Exception("Sheet name \"" + WideToUtf8(name) + "\" holds a character that is not allowed (: \\ / ? * [ ])");
     CheckUnique(name);
     StoreName(name);
 }

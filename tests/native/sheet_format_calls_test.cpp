@@ -155,6 +155,31 @@ TEST_F(SheetFormatCallsTest, SheetsAreAddedCountedRenamedAndDeleted) {
     ExpectRefused(SheetDelete, R(6).I(2, 2), "List index out of bounds (1)");
 }
 
+// A refused sheet name is quoted in the message as the host typed it, whatever the host's
+// code page: the message is text, never the code page's bytes.
+TEST_F(SheetFormatCallsTest, ARefusedNonAsciiSheetNameReadsAsTypedInEitherCodePage) {
+    const int codePage = AnsiCodePage();
+    const struct {
+        int codePage;
+        std::u16string name;  // the sheet 1 takes first, the duplicate sheet 2 is refused
+    } cases[] = {{1252, u"Bl\u00e4tter"}, {1250, u"Bl\u00e4tter"}, {1250, u"\u010cokol\u00e1da"}};
+    for (const auto& c : cases) {
+        SetAnsiCodePage(c.codePage);
+        const std::string typed = WideToAnsi(c.name), text = WideToUtf8(c.name);
+        R first = R(266).I(2, 1).T(6, 10, typed);
+        ASSERT_EQ(Call(SheetRename, first), 0) << c.codePage;
+        EXPECT_EQ(Sheet(0).GetName(), c.name);
+        if (Book().Sheets().Count() < 2) SheetAdd();
+        ExpectRefused(SheetRename, R(266).I(2, 2).T(6, 10, typed), "Sheet name \"" + text + "\" allready exists");
+        ExpectRefused(SheetRename, R(266).I(2, 2).T(6, 10, typed + "?"),
+                      "Sheet name \"" + text + "?\" holds a character that is not allowed (: \\ / ? * [ ])");
+        const std::string longer = typed + std::string(30, 'x');
+        ExpectRefused(SheetRename, R(266).I(2, 2).T(6, 10, longer),
+                      "Sheet name \"" + text + std::string(30, 'x') + "\" is longer than 31 characters");
+    }
+    SetAnsiCodePage(codePage);
+}
+
 TEST_F(SheetFormatCallsTest, NamesAreAddedAndLookedUp) {
     Book().Sheets().Add(0)->SetName(u"My Sheet");
     Book().Sheets().Add(0)->SetName(u"Third");

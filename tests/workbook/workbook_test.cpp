@@ -149,7 +149,7 @@ TEST(Workbook, SheetNamesStayUniqueThroughAddRenameDeleteAndReset) {
     sheets.Add(0);
     auto refused = [&](int index, const std::u16string& name) {
         return MessageOf([&] { sheets[index]->SetName(name); }) ==
-               "Sheet name \"" + WideToAnsi(name) + "\" allready exists";
+               "Sheet name \"" + WideToUtf8(name) + "\" allready exists";
     };
     // Upper-casing reaches beyond ASCII, as names compare: Cyrillic, Greek with its final
     // sigma, Latin with a caron; a sharp s has no one-letter capital and stays itself.
