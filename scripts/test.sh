@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite twice: as built, and
-# under AddressSanitizer + UndefinedBehaviorSanitizer; cross-builds the Windows DLLs, checks
+# Installs what is missing, builds, and runs the whole test suite as built, and the suite
+# but the outside-reader tests (label "oracle", run once already) under AddressSanitizer +
+# UndefinedBehaviorSanitizer; cross-builds the Windows DLLs, checks
 # their exports and runs the 64-bit Windows host programs under wine; then runs each fuzz
 # target for a bounded time over the corpus.
 set -euo pipefail
@@ -24,7 +25,7 @@ echo "== build and test under ASan + UBSan"
 scripts/build.sh build-asan -DORV2_SANITIZE=ON -DORV2_BENCH=OFF
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest --output-on-failure -j"$jobs")
+(cd build-asan && ctest --output-on-failure -j"$jobs" -LE oracle)
 
 if [ "${ORV2_SKIP_FUZZ:-}" != "1" ]; then
   echo "== fuzz"
