@@ -43,8 +43,7 @@ void* LinkedExport(const char* name) {
 }
 
 std::string Report(const std::string& path) {
-    return testcommon::RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/automation/workbook_report.py" +
-                                  testcommon::QuotedArguments({path}));
+    return testcommon::RunPython({std::string(ORV2_ROOT) + "/tests/automation/workbook_report.py", path});
 }
 
 // The lines of a report that start with the prefix.
@@ -249,16 +248,14 @@ HRESULT CountingMacro(IDispatch*, void*) {
 
 // The HEADER and FOOTER records of every sheet, in hex, as olefile reads the stream.
 std::string PageRecords(const std::string& path) {
-    return testcommon::RunCommand(
-        "/usr/bin/python3 -c " +
-        testcommon::QuotedArguments({"import sys,struct,olefile\n"
+    return testcommon::RunPython({"-c", "import sys,struct,olefile\n"
                                      "d=olefile.OleFileIO(sys.argv[1]).openstream(\"Workbook\").read()\n"
                                      "i=0;bofs=0\n"
                                      "while i<len(d):\n"
                                      "  t,n=struct.unpack(\"<HH\",d[i:i+4]);b=d[i+4:i+4+n];i+=4+n\n"
                                      "  bofs+=t==0x809\n"
                                      "  if t in(0x14,0x15):print(bofs,hex(t),b.hex())",
-                                     path}));
+                                  path});
 }
 
 // The book part of the host script on a new workbook, the same through ORV2XLS and
@@ -337,8 +334,7 @@ TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsAreTheSameThroughBothLibraries
         EXPECT_EQ(lib.Call("FileSave"), 0);
         EXPECT_EQ(lib.Call("FileClose"), 0);
         reports[label] = Report(path);
-        names[label] = testcommon::RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) + "/names_xlrd_report.py" +
-                                              testcommon::QuotedArguments({path}));
+        names[label] = testcommon::RunPython({std::string(ORV2_SCRIPTS) + "/names_xlrd_report.py", path});
         pages[label] = PageRecords(path);
         gnumeric[label] = GnumericPageText(path);
     }

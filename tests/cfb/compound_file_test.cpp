@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 using testcommon::RunCommand;
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
 std::string Sha256(const std::vector<uint8_t>& data) {
     sha256_ctx ctx;
     sha256_init(&ctx);
@@ -75,10 +73,11 @@ std::set<std::string> DumpOurs(CompoundFile& f) {
 
 // olefile's view of each file: path -> lines, or "ERROR ..." as the only line.
 std::map<std::string, std::set<std::string>> DumpOlefile(const std::vector<std::string>& files, bool strict) {
-    std::string cmd = "/usr/bin/python3 " + Quote(std::string(ORV2_SCRIPTS) + "/cfb_dump.py") + (strict ? " --strict" : "");
-    for (const auto& f : files) cmd += " " + Quote(f);
+    std::vector<std::string> arguments{std::string(ORV2_SCRIPTS) + "/cfb_dump.py"};
+    if (strict) arguments.push_back("--strict");
+    arguments.insert(arguments.end(), files.begin(), files.end());
     std::map<std::string, std::set<std::string>> out;
-    std::istringstream in(RunCommand(cmd + " 2>&1"));
+    std::istringstream in(testcommon::RunPython(arguments, nullptr, testcommon::Stderr::Joined));
     std::string line, current;
     while (std::getline(in, line)) {
         if (line.rfind("FILE ", 0) == 0) {
@@ -271,7 +270,7 @@ TEST(CompoundFileWriter, OlefileStrictAndGsfReadWhatWeWrite) {
     EXPECT_EQ(strict[path], ours);
 
     // gsf: the same elements and sizes, and the bytes of a few streams.
-    std::istringstream list(RunCommand("gsf list " + Quote(path)));
+    std::istringstream list(RunCommand("gsf list " + testcommon::ShellQuoted(path)));
     std::set<std::string> gsfNames;
     std::string line;
     while (std::getline(list, line)) {
@@ -300,7 +299,7 @@ TEST(CompoundFileWriter, OlefileStrictAndGsfReadWhatWeWrite) {
     walk(f->Root(), "");
     EXPECT_EQ(gsfNames, want);
     for (const char* name : {"s4095", "s4097", "huge"}) {
-        std::string out = RunCommand("gsf cat " + Quote(path) + " " + name);
+        std::string out = RunCommand("gsf cat " + testcommon::ShellQuoted(path) + " " + name);
         CompoundStream s = f->Root().OpenStream(AsciiToWide(name));
         std::vector<uint8_t> data(s.Size());
         s.Read(data.data(), data.size());
@@ -424,7 +423,7 @@ TEST(CompoundFileWriter, GsfFolderSurvivesReadCopyToWrite) {
     file(src / "sub" / "deeper" / "deepest" / "d", 9000, 6);
     file(src / "other" / "x", 700, 7);
     std::string made = tmp / "gsf.ole";
-    RunCommand("cd " + Quote(tmp.dir.string()) + " && gsf createole " + Quote(made) + " src >/dev/null 2>&1");
+    RunCommand("cd " + testcommon::ShellQuoted(tmp.dir.string()) + " && gsf createole " + testcommon::ShellQuoted(made) + " src >/dev/null 2>&1");
     ASSERT_TRUE(FileExists(made));
 
     auto in = CompoundFile::OpenFile(made);
@@ -439,8 +438,8 @@ TEST(CompoundFileWriter, GsfFolderSurvivesReadCopyToWrite) {
     EXPECT_EQ(oracle[made], oracle[written]);
     EXPECT_EQ(oracle[made].size(), 12u);  // 5 storages and 7 streams
     EXPECT_EQ(DumpOurs(*in), oracle[made]);
-    std::string catMade = RunCommand("gsf cat " + Quote(made) + " src/sub/deeper/deepest/d");
-    std::string catOurs = RunCommand("gsf cat " + Quote(written) + " src/sub/deeper/deepest/d");
+    std::string catMade = RunCommand("gsf cat " + testcommon::ShellQuoted(made) + " src/sub/deeper/deepest/d");
+    std::string catOurs = RunCommand("gsf cat " + testcommon::ShellQuoted(written) + " src/sub/deeper/deepest/d");
     EXPECT_EQ(catMade.size(), 9000u);
     EXPECT_EQ(catMade, catOurs);
 }

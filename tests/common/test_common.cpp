@@ -53,10 +53,39 @@ std::string RunCommand(const std::string& command, int* status) {
     return out;
 }
 
+std::string ShellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 std::string QuotedArguments(const std::vector<std::string>& files) {
     std::string out;
-    for (const std::string& f : files) out += " '" + f + "'";
+    for (const std::string& f : files) out += " " + ShellQuoted(f);
     return out;
+}
+
+std::string CommandLine(const std::vector<std::string>& words) {
+    std::string out = QuotedArguments(words);
+    return out.empty() ? out : out.substr(1);
+}
+
+std::string RunOracle(const std::vector<std::string>& command, int* status, Stderr errors) {
+    const char* redirect = errors == Stderr::Dropped ? " 2>/dev/null" : errors == Stderr::Joined ? " 2>&1" : "";
+    return RunCommand(CommandLine(command) + redirect, status);
+}
+
+std::string RunPython(const std::vector<std::string>& arguments, int* status, Stderr errors) {
+    std::vector<std::string> command{kPython};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunOracle(command, status, errors);
+}
+
+std::string RunPythonOnFiles(const std::string& script, const std::vector<std::string>& files, int* status,
+                             Stderr errors) {
+    std::vector<std::string> arguments{script};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    return RunPython(arguments, status, errors);
 }
 
 std::string ReadFileText(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/biff/xls_stream.h"
 #include "engine/drawing/charts.h"
 #include "engine/model/sheet.h"
@@ -100,8 +101,7 @@ std::vector<std::string> ChartFiles() {
 
 std::string Save(TTabrix2& book, const std::string& dir, const std::string& name) {
     std::string saved = dir + "/" + name;
-    book.Filename = Utf8ToWide(saved);
-    book.Write();
+    testcommon::SaveBook(book, saved);
     return saved;
 }
 
@@ -113,8 +113,7 @@ TEST(ChartFixtures, SubstreamsComeBackRecordForRecordAndOthersReadTheSame) {
         TScan before = Scan(file);
         EXPECT_FALSE(before.Charts.empty()) << file;
         TTabrix2 book;
-        book.Filename = Utf8ToWide(file);
-        ASSERT_EQ(testcommon::MessageOf([&] { book.Read(); }), "(no exception)") << file;
+        ASSERT_EQ(testcommon::ReadBookFile(book, file), "") << file;
         std::string saved = Save(book, dir, std::to_string(n++) + ".xls");
         TScan after = Scan(saved);
         EXPECT_EQ(FirstDifference(before.Charts, after.Charts), "") << file;
@@ -123,7 +122,7 @@ TEST(ChartFixtures, SubstreamsComeBackRecordForRecordAndOthersReadTheSame) {
         std::string again = Save(book, dir, std::to_string(n++) + ".xls");
         EXPECT_EQ(FirstDifference(after.Charts, Scan(again).Charts), "") << file;
         int status = 0;
-        std::string report = testcommon::RunCommand("/usr/bin/python3 " + oracle + " '" + file + "' '" + saved + "' 2>&1", &status);
+        std::string report = testcommon::RunPython({oracle, file, saved}, &status, testcommon::Stderr::Joined);
         EXPECT_EQ(status, 0) << file << "\n" << report;
         std::cout << report;
     }
@@ -131,8 +130,7 @@ TEST(ChartFixtures, SubstreamsComeBackRecordForRecordAndOthersReadTheSame) {
 
 TEST(ChartFixtures, EmbeddedChartsHaveTheirModel) {
     TTabrix2 book;
-    book.Filename = Utf8ToWide(Fixture("libreoffice_charts.xls"));
-    ASSERT_EQ(testcommon::MessageOf([&] { book.Read(); }), "(no exception)");
+    ASSERT_EQ(testcommon::ReadBookFile(book, Fixture("libreoffice_charts.xls")), "");
     // LibreOffice writes a chart sheet as a worksheet that one chart fills.
     EXPECT_EQ(book.SheetCharts().Count(), 0);
     TDrwCharts& charts = book.Sheets().GetItem(0)->Charts();
@@ -156,8 +154,7 @@ TEST(ChartFixtures, EmbeddedChartsHaveTheirModel) {
 
     // A chart sheet keeps its name and its place among the sheets.
     TTabrix2 blank;
-    blank.Filename = Utf8ToWide(std::string(ORV2_CORPUS) + "/sheetjs/BlankSheetTypes.xls");
-    ASSERT_EQ(testcommon::MessageOf([&] { blank.Read(); }), "(no exception)");
+    ASSERT_EQ(testcommon::ReadBookFile(blank, std::string(ORV2_CORPUS) + "/sheetjs/BlankSheetTypes.xls"), "");
     ASSERT_EQ(blank.SheetCharts().Count(), 1);
     EXPECT_EQ(blank.SheetCharts().GetItem(0)->Name, u"Chart1");
     EXPECT_EQ(blank.SheetCharts().GetItem(0)->Position, 1);
@@ -175,8 +172,7 @@ TEST(ChartFixtures, SeriesKeepPointingAtTheirSheet) {
     EXPECT_EQ(read[7], "Last");  // the chart sheet's series
     EXPECT_EQ(read[8], "Last");  // the last sheet's chart
     TTabrix2 book;
-    book.Filename = Utf8ToWide(file);
-    book.Read();
+    testcommon::OpenBook(book, file);
     EXPECT_EQ(SeriesSheets(Save(book, dir, "saved.xls")), read);
     book.Sheets().Delete(0);
     std::vector<std::string> after = SeriesSheets(Save(book, dir, "deleted.xls"));
@@ -196,14 +192,13 @@ TEST(ChartFixtures, ChartSheetSeriesFollowTheirSheet) {
     auto outsideReaders = [&](const std::string& saved) {
         int status = 0;
         std::string report =
-            testcommon::RunCommand("/usr/bin/python3 " + oracle + " '" + file + "' '" + saved + "' 2>&1", &status);
+            testcommon::RunPython({oracle, file, saved}, &status, testcommon::Stderr::Joined);
         EXPECT_EQ(status, 0) << saved << "\n" << report;
         std::cout << report;
     };
     ASSERT_EQ(SeriesSheets(file), std::vector<std::string>{"Last"});
     TTabrix2 book;
-    book.Filename = Utf8ToWide(file);
-    ASSERT_EQ(testcommon::MessageOf([&] { book.Read(); }), "(no exception)");
+    ASSERT_EQ(testcommon::ReadBookFile(book, file), "");
     ASSERT_EQ(book.SheetCharts().Count(), 1);
     EXPECT_EQ(book.SheetCharts().GetItem(0)->Name, u"Plot");
     EXPECT_EQ(book.SheetCharts().GetItem(0)->Position, 1);
@@ -225,8 +220,7 @@ TEST(ChartFixtures, ChartSheetSeriesFollowTheirSheet) {
 
     // Read back, the copy has the chart sheet in its place.
     TTabrix2 again;
-    again.Filename = Utf8ToWide(deleted);
-    ASSERT_EQ(testcommon::MessageOf([&] { again.Read(); }), "(no exception)");
+    ASSERT_EQ(testcommon::ReadBookFile(again, deleted), "");
     ASSERT_EQ(again.SheetCharts().Count(), 1);
     EXPECT_EQ(again.SheetCharts().GetItem(0)->Position, 0);
     EXPECT_EQ(again.Sheets().GetItem(0)->GetName(), u"Last");
@@ -263,8 +257,7 @@ TEST(ChartFixtures, Biff5SeriesFollowDeletedSheets) {
     } cases[] = {{0, both}, {3, both}, {1, tabular}, {2, compact}};
     for (const auto& c : cases) {
         TTabrix2 book;
-        book.Filename = Utf8ToWide(file);
-        ASSERT_EQ(testcommon::MessageOf([&] { book.Read(); }), "(no exception)");
+        ASSERT_EQ(testcommon::ReadBookFile(book, file), "");
         ASSERT_EQ(book.GetVersion(), xvExcel50);
         book.Sheets().Delete(c.deleted);
         const std::string saved = Save(book, dir, "deleted" + std::to_string(c.deleted) + ".xls");
@@ -272,7 +265,7 @@ TEST(ChartFixtures, Biff5SeriesFollowDeletedSheets) {
         if (c.deleted != 0) continue;
         int status = 0;
         const std::string oracle = std::string(ORV2_ROOT) + "/tests/drawing/chart_series_oracle.py";
-        std::string report = testcommon::RunCommand("/usr/bin/python3 " + oracle + " '" + file + "' '" + saved + "' 2>&1", &status);
+        std::string report = testcommon::RunPython({oracle, file, saved}, &status, testcommon::Stderr::Joined);
         EXPECT_EQ(status, 0) << report;
         std::cout << report;
     }

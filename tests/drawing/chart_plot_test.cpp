@@ -10,6 +10,7 @@
 #include <map>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/model/sheet.h"
@@ -372,12 +373,6 @@ std::string EditsDir() {
     return testcommon::FreshDir("chart_edits");
 }
 
-std::string SaveAs(TTabrix2& book, const std::string& path) {
-    book.Filename = Utf8ToWide(path);
-    book.Write();
-    return path;
-}
-
 // The embedded charts of every sheet, in sheet order.
 std::vector<TDrwChart*> AllCharts(TTabrix2& book) {
     std::vector<TDrwChart*> out;
@@ -459,15 +454,13 @@ TEST(ChartEdits, EachPropertyComesBackAsSet) {
         const std::string prefix = std::string(fixture).substr(0, std::string(fixture).find('_'));
         for (const TEdit& edit : Edits()) {
             TTabrix2 book;
-            book.Filename = Utf8ToWide(Fixture(fixture));
-            book.Read();
+            testcommon::OpenBook(book, Fixture(fixture));
             const int at = FirstOfType(book, edit.chart);
             ASSERT_GE(at, 0) << fixture << " " << edit.name;
             edit.apply(AllCharts(book)[size_t(at)]->PlotArea);
-            const std::string saved = SaveAs(book, dir + "/" + prefix + "_" + edit.name + ".xls");
+            const std::string saved = testcommon::SaveBook(book, dir + "/" + prefix + "_" + edit.name + ".xls");
             TTabrix2 back;
-            back.Filename = Utf8ToWide(saved);
-            ASSERT_EQ(MessageOf([&] { back.Read(); }), "(no exception)") << saved;
+            ASSERT_EQ(testcommon::ReadBookFile(back, saved), "") << saved;
             SCOPED_TRACE(saved);
             edit.check(AllCharts(back)[size_t(at)]->PlotArea);
         }
@@ -483,8 +476,7 @@ TEST(ChartEdits, EveryTypeAndBack) {
         const std::string prefix = std::string(fixture).substr(0, std::string(fixture).find('_'));
         for (int to = -1; to < 8; ++to) {
             TTabrix2 book;
-            book.Filename = Utf8ToWide(Fixture(fixture));
-            book.Read();
+            testcommon::OpenBook(book, Fixture(fixture));
             std::vector<TDrwChart*> charts = AllCharts(book);
             ASSERT_GE(charts.size(), 5u);
             std::vector<TXLSChartType> own;
@@ -499,10 +491,9 @@ TEST(ChartEdits, EveryTypeAndBack) {
                 plot.SetChartType(own.back());
             }
             const std::string name = to >= 0 ? std::string("type_") + names[all[to]] : "type_back";
-            const std::string saved = SaveAs(book, dir + "/" + prefix + "_" + name + ".xls");
+            const std::string saved = testcommon::SaveBook(book, dir + "/" + prefix + "_" + name + ".xls");
             TTabrix2 back;
-            back.Filename = Utf8ToWide(saved);
-            ASSERT_EQ(MessageOf([&] { back.Read(); }), "(no exception)") << saved;
+            ASSERT_EQ(testcommon::ReadBookFile(back, saved), "") << saved;
             std::vector<TDrwChart*> read = AllCharts(back);
             ASSERT_EQ(read.size(), own.size());
             for (size_t i = 0; i < read.size(); ++i)
@@ -514,8 +505,7 @@ TEST(ChartEdits, EveryTypeAndBack) {
 // The GELFRAME records of a file, in order.
 std::vector<Bytes> GelFrames(const std::string& path) {
     TTabrix2 book;
-    book.Filename = Utf8ToWide(path);
-    book.Read();
+    testcommon::OpenBook(book, path);
     std::vector<Bytes> out;
     for (TDrwChart* chart : AllCharts(book)) {
         auto* client = dynamic_cast<TShapeOutsideMsoChart*>(chart->Shape->Client.get());
@@ -531,23 +521,22 @@ TEST(ChartEdits, AGradientFillSurvivesTwoSaves) {
     const std::string dir = EditsDir();
     const std::string fixture = Fixture("libreoffice_charts.xls");
     TTabrix2 book;
-    book.Filename = Utf8ToWide(fixture);
-    book.Read();
+    testcommon::OpenBook(book, fixture);
     TDrwChart* chart = book.Sheets().GetItem(0)->Charts().GetItem(0);
     ASSERT_TRUE(chart->Frame.GetHasFillEffects());
     TOPT& table = chart->Frame.FillEffects.Table();
     EXPECT_EQ(table.GetValue(0x180), 7);  // shaded by a gradient
     const std::vector<Bytes> read = GelFrames(fixture);
     ASSERT_EQ(read.size(), 2u);
-    const std::string once = SaveAs(book, dir + "/libreoffice_gradient_once.xls");
-    const std::string twice = SaveAs(book, dir + "/libreoffice_gradient_twice.xls");
+    const std::string once = testcommon::SaveBook(book, dir + "/libreoffice_gradient_once.xls");
+    const std::string twice = testcommon::SaveBook(book, dir + "/libreoffice_gradient_twice.xls");
     EXPECT_EQ(GelFrames(once), read);
     EXPECT_EQ(GelFrames(twice), read);
     // A changed gradient angle is written the same way twice.
     table.SetValue(0x18B, int32_t(0xFFA60000));
-    const std::vector<Bytes> first = GelFrames(SaveAs(book, dir + "/libreoffice_gradient_angle.xls"));
+    const std::vector<Bytes> first = GelFrames(testcommon::SaveBook(book, dir + "/libreoffice_gradient_angle.xls"));
     EXPECT_NE(first, read);
-    EXPECT_EQ(GelFrames(SaveAs(book, dir + "/libreoffice_gradient_angle2.xls")), first);
+    EXPECT_EQ(GelFrames(testcommon::SaveBook(book, dir + "/libreoffice_gradient_angle2.xls")), first);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/drawing/charts.h"
 #include "engine/formula/formula_handler.h"
 #include "engine/model/palette.h"
@@ -219,8 +220,7 @@ std::string Fixture(const char* name) { return std::string(ORV2_FIXTURES) + "/ch
 
 std::unique_ptr<TTabrix2> Open(const std::string& path) {
     auto book = std::make_unique<TTabrix2>();
-    book->Filename = Utf8ToWide(path);
-    book->Read();
+    testcommon::OpenBook(*book, path);
     return book;
 }
 
@@ -293,8 +293,7 @@ TEST(ChartSeriesFiles, ChangedSeriesComeBackFromTheSavedFile) {
     lp.MarkerFormat.SetBackgroundColor(TExcelColor(13));
 
     const std::string saved = dir + "/series.xls";
-    book->Filename = Utf8ToWide(saved);
-    book->Write();
+    testcommon::SaveBook(*book, saved);
     auto again = Open(saved);
     TDrwCharts& back = again->Sheets().GetItem(0)->Charts();
     TXLSChartSerie* n = back.GetItem(two)->Series.GetItem(0);
@@ -310,7 +309,7 @@ TEST(ChartSeriesFiles, ChangedSeriesComeBackFromTheSavedFile) {
 
     int status = 0;
     const std::string oracle = std::string(ORV2_ROOT) + "/tests/drawing/chart_series_props_oracle.py";
-    std::string report = testcommon::RunCommand("/usr/bin/python3 " + oracle + " gnumeric '" + saved + "' 2>&1", &status);
+    std::string report = testcommon::RunPython({oracle, "gnumeric", saved}, &status, testcommon::Stderr::Joined);
     EXPECT_EQ(status, 0) << report;
     std::cout << report;
 }

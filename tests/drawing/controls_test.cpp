@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/biff/xls_stream.h"
 #include "engine/drawing/controls.h"
 #include "engine/formula/internal_names.h"
@@ -36,16 +37,6 @@ std::vector<Bytes> ObjRecords(const std::string& path) {
         if (h.Id == 0x005D) out.push_back(data);
     }
     return out;
-}
-
-void Open(TTabrix2& book, const std::string& path) {
-    book.Filename = Utf8ToWide(path);
-    book.Read();
-}
-
-void Save(TTabrix2& book, const std::string& path) {
-    book.Filename = Utf8ToWide(path);
-    book.Write();
 }
 
 TControlObjects& Controls(TTabrix2& book) { return book.Sheets().GetItem(0)->ControlsObjects(); }
@@ -82,7 +73,7 @@ TEST(FormControls, FilesFromOtherWritersListTheirControls) {
     for (const TControlCase& c : kCases) {
         SCOPED_TRACE(c.File);
         TTabrix2 book;
-        Open(book, Fixture(c.File));
+        testcommon::OpenBook(book, Fixture(c.File));
         TControlObjects& controls = Controls(book);
         ASSERT_EQ(controls.ListBoxes().Count(), 1);
         ASSERT_EQ(controls.ComboBoxes().Count(), 1);  // a combo box is not a list box here
@@ -109,9 +100,9 @@ TEST(FormControls, RoundTripAndEditsKeepLinksAndMacros) {
         SCOPED_TRACE(c.File);
         const std::string original = Fixture(c.File);
         TTabrix2 book;
-        Open(book, original);
+        testcommon::OpenBook(book, original);
         const std::string same = dir + "/same_" + c.File;
-        Save(book, same);
+        testcommon::SaveBook(book, same);
         EXPECT_EQ(ObjRecords(same), ObjRecords(original));
 
         TControlObjects& controls = Controls(book);
@@ -121,7 +112,7 @@ TEST(FormControls, RoundTripAndEditsKeepLinksAndMacros) {
         if (!plain) {
             EXPECT_EQ(MessageOf([&] { list.SetDestCell("E5"); }), "Unknown SBS formula.");
             EXPECT_EQ(MessageOf([&] { combo.SetSourceArea("A1:A3"); }), "Unknown SBS formula.");
-            Save(book, same);
+            testcommon::SaveBook(book, same);
             EXPECT_EQ(ObjRecords(same), ObjRecords(original));
             continue;
         }
@@ -132,10 +123,10 @@ TEST(FormControls, RoundTripAndEditsKeepLinksAndMacros) {
         EXPECT_EQ(MessageOf([&] { combo.SetSourceArea("A1"); }), "Invalid area reference");
         controls.Buttons().GetItem(0)->SetMacroName(u"beta");
         const std::string edited = dir + "/edited_" + c.File;
-        Save(book, edited);
+        testcommon::SaveBook(book, edited);
 
         TTabrix2 again;
-        Open(again, edited);
+        testcommon::OpenBook(again, edited);
         TControlObjects& back = Controls(again);
         ASSERT_EQ(back.ListBoxes().Count(), 1);
         ASSERT_EQ(back.ComboBoxes().Count(), 1);
@@ -152,7 +143,7 @@ TEST(FormControls, RoundTripAndEditsKeepLinksAndMacros) {
 // own name is deleted names none, never the name that moved into its place.
 TEST(FormControls, MacrosFollowDeletedNames) {
     TTabrix2 book;
-    Open(book, Fixture("libreoffice_controls.xls"));
+    testcommon::OpenBook(book, Fixture("libreoffice_controls.xls"));
     TInternalNames& names = *book.GetInternalNames();
     ASSERT_GE(names.Count(), 3);
     TControlButton& button = *Controls(book).Buttons().GetItem(0);
@@ -169,9 +160,9 @@ TEST(FormControls, MacrosFollowDeletedNames) {
     EXPECT_EQ(button.GetMacroName(), u"");
     // Saved and read again, it still names nothing.
     const std::string saved = testcommon::FreshDir("controls_names") + "/saved.xls";
-    Save(book, saved);
+    testcommon::SaveBook(book, saved);
     TTabrix2 again;
-    Open(again, saved);
+    testcommon::OpenBook(again, saved);
     EXPECT_EQ(Controls(again).Buttons().GetItem(0)->GetMacroName(), u"");
 }
 
@@ -277,7 +268,7 @@ TEST(FormControls, SubRecordsAreReadWithinTheirBounds) {
 // with the same id stays.
 TEST(FormControls, ClearDeletesTheControlsOwnShapes) {
     TTabrix2 book;
-    Open(book, Fixture("libreoffice_controls.xls"));
+    testcommon::OpenBook(book, Fixture("libreoffice_controls.xls"));
     TSheet& sheet = *book.Sheets().GetItem(0);
     TEscherDrawing& drawing = sheet.Drawing().Escher();
     const int before = drawing.ShapeCount();
@@ -299,12 +290,12 @@ TEST(FormControls, GnumericReadsEditedLinks) {
     if (testcommon::RunCommand("command -v ssconvert").empty()) GTEST_SKIP() << "ssconvert missing";
     const std::string dir = testcommon::FreshDir("controls_gnumeric");
     TTabrix2 book;
-    Open(book, Fixture("libreoffice_controls.xls"));
+    testcommon::OpenBook(book, Fixture("libreoffice_controls.xls"));
     TControlObjects& controls = Controls(book);
     controls.ListBoxes().GetItem(0)->SetDestCell("E5");
     controls.ComboBoxes().GetItem(0)->SetSourceArea("A3:A8");
     controls.Buttons().GetItem(0)->SetMacroName(u"Beta");
-    Save(book, dir + "/edited.xls");
+    testcommon::SaveBook(book, dir + "/edited.xls");
     const std::string log = testcommon::RunCommand("ssconvert --export-type=Gnumeric_XmlIO:sax:0 '" + dir +
                                                    "/edited.xls' '" + dir + "/edited.gnumeric' 2>&1");
     EXPECT_EQ(log.find("formula"), std::string::npos) << log;
@@ -320,12 +311,12 @@ TEST(FormControls, LibreOfficeReadsEditedLinks) {
     if (testcommon::RunCommand("command -v soffice").empty()) GTEST_SKIP() << "soffice missing";
     const std::string dir = testcommon::FreshDir("controls_libreoffice");
     TTabrix2 book;
-    Open(book, Fixture("libreoffice_controls.xls"));
+    testcommon::OpenBook(book, Fixture("libreoffice_controls.xls"));
     TControlObjects& controls = Controls(book);
     controls.ListBoxes().GetItem(0)->SetDestCell("E5");
     controls.ListBoxes().GetItem(0)->SetSourceArea("B1:B3");
     controls.ComboBoxes().GetItem(0)->SetSourceArea("A3:A8");
-    Save(book, dir + "/edited.xls");
+    testcommon::SaveBook(book, dir + "/edited.xls");
     testcommon::RunCommand("soffice --headless -env:UserInstallation=file://" + dir +
                            "/profile --convert-to fods --outdir '" + dir + "' '" + dir + "/edited.xls' >/dev/null 2>&1");
     const std::string fods = testcommon::ReadFileText(dir + "/edited.fods");

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/biff/xls_stream.h"
 #include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"
@@ -103,24 +104,19 @@ std::vector<std::pair<std::string, std::string>> RoundTrip(const std::vector<std
         TDrawingRecords before = Scan(file);
         if (!before.HasDrawing) continue;
         TTabrix2 book;
-        book.Filename = Utf8ToWide(file);
-        try {
-            book.Read();
-        } catch (const Exception& e) {
-            ADD_FAILURE() << file << ": " << e.Message();
+        if (const std::string failure = testcommon::ReadBookFile(book, file); !failure.empty()) {
+            ADD_FAILURE() << file << ": " << failure;
             continue;
         }
         std::string saved = dir + "/" + std::to_string(done.size()) + ".xls";
-        book.Filename = Utf8ToWide(saved);
-        book.Write();
+        testcommon::SaveBook(book, saved);
         TDrawingRecords after = Scan(saved);
         EXPECT_EQ(Hex(before.Group), Hex(after.Group)) << file;
         EXPECT_EQ(FirstDifference(before.Sheets, after.Sheets), "") << file;
         // Drawings and notes stay on their side of WINDOW2, as readers expect them.
         EXPECT_EQ(before.AfterWindow, after.AfterWindow) << file;
         TTabrix2 again;
-        again.Filename = Utf8ToWide(saved);
-        EXPECT_EQ(testcommon::MessageOf([&] { again.Read(); }), "(no exception)") << file;
+        EXPECT_EQ(testcommon::ReadBookFile(again, saved), "") << file;
         done.emplace_back(file, saved);
     }
     return done;
@@ -149,7 +145,7 @@ TEST(DrawingFixtures, OtherReadersReadTheSameDrawings) {
     const std::string notes = std::string(ORV2_ROOT) + "/tests/drawing/drawing_oracles.py";
     for (const auto& [original, saved] : pairs) {
         int status = 0;
-        std::string out = testcommon::RunCommand("/usr/bin/python3 " + notes + " '" + original + "' '" + saved + "' 2>&1", &status);
+        std::string out = testcommon::RunPython({notes, original, saved}, &status, testcommon::Stderr::Joined);
         EXPECT_EQ(status, 0) << original << "\n" << out;
     }
 }

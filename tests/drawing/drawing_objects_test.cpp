@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/biff/xls_stream.h"
 #include "engine/drawing/controls.h"
 #include "engine/drawing/drawing_objects.h"
@@ -24,16 +25,6 @@ using testcommon::MessageOf;
 using Bytes = std::vector<uint8_t>;
 
 std::string Fixture(const std::string& name) { return std::string(ORV2_FIXTURES) + "/drawing/" + name; }
-
-void Open(TTabrix2& book, const std::string& path) {
-    book.Filename = Utf8ToWide(path);
-    book.Read();
-}
-
-void Save(TTabrix2& book, const std::string& path) {
-    book.Filename = Utf8ToWide(path);
-    book.Write();
-}
 
 // The NOTE records of the first worksheet: row, column, author.
 struct TNoteRecord {
@@ -80,7 +71,7 @@ TEST(DrawingObjects, FilesFromOtherWritersListTheirObjects) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
         TTabrix2 book;
-        Open(book, Fixture(c.File));
+        testcommon::OpenBook(book, Fixture(c.File));
         TDrawingObjects& objects = Objects(book);
         const std::vector<TNoteRecord> notes = NoteRecords(Fixture(c.File));
         ASSERT_EQ(objects.Notes().Count(), int(notes.size()));
@@ -109,7 +100,7 @@ TEST(DrawingObjects, FilesFromOtherWritersListTheirObjects) {
 // at 32767 characters; what was set is saved and read back.
 TEST(DrawingObjects, NoteAndTextPropertiesStayWithinTheirRecords) {
     TTabrix2 book;
-    Open(book, Fixture("libreoffice_notes.xls"));
+    testcommon::OpenBook(book, Fixture("libreoffice_notes.xls"));
     TDrwNote& note = *Objects(book).Notes().GetItem(0);
     const int col = note.GetCellCol(), row = note.GetCellRow();
     const std::u16string author = note.GetAuthor();
@@ -128,9 +119,9 @@ TEST(DrawingObjects, NoteAndTextPropertiesStayWithinTheirRecords) {
     EXPECT_EQ(note.GetText().size(), 32767u);
 
     const std::string saved = testcommon::FreshDir("drawing_objects_notes") + "/notes.xls";
-    Save(book, saved);
+    testcommon::SaveBook(book, saved);
     TTabrix2 again;
-    Open(again, saved);
+    testcommon::OpenBook(again, saved);
     TDrwNote& back = *Objects(again).Notes().GetItem(0);
     EXPECT_EQ(back.GetCellCol(), 255);
     EXPECT_EQ(back.GetCellRow(), 65535);
@@ -152,7 +143,7 @@ std::string WritePicture(const std::string& dir, const std::string& name) {
 TEST(DrawingObjects, PicturesAreChosenByIdOrFileName) {
     const std::string dir = testcommon::FreshDir("drawing_objects_pictures");
     TTabrix2 book;
-    Open(book, Fixture("libreoffice_pictures.xls"));
+    testcommon::OpenBook(book, Fixture("libreoffice_pictures.xls"));
     TDrwPicture& picture = *Objects(book).Pictures().GetItem(0);
     TMSOPictures& group = book.MSOPictures();
     const int before = group.PictureCount();
@@ -192,9 +183,9 @@ TEST(DrawingObjects, PicturesAreChosenByIdOrFileName) {
     picture.SetPictureId(0);
     EXPECT_EQ(picture.GetPictureId(), 0);
     EXPECT_EQ(picture.GetPictureName(), u"");
-    Save(book, dir + "/none.xls");
+    testcommon::SaveBook(book, dir + "/none.xls");
     TTabrix2 again;
-    EXPECT_EQ(MessageOf([&] { Open(again, dir + "/none.xls"); }), "(no exception)");
+    EXPECT_EQ(MessageOf([&] { testcommon::OpenBook(again, dir + "/none.xls"); }), "(no exception)");
     EXPECT_EQ(Objects(again).Pictures().GetItem(0)->GetPictureId(), 0);
 }
 
@@ -202,7 +193,7 @@ TEST(DrawingObjects, PicturesAreChosenByIdOrFileName) {
 // removing one item keeps its shape.
 TEST(DrawingObjects, ClearDeletesTheListedShapes) {
     TTabrix2 book;
-    Open(book, Fixture("libreoffice_textboxes.xls"));
+    testcommon::OpenBook(book, Fixture("libreoffice_textboxes.xls"));
     TSheet& sheet = *book.Sheets().GetItem(0);
     TEscherDrawing& drawing = sheet.Drawing().Escher();
     TDrawingObjects& objects = sheet.DrawingObjects();
@@ -237,7 +228,7 @@ TEST(DrawingObjects, ClearDeletesTheListedShapes) {
 TEST(DrawingObjects, AddMakesDefaultShapesListedAgainAfterASave) {
     const std::string dir = testcommon::FreshDir("drawing_objects_add");
     TTabrix2 book;
-    Open(book, Fixture("libreoffice_textboxes.xls"));
+    testcommon::OpenBook(book, Fixture("libreoffice_textboxes.xls"));
     TSheet& sheet = *book.Sheets().GetItem(0);
     TDrawingObjects& objects = sheet.DrawingObjects();
     TControlObjects& controls = sheet.ControlsObjects();
@@ -258,9 +249,9 @@ TEST(DrawingObjects, AddMakesDefaultShapesListedAgainAfterASave) {
     EXPECT_EQ(objects.Texts().GetItem(texts)->GetName(), "Text " + std::to_string(texts));
     EXPECT_EQ(controls.Buttons().GetItem(0)->Name, "Button 0");
 
-    Save(book, dir + "/added.xls");
+    testcommon::SaveBook(book, dir + "/added.xls");
     TTabrix2 again;
-    EXPECT_EQ(MessageOf([&] { Open(again, dir + "/added.xls"); }), "(no exception)");
+    EXPECT_EQ(MessageOf([&] { testcommon::OpenBook(again, dir + "/added.xls"); }), "(no exception)");
     TSheet& read = *again.Sheets().GetItem(0);
     EXPECT_EQ(read.Drawing().ShapeCount(), shapes + 8);
     TDrawingObjects& readObjects = read.DrawingObjects();

@@ -235,9 +235,11 @@ TEST(DrawingGroup, PicturesFromFilesGetMd4IdsAndDeflatedMetafiles) {
     f = fopen(zpath.c_str(), "wb");
     fwrite(meta.Data.data(), 1, meta.Data.size(), f);
     fclose(f);
-    std::string inflated = testcommon::RunCommand(
-        "python3 -c \"import sys,zlib,hashlib; print(hashlib.sha1(zlib.decompress(open(sys.argv[1],'rb').read())).hexdigest())\" " + zpath);
-    std::string expected = testcommon::RunCommand("python3 -c \"import hashlib,sys; sys.stdout.write(hashlib.sha1(bytes((2 + i * 7) % 256 for i in range(4000))).hexdigest())\"");
+    std::string inflated = testcommon::RunPython(
+        {"-c", "import sys,zlib,hashlib; print(hashlib.sha1(zlib.decompress(open(sys.argv[1],'rb').read())).hexdigest())",
+         zpath});
+    std::string expected = testcommon::RunPython(
+        {"-c", "import hashlib,sys; sys.stdout.write(hashlib.sha1(bytes((2 + i * 7) % 256 for i in range(4000))).hexdigest())"});
     EXPECT_EQ(inflated.substr(0, 40), expected);
     // Written and read again, the metafile keeps its picture.
     Bytes bse;

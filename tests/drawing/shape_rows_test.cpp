@@ -11,6 +11,7 @@
 #include <set>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/drawing/drw_anchor.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/model/sheet.h"
@@ -26,14 +27,7 @@ namespace {
 std::string Fixture(const std::string& name) { return std::string(ORV2_ROOT) + "/tests/fixtures/shape_rows/" + name; }
 
 void Open(TTabrix2& book, const std::string& path) {
-    book.Filename = Utf8ToWide(path);
-    ASSERT_EQ(testcommon::MessageOf([&] { book.Read(); }), "(no exception)") << path;
-}
-
-std::string Save(TTabrix2& book, const std::string& path) {
-    book.Filename = Utf8ToWide(path);
-    book.Write();
-    return path;
+    ASSERT_EQ(testcommon::ReadBookFile(book, path), "") << path;
 }
 
 // The host calls, as the exports make them of their 1-based numbers.
@@ -116,23 +110,23 @@ void CheckRowOperations(const char* fixture) {
     const std::string oracle = std::string(ORV2_ROOT) + "/tests/drawing/shape_rows_oracle.py";
     const std::string dir = testcommon::FreshDir(std::string("shape_rows_") + fixture);
     // The oracle reads the original once and every copy side by side.
-    std::string command = "/usr/bin/python3 " + oracle + " '" + Fixture(fixture) + "'";
+    std::vector<std::string> arguments{oracle, Fixture(fixture)};
     for (size_t n = 0; n < cases.size(); ++n) {
         const TCase& c = cases[n];
         SCOPED_TRACE(std::string(fixture) + ": " + c.Name);
         TTabrix2 book;
         Open(book, Fixture(fixture));
         ASSERT_EQ(testcommon::MessageOf([&] { c.Run(book); }), "(no exception)");
-        const std::string saved = Save(book, dir + "/" + std::to_string(n) + ".xls");
+        const std::string saved = testcommon::SaveBook(book, dir + "/" + std::to_string(n) + ".xls");
         TTabrix2 again;
         Open(again, saved);
         ExpectUniqueIds(again, saved);
-        command += " '" + saved;
-        for (const std::string& op : c.Oracle) command += "::" + op;
-        command += "'";
+        std::string copy = saved;
+        for (const std::string& op : c.Oracle) copy += "::" + op;
+        arguments.push_back(copy);
     }
     int status = 0;
-    std::string report = testcommon::RunCommand(command + " 2>&1", &status);
+    std::string report = testcommon::RunPython(arguments, &status, testcommon::Stderr::Joined);
     EXPECT_EQ(status, 0) << report;
     std::cout << report;
 }
@@ -158,7 +152,7 @@ TEST(ShapeRows, EveryShapeOfTheControlAndChartFixturesIsCopied) {
         SCOPED_TRACE(fixture);
         const std::string original = std::string(ORV2_FIXTURES) + "/" + fixture;
         const std::string stem = std::string(fixture).substr(std::string(fixture).find('/') + 1);
-        std::string command = "/usr/bin/python3 " + oracle + " '" + original + "'";
+        std::vector<std::string> arguments = {oracle, original};
         for (int kind = 0; kind < 2; ++kind) {
             TTabrix2 book;
             Open(book, original);
@@ -195,8 +189,8 @@ TEST(ShapeRows, EveryShapeOfTheControlAndChartFixturesIsCopied) {
                                   std::to_string(col + 1) + " " + std::to_string(row + 40));
                 }
             }
-            const std::string saved = Save(book, dir + "/" + stem.substr(0, stem.size() - 4) +
-                                                     (kind == 0 ? "_rows.xls" : "_cells.xls"));
+            const std::string saved = testcommon::SaveBook(book, dir + "/" + stem.substr(0, stem.size() - 4) +
+                                                                     (kind == 0 ? "_rows.xls" : "_cells.xls"));
             TTabrix2 again, read;
             Open(again, saved);
             Open(read, original);
@@ -211,12 +205,12 @@ TEST(ShapeRows, EveryShapeOfTheControlAndChartFixturesIsCopied) {
                           (other != sheet ? again.Sheets().GetItem(other)->Drawing().ShapeCount() : 0),
                       book.Sheets().GetItem(sheet)->Drawing().ShapeCount() +
                           (other != sheet ? book.Sheets().GetItem(other)->Drawing().ShapeCount() : 0));
-            command += " '" + saved;
-            for (const std::string& op : ops) command += "::" + op;
-            command += "'";
+            std::string argument = saved;
+            for (const std::string& op : ops) argument += "::" + op;
+            arguments.push_back(argument);
         }
         int status = 0;
-        std::string report = testcommon::RunCommand(command + " 2>&1", &status);
+        std::string report = testcommon::RunPython(arguments, &status, testcommon::Stderr::Joined);
         EXPECT_EQ(status, 0) << report;
         std::cout << report;
     }
@@ -226,8 +220,8 @@ TEST(ShapeRows, LibreOfficeNotesFollowHostRowAndCellOperations) { CheckRowOperat
 
 // What Gnumeric's XML shows of each object of the sheet, "kind bound offset".
 std::vector<std::string> GnumericObjects(const std::string& path) {
-    std::string out = testcommon::RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) +
-                                             "/tests/drawing/shape_oracles.py '" + path + "' 2>&1");
+    std::string out = testcommon::RunPython({std::string(ORV2_ROOT) + "/tests/drawing/shape_oracles.py", path}, nullptr,
+                                            testcommon::Stderr::Joined);
     std::vector<std::string> lines;
     size_t at = 0;
     while (at < out.size()) {
@@ -272,7 +266,7 @@ TEST(ShapeRows, NewShapesOpenInOtherReadersWithTheirAnchors) {
     book.MSOPictures().AddPicture()->LoadFromBytes(std::vector<uint8_t>(png.begin(), png.end()), u"small.png",
                                                    msoblipPNG);
     shapes[4]->OPT.SetBlipId(book.MSOPictures().PictureCount());
-    Save(book, path);
+    testcommon::SaveBook(book, path);
 
     TTabrix2 again;
     Open(again, path);

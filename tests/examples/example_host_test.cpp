@@ -62,16 +62,17 @@ TEST(ExampleHost, WritesEveryKindOfValueAndReadsItBack) {
                               "  sheet Fruit is sheet 2, column A: Fruit plum apple pear pear pear\n");
 
     // xlrd reads the second sheet, its name and the title's format as the example made them.
-    const std::string xlrd = testcommon::RunCommand(
-        "/usr/bin/python3 -c 'import xlrd,sys\n"
+    const std::string xlrd = testcommon::RunPython(
+        {"-c",
+        "import xlrd,sys\n"
         "b=xlrd.open_workbook(sys.argv[1],formatting_info=True)\n"
         "s=b.sheet_by_name(\"Fruit\")\n"
         "print(b.sheet_names(),[(n.name,n.result.text) for n in b.name_obj_list if n.result])\n"
         "print(s.col_values(0))\n"
         "x=b.xf_list[s.cell_xf_index(0,0)]\n"
         "f=b.font_list[x.font_index]\n"
-        "print(f.height,f.weight,f.underline_type,x.alignment.hor_align,x.border.bottom_line_style)' '" +
-        path + "'");
+        "print(f.height,f.weight,f.underline_type,x.alignment.hor_align,x.border.bottom_line_style)",
+         path});
     EXPECT_EQ(xlrd,
               "['Sheet1', 'Fruit'] [('FruitList', 'Fruit!$A$2:$A$6')]\n"
               "['Fruit', 'plum', 'apple', 'pear', 'pear', 'pear']\n"

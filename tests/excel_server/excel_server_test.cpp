@@ -142,7 +142,7 @@ protected:
              {Variant::Omitted(), Variant::ByRef(VT_VARIANT, &last), Variant::I4(1), Variant::I2(-4167)});
     }
     std::string Python(const std::string& script, const std::string& path) {
-        return testcommon::RunCommand("/usr/bin/python3 -c '" + script + "' " + testcommon::QuotedArguments({path}));
+        return testcommon::RunPython({"-c", script, path});
     }
 
     ComPtr<IDispatch> app_;
@@ -331,8 +331,7 @@ TEST_F(ExcelServer, SheetsAreAddedRenamedAndDeletedAndNamesResolveOnTheirSheet) 
     EXPECT_EQ(Python("import sys,xlrd\nprint(xlrd.open_workbook(sys.argv[1]).sheet_names())", path),
               "['Sheet1', 'My Data', 'Sheet3']\n");
     // Total: sheet 1, rows 2 to 3, columns 1 to 2 (upper bounds exclusive).
-    EXPECT_EQ(testcommon::RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) + "/names_xlrd_report.py" +
-                                     testcommon::QuotedArguments({path})),
+    EXPECT_EQ(testcommon::RunPython({std::string(ORV2_SCRIPTS) + "/names_xlrd_report.py", path}),
               "NAME 0 -1 0 546f74616c 1 2 4 1 3\n");
     // The HEADER and FOOTER records of the first sheet, as olefile reads the stream.
     EXPECT_EQ(Python("import sys,struct,olefile\n"

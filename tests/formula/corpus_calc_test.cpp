@@ -9,6 +9,7 @@
 #include <map>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/model/cells.h"
 #include "engine/model/sheet.h"
 #include "engine/formula/worksheet_functions.h"
@@ -56,12 +57,7 @@ TEST(CorpusCalc, BuiltInFormulasAgreeWithTheirCachedResults) {
     std::map<std::string, std::vector<std::string>> examples;
     for (const std::string& file : testcommon::CorpusXlsFiles()) {
         TTabrix2 book;
-        book.Filename = Utf8ToWide(file);
-        try {
-            book.Read();
-        } catch (const Exception&) {
-            continue;
-        }
+        if (!testcommon::ReadBookFile(book, file).empty()) continue;
         ++books;
         book.OnFunction = [](TTabrix2*, const std::string&, const TFormulaValueArray&, TFormulaValue&,
                              TFunctionContext&) {

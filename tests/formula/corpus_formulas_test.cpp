@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/formula/function_table.h"
 #include "engine/formula/formula_handler.h"
 #include "engine/workbook/tabrix.h"
@@ -294,11 +295,8 @@ TEST(CorpusFormulas, DecodeAsSheetJSShowsThem) {
         if (!expected.Error.empty() || expected.Cells.empty()) continue;
         const std::string shortName = fs::path(file).filename().string();
         TTabrix2 book;
-        book.Filename = Utf8ToWide(file);
-        try {
-            book.Read();
-        } catch (const Exception& e) {
-            ADD_FAILURE() << shortName << ": " << e.Message();
+        if (const std::string failure = testcommon::ReadBookFile(book, file); !failure.empty()) {
+            ADD_FAILURE() << shortName << ": " << failure;
             continue;
         }
         book.ShowFormulas = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/formula/function_table.h"
 #include "engine/formula/ptg.h"
 #include "engine/workbook/tabrix.h"
@@ -71,12 +72,7 @@ TEST(CorpusFormulas, DecodedTextsEncodeAgain) {
     std::vector<uint8_t> buffer(size_t(MaxCellFormulaTokens(xvExcel97)));
     for (const std::string& file : files) {
         TTabrix2 book;
-        book.Filename = Utf8ToWide(file);
-        try {
-            book.Read();
-        } catch (const Exception&) {
-            continue;  // files we refuse are the reader's tests' concern
-        }
+        if (!testcommon::ReadBookFile(book, file).empty()) continue;
         if (book.GetVersion() != xvExcel97) continue;
         ++books;
         book.ShowFormulas = true;

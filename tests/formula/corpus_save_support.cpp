@@ -19,8 +19,8 @@ using testcommon::QuotedArguments;
 std::string CorpusFile(const std::string& relative) { return std::string(ORV2_CORPUS) + "/" + relative; }
 
 std::vector<TNamesReport> NamesReports(const std::vector<std::string>& files) {
-    std::istringstream in(RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) +
-                                     "/names_roundtrip_report.py" + QuotedArguments(files) + " 2>/dev/null"));
+    std::istringstream in(testcommon::RunPythonOnFiles(std::string(ORV2_SCRIPTS) + "/names_roundtrip_report.py", files,
+                                                       nullptr, testcommon::Stderr::Dropped));
     std::vector<TNamesReport> out;
     std::string line;
     while (std::getline(in, line)) {
@@ -46,26 +46,6 @@ std::vector<std::vector<std::string>> SheetJSFormulaReports(const std::vector<st
     for (auto& lines : out) std::sort(lines.begin(), lines.end());
     out.resize(files.size());
     return out;
-}
-
-std::string ReadBookFile(TTabrix2& book, const std::string& path) {
-    book.Filename = Utf8ToWide(path);
-    try {
-        book.Read();
-    } catch (const Exception& e) {
-        return e.Message().empty() ? "failed" : e.Message();
-    }
-    return "";
-}
-
-std::string WriteBookFile(TTabrix2& book, const std::string& path) {
-    book.Filename = Utf8ToWide(path);
-    try {
-        book.Write();
-    } catch (const Exception& e) {
-        return e.Message().empty() ? "failed" : e.Message();
-    }
-    return "";
 }
 
 std::string Differences(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 
 namespace xls {
 
@@ -30,10 +31,8 @@ std::vector<TNamesReport> NamesReports(const std::vector<std::string>& files);
 // sorted; or the one line "error <message>".
 std::vector<std::vector<std::string>> SheetJSFormulaReports(const std::vector<std::string>& files);
 
-// Reads the file into the workbook (the workbook's whole read, around ReadWorkbookFile); "" on success, else the failure's message.
-std::string ReadBookFile(TTabrix2& book, const std::string& path);
-// Writes the workbook to path (the workbook's whole write, around WriteWorkbookFile); "" on success, else the failure's message.
-std::string WriteBookFile(TTabrix2& book, const std::string& path);
+using testcommon::ReadBookFile;
+using testcommon::WriteBookFile;
 
 // The lines where two reports part (at most a few), or "".
 std::string Differences(const std::vector<std::string>& expected, const std::vector<std::string>& actual);

@@ -107,9 +107,8 @@ TEST(CorpusNamesSave, RecordsContinuedInTheFileReadAsWhole) {
     std::vector<std::string> saved;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string continued = dir + "/continued_" + std::to_string(i) + ".xls";
-        const std::string cut = test::RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) +
-                                                 "/continue_name_records.py '" + test::CorpusFile(files[i]) + "' '" +
-                                                 continued + "'");
+        const std::string cut = testcommon::RunPython(
+            {std::string(ORV2_SCRIPTS) + "/continue_name_records.py", test::CorpusFile(files[i]), continued});
         EXPECT_GT(std::atoi(cut.c_str()), 0) << files[i];
         for (const std::string& source : {test::CorpusFile(files[i]), continued}) {
             TTabrix2 book;

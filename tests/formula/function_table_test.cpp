@@ -72,8 +72,7 @@ char ClassLetter(uint8_t cls) { return cls == kClassRef ? 'R' : cls == kClassArr
 // here with its reason; a new or vanished difference fails the test.
 TEST(FunctionTable, MatchesXlrdApartFromListedDifferences) {
     int status = 0;
-    std::string out = test::RunCommand(
-        "/usr/bin/python3 " ORV2_SCRIPTS "/xlrd_function_table.py", &status);
+    std::string out = testcommon::RunPython({ORV2_SCRIPTS "/xlrd_function_table.py"}, &status);
     ASSERT_EQ(status, 0) << out;
 
     // Variable-count rows whose ranges differ from xlrd's: the table keeps the counts

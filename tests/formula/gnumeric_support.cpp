@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 
@@ -65,10 +66,10 @@ std::string FixturePath(const std::string& fixture) { return std::string(ORV2_FI
 // Gnumeric's values of column col, computed now from the file the book writes.
 std::vector<std::string> RunGnumeric(TCalcWorkbook& w, int col, size_t count, const std::string& fixture) {
     const std::string dir = testcommon::FreshDir("gnumeric_" + fixture);
-    w.Book.Filename = Utf8ToWide(dir + "/formulas.xls");
-    w.Book.Write();
+    testcommon::SaveBook(w.Book, dir + "/formulas.xls");
     int status = 0;
-    testcommon::RunCommand("ssconvert -S --recalc '" + dir + "/formulas.xls' '" + dir + "/sheet%n.csv' 2>&1", &status);
+    testcommon::RunOracle({"ssconvert", "-S", "--recalc", dir + "/formulas.xls", dir + "/sheet%n.csv"}, &status,
+                          testcommon::Stderr::Joined);
     EXPECT_EQ(status, 0) << "ssconvert";
     std::istringstream csv(testcommon::ReadFileText(dir + "/sheet0.csv"));
     std::vector<std::string> values;

@@ -61,8 +61,7 @@ struct TOracleBook {
 std::vector<std::string> SheetJSFormulas(const std::string& path) { return test::SheetJSFormulaReports({path})[0]; }
 
 std::vector<test::TXlrdName> XlrdNames(const std::string& path) {
-    const std::string report = test::RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) +
-                                                "/names_xlrd_report.py '" + path + "'");
+    const std::string report = testcommon::RunPython({std::string(ORV2_SCRIPTS) + "/names_xlrd_report.py", path});
     EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
     std::istringstream in(report);
     return test::ParseXlrdNames(in);

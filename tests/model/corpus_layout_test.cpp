@@ -27,7 +27,7 @@ struct Layout {
 using FileLayout = std::vector<Layout>;
 
 std::string RunScript(const std::vector<std::string>& files) {
-    return testcommon::RunCommand("/usr/bin/python3 " ORV2_SCRIPTS "/workbook_layout.py" + testcommon::QuotedArguments(files));
+    return testcommon::RunPythonOnFiles(ORV2_SCRIPTS "/workbook_layout.py", files);
 }
 
 // xlrd's view, by file; files xlrd cannot read are left out.

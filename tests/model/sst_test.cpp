@@ -64,10 +64,8 @@ std::vector<std::string> XlrdStrings(const std::vector<uint8_t>& records) {
                 ("model_sst_" + std::to_string(::getpid()) + ".bin");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(records.data()), std::streamsize(records.size()));
-    std::string cmd = "/usr/bin/python3 " + std::string(ORV2_FIXTURES) + "/model/xlrd_sst.py " +
-                      path.string();
     std::vector<std::string> lines;
-    std::istringstream out(testcommon::RunCommand(cmd));
+    std::istringstream out(testcommon::RunPython({std::string(ORV2_FIXTURES) + "/model/xlrd_sst.py", path.string()}));
     for (std::string line; std::getline(out, line);) lines.push_back(line);
     std::filesystem::remove(path);
     return lines;

@@ -228,7 +228,7 @@ TEST_F(EndToEndTest, TextInCodePage1250ComesBackInEachLibrarysCodePage) {
 
 TEST_F(EndToEndTest, A1904WorkbookKeepsItsDatesRight) {
     ASSERT_EQ(lib_.FileCall("FileNew", path_), 0);
-    ASSERT_EQ(RunCommand("/usr/bin/python3 " ORV2_ROOT "/tests/native/set_date1904.py '" + path_ + "'"), "1904\n");
+    ASSERT_EQ(testcommon::RunPython({ORV2_ROOT "/tests/native/set_date1904.py", path_}), "1904\n");
     ASSERT_EQ(lib_.FileCall("FileOpen", path_), 0);
     EXPECT_EQ(cells_.WriteDate(1, 1, 1, {2000, 2, 29}), 0);
     EXPECT_EQ(cells_.WriteDateTime(1, 1, 2, {1904, 1, 2, 6, 0, 0}), 0);

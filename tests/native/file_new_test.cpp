@@ -53,7 +53,7 @@ TEST_F(FileNewTest, WritesTheBlankWorkbookThatOtherProgramsRead) {
     EXPECT_EQ(bytes.size(), 62976u);
     EXPECT_EQ(bytes, BlankWorkbookTemplate());
 
-    EXPECT_EQ(RunCommand("/usr/bin/python3 " ORV2_SCRIPTS "/blank_workbook_report.py '" + path + "' 2>&1"),
+    EXPECT_EQ(testcommon::RunPython({ORV2_SCRIPTS "/blank_workbook_report.py", path}, nullptr, testcommon::Stderr::Joined),
               "stream '\\x01CompObj' 73\n"
               "stream '\\x01Ole' 20\n"
               "stream '\\x05DocumentSummaryInformation' 116\n"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/formula/internal_names.h"
 #include "engine/model/cell_formats.h"
 #include "engine/model/fonts.h"
@@ -373,8 +374,7 @@ TEST_F(SheetFormatCallsTest, OutsideProgramsReadWhatTheExportsMade) {
     ASSERT_EQ(Call(Footer, footer), 0);
 
     const std::string path = testcommon::FreshDir("sheet_format_calls") + "/made.xls";
-    Book().Filename = Utf8ToWide(path);
-    Book().Write();
+    testcommon::SaveBook(Book(), path);
     const std::string script =
         "import xlrd,sys\n"
         "b=xlrd.open_workbook(sys.argv[1],formatting_info=True)\n"
@@ -386,7 +386,7 @@ TEST_F(SheetFormatCallsTest, OutsideProgramsReadWhatTheExportsMade) {
         "print(x.background.fill_pattern,x.background.pattern_colour_index)\n"
         "print(x.alignment.hor_align,x.alignment.vert_align)\n"
         "print(x.border.left_line_style,x.border.right_line_style,x.border.top_line_style,x.border.bottom_line_style)\n";
-    const std::string shown = testcommon::RunCommand("/usr/bin/python3 -c '" + script + "' '" + path + "'");
+    const std::string shown = testcommon::RunPython({"-c", script, path});
     EXPECT_EQ(shown,
               "['Sheet1', 'Totals']\n"
               "[('Result', 'Totals!$B$3')]\n"
@@ -403,13 +403,11 @@ TEST_F(SheetFormatCallsTest, OutsideProgramsReadWhatTheExportsMade) {
 // A name that sorts before the others, added to a workbook whose formulas use names: the
 // formulas still name what they named (SheetJS reads the formula texts, xlrd the names).
 TEST_F(SheetFormatCallsTest, FormulasKeepTheirNamesWhenANameIsAdded) {
-    Book().Filename = Utf8ToWide(std::string(ORV2_CORPUS) + "/xlrd/formula_test_names.xls");
-    Book().Read();
+    testcommon::OpenBook(Book(), std::string(ORV2_CORPUS) + "/xlrd/formula_test_names.xls");
     R add = R(210).T(2, 6, "AAAFirst").T(106, 110, "Sheet1!$A$1");
     ASSERT_EQ(Call(NamedRangeAdd, add), 0);
     const std::string dir = testcommon::FreshDir("names_added");
-    Book().Filename = Utf8ToWide(dir + "/added.xls");
-    Book().Write();
+    testcommon::SaveBook(Book(), dir + "/added.xls");
     const std::string js = "const X=require(\"xlsx\");const out=[];for(const f of process.argv.slice(1)){"
                            "const ws=X.readFile(f).Sheets.Sheet1;const c=[];"
                            "for(const k in ws)if(k[0]!=\"!\"&&ws[k].f)c.push(k+\"=\"+ws[k].f);out.push(c.join(\" \"))}"
@@ -418,9 +416,9 @@ TEST_F(SheetFormatCallsTest, FormulasKeepTheirNamesWhenANameIsAdded) {
     const std::string shown = testcommon::RunCommand("cd '" + std::string(ORV2_ROOT) + "/tests/js' && node -e '" + js +
                                                      "' '" + original + "' '" + dir + "/added.xls'");
     EXPECT_EQ(shown.substr(0, 5), "same ") << shown;
-    const std::string names = testcommon::RunCommand(
-        "/usr/bin/python3 -c 'import xlrd,sys\nprint(sorted(n.name for n in xlrd.open_workbook(sys.argv[1]).name_obj_list))' '" +
-        dir + "/added.xls'");
+    const std::string names = testcommon::RunPython(
+        {"-c", "import xlrd,sys\nprint(sorted(n.name for n in xlrd.open_workbook(sys.argv[1]).name_obj_list))",
+         dir + "/added.xls"});
     EXPECT_NE(names.find("AAAFirst"), std::string::npos) << names;
     EXPECT_NE(names.find("singlesum"), std::string::npos) << names;
 }

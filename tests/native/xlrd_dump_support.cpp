@@ -18,11 +18,9 @@ std::string Unhex(const std::string& hex) {
 }  // namespace
 
 std::map<std::string, XlrdBook> ReadWithXlrd(const std::vector<std::string>& paths) {
-    std::string command = "/usr/bin/python3 " ORV2_ROOT "/tests/native/xlrd_cells.py";
-    for (const std::string& p : paths) command += " '" + p + "'";
     std::map<std::string, XlrdBook> books;
     for (const std::string& p : paths) books[p];
-    std::istringstream lines(RunCommand(command));
+    std::istringstream lines(testcommon::RunPythonOnFiles(ORV2_ROOT "/tests/native/xlrd_cells.py", paths));
     std::string line;
     XlrdBook* book = nullptr;
     while (std::getline(lines, line)) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/workbook_files.h"
 #include "engine/biff/record_bytes.h"
 #include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"
@@ -80,23 +81,22 @@ TEST(Biff4Save, XlrdReadsValuesAndFormatsAndOurReaderReadsItBack) {
     TTabrix2 book;
     FillFormattedSheet(book);
     book.SetVersion(xvExcel40);
-    book.Filename = Utf8ToWide(path);
-    book.Write();
+    testcommon::SaveBook(book, path);
     KeepSave(path, "biff4_formatted.xls");
 
     const std::string xlrd = XlrdDumps({path})[0];
     EXPECT_EQ(xlrd.rfind("biff 40\n", 0), 0u) << xlrd;
     EXPECT_EQ(FirstDifference(CellsOnly("biff\n" + EngineDump(book)), CellsOnly(xlrd)), "");
 
-    const std::string formats = RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) +
-                                           "/tests/workbook/xlrd_formats.py '" + path + "' 2>&1");
+    const std::string formats = testcommon::RunPython({std::string(ORV2_ROOT) + "/tests/workbook/xlrd_formats.py", path}, nullptr,
+                                                               testcommon::Stderr::Joined);
     for (const char* line : {"0 2 0.000 | Arial 200 0 0", "3 0 dd/mm/yyyy hh:mm | Arial 200 0 0",
                              "1 0 General | Arial 280 1 0", "1 1 General | Courier New 200 0 1",
                              "0 0 General | Arial 200 0 0", "col 0 5000", "col 3 1200", "row 1 600"})
         EXPECT_NE(formats.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << formats;
 
     TTabrix2 again;
-    ASSERT_EQ(ReadBook(again, path), "");
+    ASSERT_EQ(ReadBookFile(again, path), "");
     EXPECT_EQ(again.GetVersion(), xvExcel40);
     EXPECT_EQ(FirstDifference(CellsOnly("biff\n" + EngineDump(book)), CellsOnly("biff\n" + EngineDump(again))), "");
 }
@@ -109,13 +109,11 @@ TEST(Biff4Save, DateSystemIsKept) {
     book.GlobalStorage().GetDefault(0x0022)->SetWord(0, 1);
     book.Sheets()[0]->SetCellAsDateTime(0, 0, 1000.25);
     book.SetVersion(xvExcel40);
-    book.Filename = Utf8ToWide(path);
-    book.Write();
-    EXPECT_EQ(RunCommand("/usr/bin/python3 -c \"import sys, xlrd; print(xlrd.open_workbook(sys.argv[1]).datemode)\" '" +
-                         path + "'"),
+    testcommon::SaveBook(book, path);
+    EXPECT_EQ(testcommon::RunPython({"-c", "import sys, xlrd; print(xlrd.open_workbook(sys.argv[1]).datemode)", path}),
               "1\n");
     TTabrix2 again;
-    ASSERT_EQ(ReadBook(again, path), "");
+    ASSERT_EQ(ReadBookFile(again, path), "");
     EXPECT_TRUE(again.Workbook().GetDate1904());
 }
 
@@ -128,17 +126,16 @@ TEST(Biff4Save, CorpusPlainFilesSaveAsTheyRead) {
         const std::vector<uint8_t> head = ReadFileBytes(f, uint64_t(1) << 31);
         if (head.size() < 2 || head[0] != 0x09 || (head[1] != 0x00 && head[1] != 0x02 && head[1] != 0x04)) continue;
         TTabrix2 book;
-        ASSERT_EQ(ReadBook(book, f), "") << f;
+        ASSERT_EQ(ReadBookFile(book, f), "") << f;
         const std::string copy = dir + "/" + fs::path(f).filename().string();
         WriteFileBytes(copy, reinterpret_cast<const uint8_t*>("keep"), 4);
-        book.Filename = Utf8ToWide(copy);
         if (head[1] != 0x04) {
-            EXPECT_EQ(testcommon::MessageOf([&] { book.Write(); }), "Can not write Excel 2.1/3.0 files") << f;
+            EXPECT_EQ(testcommon::WriteBookFile(book, copy), "Can not write Excel 2.1/3.0 files") << f;
             EXPECT_EQ(ReadFileText(copy), "keep");
             ++refused;
             continue;
         }
-        book.Write();
+        testcommon::SaveBook(book, copy);
         const std::vector<std::string> dumps = XlrdDumps({f, copy});
         EXPECT_EQ(FirstDifference(dumps[0], dumps[1]), "") << f;
         ++saved;

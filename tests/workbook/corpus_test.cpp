@@ -31,7 +31,7 @@ TEST(CorpusRead, SameSheetsAndCellsAsXlrd) {
     int compared = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         TTabrix2 book;
-        const std::string failure = ReadBook(book, files[i]);
+        const std::string failure = ReadBookFile(book, files[i]);
         if (xlrd[i].rfind("error", 0) == 0 || xlrd[i].empty()) {
             // xlrd cannot read it: ours reads it or refuses it with a message.
             continue;
@@ -49,7 +49,7 @@ TEST(CorpusRead, EncryptedWorkbooksAreRefusedWithAMessage) {
     for (const std::string& f : CorpusXlsFiles()) {
         if (f.find("password_") == std::string::npos) continue;
         TTabrix2 book;
-        const std::string failure = ReadBook(book, f);
+        const std::string failure = ReadBookFile(book, f);
         // Without a password handler: the kinds this build does not read say which they
         // are, the RC4 one asks for a password.
         const char* expected = f.find("_xor") != std::string::npos

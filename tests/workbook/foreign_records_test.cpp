@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/workbook_files.h"
 #include "engine/biff/record_bytes.h"
 #include "engine/biff/stream.h"
 #include "engine/model/sheet.h"
@@ -47,11 +48,10 @@ Rec Xf(uint16_t format) { return {0x00E0, Cat(Words({0, format, 0x0001}), Bytes(
 // Saves the book (in its version) and returns what xlrd reads from the copy.
 std::string SavedAsXlrdSees(TTabrix2& book, const std::string& name, std::string* path = nullptr) {
     const std::string file = FreshDir("foreign_" + name) + "/" + name + ".xls";
-    book.Filename = Utf8ToWide(file);
-    book.Write();
+    testcommon::SaveBook(book, file);
     if (path) *path = file;
-    return RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/workbook/xlrd_cells.py '" + file +
-                      "' 2>&1");
+    return testcommon::RunPython({std::string(ORV2_ROOT) + "/tests/workbook/xlrd_cells.py", file}, nullptr,
+                                 testcommon::Stderr::Joined);
 }
 
 void ExpectLines(const std::string& out, std::initializer_list<const char*> lines) {
@@ -169,7 +169,7 @@ TEST(ForeignRecords, FormulaTextGoesOnInContinueRecords) {
 // xlwt puts WINDOWPROTECT (a workbook record) into every worksheet: it is kept in its place.
 TEST(ForeignRecords, WorkbookRecordInsideAWorksheetIsKeptRaw) {
     TTabrix2 book;
-    ASSERT_EQ(ReadBook(book, std::string(ORV2_FIXTURES) + "/cell_records/xlwt_one_cell.xls"), "");
+    ASSERT_EQ(ReadBookFile(book, std::string(ORV2_FIXTURES) + "/cell_records/xlwt_one_cell.xls"), "");
     EXPECT_EQ(book.Sheets().GetItem(0)->GetCellAsFloat(0, 0), 42.5);
     ExpectLines(SavedAsXlrdSees(book, "xlwt"), {"0 0 0 number 42.5 | General"});
 

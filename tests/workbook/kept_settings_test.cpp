@@ -82,8 +82,8 @@ std::string SaveFile(const Bytes& file, const std::string& name) {
 // What kept_report.py prints for the file.
 std::string Report(const Bytes& file, const std::string& name, const std::string& codePage = "cp1252") {
     const std::string path = SaveFile(file, name);
-    return RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/workbook/kept_report.py '" + path +
-                      "' " + codePage + " 2>&1");
+    return testcommon::RunPython({std::string(ORV2_ROOT) + "/tests/workbook/kept_report.py", path, codePage}, nullptr,
+                                 testcommon::Stderr::Joined);
 }
 
 // The report's lines that start with the prefix.
@@ -379,7 +379,7 @@ TEST(KeptCells, Biff2BooleansAndErrors) {
                                boolerr(2, 0x07, 1), boolerr(3, 0x2A, 1), Eof()});
     const std::string path = SaveFile(file, "biff2_boolerr");
     TTabrix2 book;
-    ASSERT_EQ(ReadBook(book, path), "");
+    ASSERT_EQ(ReadBookFile(book, path), "");
     const std::string expected = "sheet 536865657431\n0 0 b 1\n0 1 b 0\n0 2 e 7\n0 3 e 42\n";
     EXPECT_EQ(EngineDump(book), expected);
     const std::string xlrd = XlrdDumps({path})[0];

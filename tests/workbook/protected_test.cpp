@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/workbook_files.h"
 #include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
@@ -31,7 +32,7 @@ std::string CellsOf(const std::string& dump) {
 
 std::string ReadWithPassword(TTabrix2& book, const std::string& path, const std::u16string& password) {
     book.OnPassword = [password](TTabrix2*, std::u16string& p) { p = password; };
-    return ReadBook(book, path);
+    return ReadBookFile(book, path);
 }
 
 // Keeps a saved file for the fixture script that opens it in other programs.
@@ -42,7 +43,7 @@ void KeepSave(const std::string& path, const std::string& name) {
 std::string MsoffcryptoDump(const std::string& path, const std::string& password) {
     const std::string plain = path + ".decrypted.xls";
     int status = 0;
-    RunCommand("/usr/bin/python3 -m msoffcrypto -p '" + password + "' '" + path + "' '" + plain + "' 2>&1", &status);
+    testcommon::RunPython({"-m", "msoffcrypto", "-p", password, path, plain}, &status, testcommon::Stderr::Joined);
     EXPECT_EQ(status, 0) << path;
     return XlrdDumps({plain})[0];
 }
@@ -85,7 +86,7 @@ TEST(ProtectedRead, PasswordFailuresHaveTheirMessages) {
     for (const Case& c : cases) {
         TTabrix2 book;
         const std::string path = std::string(ORV2_CORPUS) + "/sheetjs/" + c.file;
-        const std::string failure = c.handler ? ReadWithPassword(book, path, c.password) : ReadBook(book, path);
+        const std::string failure = c.handler ? ReadWithPassword(book, path, c.password) : ReadBookFile(book, path);
         EXPECT_NE(failure.find(std::string("\r") + c.message), std::string::npos) << c.file << ": " << failure;
         EXPECT_EQ(book.WritePassword, u"");
         EXPECT_EQ(book.Sheets().Count(), 1);  // the empty workbook, nothing half-read
@@ -119,8 +120,7 @@ TEST(ProtectedSave, OthersDecryptItToTheSameValuesAndNoTextIsInClear) {
     TTabrix2 book;
     FillBook(book);
     book.WritePassword = kOurPassword;
-    book.Filename = Utf8ToWide(path);
-    book.Write();
+    testcommon::SaveBook(book, path);
     KeepSave(path, "protected_values.xls");
 
     const std::string expected = EngineDump(book);
@@ -147,18 +147,16 @@ TEST(ProtectedSave, ReopenedWorkbookStaysProtectedUntilCleared) {
     const std::string expected = EngineDump(book);
 
     const std::string resaved = dir + "/resaved.xls";
-    book.Filename = Utf8ToWide(resaved);
-    book.Write();
+    testcommon::SaveBook(book, resaved);
     TTabrix2 noPassword;
-    EXPECT_NE(ReadBook(noPassword, resaved).find("\rFile is encrypted. Password required."), std::string::npos);
+    EXPECT_NE(ReadBookFile(noPassword, resaved).find("\rFile is encrypted. Password required."), std::string::npos);
     EXPECT_EQ(FirstDifference(CellsOf(MsoffcryptoDump(resaved, WideToUtf8(password))), expected), "");
 
     const std::string plain = dir + "/plain.xls";
     book.WritePassword.clear();
-    book.Filename = Utf8ToWide(plain);
-    book.Write();
+    testcommon::SaveBook(book, plain);
     TTabrix2 reread;
-    ASSERT_EQ(ReadBook(reread, plain), "");
+    ASSERT_EQ(ReadBookFile(reread, plain), "");
     EXPECT_EQ(reread.WritePassword, u"");
     EXPECT_EQ(FirstDifference(CellsOf(XlrdDumps({plain})[0]), expected), "");
 }
@@ -170,8 +168,7 @@ TEST(ProtectedSave, OnlyExcel97FilesTakeAPassword) {
     TTabrix2 book;
     book.SetVersion(xvExcel50);
     book.WritePassword = u"pw";
-    book.Filename = Utf8ToWide(path);
-    EXPECT_EQ(testcommon::MessageOf([&] { book.Write(); }), "Saving with a password is possible in Excel 97 files only");
+    EXPECT_EQ(testcommon::WriteBookFile(book, path), "Saving with a password is possible in Excel 97 files only");
     EXPECT_EQ(ReadFileText(path), "keep");
 }
 

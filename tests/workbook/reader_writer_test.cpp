@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/workbook_files.h"
 #include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
 #include "engine/biff/stream.h"
@@ -187,10 +188,9 @@ TEST(Writer, NumbersComeBackExactly) {
     TSheet& sheet = *book.Sheets().GetItem(0);
     for (int i = 0; i < 6; ++i) sheet.SetCellAsFloat(i, 0, values[i]);
     const std::string path = FreshDir("numbers") + "/numbers.xls";
-    book.Filename = Utf8ToWide(path);
-    book.Write();
+    testcommon::SaveBook(book, path);
     TTabrix2 again;
-    ASSERT_EQ(rwtest::ReadBook(again, path), "");
+    ASSERT_EQ(rwtest::ReadBookFile(again, path), "");
     const std::string dump = rwtest::XlrdDumps({path})[0];
     for (int i = 0; i < 6; ++i) {
         double v = again.Sheets().GetItem(0)->GetCellAsFloat(i, 0);
@@ -210,19 +210,12 @@ TEST(Writer, AFailedSaveKeepsThePreviousFile) {
     {
         TTabrix2 book;
         book.Sheets().GetItem(0)->SetCellAsFloat(0, 0, 1.0);
-        book.Filename = Utf8ToWide(path);
-        book.Write();
+        testcommon::SaveBook(book, path);
     }
     const std::string before = ReadFileText(path);
     TTabrix2 book;
     book.Sheets().GetItem(0)->SetErrorCell(2, 1, 0, 15);  // an error value no file can hold
-    book.Filename = Utf8ToWide(path);
-    try {
-        book.Write();
-        FAIL() << "the write should fail";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Error on writing record # 1\rInvalid error value in cell 1:2");
-    }
+    EXPECT_EQ(testcommon::WriteBookFile(book, path), "Error on writing record # 1\rInvalid error value in cell 1:2");
     EXPECT_EQ(ReadFileText(path), before);
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
@@ -353,7 +346,7 @@ namespace {
 // first cell, and the STRING record of a text result after that.
 TEST(Writer, FormulaFollowersComeInTheOrderReadersExpect) {
     TTabrix2 book;
-    ASSERT_EQ(ReadBook(book, std::string(ORV2_CORPUS) + "/sheetjs/formula_stress_test.xls"), "");
+    ASSERT_EQ(ReadBookFile(book, std::string(ORV2_CORPUS) + "/sheetjs/formula_stress_test.xls"), "");
     TMemoryStream target;
     book.WriteToStream(&target);
     const std::vector<Rec> out = Records(target.Bytes());
@@ -383,7 +376,7 @@ namespace {
 // rather than store tokens its file cannot hold, and keeps the cell it had.
 TEST(Writer, FormulasAreRefusedBelowBiff8) {
     TTabrix2 book;
-    ASSERT_EQ(ReadBook(book, std::string(ORV2_CORPUS) + "/sheetjs/biff5_named_ranges_2011.xls"), "");
+    ASSERT_EQ(ReadBookFile(book, std::string(ORV2_CORPUS) + "/sheetjs/biff5_named_ranges_2011.xls"), "");
     ASSERT_EQ(book.GetVersion(), xvExcel50);
     TSheet& sheet = *book.Sheets().GetItem(0);
     sheet.SetCellAsFloat(5, 5, 2.5);
@@ -404,7 +397,7 @@ TEST(Writer, CellFormulaTokensFitOneFormulaRecord) {
     const std::string path = dir + "/book.xls";
     WriteBlankWorkbook(path);
     TTabrix2 book;
-    ASSERT_EQ(ReadBook(book, path), "");
+    ASSERT_EQ(ReadBookFile(book, path), "");
     TSheet& sheet = *book.Sheets().GetItem(0);
     // "1" (3 token bytes), k times "+1" (4 bytes each), r times "%" (1 byte each).
     auto formula = [](int bytes) {
@@ -424,7 +417,7 @@ TEST(Writer, CellFormulaTokensFitOneFormulaRecord) {
     sheet.SetCellAsFormula(1, 0, formula(limit));
     book.Write();
     TTabrix2 again;
-    ASSERT_EQ(ReadBook(again, path), "");
+    ASSERT_EQ(ReadBookFile(again, path), "");
     EXPECT_EQ(again.Sheets().GetItem(0)->GetCellAsFloat(0, 0), 2.5);
     EXPECT_EQ(again.Sheets().GetItem(0)->GetCellAsFormula(1, 0), formula(limit));
 }

@@ -24,8 +24,9 @@ std::vector<std::string> XlrdDumps(const std::vector<std::string>& files) {
     // Tests run side by side: every call has a folder of its own.
     static int calls = 0;
     std::string dir = FreshDir("xlrd_" + std::to_string(++calls));
-    std::string cmd = "/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/workbook/xlrd_dump.py '" + dir + "'";
-    RunCommand(cmd + QuotedArguments(files) + " 2>/dev/null");
+    std::vector<std::string> arguments{std::string(ORV2_ROOT) + "/tests/workbook/xlrd_dump.py", dir};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    testcommon::RunPython(arguments, nullptr, testcommon::Stderr::Dropped);
     std::vector<std::string> out;
     for (size_t i = 0; i < files.size(); ++i) out.push_back(ReadFileText(dir + "/" + std::to_string(i) + ".txt"));
     return out;
@@ -92,16 +93,6 @@ std::string EngineDump(TTabrix2& book) {
         }
     }
     return out.str();
-}
-
-std::string ReadBook(TTabrix2& book, const std::string& path) {
-    book.Filename = Utf8ToWide(path);
-    try {
-        book.Read();
-    } catch (const Exception& e) {
-        return e.Message().empty() ? "(empty message)" : e.Message();
-    }
-    return "";
 }
 
 std::string FirstDifference(const std::string& expected, const std::string& actual) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 
 namespace xls {
 
@@ -21,8 +22,7 @@ using testcommon::RunCommand;
 std::vector<std::string> XlrdDumps(const std::vector<std::string>& files);
 // The same line format for a workbook held by the engine (worksheets only, as xlrd).
 std::string EngineDump(TTabrix2& book);
-// Reads the file; returns "" on success, else the failure's message.
-std::string ReadBook(TTabrix2& book, const std::string& path);
+using testcommon::ReadBookFile;
 // The first differing line of two dumps, or "".
 std::string FirstDifference(const std::string& expected, const std::string& actual);
 

@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 
 // What tests/scripts/workbook_layout.py prints of each file, one text per file.
 std::vector<std::string> Layouts(const std::vector<std::string>& files) {
-    std::string cmd = "/usr/bin/python3 " + std::string(ORV2_SCRIPTS) + "/workbook_layout.py";
-    for (const std::string& f : files) cmd += " '" + f + "'";
-    if (files.size() == 1) cmd += " '" + files[0] + "'";  // two names make it mark each file
-    std::istringstream report(RunCommand(cmd + " 2>&1"));
+    std::vector<std::string> arguments{std::string(ORV2_SCRIPTS) + "/workbook_layout.py"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    if (files.size() == 1) arguments.push_back(files[0]);  // two names make it mark each file
+    std::istringstream report(testcommon::RunPython(arguments, nullptr, testcommon::Stderr::Joined));
     std::vector<std::string> out;
     std::string line;
     while (std::getline(report, line)) {
@@ -40,14 +40,9 @@ std::vector<std::string> Layouts(const std::vector<std::string>& files) {
 
 // Saves the book read from file as out; false, with the failure added, when it cannot.
 bool SaveCopy(TTabrix2& book, const std::string& file, const std::string& out) {
-    book.Filename = Utf8ToWide(out);
-    try {
-        book.Write();
-    } catch (const Exception& e) {
-        ADD_FAILURE() << file << ": " << e.Message();
-        return false;
-    }
-    return true;
+    const std::string failure = testcommon::WriteBookFile(book, out);
+    if (!failure.empty()) ADD_FAILURE() << file << ": " << failure;
+    return failure.empty();
 }
 
 TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
@@ -59,7 +54,7 @@ TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
         if (xlrd[i].rfind("biff 80", 0) != 0 && xlrd[i].rfind("biff 70", 0) != 0 && xlrd[i].rfind("biff 50", 0) != 0)
             continue;
         TTabrix2 book;
-        if (!ReadBook(book, files[i]).empty()) continue;
+        if (!ReadBookFile(book, files[i]).empty()) continue;
         const std::string out = dir + "/" + std::to_string(i) + ".xls";
         if (!SaveCopy(book, files[i], out)) continue;
         originals.push_back(files[i]);
@@ -79,9 +74,12 @@ TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
     for (size_t i = 0; i < written.size(); ++i)
         EXPECT_EQ(FirstDifference(layoutBefore[i], layoutAfter[i]), "") << originals[i] << " (layout)";
 
-    std::string cmd = "/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/workbook/roundtrip_check.py --macros";
-    for (size_t i = 0; i < written.size(); ++i) cmd += " '" + originals[i] + "' '" + written[i] + "'";
-    std::istringstream report(RunCommand(cmd + " 2>&1"));
+    std::vector<std::string> arguments{std::string(ORV2_ROOT) + "/tests/workbook/roundtrip_check.py", "--macros"};
+    for (size_t i = 0; i < written.size(); ++i) {
+        arguments.push_back(originals[i]);
+        arguments.push_back(written[i]);
+    }
+    std::istringstream report(testcommon::RunPython(arguments, nullptr, testcommon::Stderr::Joined));
     std::string line, current;
     int checked = 0;
     while (std::getline(report, line)) {
@@ -135,7 +133,7 @@ TEST(CorpusRoundTrip, GnumericComputesTheSameFormulaValuesAfterASave) {
     const std::vector<std::string> files = CorpusXlsFiles();
     for (size_t i = 0; i < files.size(); ++i) {
         TTabrix2 book;
-        if (!ReadBook(book, files[i]).empty() || book.GetVersion() < xvExcel50) continue;
+        if (!ReadBookFile(book, files[i]).empty() || book.GetVersion() < xvExcel50) continue;
         const std::string cells = FormulaCells(book);
         if (cells.empty()) continue;
         const std::string out = dir + "/" + std::to_string(i) + ".xls";
@@ -147,8 +145,9 @@ TEST(CorpusRoundTrip, GnumericComputesTheSameFormulaValuesAfterASave) {
     {
         std::ofstream(dir + "/manifest.txt") << manifest;
     }
-    std::istringstream report(RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) +
-                                         "/tests/workbook/recalc_compare.py '" + dir + "/manifest.txt' 2>&1"));
+    std::istringstream report(testcommon::RunPython({std::string(ORV2_ROOT) + "/tests/workbook/recalc_compare.py",
+                                                     dir + "/manifest.txt"},
+                                                    nullptr, testcommon::Stderr::Joined));
     std::string line, current;
     int compared = 0;
     while (std::getline(report, line)) {

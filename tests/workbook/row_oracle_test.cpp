@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "engine/formula/internal_names.h"
 #include "engine/model/sheet.h"
 #include "engine/workbook/tabrix.h"
@@ -19,17 +20,12 @@ const char* const kFiles[] = {"xlrd/profiles.xls", "xlrd/namesdemo.xls", "sheetj
                               "sheetjs/formula_stress_test.xls", "xlrd/formula_test_names.xls",
                               "xlrd/formula_test_sjmachin.xls", "xlrd/Formate.xls"};
 
-std::string Save(TTabrix2& book, const std::string& path) {
-    book.Filename = Utf8ToWide(path);
-    book.Write();
-    return path;
-}
-
 std::string Compare(const std::string& original, const std::string& edited, int sheet, int row, int count,
                     bool objects) {
-    return RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/workbook/shifted_compare.py '" + original +
-                      "' '" + edited + "' " + std::to_string(sheet) + " " + std::to_string(row) + " " +
-                      std::to_string(count) + (objects ? " objects" : ""));
+    std::vector<std::string> arguments{std::string(ORV2_ROOT) + "/tests/workbook/shifted_compare.py", original, edited,
+                                       std::to_string(sheet), std::to_string(row), std::to_string(count)};
+    if (objects) arguments.push_back("objects");
+    return testcommon::RunPython(arguments);
 }
 
 // Three rows inserted before a row of the first sheet, then deleted again: the first copy
@@ -38,12 +34,12 @@ std::string Compare(const std::string& original, const std::string& edited, int 
 void InsertAndDelete(TTabrix2& book, const std::string& dir, const std::string& name, int row = 2,
                      bool objects = false) {
     const std::string ok = objects ? "xlrd ok\ngnumeric ok\nobjects ok\n" : "xlrd ok\ngnumeric ok\n";
-    const std::string before = Save(book, dir + "/" + name + "_before.xls");
+    const std::string before = testcommon::SaveBook(book, dir + "/" + name + "_before.xls");
     book.InsertRows(0, row, 3);
-    const std::string inserted = Save(book, dir + "/" + name + "_inserted.xls");
+    const std::string inserted = testcommon::SaveBook(book, dir + "/" + name + "_inserted.xls");
     EXPECT_EQ(Compare(before, inserted, 0, row, 3, objects), ok) << name;
     book.DeleteRows(0, row, row + 2);
-    const std::string deleted = Save(book, dir + "/" + name + "_deleted.xls");
+    const std::string deleted = testcommon::SaveBook(book, dir + "/" + name + "_deleted.xls");
     EXPECT_EQ(Compare(before, deleted, 0, row, 0, objects), ok) << name;
 }
 
@@ -54,8 +50,7 @@ TEST(RowOracles, CorpusWorkbooksKeepTheirValuesAndFormulasWhenRowsMove) {
         const std::string path = std::string(ORV2_CORPUS) + "/" + file;
         if (RunCommand("test -f '" + path + "' && echo yes") != "yes\n") continue;
         TTabrix2 book;
-        book.Filename = Utf8ToWide(path);
-        book.Read();
+        testcommon::OpenBook(book, path);
         std::string name = file;
         name = name.substr(name.find('/') + 1);
         name = name.substr(0, name.size() - 4);
@@ -68,8 +63,7 @@ TEST(RowOracles, CorpusWorkbooksKeepTheirValuesAndFormulasWhenRowsMove) {
 // Gnumeric's workbook of every kind of merged area, validation, hyperlink and condition.
 TEST(RowOracles, SheetObjectsFollowTheRows) {
     TTabrix2 book;
-    book.Filename = Utf8ToWide(std::string(ORV2_FIXTURES) + "/sheet_objects/sheet_objects.xls");
-    book.Read();
+    testcommon::OpenBook(book, std::string(ORV2_FIXTURES) + "/sheet_objects/sheet_objects.xls");
     InsertAndDelete(book, FreshDir("row_oracles_objects"), "sheet_objects", 3, true);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "common/workbook_files.h"
 #include "engine/formula/formula_handler.h"
 #include "engine/model/sheet.h"
 #include "engine/workbook/tabrix.h"
@@ -22,7 +23,7 @@ const std::string kFixture = std::string(ORV2_FIXTURES) + "/sheet_objects/sheet_
 // What gnumeric_objects.py prints of the file, without its "file" line.
 std::vector<std::string> GnumericFacts(const std::string& path) {
     std::istringstream in(
-        RunCommand("/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/workbook/gnumeric_objects.py '" + path + "'"));
+        testcommon::RunPython({std::string(ORV2_ROOT) + "/tests/workbook/gnumeric_objects.py", path}));
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(in, line))
@@ -32,7 +33,7 @@ std::vector<std::string> GnumericFacts(const std::string& path) {
 
 // The merged areas and hyperlinks xlrd reads (workbook_layout.py's lines about them).
 std::string XlrdObjects(const std::string& path) {
-    std::istringstream in(RunCommand("/usr/bin/python3 " + std::string(ORV2_SCRIPTS) + "/workbook_layout.py '" + path + "'"));
+    std::istringstream in(testcommon::RunPython({std::string(ORV2_SCRIPTS) + "/workbook_layout.py", path}));
     std::string out, line;
     while (std::getline(in, line))
         if (line.find(" merged ") != std::string::npos || line.find(" link ") != std::string::npos) out += line + "\n";
@@ -41,8 +42,7 @@ std::string XlrdObjects(const std::string& path) {
 
 std::string Saved(TTabrix2& book, const std::string& name) {
     const std::string path = FreshDir("sheet_objects_" + name) + "/" + name + ".xls";
-    book.Filename = Utf8ToWide(path);
-    book.Write();
+    testcommon::SaveBook(book, path);
     return path;
 }
 
@@ -76,7 +76,7 @@ THyperlink& LinkAt(THyperlinks& links, int row) {
 
 TEST(SheetObjects, GnumericFixtureReadsIntoTheModel) {
     TTabrix2 book;
-    ASSERT_EQ(ReadBook(book, kFixture), "");
+    ASSERT_EQ(ReadBookFile(book, kFixture), "");
     TSheet& sheet = *book.Sheets().GetItem(0);
     EXPECT_EQ(sheet.MergedCells().Count(), 3);
 
@@ -119,7 +119,7 @@ TEST(SheetObjects, GnumericFixtureReadsIntoTheModel) {
 
 TEST(SheetObjects, GnumericFixtureSurvivesReadAndSave) {
     TTabrix2 book;
-    ASSERT_EQ(ReadBook(book, kFixture), "");
+    ASSERT_EQ(ReadBookFile(book, kFixture), "");
     const std::string copy = Saved(book, "unchanged");
     const std::vector<std::string> before = GnumericFacts(kFixture);
     ASSERT_GT(before.size(), 15u);
@@ -134,7 +134,7 @@ namespace {
 
 TEST(SheetObjects, EditsReadBackInGnumericAndXlrd) {
     TTabrix2 book;
-    ASSERT_EQ(ReadBook(book, kFixture), "");
+    ASSERT_EQ(ReadBookFile(book, kFixture), "");
     TSheet& sheet = *book.Sheets().GetItem(0);
 
     const int supBooks = book.FormulaHandler().GetHandler()->ExternalNames().SupBooks.Count();

@@ -23,9 +23,8 @@ namespace fs = std::filesystem;
 
 // What writers_matrix.py prints, one text per file (without its "file" line).
 std::vector<std::string> MatrixDumps(const std::vector<std::string>& files) {
-    std::string cmd = "/usr/bin/python3 " + std::string(ORV2_ROOT) + "/tests/workbook/writers_matrix.py";
-    for (const std::string& f : files) cmd += " '" + f + "'";
-    std::istringstream report(RunCommand(cmd + " 2>/dev/null"));
+    std::istringstream report(testcommon::RunPythonOnFiles(std::string(ORV2_ROOT) + "/tests/workbook/writers_matrix.py",
+                                                           files, nullptr, testcommon::Stderr::Dropped));
     std::vector<std::string> out;
     std::string line;
     while (std::getline(report, line)) {
@@ -64,16 +63,11 @@ TEST(WritersMatrix, EveryWriterIsReadAsXlrdReadsItAndSavedWithTheSameValues) {
         const std::string name = fs::path(files[i]).filename().string();
         ASSERT_EQ(before[i].rfind("biff ", 0), 0u) << name << ": " << before[i];
         TTabrix2 book;
-        ASSERT_EQ(ReadBook(book, files[i]), "") << name;
+        ASSERT_EQ(ReadBookFile(book, files[i]), "") << name;
         EXPECT_EQ(FirstDifference(Cells(before[i], false), EngineDump(book)), "") << name;
         if (book.GetVersion() < xvExcel40) book.SetVersion(xvExcel40);
         const std::string out = dir + "/" + name;
-        book.Filename = Utf8ToWide(out);
-        try {
-            book.Write();
-        } catch (const Exception& e) {
-            ADD_FAILURE() << name << ": " << e.Message();
-        }
+        EXPECT_EQ(testcommon::WriteBookFile(book, out), "") << name;
         saved.push_back(out);
     }
     const std::vector<std::string> after = MatrixDumps(saved);
