@@ -380,7 +380,7 @@ TEST(CompoundFileWriter, AStreamOnOutputIsSavedAsWritten) {
         EXPECT_EQ(DumpOurs(*back), DumpOurs(*expected));
         paths.push_back(path);
         wanted.push_back(DumpOurs(*expected));
-        std::string cat = RunCommand("gsf cat " + Quote(path) + " Workbook");
+        std::string cat = RunCommand("gsf cat " + testcommon::ShellQuoted(path) + " Workbook");
         EXPECT_TRUE(cat.size() == model.size() && std::equal(model.begin(), model.end(), reinterpret_cast<const uint8_t*>(cat.data())));
     }
     auto strict = DumpOlefile(paths, true);
