@@ -151,25 +151,35 @@ void Quotient(TArgs& a, TFormulaValue& r) {
     SetNumber(r, std::trunc(x / y));
 }
 
+// Visits the pairs of numbers at the same places of two ranges of as many cells (places
+// where either is no number are left out); the first error, or #N/A for ranges of
+// different sizes.
+CellErrorIndex NumberPairs(TArgs& a, size_t first, size_t second, const std::function<void(double, double)>& visit) {
+    TGrid g1, g2;
+    CellErrorIndex e = a.Grid(first, g1);
+    if (!e) e = a.Grid(second, g2);
+    if (e) return e;
+    if (g1.Rows * g1.Cols != g2.Rows * g2.Cols) return kNA;
+    TFormulaValue v1, v2;
+    for (int i = 0; i < g1.Rows * g1.Cols; ++i) {
+        a.At(g1, i / g1.Cols, i % g1.Cols, v1);
+        a.At(g2, i / g2.Cols, i % g2.Cols, v2);
+        if (v1.Kind == fvkError) return v1.Flag;
+        if (v2.Kind == fvkError) return v2.Flag;
+        if (v1.Kind == fvkNumber && v2.Kind == fvkNumber) visit(v1.Number, v2.Number);
+    }
+    return 0;
+}
+
 // SLOPE, INTERCEPT, CORREL and FORECAST of the number pairs of two ranges.
 void Regression(TArgs& a, TFormulaValue& r, int kind) {
     const size_t ys = kind == 3 ? 1 : 0, xs = ys + 1;
-    TGrid gy, gx;
-    CellErrorIndex e = a.Grid(ys, gy);
-    if (!e) e = a.Grid(xs, gx);
-    if (e) return FVSetError(r, e);
-    if (gy.Rows * gy.Cols != gx.Rows * gx.Cols) return FVSetError(r, kNA);
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    TFormulaValue vy, vx;
-    for (int i = 0; i < gy.Rows * gy.Cols; ++i) {
-        a.At(gy, i / gy.Cols, i % gy.Cols, vy);
-        a.At(gx, i / gx.Cols, i % gx.Cols, vx);
-        if (vy.Kind == fvkError) return FVSetError(r, vy.Flag);
-        if (vx.Kind == fvkError) return FVSetError(r, vx.Flag);
-        if (vy.Kind != fvkNumber || vx.Kind != fvkNumber) continue;
-        ++n, sx += vx.Number, sy += vy.Number;
-        sxx += vx.Number * vx.Number, syy += vy.Number * vy.Number, sxy += vx.Number * vy.Number;
-    }
+    if (CellErrorIndex e = NumberPairs(a, ys, xs, [&](double y, double x) {
+            ++n, sx += x, sy += y;
+            sxx += x * x, syy += y * y, sxy += x * y;
+        }))
+        return FVSetError(r, e);
     const double cxx = sxx - sx * sx / n, cyy = syy - sy * sy / n, cxy = sxy - sx * sy / n;
     if (n < 1 || cxx == 0) return FVSetError(r, kDiv0);
     const double slope = cxy / cxx, intercept = (sy - slope * sx) / n;
@@ -216,18 +226,6 @@ void FactDouble(TArgs& a, TFormulaValue& r) {
     SetNumber(r, f);
 }
 
-// PERMUT(n, k) = n! / (n - k)!.
-void Permut(TArgs& a, TFormulaValue& r) {
-    double n = 0, k = 0;
-    CellErrorIndex e = a.Int(0, 0, n);
-    if (!e) e = a.Int(1, 0, k);
-    if (e) return FVSetError(r, e);
-    if (n < 0 || k < 0 || n < k) return FVSetError(r, kNum);
-    double p = 1;
-    for (double i = n - k + 1; i <= n; ++i) p *= i;
-    SetNumber(r, p);
-}
-
 // MULTINOMIAL(n1, n2, ...) = (n1 + n2 + ...)! / (n1! n2! ...).
 void Multinomial(TArgs& a, TFormulaValue& r) {
     double total = 0, logs = 0;
@@ -260,22 +258,11 @@ void GammaLn(TArgs& a, TFormulaValue& r) {
 // SUMX2MY2 (kind 0), SUMX2PY2 (1) and SUMXMY2 (2) over the number pairs of two ranges.
 template <int Kind>
 void SumPairs(TArgs& a, TFormulaValue& r) {
-    TGrid gx, gy;
-    CellErrorIndex e = a.Grid(0, gx);
-    if (!e) e = a.Grid(1, gy);
-    if (e) return FVSetError(r, e);
-    if (gx.Rows * gx.Cols != gy.Rows * gy.Cols) return FVSetError(r, kNA);
     double sum = 0;
-    TFormulaValue vx, vy;
-    for (int i = 0; i < gx.Rows * gx.Cols; ++i) {
-        a.At(gx, i / gx.Cols, i % gx.Cols, vx);
-        a.At(gy, i / gy.Cols, i % gy.Cols, vy);
-        if (vx.Kind == fvkError) return FVSetError(r, vx.Flag);
-        if (vy.Kind == fvkError) return FVSetError(r, vy.Flag);
-        if (vx.Kind != fvkNumber || vy.Kind != fvkNumber) continue;
-        const double x = vx.Number, y = vy.Number;
-        sum += Kind == 0 ? x * x - y * y : Kind == 1 ? x * x + y * y : (x - y) * (x - y);
-    }
+    if (CellErrorIndex e = NumberPairs(a, 0, 1, [&](double x, double y) {
+            sum += Kind == 0 ? x * x - y * y : Kind == 1 ? x * x + y * y : (x - y) * (x - y);
+        }))
+        return FVSetError(r, e);
     SetNumber(r, sum);
 }
 
@@ -301,7 +288,6 @@ void AddAddInFunctions(TFunctionTable& t) {
     t["GCD"] = Gcd;
     t["LCM"] = Lcm;
     t["FACTDOUBLE"] = FactDouble;
-    t["PERMUT"] = Permut;
     t["MULTINOMIAL"] = Multinomial;
     t["SQRTPI"] = SqrtPi;
     t["GAMMALN"] = GammaLn;

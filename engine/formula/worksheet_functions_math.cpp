@@ -119,13 +119,19 @@ void SumSq(TArgs& a, TFormulaValue& r) {
     SetNumber(r, s);
 }
 
-void Combin(TArgs& a, TFormulaValue& r) {
+// COMBIN(n, k): the ways to choose k of n; PERMUT(n, k): of them in order, n! / (n - k)!.
+template <bool Ordered>
+void Choices(TArgs& a, TFormulaValue& r) {
     double n = 0, k = 0;
     CellErrorIndex e = a.Int(0, 0, n);
     if (!e) e = a.Int(1, 0, k);
     if (e) return FVSetError(r, e);
     if (n < 0 || k < 0 || k > n) return FVSetError(r, kNum);
     double c = 1;
+    if (Ordered) {
+        for (double i = n - k + 1; i <= n; ++i) c *= i;
+        return SetNumber(r, c);
+    }
     k = std::min(k, n - k);
     for (double i = 1; i <= k; ++i) c = c * (n - k + i) / i;
     SetNumber(r, std::round(c));
@@ -214,7 +220,8 @@ void AddMathFunctions(TFunctionTable& t) {
     t["ATAN2"] = Atan2;
     t["PRODUCT"] = Product;
     t["SUMSQ"] = SumSq;
-    t["COMBIN"] = Combin;
+    t["COMBIN"] = Choices<false>;
+    t["PERMUT"] = Choices<true>;
     t["SUMPRODUCT"] = SumProduct;
     t["SUMIF"] = SumIf;
 }

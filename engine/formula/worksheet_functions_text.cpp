@@ -132,15 +132,20 @@ void Code(TArgs& a, TFormulaValue& r) {
     FVSetFloat(r, ansi.empty() ? 63 : double(uint8_t(ansi[0])));
 }
 
-// SEARCH(text, within, start = 1): ignoring case, with wildcards.
-void Search(TArgs& a, TFormulaValue& r) {
+// SEARCH(text, within, start = 1): ignoring case, with wildcards; FINDB (search false):
+// counting case, without wildcards, as FIND.
+void Locate(TArgs& a, TFormulaValue& r, bool search) {
     std::u16string what, within;
     double start = 1;
     CellErrorIndex e = a.Text(0, what);
     if (!e) e = a.Text(1, within);
     if (!e) e = a.Int(2, 1, start);
     if (e) return FVSetError(r, e);
-    if (start < 1 || start > double(within.size()) + (what.empty() ? 1 : 0)) return FVSetError(r, kValue);
+    if (start < 1 || start > double(within.size()) + (what.empty() || !search ? 1 : 0)) return FVSetError(r, kValue);
+    if (!search) {
+        const size_t at = within.find(what, size_t(start) - 1);
+        return at == std::u16string::npos ? FVSetError(r, kValue) : FVSetFloat(r, double(at + 1));
+    }
     const std::u16string p = WideUpper(what), t = WideUpper(within);
     for (size_t i = size_t(start) - 1; i <= t.size(); ++i) {
         // The shortest run from i that the pattern matches.
@@ -153,6 +158,8 @@ void Search(TArgs& a, TFormulaValue& r) {
     }
     FVSetError(r, kValue);
 }
+void Search(TArgs& a, TFormulaValue& r) { Locate(a, r, true); }
+void FindB(TArgs& a, TFormulaValue& r) { Locate(a, r, false); }
 
 // SUBSTITUTE(text, old, new, instance): every (or the n-th) occurrence replaced.
 void Substitute(TArgs& a, TFormulaValue& r) {
@@ -223,20 +230,6 @@ void Text(TArgs& a, TFormulaValue& r) {
 void Hyperlink(TArgs& a, TFormulaValue& r) {
     r = a.Value(a.Given(1) ? 1 : 0);
     if (r.Kind == fvkEmpty) FVSetFloat(r, 0);
-}
-
-// FINDB(text, within, start = 1): FIND, counting characters.
-void FindB(TArgs& a, TFormulaValue& r) {
-    std::u16string what, within;
-    double start = 1;
-    CellErrorIndex e = a.Text(0, what);
-    if (!e) e = a.Text(1, within);
-    if (!e) e = a.Int(2, 1, start);
-    if (e) return FVSetError(r, e);
-    if (start < 1 || start > double(within.size()) + 1) return FVSetError(r, kValue);
-    const size_t at = within.find(what, size_t(start) - 1);
-    if (at == std::u16string::npos) return FVSetError(r, kValue);
-    FVSetFloat(r, double(at + 1));
 }
 
 void Asc(TArgs& a, TFormulaValue& r) {
