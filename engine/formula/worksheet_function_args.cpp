@@ -240,6 +240,7 @@ bool ComputeWorksheetFunction(TFunctionContext& context, const std::string& name
         wsf::AddDatabaseFunctions(t);
         wsf::AddAddInFunctions(t);
         wsf::AddEngineeringFunctions(t);
+        wsf::AddDistributionFunctions(t);
         return t;
     }();
     // Later versions' functions carry a prefix in the files they write.

@@ -95,5 +95,6 @@ void AddFinancialFunctions(TFunctionTable& table);
 void AddDatabaseFunctions(TFunctionTable& table);
 void AddAddInFunctions(TFunctionTable& table);
 void AddEngineeringFunctions(TFunctionTable& table);
+void AddDistributionFunctions(TFunctionTable& table);
 
 }  // namespace xls::wsf

@@ -187,6 +187,10 @@ void Regression(TArgs& a, TFormulaValue& r, int kind) {
         case 0: return SetNumber(r, slope);
         case 1: return SetNumber(r, intercept);
         case 2: return cyy == 0 ? FVSetError(r, kDiv0) : SetNumber(r, cxy / std::sqrt(cxx * cyy));
+        case 4: return cyy == 0 ? FVSetError(r, kDiv0) : SetNumber(r, cxy * cxy / (cxx * cyy));  // RSQ
+        case 5:  // STEYX
+            if (n < 3) return FVSetError(r, kDiv0);
+            return SetNumber(r, std::sqrt(std::max(0.0, cyy - cxy * cxy / cxx) / (n - 2)));
         default: {
             double x = 0;
             if (CellErrorIndex e2 = a.Number(0, x)) return FVSetError(r, e2);
@@ -198,6 +202,17 @@ void Slope(TArgs& a, TFormulaValue& r) { Regression(a, r, 0); }
 void Intercept(TArgs& a, TFormulaValue& r) { Regression(a, r, 1); }
 void Correl(TArgs& a, TFormulaValue& r) { Regression(a, r, 2); }
 void Forecast(TArgs& a, TFormulaValue& r) { Regression(a, r, 3); }
+void Rsq(TArgs& a, TFormulaValue& r) { Regression(a, r, 4); }
+void Steyx(TArgs& a, TFormulaValue& r) { Regression(a, r, 5); }
+
+// COVAR: the mean product of the deviations of the pairs.
+void Covar(TArgs& a, TFormulaValue& r) {
+    double n = 0, sx = 0, sy = 0, sxy = 0;
+    if (CellErrorIndex e = NumberPairs(a, 0, 1, [&](double x, double y) { ++n, sx += x, sy += y, sxy += x * y; }))
+        return FVSetError(r, e);
+    if (n == 0) return FVSetError(r, kDiv0);
+    SetNumber(r, sxy / n - sx / n * (sy / n));
+}
 
 // GCD and LCM of whole numbers (truncated); a negative one gives #NUM!.
 void GcdLcm(TArgs& a, TFormulaValue& r, bool lcm) {
@@ -285,6 +300,9 @@ void AddAddInFunctions(TFunctionTable& t) {
     t["CORREL"] = Correl;
     t["PEARSON"] = Correl;
     t["FORECAST"] = Forecast;
+    t["RSQ"] = Rsq;
+    t["STEYX"] = Steyx;
+    t["COVAR"] = Covar;
     t["GCD"] = Gcd;
     t["LCM"] = Lcm;
     t["FACTDOUBLE"] = FactDouble;

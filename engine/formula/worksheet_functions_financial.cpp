@@ -219,9 +219,63 @@ void Db(TArgs& a, TFormulaValue& r) {
     SetNumber(r, d);
 }
 
+// EFFECT(nominal rate, periods a year) and NOMINAL(effective rate, periods a year).
+template <bool Effective>
+void AnnualRate(TArgs& a, TFormulaValue& r) {
+    double rate = 0, periods = 0;
+    CellErrorIndex e = a.Number(0, rate);
+    if (!e) e = a.Int(1, 0, periods);
+    if (e) return FVSetError(r, e);
+    if (rate <= 0 || periods < 1) return FVSetError(r, kNum);
+    if (Effective) return SetNumber(r, std::pow(1 + rate / periods, periods) - 1);
+    SetNumber(r, (std::pow(1 + rate, 1 / periods) - 1) * periods);
+}
+
+// FVSCHEDULE(principal, rates): the principal grown by each rate in turn.
+void FvSchedule(TArgs& a, TFormulaValue& r) {
+    double x = 0;
+    if (CellErrorIndex e = a.Number(0, x)) return FVSetError(r, e);
+    if (CellErrorIndex e = a.Numbers(1, 1, [&](double rate) { x *= 1 + rate; })) return FVSetError(r, e);
+    SetNumber(r, x);
+}
+
+// DOLLARDE(price as a fraction, denominator) and DOLLARFR(decimal price, denominator):
+// the digits after the point read as, or written as, a count of 1/denominator.
+template <bool ToDecimal>
+void DollarFraction(TArgs& a, TFormulaValue& r) {
+    double x = 0, d = 0;
+    CellErrorIndex e = a.Number(0, x);
+    if (!e) e = a.Int(1, 0, d);
+    if (e) return FVSetError(r, e);
+    if (d < 0) return FVSetError(r, kNum);
+    if (d == 0) return FVSetError(r, kDiv0);
+    const double whole = std::trunc(x), part = x - whole;
+    const double scale = std::pow(10.0, std::ceil(std::log10(d)));
+    SetNumber(r, ToDecimal ? whole + part * scale / d : whole + part * d / scale);
+}
+
+// ISPMT(rate, period, periods, present value): the interest of the period of a loan
+// repaid in equal parts of principal.
+void IsPmt(TArgs& a, TFormulaValue& r) {
+    double rate = 0, per = 0, nper = 0, pv = 0;
+    CellErrorIndex e = a.Number(0, rate);
+    if (!e) e = a.Number(1, per);
+    if (!e) e = a.Number(2, nper);
+    if (!e) e = a.Number(3, pv);
+    if (e) return FVSetError(r, e);
+    if (nper == 0) return FVSetError(r, kDiv0);
+    SetNumber(r, pv * rate * (per / nper - 1));
+}
+
 }  // namespace
 
 void AddFinancialFunctions(TFunctionTable& t) {
+    t["EFFECT"] = AnnualRate<true>;
+    t["NOMINAL"] = AnnualRate<false>;
+    t["FVSCHEDULE"] = FvSchedule;
+    t["DOLLARDE"] = DollarFraction<true>;
+    t["DOLLARFR"] = DollarFraction<false>;
+    t["ISPMT"] = IsPmt;
     t["PMT"] = Pmt;
     t["FV"] = Fv;
     t["PV"] = Pv;

@@ -1,6 +1,7 @@
 // Statistics: counts, conditional counts, order statistics, spreads.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/formula/worksheet_function_args.h"
@@ -76,19 +77,43 @@ void Mode(TArgs& a, TFormulaValue& r) {
     SetNumber(r, value);
 }
 
-// VAR, VARP, STDEVP, DEVSQ, AVEDEV by their sums.
-void Spread(TArgs& a, TFormulaValue& r, int kind) {
+// The values of the A kinds (VARA, STDEVA, ...): from ranges texts count as 0 and
+// booleans as 1 and 0 besides numbers; given directly as the others take them.
+CellErrorIndex ValuesA(TArgs& a, const std::function<void(double)>& visit) {
+    CellErrorIndex error = 0;
+    a.Values(0, a.Count(), [&](const TFormulaValue& v, bool fromRef) {
+        double x = 0;
+        if (v.Kind == fvkError) return (error = v.Flag), false;
+        if (v.Kind == fvkEmpty && fromRef) return true;
+        if (v.Kind == fvkNumber) x = v.Number;
+        else if (v.Kind == fvkBoolean) x = v.Flag ? 1 : 0;
+        else if (v.Kind == fvkString && !fromRef && !a.Calc.TextNumber(v.String, x)) return (error = kValue), false;
+        visit(x);
+        return true;
+    });
+    return error;
+}
+
+// VAR, VARP, STDEVP, DEVSQ, AVEDEV by their sums; HARMEAN, SKEW, KURT; kinds 0 to 2
+// and STDEV with the values of the A kinds (allValues).
+void Spread(TArgs& a, TFormulaValue& r, int kind, bool allValues = false) {
     double mean = 0, squares = 0;
     size_t n = 0;
     std::vector<double> xs;
-    if (CellErrorIndex e = a.Numbers(0, a.Count(), [&](double x) {
-            ++n;
-            const double d = x - mean;
-            mean += d / double(n);
-            squares += d * (x - mean);
-            if (kind == 4) xs.push_back(x);
-        }))
-        return FVSetError(r, e);
+    auto add = [&](double x) {
+        ++n;
+        const double d = x - mean;
+        mean += d / double(n);
+        squares += d * (x - mean);
+        if (kind >= 4) xs.push_back(x);
+    };
+    if (CellErrorIndex e = allValues ? ValuesA(a, add) : a.Numbers(0, a.Count(), add)) return FVSetError(r, e);
+    auto moment = [&](int power) {
+        const double sd = std::sqrt(squares / double(n - 1));
+        double s = 0;
+        for (double x : xs) s += std::pow((x - mean) / sd, power);
+        return s;
+    };
     switch (kind) {
         case 0:  // VAR
             if (n < 2) return FVSetError(r, kDiv0);
@@ -102,14 +127,40 @@ void Spread(TArgs& a, TFormulaValue& r, int kind) {
         case 3:  // DEVSQ
             if (n < 1) return FVSetError(r, kNum);
             return SetNumber(r, squares);
-        default: {  // AVEDEV
+        case 4: {  // AVEDEV
             if (n < 1) return FVSetError(r, kNum);
             double s = 0;
             for (double x : xs) s += std::fabs(x - mean);
             return SetNumber(r, s / double(n));
         }
+        case 5: {  // HARMEAN
+            double s = 0;
+            for (double x : xs) {
+                if (x <= 0) return FVSetError(r, kNum);
+                s += 1 / x;
+            }
+            return n ? SetNumber(r, double(n) / s) : FVSetError(r, kNum);
+        }
+        case 6: {  // SKEW
+            if (n < 3 || squares == 0) return FVSetError(r, kDiv0);
+            const double k = double(n);
+            return SetNumber(r, k / ((k - 1) * (k - 2)) * moment(3));
+        }
+        case 7: {  // KURT
+            if (n < 4 || squares == 0) return FVSetError(r, kDiv0);
+            const double k = double(n);
+            return SetNumber(r, k * (k + 1) / ((k - 1) * (k - 2) * (k - 3)) * moment(4) -
+                                    3 * (k - 1) * (k - 1) / ((k - 2) * (k - 3)));
+        }
+        default:  // STDEV
+            if (n < 2) return FVSetError(r, kDiv0);
+            return SetNumber(r, std::sqrt(squares / double(n - 1)));
     }
 }
+template <int Kind>
+void SpreadA(TArgs& a, TFormulaValue& r) { Spread(a, r, Kind, true); }
+template <int Kind>
+void SpreadOf(TArgs& a, TFormulaValue& r) { Spread(a, r, Kind); }
 void Var(TArgs& a, TFormulaValue& r) { Spread(a, r, 0); }
 void VarP(TArgs& a, TFormulaValue& r) { Spread(a, r, 1); }
 void StdevP(TArgs& a, TFormulaValue& r) { Spread(a, r, 2); }
@@ -191,30 +242,22 @@ void GeoMean(TArgs& a, TFormulaValue& r) {
 }
 
 // MAXA, MINA, AVERAGEA: texts in ranges count as 0, booleans as 1 and 0.
-void ValuesA(TArgs& a, TFormulaValue& r, int kind) {
+void ExtremesA(TArgs& a, TFormulaValue& r, int kind) {
     double sum = 0, low = 0, high = 0;
     size_t n = 0;
-    CellErrorIndex error = 0;
-    a.Values(0, a.Count(), [&](const TFormulaValue& v, bool fromRef) {
-        double x = 0;
-        if (v.Kind == fvkError) return (error = v.Flag), false;
-        if (v.Kind == fvkEmpty && fromRef) return true;
-        if (v.Kind == fvkNumber) x = v.Number;
-        else if (v.Kind == fvkBoolean) x = v.Flag ? 1 : 0;
-        else if (v.Kind == fvkString && !fromRef && !a.Calc.TextNumber(v.String, x)) return (error = kValue), false;
-        sum += x;
-        low = n == 0 ? x : std::min(low, x);
-        high = n == 0 ? x : std::max(high, x);
-        ++n;
-        return true;
-    });
-    if (error) return FVSetError(r, error);
+    if (CellErrorIndex e = ValuesA(a, [&](double x) {
+            sum += x;
+            low = n == 0 ? x : std::min(low, x);
+            high = n == 0 ? x : std::max(high, x);
+            ++n;
+        }))
+        return FVSetError(r, e);
     if (kind == 2) return n ? SetNumber(r, sum / double(n)) : FVSetError(r, kDiv0);
     SetNumber(r, n == 0 ? 0 : kind == 0 ? high : low);
 }
-void MaxA(TArgs& a, TFormulaValue& r) { ValuesA(a, r, 0); }
-void MinA(TArgs& a, TFormulaValue& r) { ValuesA(a, r, 1); }
-void AverageA(TArgs& a, TFormulaValue& r) { ValuesA(a, r, 2); }
+void MaxA(TArgs& a, TFormulaValue& r) { ExtremesA(a, r, 0); }
+void MinA(TArgs& a, TFormulaValue& r) { ExtremesA(a, r, 1); }
+void AverageA(TArgs& a, TFormulaValue& r) { ExtremesA(a, r, 2); }
 
 }  // namespace
 
@@ -229,6 +272,13 @@ void AddStatisticsFunctions(TFunctionTable& t) {
     t["STDEVP"] = StdevP;
     t["DEVSQ"] = DevSq;
     t["AVEDEV"] = AveDev;
+    t["HARMEAN"] = SpreadOf<5>;
+    t["SKEW"] = SpreadOf<6>;
+    t["KURT"] = SpreadOf<7>;
+    t["VARA"] = SpreadA<0>;
+    t["VARPA"] = SpreadA<1>;
+    t["STDEVPA"] = SpreadA<2>;
+    t["STDEVA"] = SpreadA<8>;
     t["LARGE"] = Large;
     t["SMALL"] = Small;
     t["RANK"] = Rank;
