@@ -281,6 +281,61 @@ void SumPairs(TArgs& a, TFormulaValue& r) {
     SetNumber(r, sum);
 }
 
+// SERIESSUM(x, first power, step, coefficients).
+void SeriesSum(TArgs& a, TFormulaValue& r) {
+    double x = 0, n = 0, m = 0, sum = 0, power = 0;
+    CellErrorIndex e = a.Number(0, x);
+    if (!e) e = a.Number(1, n);
+    if (!e) e = a.Number(2, m);
+    if (e) return FVSetError(r, e);
+    power = n;
+    if (CellErrorIndex e2 = a.Numbers(3, 3, [&](double c) {
+            sum += c * std::pow(x, power);
+            power += m;
+        }))
+        return FVSetError(r, e2);
+    SetNumber(r, sum);
+}
+
+// SUBTOTAL(function, ranges): 1 AVERAGE, 2 COUNT, 3 COUNTA, 4 MAX, 5 MIN, 6 PRODUCT,
+// 7 STDEV, 8 STDEVP, 9 SUM, 10 VAR, 11 VARP; 101 to 111 the same (rows are never hidden
+// here).
+void Subtotal(TArgs& a, TFormulaValue& r) {
+    double f = 0;
+    if (CellErrorIndex e = a.Int(0, 0, f)) return FVSetError(r, e);
+    if (f > 100) f -= 100;
+    if (f < 1 || f > 11) return FVSetError(r, kValue);
+    double n = 0, sum = 0, product = 1, low = 0, high = 0, mean = 0, squares = 0, filled = 0;
+    CellErrorIndex error = 0;
+    a.Values(1, a.Count(), [&](const TFormulaValue& v, bool fromRef) {
+        if (v.Kind != fvkEmpty || !fromRef) ++filled;
+        if (v.Kind == fvkError) return (error = v.Flag), false;
+        if (v.Kind != fvkNumber) return true;
+        const double x = v.Number;
+        low = n == 0 ? x : std::min(low, x);
+        high = n == 0 ? x : std::max(high, x);
+        ++n, sum += x, product *= x;
+        const double d = x - mean;
+        mean += d / n;
+        squares += d * (x - mean);
+        return true;
+    });
+    if (f == 3) return FVSetFloat(r, filled);
+    if (error) return FVSetError(r, error);
+    switch (int(f)) {
+        case 1: return n ? SetNumber(r, sum / n) : FVSetError(r, kDiv0);
+        case 2: return FVSetFloat(r, n);
+        case 4: return SetNumber(r, n ? high : 0);
+        case 5: return SetNumber(r, n ? low : 0);
+        case 6: return SetNumber(r, n ? product : 0);
+        case 7: return n > 1 ? SetNumber(r, std::sqrt(squares / (n - 1))) : FVSetError(r, kDiv0);
+        case 8: return n > 0 ? SetNumber(r, std::sqrt(squares / n)) : FVSetError(r, kDiv0);
+        case 9: return SetNumber(r, sum);
+        case 10: return n > 1 ? SetNumber(r, squares / (n - 1)) : FVSetError(r, kDiv0);
+        default: return n > 0 ? SetNumber(r, squares / n) : FVSetError(r, kDiv0);
+    }
+}
+
 }  // namespace
 
 void AddAddInFunctions(TFunctionTable& t) {
@@ -303,6 +358,8 @@ void AddAddInFunctions(TFunctionTable& t) {
     t["RSQ"] = Rsq;
     t["STEYX"] = Steyx;
     t["COVAR"] = Covar;
+    t["SERIESSUM"] = SeriesSum;
+    t["SUBTOTAL"] = Subtotal;
     t["GCD"] = Gcd;
     t["LCM"] = Lcm;
     t["FACTDOUBLE"] = FactDouble;

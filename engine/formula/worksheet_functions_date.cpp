@@ -1,5 +1,7 @@
 // Date and time functions, in the workbook's date system.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/formula/worksheet_dates.h"
 #include "engine/formula/worksheet_function_args.h"
@@ -122,9 +124,112 @@ double NowSerial(bool date1904) {
 void Now(TArgs& a, TFormulaValue& r) { FVSetFloat(r, NowSerial(Date1904(a))); }
 void Today(TArgs& a, TFormulaValue& r) { FVSetFloat(r, std::floor(NowSerial(Date1904(a)))); }
 
+// WEEKNUM(date, kind = 1): the week of the year, weeks starting on Sunday (kind 1) or
+// Monday (kind 2), the week of January 1 the first.
+void WeekNum(TArgs& a, TFormulaValue& r) {
+    double x = 0, kind = 1;
+    CellErrorIndex e = Serial(a, 0, x);
+    if (!e) e = a.Int(1, 1, kind);
+    if (e) return FVSetError(r, e);
+    if (kind != 1 && kind != 2) return FVSetError(r, kNum);
+    int y, m, d;
+    if (!DateOfSerial(x, Date1904(a), y, m, d)) return FVSetError(r, kNum);
+    double jan1 = 0;
+    SerialOfDate(y, 1, 1, Date1904(a), jan1);
+    const int first = (WeekdayOfSerial(jan1, Date1904(a)) + (kind == 2 ? 6 : 0)) % 7;  // days before Jan 1 in its week
+    FVSetFloat(r, std::floor((std::floor(x) - jan1 + first) / 7) + 1);
+}
+
+// DATEDIF(start, end, unit): whole years "Y", months "M", days "D"; "MD", "YM", "YD" the
+// days, months or days left over beyond the whole months or years.
+void DateDif(TArgs& a, TFormulaValue& r) {
+    double s = 0, t = 0;
+    std::u16string unit;
+    CellErrorIndex e = Serial(a, 0, s);
+    if (!e) e = Serial(a, 1, t);
+    if (!e) e = a.Text(2, unit);
+    if (e) return FVSetError(r, e);
+    s = std::floor(s), t = std::floor(t);
+    if (s > t) return FVSetError(r, kNum);
+    int y1, m1, d1, y2, m2, d2;
+    DateOfSerial(s, Date1904(a), y1, m1, d1);
+    DateOfSerial(t, Date1904(a), y2, m2, d2);
+    const std::u16string u = WideUpper(unit);
+    int months = (y2 - y1) * 12 + (m2 - m1) - (d2 < d1 ? 1 : 0);
+    if (u == u"D") return FVSetFloat(r, t - s);
+    if (u == u"M") return FVSetFloat(r, months);
+    if (u == u"Y") return FVSetFloat(r, months / 12);
+    if (u == u"YM") return FVSetFloat(r, months % 12);
+    if (u == u"MD") {
+        // The days since the same day of the month before the end's (or of its own).
+        double since = 0;
+        SerialOfDate(y2, d2 >= d1 ? m2 : m2 - 1, d1, Date1904(a), since);
+        return FVSetFloat(r, t - since);
+    }
+    if (u == u"YD") {
+        double since = 0;
+        const int years = months / 12;
+        SerialOfDate(y1 + years, m1, d1, Date1904(a), since);
+        return FVSetFloat(r, t - since);
+    }
+    FVSetError(r, kNum);
+}
+
+// The serials of the holidays argument (whole days).
+CellErrorIndex Holidays(TArgs& a, size_t i, std::vector<double>& days) {
+    if (!a.Given(i)) return 0;
+    return a.Numbers(i, i, [&](double x) { days.push_back(std::floor(x)); });
+}
+
+bool WorkingDay(TArgs& a, double day, const std::vector<double>& holidays) {
+    const int w = WeekdayOfSerial(day, Date1904(a));
+    return w != 0 && w != 6 && std::find(holidays.begin(), holidays.end(), day) == holidays.end();
+}
+
+// NETWORKDAYS(start, end, holidays): the weekdays from start to end, both counted, that
+// are no holidays (negative when end comes first).
+void NetworkDays(TArgs& a, TFormulaValue& r) {
+    double s = 0, t = 0;
+    std::vector<double> holidays;
+    CellErrorIndex e = Serial(a, 0, s);
+    if (!e) e = Serial(a, 1, t);
+    if (!e) e = Holidays(a, 2, holidays);
+    if (e) return FVSetError(r, e);
+    s = std::floor(s), t = std::floor(t);
+    const double sign = t < s ? -1 : 1;
+    if (t < s) std::swap(s, t);
+    if (t - s > 1e6) return FVSetError(r, kNum);
+    double n = 0;
+    for (double d = s; d <= t; ++d) n += WorkingDay(a, d, holidays) ? 1 : 0;
+    FVSetFloat(r, sign * n);
+}
+
+// WORKDAY(start, days, holidays): the working day that many working days away.
+void WorkDay(TArgs& a, TFormulaValue& r) {
+    double s = 0, days = 0;
+    std::vector<double> holidays;
+    CellErrorIndex e = Serial(a, 0, s);
+    if (!e) e = a.Int(1, 0, days);
+    if (!e) e = Holidays(a, 2, holidays);
+    if (e) return FVSetError(r, e);
+    if (std::fabs(days) > 1e6) return FVSetError(r, kNum);
+    double d = std::floor(s);
+    const double step = days < 0 ? -1 : 1;
+    for (double left = std::fabs(days); left > 0;) {
+        d += step;
+        if (WorkingDay(a, d, holidays)) --left;
+    }
+    if (d < 0) return FVSetError(r, kNum);
+    FVSetFloat(r, d);
+}
+
 }  // namespace
 
 void AddDateFunctions(TFunctionTable& t) {
+    t["WEEKNUM"] = WeekNum;
+    t["DATEDIF"] = DateDif;
+    t["NETWORKDAYS"] = NetworkDays;
+    t["WORKDAY"] = WorkDay;
     t["DATE"] = Date;
     t["TIME"] = Time;
     t["YEAR"] = Year;

@@ -1,6 +1,9 @@
 // Statistical distributions: the normal and log-normal families, exponential, Weibull,
-// Poisson, and the transforms around them (STANDARDIZE, FISHER, CONFIDENCE).
+// Poisson, the binomial kinds, and the transforms around them (STANDARDIZE, FISHER,
+// CONFIDENCE); the Bessel functions of the analysis add-in.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/formula/worksheet_function_args.h"
 
@@ -41,6 +44,70 @@ double NormalQuantile(double p) {
         x -= (NormalCdf(x) - p) / density;
     }
     return x;
+}
+
+// The regularized lower incomplete gamma function P(s, x): its series below s + 1, its
+// continued fraction above.
+double GammaP(double s, double x) {
+    if (x <= 0) return 0;
+    const double front = std::exp(s * std::log(x) - x - std::lgamma(s));
+    if (x < s + 1) {
+        double term = 1 / s, sum = term;
+        for (int n = 1; n < 1000 && std::fabs(term) > std::fabs(sum) * 1e-16; ++n) sum += term *= x / (s + n);
+        return sum * front;
+    }
+    double b = x + 1 - s, c = 1e300, d = 1 / b, h = d;
+    for (int i = 1; i < 1000; ++i) {
+        const double an = -i * (i - s);
+        b += 2;
+        d = an * d + b;
+        if (std::fabs(d) < 1e-300) d = 1e-300;
+        c = b + an / c;
+        if (std::fabs(c) < 1e-300) c = 1e-300;
+        d = 1 / d;
+        const double delta = d * c;
+        h *= delta;
+        if (std::fabs(delta - 1) < 1e-16) break;
+    }
+    return 1 - front * h;
+}
+
+// The regularized incomplete beta function I_x(a, b), by its continued fraction.
+double BetaI(double a, double b, double x) {
+    if (x <= 0) return 0;
+    if (x >= 1) return 1;
+    if (x > (a + 1) / (a + b + 2)) return 1 - BetaI(b, a, 1 - x);
+    const double front = std::exp(std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) +
+                                  b * std::log(1 - x)) / a;
+    double c = 1, d = 1 - (a + b) * x / (a + 1);
+    if (std::fabs(d) < 1e-300) d = 1e-300;
+    d = 1 / d;
+    double h = d;
+    for (int m = 1; m < 1000; ++m) {
+        for (int half = 0; half < 2; ++half) {
+            const double an = half == 0 ? m * (b - m) * x / ((a + 2 * m - 1) * (a + 2 * m))
+                                        : -(a + m) * (a + b + m) * x / ((a + 2 * m) * (a + 2 * m + 1));
+            d = 1 + an * d;
+            if (std::fabs(d) < 1e-300) d = 1e-300;
+            c = 1 + an / c;
+            if (std::fabs(c) < 1e-300) c = 1e-300;
+            d = 1 / d;
+            h *= d * c;
+            if (half == 1 && std::fabs(d * c - 1) < 1e-16) return front * h;
+        }
+    }
+    return front * h;
+}
+
+// The x at which an increasing distribution function reaches p, by halving [low, high]
+// (high doubled until it is above).
+double Quantile(const std::function<double(double)>& cdf, double p, double low, double high) {
+    while (cdf(high) < p && high < 1e300) high *= 2;
+    for (int i = 0; i < 200 && high - low > 1e-15 * std::max(1.0, high); ++i) {
+        const double mid = (low + high) / 2;
+        (cdf(mid) < p ? low : high) = mid;
+    }
+    return (low + high) / 2;
 }
 
 // Reads numbers first .. first + n - 1 into x; the first error.
@@ -144,9 +211,194 @@ void Poisson(TArgs& a, TFormulaValue& r) {
     SetNumber(r, std::min(sum, 1.0));
 }
 
+// BINOMDIST(successes, trials, probability, cumulative).
+void BinomDist(TArgs& a, TFormulaValue& r) {
+    double v[3];
+    bool cumulative = false;
+    CellErrorIndex e = Numbers(a, 3, v);
+    if (!e) e = a.BoolOr(3, false, cumulative);
+    if (e) return FVSetError(r, e);
+    const double k = std::trunc(v[0]), n = std::trunc(v[1]), p = v[2];
+    if (k < 0 || n < k || p < 0 || p > 1) return FVSetError(r, kNum);
+    auto term = [&](double i) {
+        const double logs = std::lgamma(n + 1) - std::lgamma(i + 1) - std::lgamma(n - i + 1);
+        return std::exp(logs) * std::pow(p, i) * std::pow(1 - p, n - i);
+    };
+    if (!cumulative) return SetNumber(r, term(k));
+    double sum = 0;
+    for (double i = 0; i <= k; ++i) sum += term(i);
+    SetNumber(r, std::min(sum, 1.0));
+}
+
+// NEGBINOMDIST(failures, successes, probability): failures before the successes.
+void NegBinomDist(TArgs& a, TFormulaValue& r) {
+    double v[3];
+    if (CellErrorIndex e = Numbers(a, 3, v)) return FVSetError(r, e);
+    const double f = std::trunc(v[0]), s = std::trunc(v[1]), p = v[2];
+    if (f < 0 || s < 1 || p < 0 || p > 1) return FVSetError(r, kNum);
+    const double logs = std::lgamma(f + s) - std::lgamma(f + 1) - std::lgamma(s);
+    SetNumber(r, std::exp(logs) * std::pow(p, s) * std::pow(1 - p, f));
+}
+
+// HYPGEOMDIST(sample successes, sample size, population successes, population size).
+void HypGeomDist(TArgs& a, TFormulaValue& r) {
+    double v[4];
+    if (CellErrorIndex e = Numbers(a, 4, v)) return FVSetError(r, e);
+    const double k = std::trunc(v[0]), n = std::trunc(v[1]), K = std::trunc(v[2]), N = std::trunc(v[3]);
+    if (k < 0 || k > n || k > K || n > N || K > N || n - k > N - K || n <= 0 || N <= 0) return FVSetError(r, kNum);
+    auto logChoose = [](double x, double y) { return std::lgamma(x + 1) - std::lgamma(y + 1) - std::lgamma(x - y + 1); };
+    SetNumber(r, std::exp(logChoose(K, k) + logChoose(N - K, n - k) - logChoose(N, n)));
+}
+
+// CRITBINOM(trials, probability, alpha): the fewest successes whose cumulative
+// probability reaches alpha.
+void CritBinom(TArgs& a, TFormulaValue& r) {
+    double v[3];
+    if (CellErrorIndex e = Numbers(a, 3, v)) return FVSetError(r, e);
+    const double n = std::trunc(v[0]), p = v[1], alpha = v[2];
+    if (n < 0 || p < 0 || p > 1 || alpha < 0 || alpha > 1) return FVSetError(r, kNum);
+    double sum = 0;
+    for (double i = 0; i <= n; ++i) {
+        const double logs = std::lgamma(n + 1) - std::lgamma(i + 1) - std::lgamma(n - i + 1);
+        sum += std::exp(logs) * std::pow(p, i) * std::pow(1 - p, n - i);
+        if (sum >= alpha * (1 - 1e-15)) return FVSetFloat(r, i);
+    }
+    FVSetFloat(r, n);
+}
+
+// BESSELI, BESSELJ, BESSELK and BESSELY(x, order): the order truncated, not negative.
+// The application computes K and Y by approximations good to about eight digits; these
+// are the exact values.
+template <int Kind>
+void Bessel(TArgs& a, TFormulaValue& r) {
+    double x = 0, n = 0;
+    CellErrorIndex e = a.Number(0, x);
+    if (!e) e = a.Int(1, 0, n);
+    if (e) return FVSetError(r, e);
+    if (n < 0 || ((Kind == 2 || Kind == 3) && x <= 0)) return FVSetError(r, kNum);
+    // The functions of the standard library take x >= 0: I and J of odd order are odd.
+    const double sign = (Kind <= 1 && x < 0 && std::fmod(n, 2) == 1) ? -1 : 1;
+    const double ax = std::fabs(x);
+    double v = 0;
+    switch (Kind) {
+        case 0: v = std::cyl_bessel_i(n, ax); break;
+        case 1: v = std::cyl_bessel_j(n, ax); break;
+        case 2: v = std::cyl_bessel_k(n, ax); break;
+        default: v = std::cyl_neumann(n, ax); break;
+    }
+    SetNumber(r, sign * v);
+}
+
+// GAMMADIST(x, alpha, beta, cumulative) and GAMMAINV(p, alpha, beta).
+void GammaDist(TArgs& a, TFormulaValue& r) {
+    double v[3];
+    bool cumulative = false;
+    CellErrorIndex e = Numbers(a, 3, v);
+    if (!e) e = a.BoolOr(3, false, cumulative);
+    if (e) return FVSetError(r, e);
+    const double x = v[0], k = v[1], theta = v[2];
+    if (x < 0 || k <= 0 || theta <= 0) return FVSetError(r, kNum);
+    if (cumulative) return SetNumber(r, GammaP(k, x / theta));
+    SetNumber(r, std::exp((k - 1) * std::log(x) - x / theta - std::lgamma(k) - k * std::log(theta)));
+}
+void GammaInv(TArgs& a, TFormulaValue& r) {
+    double v[3];
+    if (CellErrorIndex e = Numbers(a, 3, v)) return FVSetError(r, e);
+    const double p = v[0], k = v[1], theta = v[2];
+    if (p < 0 || p >= 1 || k <= 0 || theta <= 0) return FVSetError(r, kNum);
+    SetNumber(r, theta * Quantile([&](double x) { return GammaP(k, x); }, p, 0, std::max(1.0, k)));
+}
+
+// CHIDIST(x, degrees): the right tail; CHIINV(p, degrees) its inverse.
+void ChiDist(TArgs& a, TFormulaValue& r) {
+    double v[2];
+    if (CellErrorIndex e = Numbers(a, 2, v)) return FVSetError(r, e);
+    const double df = std::trunc(v[1]);
+    if (v[0] < 0 || df < 1) return FVSetError(r, kNum);
+    SetNumber(r, 1 - GammaP(df / 2, v[0] / 2));
+}
+void ChiInv(TArgs& a, TFormulaValue& r) {
+    double v[2];
+    if (CellErrorIndex e = Numbers(a, 2, v)) return FVSetError(r, e);
+    const double p = v[0], df = std::trunc(v[1]);
+    if (p <= 0 || p > 1 || df < 1) return FVSetError(r, kNum);
+    SetNumber(r, Quantile([&](double x) { return GammaP(df / 2, x / 2); }, 1 - p, 0, std::max(1.0, df)));
+}
+
+// BETADIST(x, alpha, beta, A = 0, B = 1) and BETAINV(p, alpha, beta, A = 0, B = 1).
+template <bool Inverse>
+void Beta(TArgs& a, TFormulaValue& r) {
+    double v[3], lo = 0, hi = 1;
+    CellErrorIndex e = Numbers(a, 3, v);
+    if (!e) e = a.NumberOr(3, 0, lo);
+    if (!e) e = a.NumberOr(4, 1, hi);
+    if (e) return FVSetError(r, e);
+    if (v[1] <= 0 || v[2] <= 0 || lo >= hi) return FVSetError(r, kNum);
+    if (!Inverse) {
+        if (v[0] < lo || v[0] > hi) return FVSetError(r, kNum);
+        return SetNumber(r, BetaI(v[1], v[2], (v[0] - lo) / (hi - lo)));
+    }
+    if (v[0] <= 0 || v[0] > 1) return FVSetError(r, kNum);
+    SetNumber(r, lo + (hi - lo) * Quantile([&](double x) { return BetaI(v[1], v[2], x); }, v[0], 0, 1));
+}
+
+// The right tail of Student's t with df degrees (both tails when tails is 2).
+double TTail(double t, double df) { return 0.5 * BetaI(df / 2, 0.5, df / (df + t * t)); }
+
+// TDIST(x, degrees, tails) and TINV(p, degrees): the two-tailed inverse.
+void TDist(TArgs& a, TFormulaValue& r) {
+    double v[3];
+    if (CellErrorIndex e = Numbers(a, 3, v)) return FVSetError(r, e);
+    const double df = std::trunc(v[1]), tails = std::trunc(v[2]);
+    if (v[0] < 0 || df < 1 || (tails != 1 && tails != 2)) return FVSetError(r, kNum);
+    SetNumber(r, tails * TTail(v[0], df));
+}
+void TInv(TArgs& a, TFormulaValue& r) {
+    double v[2];
+    if (CellErrorIndex e = Numbers(a, 2, v)) return FVSetError(r, e);
+    const double p = v[0], df = std::trunc(v[1]);
+    if (p <= 0 || p > 1 || df < 1) return FVSetError(r, kNum);
+    SetNumber(r, Quantile([&](double t) { return 1 - 2 * TTail(t, df); }, 1 - p, 0, 1));
+}
+
+// FDIST(x, degrees 1, degrees 2): the right tail; FINV(p, degrees 1, degrees 2).
+double FTail(double x, double d1, double d2) { return BetaI(d2 / 2, d1 / 2, d2 / (d2 + d1 * x)); }
+void FDist(TArgs& a, TFormulaValue& r) {
+    double v[3];
+    if (CellErrorIndex e = Numbers(a, 3, v)) return FVSetError(r, e);
+    const double d1 = std::trunc(v[1]), d2 = std::trunc(v[2]);
+    if (v[0] < 0 || d1 < 1 || d2 < 1) return FVSetError(r, kNum);
+    SetNumber(r, FTail(v[0], d1, d2));
+}
+void FInv(TArgs& a, TFormulaValue& r) {
+    double v[3];
+    if (CellErrorIndex e = Numbers(a, 3, v)) return FVSetError(r, e);
+    const double p = v[0], d1 = std::trunc(v[1]), d2 = std::trunc(v[2]);
+    if (p <= 0 || p > 1 || d1 < 1 || d2 < 1) return FVSetError(r, kNum);
+    SetNumber(r, Quantile([&](double x) { return 1 - FTail(x, d1, d2); }, 1 - p, 0, 1));
+}
+
 }  // namespace
 
 void AddDistributionFunctions(TFunctionTable& t) {
+    t["GAMMADIST"] = GammaDist;
+    t["GAMMAINV"] = GammaInv;
+    t["CHIDIST"] = ChiDist;
+    t["CHIINV"] = ChiInv;
+    t["BETADIST"] = Beta<false>;
+    t["BETAINV"] = Beta<true>;
+    t["TDIST"] = TDist;
+    t["TINV"] = TInv;
+    t["FDIST"] = FDist;
+    t["FINV"] = FInv;
+    t["BINOMDIST"] = BinomDist;
+    t["NEGBINOMDIST"] = NegBinomDist;
+    t["HYPGEOMDIST"] = HypGeomDist;
+    t["CRITBINOM"] = CritBinom;
+    t["BESSELI"] = Bessel<0>;
+    t["BESSELJ"] = Bessel<1>;
+    t["BESSELK"] = Bessel<2>;
+    t["BESSELY"] = Bessel<3>;
     t["NORMSDIST"] = NormSDist;
     t["NORMDIST"] = NormDist<false>;
     t["LOGNORMDIST"] = NormDist<true>;

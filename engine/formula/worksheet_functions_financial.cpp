@@ -86,6 +86,14 @@ void Rate(TArgs& a, TFormulaValue& r) {
     FVSetError(r, kNum);
 }
 
+// The interest of period per of an annuity.
+double InterestOf(double rate, double per, double n, double pv, double fv, double type) {
+    if (per == 1 && type == 1) return 0;
+    // The balance after per - 1 periods, times the rate.
+    const double balance = FvOf(rate, per - 1, PmtOf(rate, n, pv, fv, type), pv, type);
+    return type == 1 ? balance * rate / (1 + rate) : balance * rate;
+}
+
 // IPMT and PPMT(rate, period, count, pv, fv = 0, type = 0).
 void PaymentPart(TArgs& a, TFormulaValue& r, bool interest) {
     double rate, per, n, pv, fv = 0, type = 0;
@@ -98,16 +106,27 @@ void PaymentPart(TArgs& a, TFormulaValue& r, bool interest) {
     if (e) return FVSetError(r, e);
     type = type != 0 ? 1 : 0;
     if (per < 1 || per > n) return FVSetError(r, kNum);
-    const double pmt = PmtOf(rate, n, pv, fv, type);
-    double ipmt = 0;
-    if (!(per == 1 && type == 1)) {
-        // The balance after per - 1 periods, times the rate.
-        const double balance = FvOf(rate, per - 1, pmt, pv, type);
-        ipmt = balance * rate;
-        if (type == 1) ipmt /= 1 + rate;
-        ipmt = -(-ipmt);
-    }
+    const double pmt = PmtOf(rate, n, pv, fv, type), ipmt = InterestOf(rate, per, n, pv, fv, type);
     SetNumber(r, interest ? ipmt : pmt - ipmt);
+}
+
+// CUMIPMT and CUMPRINC(rate, count, pv, first period, last period, type): the interest or
+// the principal paid over the periods.
+template <bool Interest>
+void Cumulative(TArgs& a, TFormulaValue& r) {
+    double v[6];
+    for (size_t i = 0; i < 6; ++i)
+        if (CellErrorIndex e = a.Number(i, v[i])) return FVSetError(r, e);
+    const double rate = v[0], n = v[1], pv = v[2], first = std::trunc(v[3]), last = std::trunc(v[4]), type = v[5];
+    if (rate <= 0 || n <= 0 || pv <= 0 || first < 1 || last < first || last > n || (type != 0 && type != 1))
+        return FVSetError(r, kNum);
+    const double pmt = PmtOf(rate, n, pv, 0, type);
+    double sum = 0;
+    for (double per = first; per <= last; ++per) {
+        const double ipmt = InterestOf(rate, per, n, pv, 0, type);
+        sum += Interest ? ipmt : pmt - ipmt;
+    }
+    SetNumber(r, sum);
 }
 void Ipmt(TArgs& a, TFormulaValue& r) { PaymentPart(a, r, true); }
 void Ppmt(TArgs& a, TFormulaValue& r) { PaymentPart(a, r, false); }
@@ -276,6 +295,8 @@ void AddFinancialFunctions(TFunctionTable& t) {
     t["DOLLARDE"] = DollarFraction<true>;
     t["DOLLARFR"] = DollarFraction<false>;
     t["ISPMT"] = IsPmt;
+    t["CUMIPMT"] = Cumulative<true>;
+    t["CUMPRINC"] = Cumulative<false>;
     t["PMT"] = Pmt;
     t["FV"] = Fv;
     t["PV"] = Pv;

@@ -193,6 +193,78 @@ void SumIf(TArgs& a, TFormulaValue& r) {
     SetNumber(r, sum);
 }
 
+// The numbers of a square or rectangular range or array, row by row; #VALUE! for a cell
+// that is no number.
+CellErrorIndex Matrix(TArgs& a, size_t i, TGrid& g, std::vector<double>& m) {
+    if (CellErrorIndex e = a.Grid(i, g)) return e;
+    TFormulaValue v;
+    for (int row = 0; row < g.Rows; ++row)
+        for (int col = 0; col < g.Cols; ++col) {
+            a.At(g, row, col, v);
+            if (v.Kind == fvkError) return v.Flag;
+            if (v.Kind != fvkNumber) return kValue;
+            m.push_back(v.Number);
+        }
+    return 0;
+}
+
+void SetMatrix(TFormulaValue& r, int rows, int cols, const std::vector<double>& m) {
+    std::vector<TFormulaValue> items(m.size());
+    for (size_t i = 0; i < m.size(); ++i) SetNumber(items[i], m[i]);
+    FVSetArray(r, rows, cols, std::move(items));
+}
+
+void MMult(TArgs& a, TFormulaValue& r) {
+    TGrid ga, gb;
+    std::vector<double> x, y;
+    CellErrorIndex e = Matrix(a, 0, ga, x);
+    if (!e) e = Matrix(a, 1, gb, y);
+    if (e) return FVSetError(r, e);
+    if (ga.Cols != gb.Rows) return FVSetError(r, kValue);
+    std::vector<double> p(size_t(ga.Rows) * size_t(gb.Cols));
+    for (int i = 0; i < ga.Rows; ++i)
+        for (int j = 0; j < gb.Cols; ++j)
+            for (int k = 0; k < ga.Cols; ++k)
+                p[size_t(i * gb.Cols + j)] += x[size_t(i * ga.Cols + k)] * y[size_t(k * gb.Cols + j)];
+    SetMatrix(r, ga.Rows, gb.Cols, p);
+}
+
+// MDETERM and MINVERSE of a square matrix, by elimination with partial pivoting.
+template <bool Inverse>
+void Square(TArgs& a, TFormulaValue& r) {
+    TGrid g;
+    std::vector<double> m;
+    if (CellErrorIndex e = Matrix(a, 0, g, m)) return FVSetError(r, e);
+    if (g.Rows != g.Cols) return FVSetError(r, kValue);
+    const int n = g.Rows;
+    std::vector<double> inv(size_t(n) * size_t(n));
+    for (int i = 0; i < n; ++i) inv[size_t(i * n + i)] = 1;
+    double det = 1;
+    for (int c = 0; c < n; ++c) {
+        int pivot = c;
+        for (int i = c + 1; i < n; ++i)
+            if (std::fabs(m[size_t(i * n + c)]) > std::fabs(m[size_t(pivot * n + c)])) pivot = i;
+        if (m[size_t(pivot * n + c)] == 0) return Inverse ? FVSetError(r, kNum) : FVSetFloat(r, 0);
+        if (pivot != c) {
+            for (int k = 0; k < n; ++k) {
+                std::swap(m[size_t(c * n + k)], m[size_t(pivot * n + k)]);
+                std::swap(inv[size_t(c * n + k)], inv[size_t(pivot * n + k)]);
+            }
+            det = -det;
+        }
+        const double p = m[size_t(c * n + c)];
+        det *= p;
+        for (int k = 0; k < n; ++k) m[size_t(c * n + k)] /= p, inv[size_t(c * n + k)] /= p;
+        for (int i = 0; i < n; ++i) {
+            if (i == c) continue;
+            const double f = m[size_t(i * n + c)];
+            for (int k = 0; k < n; ++k) m[size_t(i * n + k)] -= f * m[size_t(c * n + k)], inv[size_t(i * n + k)] -= f * inv[size_t(c * n + k)];
+        }
+    }
+    if (Inverse) return SetMatrix(r, n, n, inv);
+    SetNumber(r, det);
+}
+
 }  // namespace
 
 void AddMathFunctions(TFunctionTable& t) {
@@ -221,6 +293,9 @@ void AddMathFunctions(TFunctionTable& t) {
     t["PRODUCT"] = Product;
     t["SUMSQ"] = SumSq;
     t["COMBIN"] = Choices<false>;
+    t["MMULT"] = MMult;
+    t["MDETERM"] = Square<false>;
+    t["MINVERSE"] = Square<true>;
     t["PERMUT"] = Choices<true>;
     t["SUMPRODUCT"] = SumProduct;
     t["SUMIF"] = SumIf;
