@@ -7,6 +7,7 @@
 
 #include "engine/formula/worksheet_dates.h"
 #include "engine/formula/worksheet_function_args.h"
+#include "platform/codepage.h"
 
 namespace xls::wsf {
 
@@ -205,6 +206,46 @@ void Forecast(TArgs& a, TFormulaValue& r) { Regression(a, r, 3); }
 void Rsq(TArgs& a, TFormulaValue& r) { Regression(a, r, 4); }
 void Steyx(TArgs& a, TFormulaValue& r) { Regression(a, r, 5); }
 
+// The least-squares line y = intercept + slope x of the number pairs of two ranges
+// (LINEST's, TREND's; with logarithms of y LOGEST's and GROWTH's); false when x does not vary.
+bool FitLine(TArgs& a, size_t ys, size_t xs, bool logY, double& slope, double& intercept, CellErrorIndex& e) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    bool bad = false;
+    e = NumberPairs(a, ys, xs, [&](double y, double x) {
+        if (logY) {
+            if (y <= 0) bad = true;
+            y = y > 0 ? std::log(y) : 0;
+        }
+        ++n, sx += x, sy += y, sxx += x * x, sxy += x * y;
+    });
+    if (!e && bad) e = kNum;
+    if (e) return false;
+    const double cxx = sxx - sx * sx / n;
+    if (n < 1 || cxx == 0) return (e = kDiv0), false;
+    slope = (sxy - sx * sy / n) / cxx;
+    intercept = (sy - slope * sx) / n;
+    return true;
+}
+
+// LINEST, LOGEST (the slope, or the growth factor, that comes first in their arrays),
+// TREND and GROWTH (the value at the first new x, or at the first known x); known x
+// left out are 1, 2, 3, ... as many as the known y.
+template <bool Log, bool Predict>
+void Line(TArgs& a, TFormulaValue& r) {
+    if (!a.Given(1)) return FVSetError(r, kValue);  // x counted from 1 is not computed here
+    double slope = 0, intercept = 0;
+    CellErrorIndex e = 0;
+    if (!FitLine(a, 0, 1, Log, slope, intercept, e)) return FVSetError(r, e);
+    if (!Predict) return SetNumber(r, Log ? std::exp(slope) : slope);
+    TGrid g;
+    if ((e = a.Grid(a.Given(2) ? 2 : 1, g))) return FVSetError(r, e);
+    TFormulaValue first;
+    a.At(g, 0, 0, first);
+    if (first.Kind != fvkNumber) return FVSetError(r, kValue);
+    const double y = intercept + slope * first.Number;
+    SetNumber(r, Log ? std::exp(y) : y);
+}
+
 // COVAR: the mean product of the deviations of the pairs.
 void Covar(TArgs& a, TFormulaValue& r) {
     double n = 0, sx = 0, sy = 0, sxy = 0;
@@ -336,6 +377,44 @@ void Subtotal(TArgs& a, TFormulaValue& r) {
     }
 }
 
+// ROMAN(number, form = 0): the Roman numeral (0 to 3999). The concise forms (1 to 4)
+// differ from the classic one only where a digit is 4 or 9; such numbers are not written
+// in them here (#VALUE!).
+void Roman(TArgs& a, TFormulaValue& r) {
+    double x = 0, form = 0;
+    CellErrorIndex e = a.Int(0, 0, x);
+    if (!e) e = a.Int(1, 0, form);
+    if (e) return FVSetError(r, e);
+    if (x < 0 || x > 3999) return FVSetError(r, kValue);
+    if (form < 0 || form > 4) return FVSetError(r, kValue);
+    for (int n = int(x); form != 0 && n > 0; n /= 10)
+        if (n % 10 == 4 || n % 10 == 9) return FVSetError(r, kValue);
+    static const struct { int Value; const char* Text; } digits[] = {
+        {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+        {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}};
+    std::string s;
+    int n = int(x);
+    for (const auto& d : digits)
+        while (n >= d.Value) s += d.Text, n -= d.Value;
+    FVSetString(r, AsciiToWide(s));
+}
+
+// PROB(values, probabilities, low, high = low): the probability of the values in range.
+void Prob(TArgs& a, TFormulaValue& r) {
+    double low = 0, high = 0, sum = 0, total = 0;
+    CellErrorIndex e = a.Number(2, low);
+    if (!e) e = a.NumberOr(3, low, high);
+    if (!e)
+        e = NumberPairs(a, 0, 1, [&](double x, double p) {
+            if (p <= 0 || p > 1) total = -1e300;
+            total += p;
+            if (x >= low && x <= high) sum += p;
+        });
+    if (e) return FVSetError(r, e);
+    if (std::fabs(total - 1) > 1e-9) return FVSetError(r, kNum);
+    SetNumber(r, sum);
+}
+
 }  // namespace
 
 void AddAddInFunctions(TFunctionTable& t) {
@@ -359,7 +438,13 @@ void AddAddInFunctions(TFunctionTable& t) {
     t["STEYX"] = Steyx;
     t["COVAR"] = Covar;
     t["SERIESSUM"] = SeriesSum;
+    t["LINEST"] = Line<false, false>;
+    t["LOGEST"] = Line<true, false>;
+    t["TREND"] = Line<false, true>;
+    t["GROWTH"] = Line<true, true>;
     t["SUBTOTAL"] = Subtotal;
+    t["ROMAN"] = Roman;
+    t["PROB"] = Prob;
     t["GCD"] = Gcd;
     t["LCM"] = Lcm;
     t["FACTDOUBLE"] = FactDouble;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "engine/formula/worksheet_function_args.h"
 
@@ -378,9 +379,125 @@ void FInv(TArgs& a, TFormulaValue& r) {
     SetNumber(r, Quantile([&](double x) { return 1 - FTail(x, d1, d2); }, 1 - p, 0, 1));
 }
 
+// The numbers of a range argument, in order.
+CellErrorIndex Sample(TArgs& a, size_t i, std::vector<double>& xs) {
+    return a.Numbers(i, i, [&](double x) { xs.push_back(x); });
+}
+
+void MeanAndVariance(const std::vector<double>& xs, double& mean, double& variance) {
+    mean = 0;
+    for (double x : xs) mean += x;
+    mean /= double(xs.size());
+    variance = 0;
+    for (double x : xs) variance += (x - mean) * (x - mean);
+    variance /= double(xs.size() - 1);
+}
+
+// ZTEST(values, x, deviation = the sample's): the right tail of the mean's z.
+void ZTest(TArgs& a, TFormulaValue& r) {
+    std::vector<double> xs;
+    double x = 0, sigma = 0;
+    CellErrorIndex e = Sample(a, 0, xs);
+    if (!e) e = a.Number(1, x);
+    if (e) return FVSetError(r, e);
+    if (xs.size() < 2) return FVSetError(r, kDiv0);
+    double mean = 0, variance = 0;
+    MeanAndVariance(xs, mean, variance);
+    sigma = std::sqrt(variance);
+    if (a.Given(2) && (e = a.Number(2, sigma))) return FVSetError(r, e);
+    if (sigma == 0) return FVSetError(r, kDiv0);
+    SetNumber(r, 1 - NormalCdf((mean - x) / (sigma / std::sqrt(double(xs.size())))));
+}
+
+// FTEST(values 1, values 2): the two-tailed probability that the variances agree.
+void FTest(TArgs& a, TFormulaValue& r) {
+    std::vector<double> x, y;
+    CellErrorIndex e = Sample(a, 0, x);
+    if (!e) e = Sample(a, 1, y);
+    if (e) return FVSetError(r, e);
+    if (x.size() < 2 || y.size() < 2) return FVSetError(r, kDiv0);
+    double mx, vx, my, vy;
+    MeanAndVariance(x, mx, vx);
+    MeanAndVariance(y, my, vy);
+    if (vx == 0 || vy == 0) return FVSetError(r, kDiv0);
+    const double f = vx / vy, d1 = double(x.size() - 1), d2 = double(y.size() - 1);
+    const double tail = FTail(f, d1, d2);
+    SetNumber(r, 2 * std::min(tail, 1 - tail));
+}
+
+// TTEST(values 1, values 2, tails, kind): kind 1 paired, 2 equal variances, 3 unequal.
+void TTest(TArgs& a, TFormulaValue& r) {
+    std::vector<double> x, y;
+    double tails = 0, kind = 0;
+    CellErrorIndex e = Sample(a, 0, x);
+    if (!e) e = Sample(a, 1, y);
+    if (!e) e = a.Int(2, 0, tails);
+    if (!e) e = a.Int(3, 0, kind);
+    if (e) return FVSetError(r, e);
+    if ((tails != 1 && tails != 2) || kind < 1 || kind > 3) return FVSetError(r, kNum);
+    double t = 0, df = 0;
+    if (kind == 1) {
+        if (x.size() != y.size()) return FVSetError(r, kNA);
+        std::vector<double> d(x.size());
+        for (size_t i = 0; i < x.size(); ++i) d[i] = x[i] - y[i];
+        if (d.size() < 2) return FVSetError(r, kDiv0);
+        double m, v;
+        MeanAndVariance(d, m, v);
+        if (v == 0) return FVSetError(r, kDiv0);
+        t = m / std::sqrt(v / double(d.size()));
+        df = double(d.size() - 1);
+    } else {
+        if (x.size() < 2 || y.size() < 2) return FVSetError(r, kDiv0);
+        double mx, vx, my, vy;
+        MeanAndVariance(x, mx, vx);
+        MeanAndVariance(y, my, vy);
+        const double nx = double(x.size()), ny = double(y.size());
+        if (kind == 2) {
+            const double pooled = ((nx - 1) * vx + (ny - 1) * vy) / (nx + ny - 2);
+            t = (mx - my) / std::sqrt(pooled * (1 / nx + 1 / ny));
+            df = nx + ny - 2;
+        } else {
+            const double sx = vx / nx, sy = vy / ny;
+            t = (mx - my) / std::sqrt(sx + sy);
+            df = (sx + sy) * (sx + sy) / (sx * sx / (nx - 1) + sy * sy / (ny - 1));
+        }
+    }
+    SetNumber(r, tails * TTail(std::fabs(t), df));
+}
+
+// CHITEST(observed, expected): the right tail of the chi-squared sum, with (rows - 1)
+// (columns - 1) degrees (or the cells less one for a single row or column).
+void ChiTest(TArgs& a, TFormulaValue& r) {
+    TGrid g;
+    if (CellErrorIndex e = a.Grid(0, g)) return FVSetError(r, e);
+    double sum = 0;
+    bool bad = false;
+    CellErrorIndex e = 0;
+    TGrid h;
+    if ((e = a.Grid(1, h))) return FVSetError(r, e);
+    if (g.Rows != h.Rows || g.Cols != h.Cols) return FVSetError(r, kNA);
+    for (int i = 0; i < g.Rows; ++i)
+        for (int j = 0; j < g.Cols; ++j) {
+            TFormulaValue x, m;
+            a.At(g, i, j, x);
+            a.At(h, i, j, m);
+            if (x.Kind != fvkNumber || m.Kind != fvkNumber) continue;
+            if (m.Number <= 0) bad = true;
+            else sum += (x.Number - m.Number) * (x.Number - m.Number) / m.Number;
+        }
+    if (bad) return FVSetError(r, kNum);
+    const double df = g.Rows > 1 && g.Cols > 1 ? double(g.Rows - 1) * (g.Cols - 1) : double(g.Rows * g.Cols - 1);
+    if (df < 1) return FVSetError(r, kNA);
+    SetNumber(r, 1 - GammaP(df / 2, sum / 2));
+}
+
 }  // namespace
 
 void AddDistributionFunctions(TFunctionTable& t) {
+    t["ZTEST"] = ZTest;
+    t["FTEST"] = FTest;
+    t["TTEST"] = TTest;
+    t["CHITEST"] = ChiTest;
     t["GAMMADIST"] = GammaDist;
     t["GAMMAINV"] = GammaInv;
     t["CHIDIST"] = ChiDist;

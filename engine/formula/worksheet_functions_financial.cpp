@@ -286,9 +286,79 @@ void IsPmt(TArgs& a, TFormulaValue& r) {
     SetNumber(r, pv * rate * (per / nper - 1));
 }
 
+// XNPV(rate, flows, dates): each flow discounted by the years (of 365 days) since the
+// first date.
+CellErrorIndex DatedFlows(TArgs& a, size_t flows, size_t dates, std::vector<double>& xs, std::vector<double>& ds) {
+    CellErrorIndex e = Flows(a, flows, xs);
+    if (!e) e = Flows(a, dates, ds);
+    if (e) return e;
+    if (xs.size() != ds.size() || xs.empty()) return kNum;
+    for (double d : ds)
+        if (std::floor(d) < std::floor(ds[0])) return kNum;
+    return 0;
+}
+
+double XnpvOf(double rate, const std::vector<double>& xs, const std::vector<double>& ds) {
+    double sum = 0;
+    for (size_t i = 0; i < xs.size(); ++i) sum += xs[i] / std::pow(1 + rate, (std::floor(ds[i]) - std::floor(ds[0])) / 365);
+    return sum;
+}
+
+void Xnpv(TArgs& a, TFormulaValue& r) {
+    double rate = 0;
+    std::vector<double> xs, ds;
+    CellErrorIndex e = a.Number(0, rate);
+    if (!e) e = DatedFlows(a, 1, 2, xs, ds);
+    if (e) return FVSetError(r, e);
+    if (rate <= -1) return FVSetError(r, kNum);
+    SetNumber(r, XnpvOf(rate, xs, ds));
+}
+
+// XIRR(flows, dates, guess = 0.1): the rate whose XNPV is 0, by Newton's steps.
+void Xirr(TArgs& a, TFormulaValue& r) {
+    std::vector<double> xs, ds;
+    double rate = 0.1;
+    CellErrorIndex e = DatedFlows(a, 0, 1, xs, ds);
+    if (!e) e = a.NumberOr(2, 0.1, rate);
+    if (e) return FVSetError(r, e);
+    for (int i = 0; i < 100; ++i) {
+        const double f = XnpvOf(rate, xs, ds), h = 1e-7 * std::max(1.0, std::fabs(rate));
+        const double slope = (XnpvOf(rate + h, xs, ds) - f) / h;
+        if (slope == 0 || !std::isfinite(slope)) break;
+        const double next = rate - f / slope;
+        if (next <= -1) break;
+        if (std::fabs(next - rate) < 1e-12) return SetNumber(r, next);
+        rate = next;
+    }
+    FVSetError(r, kNum);
+}
+
+// TBILLPRICE, TBILLYIELD and TBILLEQ(settlement, maturity, discount or price): a
+// treasury bill of at most a year, its days counted as they are.
+template <int Kind>
+void TBill(TArgs& a, TFormulaValue& r) {
+    double s = 0, m = 0, x = 0;
+    CellErrorIndex e = a.Number(0, s);
+    if (!e) e = a.Number(1, m);
+    if (!e) e = a.Number(2, x);
+    if (e) return FVSetError(r, e);
+    const double days = std::floor(m) - std::floor(s);
+    if (days <= 0 || days > 366 || x <= 0) return FVSetError(r, kNum);
+    switch (Kind) {
+        case 0: return SetNumber(r, 100 * (1 - x * days / 360));        // price of a discount
+        case 1: return SetNumber(r, (100 - x) / x * 360 / days);          // yield of a price
+        default: return SetNumber(r, 365 * x / (360 - x * days));         // bond-equivalent yield
+    }
+}
+
 }  // namespace
 
 void AddFinancialFunctions(TFunctionTable& t) {
+    t["XNPV"] = Xnpv;
+    t["XIRR"] = Xirr;
+    t["TBILLPRICE"] = TBill<0>;
+    t["TBILLYIELD"] = TBill<1>;
+    t["TBILLEQ"] = TBill<2>;
     t["EFFECT"] = AnnualRate<true>;
     t["NOMINAL"] = AnnualRate<false>;
     t["FVSCHEDULE"] = FvSchedule;

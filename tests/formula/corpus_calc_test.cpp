@@ -228,7 +228,7 @@ TEST(CorpusCalc, TheServersCalculationGivesTheHeldResults) {
         for (const std::string& e : examples[reason]) std::printf("    %s\n", e.c_str());
     }
     EXPECT_GT(compared, 1000);
-    EXPECT_GE(agree, compared * 96 / 100);
+    EXPECT_GE(agree, compared * 98 / 100);
 }
 
 }  // namespace
