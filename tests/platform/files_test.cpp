@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -273,7 +274,8 @@ pid_t StartSaving(const std::string& path, char first, size_t size, const std::s
         for (int round = 0; stop.empty() || !fs::exists(stop); ++round) {
             try {
                 Save(path, std::string(size + size_t(round % 3) * 4096, char(first + round % 2)));
-            } catch (...) {
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "save %d of %s failed: %s\n", round, path.c_str(), e.what());
                 ::_exit(2);
             }
         }
