@@ -364,6 +364,19 @@ void TRecordStorageDefault::FillFromDefaults() {
     }
 }
 
+void TRecordStorageDefault::RenewKeepingDefaults(const std::vector<uint16_t>& drop) {
+    std::vector<TRecordBlock> values;
+    for (const TBlockPtr& slot : records_) {
+        const TRecordBlock* b = slot.get();
+        if (!b || IsPlaceHolder(b->Id) || (b->Id & 0xFF) == 0x09) continue;
+        if (std::find(drop.begin(), drop.end(), b->Id) != drop.end()) continue;
+        if (DefaultOf(b->Id) == b) values.push_back(*b);  // not a raw record of the same id
+    }
+    SetDefaults();
+    FillFromDefaults();
+    for (const TRecordBlock& v : values) UpdateDefault(v.Id, v.Data.data(), v.Length());
+}
+
 TRecordBlock* TRecordStorageDefault::OwnDefault(uint16_t id) {
     TRecordBlock** ref = ReferenceOf(id);
     if (!ref || !*ref) return nullptr;

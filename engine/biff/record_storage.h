@@ -129,6 +129,10 @@ public:
     void UpdateDefault(uint16_t id, const uint8_t* data, uint16_t length);
     // Empties the record list and appends a copy of every template, in order.
     void FillFromDefaults();
+    // The record list anew from the templates, the default records keeping the values
+    // they hold, but for the BOF and the ids in drop: a workbook read in an older version
+    // and written in a later one, whose raw records and places are those of the older.
+    void RenewKeepingDefaults(const std::vector<uint16_t>& drop);
     // Points the typed reference of the block's id at the block.
     virtual void RepointDefault(TRecordBlock* block) = 0;
 

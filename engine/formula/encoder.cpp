@@ -21,6 +21,10 @@ constexpr int kMaxUnarySigns = 63;
 // Parentheses and function calls nested deeper than this are refused, so that no
 // formula text can exhaust the stack.
 constexpr int kMaxNesting = 256;
+// GETPIVOTDATA and the functions after it came with Excel 97.
+constexpr int kFirstExcel97Function = 358;
+// A reference's row of BIFF2-5 carries the relative flags in its two high bits.
+constexpr int kLastOldRow = 0x3FFF;
 
 // Binary operator levels, loosest first; each level is left-associative.
 bool AtLevel(TXLSTokenKind kind, int level) {
@@ -93,6 +97,7 @@ int TEncodeFormula::EncodeFormula(const std::u16string& text, TOperandClass cls,
     for (char16_t c : text)
         if (c > u' ') blank = false;
     if (blank) Error(feEmptyFormula, u"");
+    if (Version < xvExcel40) throw Exception("Formulas can be written only into Excel 4.0, 5.0 and 97 workbooks");
     tokenizer_.Tokenize(text);
     if (tokenizer_.Error()) throw Exception("Error in formula");
     buffer_ = buffer;
@@ -235,6 +240,8 @@ void TEncodeFormula::ParsePrimary() {
 void TEncodeFormula::ParseFunction(const TXLSToken& func) {
     const int id = FindExcelFunction(func.Text);
     if (id < 0 || !FunctionUsable(ExcelFunctions[id])) Error(feInvalidFunction, func.Text);
+    // The functions Excel 97 added have no id in the older versions.
+    if (!Biff8() && id >= kFirstExcel97Function) Error(feInvalidFunction, func.Text);
     const TExcelFunctions& row = ExcelFunctions[id];
     int count = 0;
     const TXLSToken* t = Peek();
@@ -285,7 +292,8 @@ void TEncodeFormula::ParseOperand() {
     if (index < 0) Error(feUnknownName, t.Text);
     WriteId(ClassId(ptgName, kClassValue));
     WriteU16(uint16_t(index + 1));
-    WriteU16(0);
+    // BIFF8: 2 unused bytes; BIFF5: 12; BIFF3 and BIFF4: 8.
+    for (int i = Biff8() ? 1 : Version == xvExcel50 ? 6 : 4; i > 0; --i) WriteU16(0);
 }
 
 // Sheet!ref, 'path'!name and 'path[file]sheet'!ref; false when the tokens are not
@@ -323,6 +331,8 @@ bool TEncodeFormula::Try3DOperand() {
                          : RefStrToColRow(text(item), c1, r1, ac1, ar1);
         if (!ok) return false;
     }
+    // References to other sheets and books need the EXTERNSHEET of BIFF8.
+    if (!Biff8()) throw Exception("References to other sheets can be written only into Excel 97 workbooks");
     int externSheet = -1, found = -1;
     if (OnGetExternSheet) OnGetExternSheet(path, file, sheet, text(item), isSheet, externSheet, found);
     if (found < 0) return false;
@@ -339,10 +349,7 @@ bool TEncodeFormula::Try3DOperand() {
     if (isArea) {
         WriteId(ClassId(ptgArea3d, kClassRef));
         WriteU16(uint16_t(externSheet));
-        WriteU16(uint16_t(r1));
-        WriteU16(uint16_t(r2));
-        WriteU16(uint16_t(c1 | (ac1 ? 0 : 0x4000) | (ar1 ? 0 : 0x8000)));
-        WriteU16(uint16_t(c2 | (ac2 ? 0 : 0x4000) | (ar2 ? 0 : 0x8000)));
+        WriteAreaData(r1, c1, r2, c2, ar1, ac1, ar2, ac2);
     } else {
         WriteId(ClassId(ptgRef3d, kClassValue));
         WriteU16(uint16_t(externSheet));
@@ -362,10 +369,7 @@ bool TEncodeFormula::TryReference(const TXLSToken& token) {
     }
     if (!AreaStrToColRow(token.Text, c1, r1, c2, r2, ac1, ar1, ac2, ar2)) return false;
     WriteId(ClassId(ptgArea, kClassValue));
-    WriteU16(uint16_t(r1));
-    WriteU16(uint16_t(r2));
-    WriteU16(uint16_t(c1 | (ac1 ? 0 : 0x4000) | (ar1 ? 0 : 0x8000)));
-    WriteU16(uint16_t(c2 | (ac2 ? 0 : 0x4000) | (ar2 ? 0 : 0x8000)));
+    WriteAreaData(r1, c1, r2, c2, ar1, ac1, ar2, ac2);
     return true;
 }
 
@@ -373,6 +377,14 @@ void TEncodeFormula::WriteConstant(const TXLSToken& token) {
     if (token.Kind == ttString) {
         if (token.Text.size() > 255) Error(feStringTooLong, u"");
         WriteId(ptgStr);
+        if (!Biff8()) {
+            // 8-bit characters of the system code page.
+            const std::string bytes = WideToAnsi(token.Text);
+            if (bytes.size() > 255) Error(feStringTooLong, u"");
+            WriteU8(uint8_t(bytes.size()));
+            WriteBytes(bytes.data(), int(bytes.size()));
+            return;
+        }
         WriteU8(uint8_t(token.Text.size()));
         WriteU8(1);
         for (char16_t c : token.Text) WriteU16(uint16_t(c));
@@ -401,8 +413,29 @@ uint8_t TEncodeFormula::ClassId(uint8_t base, uint8_t defaultClass) const {
 }
 
 void TEncodeFormula::WriteRefData(int row, int col, bool absRow, bool absCol) {
+    if (!Biff8()) {
+        if (row > kLastOldRow) Error(feInvalidSymbol, text_);
+        WriteU16(uint16_t(row | (absCol ? 0 : 0x4000) | (absRow ? 0 : 0x8000)));
+        WriteU8(uint8_t(col));
+        return;
+    }
     WriteU16(uint16_t(row));
     WriteU16(uint16_t(col | (absCol ? 0 : 0x4000) | (absRow ? 0 : 0x8000)));
+}
+
+void TEncodeFormula::WriteAreaData(int r1, int c1, int r2, int c2, bool ar1, bool ac1, bool ar2, bool ac2) {
+    if (!Biff8()) {
+        if (r1 > kLastOldRow || r2 > kLastOldRow) Error(feInvalidSymbol, text_);
+        WriteU16(uint16_t(r1 | (ac1 ? 0 : 0x4000) | (ar1 ? 0 : 0x8000)));
+        WriteU16(uint16_t(r2 | (ac2 ? 0 : 0x4000) | (ar2 ? 0 : 0x8000)));
+        WriteU8(uint8_t(c1));
+        WriteU8(uint8_t(c2));
+        return;
+    }
+    WriteU16(uint16_t(r1));
+    WriteU16(uint16_t(r2));
+    WriteU16(uint16_t(c1 | (ac1 ? 0 : 0x4000) | (ar1 ? 0 : 0x8000)));
+    WriteU16(uint16_t(c2 | (ac2 ? 0 : 0x4000) | (ar2 ? 0 : 0x8000)));
 }
 
 void TEncodeFormula::WriteId(uint8_t id) {

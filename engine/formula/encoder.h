@@ -1,10 +1,11 @@
 #pragma once
-// Formula text to BIFF8 formula tokens in reverse Polish order, written into a buffer
-// the caller owns.
+// Formula text to formula tokens in reverse Polish order, in the layouts of BIFF8, BIFF5
+// or BIFF4 (Version), written into a buffer the caller owns.
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "engine/biff/xls_types.h"
 #include "engine/formula/tokenizer.h"
 
 namespace xls {
@@ -34,7 +35,7 @@ public:
     void SetTrueWord(const std::u16string& word);
     void SetFalseWord(const std::u16string& word);
 
-    uint8_t Version = 0;  // kept for the handler; the token layout is always BIFF8
+    uint8_t Version = xvExcel97;  // the token layout: BIFF8, BIFF5, or BIFF4 below BIFF5
     int Last3DSheet = -1;  // sheet index of the last 3-D reference or area written
     TOperandClass OperandClass = 0;
     TGetNameIndex OnGetNameIndex;
@@ -67,6 +68,8 @@ private:
     void WriteU16(uint16_t v);
     uint8_t ClassId(uint8_t base, uint8_t defaultClass) const;
     void WriteRefData(int row, int col, bool absRow, bool absCol);
+    void WriteAreaData(int r1, int c1, int r2, int c2, bool ar1, bool ac1, bool ar2, bool ac2);
+    bool Biff8() const { return Version == xvExcel97; }
 
     TXLSTokenizer tokenizer_;
     std::u16string text_;

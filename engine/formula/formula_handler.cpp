@@ -27,7 +27,14 @@ bool MoveRows(int& r1, int& r2, int row, int delta) {
 TFormulaHandler::TFormulaHandler(void* owner) : owner_(owner), internalNames_(&encoder_) {
     internalNames_.OwnBookEntry = [this](int externSheet) { return externalNames_.SheetIndexOf(externSheet) >= 0; };
     encoder_.OnGetNameIndex = [this](const std::u16string& name) {
-        return internalNames_.FindName(name);
+        // The names of the version the tokens are written for: a BIFF8 workbook's own, or
+        // the ones a BIFF5 workbook's NAME records hold, in their order (the workbook-wide
+        // ones named without a sheet). A workbook going to another version finds none.
+        if (encoder_.Version == xvExcel97) return internalNames_.FindName(name);
+        if (encoder_.Version != xvExcel50 || version_ != xvExcel50) return -1;
+        for (size_t i = 0; i < oldNames_.size(); ++i)
+            if (oldNames_[i].SheetIndex == 0 && WideUpper(oldNames_[i].Text) == WideUpper(name)) return int(i);
+        return -1;
     };
     encoder_.OnGetExternSheet = [this](const std::u16string& path, const std::u16string& file,
                                        const std::u16string& sheet, const std::u16string& item,
@@ -45,6 +52,23 @@ void TFormulaHandler::Clear() {
 int TFormulaHandler::EncodeFormula(const std::u16string& text, TOperandClass cls,
                                    uint8_t* buffer, int size) {
     return encoder_.EncodeFormula(text, cls, buffer, size);
+}
+
+std::vector<uint8_t> TFormulaHandler::ReencodeFormula(const uint8_t* tokens, int length, int blockSize, int sheet,
+                                                      int col, int row, TExcelVersion to) {
+    std::u16string text;
+    DecodeCellFormula(tokens, length, sheet, col, row, text, blockSize);
+    std::vector<uint8_t> out(size_t(MaxCellFormulaTokens(to)));
+    const uint8_t layout = encoder_.Version;
+    encoder_.Version = to;
+    try {
+        out.resize(size_t(encoder_.EncodeFormula(text, 0, out.data(), int(out.size()))));
+    } catch (...) {
+        encoder_.Version = layout;
+        throw;
+    }
+    encoder_.Version = layout;
+    return out;
 }
 
 void TFormulaHandler::DecodeFormula(const uint8_t* tokens, int length, std::u16string& text) {
@@ -177,8 +201,45 @@ void TFormulaHandler::MoveNameRows(int sheet, int row, int delta) {
     }
 }
 
+// BIFF5: a 3-D reference of the workbook itself (negative ixals) names its sheets at 11
+// and 13; its rows (14 bits under the relative flags) follow at 15 and 17.
+static void AdjustRows3DBiff5(uint8_t* tokens, int length, int sheet, int row, int delta, bool keepRelativeRows) {
+    for (int pos = 0; pos < length;) {
+        int size = -1;
+        try {
+            size = FormulaTokenSize(false, tokens + pos, length - pos);
+        } catch (const Exception&) {
+        }
+        if (size < 0) return;
+        uint8_t* p = tokens + pos;
+        const uint8_t id = p[0];
+        const bool operand = id >= 0x20 && id < 0x80;
+        const uint8_t base = operand ? uint8_t(id & 0x1F) : id;
+        if (operand && (base == 0x1A || base == 0x1B)) {
+            const bool area = base == 0x1B;
+            const uint16_t w1 = GetU16(p + 15), w2 = area ? GetU16(p + 17) : w1;
+            const bool relative = (w1 & 0x8000) || (area && (w2 & 0x8000));
+            if (int16_t(GetU16(p + 1)) < 0 && int16_t(GetU16(p + 11)) == sheet && int16_t(GetU16(p + 13)) == sheet &&
+                !(keepRelativeRows && relative)) {
+                int r1 = w1 & 0x3FFF, r2 = w2 & 0x3FFF;
+                if (!MoveRows(r1, r2, row, delta) || (!area && r1 != r2) || r1 > 0x3FFF || r2 > 0x3FFF) {
+                    p[0] = uint8_t((id & 0x60) | (area ? 0x1D : 0x1C));
+                } else {
+                    SetU16(p + 15, uint16_t((w1 & 0xC000) | r1));
+                    if (area) SetU16(p + 17, uint16_t((w2 & 0xC000) | r2));
+                }
+            }
+        }
+        pos += size;
+    }
+}
+
 void TFormulaHandler::AdjustRows3D(uint8_t* tokens, int length, int sheet, int row, int delta,
                                    bool keepRelativeRows) const {
+    if (version_ != xvExcel97) {
+        AdjustRows3DBiff5(tokens, length, sheet, row, delta, keepRelativeRows);
+        return;
+    }
     int pos = 0;
     while (pos < length) {
         const uint8_t id = tokens[pos];

@@ -172,12 +172,13 @@ void AdjustCell(bool biff8, uint8_t* tokens, int length, int colOffset, int rowO
 }
 
 void AdjustRowCol(uint8_t* tokens, int length, int colThreshold, int rowThreshold, int colOffset,
-                  int rowOffset) {
-    Walk(true, tokens, length, "AdjustRowCol", [&](uint8_t* p, uint8_t, uint8_t base) {
+                  int rowOffset, bool biff8) {
+    const int maxRow = biff8 ? 65535 : 16383;
+    Walk(biff8, tokens, length, "AdjustRowCol", [&](uint8_t* p, uint8_t, uint8_t base) {
         if (base != ptgRef && base != ptgRefN && base != ptgArea && base != ptgAreaN) return;
         Corner corners[2];
         uint8_t errorBase = 0;
-        const int n = Corners(true, p, base, corners, errorBase);
+        const int n = Corners(biff8, p, base, corners, errorBase);
         const bool offsets = base == ptgRefN || base == ptgAreaN;
         int rows[2], cols[2];
         bool rowFixed[2] = {false, false};
@@ -198,9 +199,12 @@ void AdjustRowCol(uint8_t* tokens, int length, int colThreshold, int rowThreshol
             // column stays whole.
             const int lo = rows[0] <= rows[1] ? 0 : 1, hi = 1 - lo;
             inRange = MoveRowSpan(rows[lo], rows[hi], t, rowOffset) && inRange;
+            // The rows of BIFF5 tokens end at 16384.
+            if (rows[lo] > maxRow) inRange = false;
+            else if (rows[hi] > maxRow) rows[hi] = maxRow;
         } else if (rowOffset > 0) {
             for (int i = 0; i < n; ++i)
-                if (!rowFixed[i] && rows[i] >= t) inRange = Move(rows[i], rowOffset, 65535) && inRange;
+                if (!rowFixed[i] && rows[i] >= t) inRange = Move(rows[i], rowOffset, maxRow) && inRange;
         } else if (rowOffset < 0 && n == 1 && !rowFixed[0]) {
             const int last = t - rowOffset - 1;  // last deleted row
             if (rows[0] >= t && rows[0] <= last) inRange = false;

@@ -18,11 +18,11 @@ int FormulaTokenSize(bool biff8, const uint8_t* p, int left);
 void AdjustCell(bool biff8, uint8_t* tokens, int length, int colOffset, int rowOffset, bool keepRows,
                 bool moveAbsolute);
 
-// BIFF8: rows at or after rowThreshold move by rowOffset (a negative offset deletes
-// the rows rowThreshold .. rowThreshold - rowOffset - 1); columns at or after
-// colThreshold move by colOffset.
+// BIFF8 or BIFF5 layout: rows at or after rowThreshold move by rowOffset (a negative
+// offset deletes the rows rowThreshold .. rowThreshold - rowOffset - 1); columns at or
+// after colThreshold move by colOffset.
 void AdjustRowCol(uint8_t* tokens, int length, int colThreshold, int rowThreshold, int colOffset,
-                  int rowOffset);
+                  int rowOffset, bool biff8 = true);
 
 // Turns the relative tokens of a shared formula into the tokens of the cell at row, col.
 void ConvertSharedFormula(bool biff8, uint8_t* tokens, int length, int row, int col);

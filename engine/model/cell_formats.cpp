@@ -313,6 +313,64 @@ void TCellFormat::ReadBIFF5(const uint8_t* data, size_t size) {
     TakeNumberFormatFromFile();
 }
 
+namespace {
+
+// A 5-bit colour of BIFF3/4: 0x18 and 0x19 are the window's text and background colours.
+uint32_t OldColourToNew(uint32_t colour) { return colour == 0x18 ? 64 : colour == 0x19 ? 65 : colour; }
+
+}  // namespace
+
+void TCellFormat::ReadOld(TExcelVersion version, const uint8_t* data, size_t size) {
+    TRecordReader r(data, size);
+    r.Need(version <= xvExcel21 ? 4 : 12);
+    const TNumberFormats& nf = owner_->NumberFormats();
+    body_[oFont] = data[0];
+    body_[oFont + 1] = 0;
+    if (version <= xvExcel21) {
+        // Format, protection, then alignment, four border flags and the shading flag.
+        SetU16(&body_[oFormat], uint16_t(nf.OldFormatId(data[2] & 0x3F)));
+        SetBits(oType, 2, 0, 16, (data[2] >> 6) & 3);
+        body_[oAlign] = uint8_t((data[3] & 7) | 0x20);
+        const int sides[4] = {0, 4, 8, 12};  // left, right, top, bottom in the BIFF8 word
+        for (int i = 0; i < 4; ++i)
+            if (data[3] & (0x08 << i)) SetBits(oBorder1, 4, sides[i], 4, cbsThin);
+        if (data[3] & 0x80) SetBits(oBorder2, 4, 26, 6, 17);
+        body_[oFlags + 1] = 0xFC;  // every attribute of its own
+        TakeNumberFormatFromFile();
+        return;
+    }
+    SetU16(&body_[oFormat], uint16_t(nf.OldFormatId(data[1])));
+    const uint16_t align = GetU16(data + 4);
+    if (version == xvExcel30) {
+        // Protection and style flag in byte 2, the parent above the alignment.
+        SetBits(oType, 2, 0, 16, uint32_t(data[2] & 7) | uint32_t(align & 0xFFF0));
+        body_[oAlign] = uint8_t((align & 0x0F) | 0x20);
+        body_[oFlags + 1] = uint8_t(data[3] & 0xFC);
+    } else {
+        static const uint8_t rotations[] = {0, 255, 90, 180};
+        SetBits(oType, 2, 0, 16, GetU16(data + 2));
+        body_[oAlign] = uint8_t(data[4] & 0x3F);
+        body_[oRotation] = rotations[data[4] >> 6];
+        body_[oFlags + 1] = uint8_t(data[5] & 0xFC);
+    }
+    const uint16_t fill = GetU16(data + 6);
+    SetBits(oBorder2, 4, 26, 6, fill & 0x3F);
+    SetBits(oPattern, 2, 0, 7, OldColourToNew((fill >> 6) & 0x1F));
+    SetBits(oPattern, 2, 7, 7, OldColourToNew(fill >> 11));
+    const uint32_t border = GetU32(data + 8);
+    auto style = [&](int shift) { return (border >> shift) & 7; };
+    auto colour = [&](int shift) { return OldColourToNew((border >> shift) & 0x1F); };
+    SetBits(oBorder1, 4, 8, 4, style(0));    // top
+    SetBits(oBorder2, 4, 0, 7, colour(3));
+    SetBits(oBorder1, 4, 0, 4, style(8));    // left
+    SetBits(oBorder1, 4, 16, 7, colour(11));
+    SetBits(oBorder1, 4, 12, 4, style(16));  // bottom
+    SetBits(oBorder2, 4, 7, 7, colour(19));
+    SetBits(oBorder1, 4, 4, 4, style(24));   // right
+    SetBits(oBorder1, 4, 23, 7, colour(27));
+    TakeNumberFormatFromFile();
+}
+
 std::vector<uint8_t> TCellFormat::WriteBIFF8() const {
     return std::vector<uint8_t>(body_.begin(), body_.end());
 }
@@ -479,6 +537,7 @@ TCellFormat* TCellFormats::ReadXF(TExcelVersion version, const uint8_t* data, si
     try {
         if (version == xvExcel97) f->ReadBIFF8(data, size);
         else if (version == xvExcel50) f->ReadBIFF5(data, size);
+        else f->ReadOld(version, data, size);
     } catch (...) {
         Dropped(*items_.back());
         items_.pop_back();

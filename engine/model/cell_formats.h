@@ -106,6 +106,9 @@ public:
     // that the table does not hold is kept as read (GetNumberFormat gives "" for it).
     void ReadBIFF8(const uint8_t* data, size_t size);
     void ReadBIFF5(const uint8_t* data, size_t size);
+    // The XF records of BIFF2 (4 bytes), BIFF3 and BIFF4 (12 bytes each); their number
+    // format is named by its position among the file's FORMAT records.
+    void ReadOld(TExcelVersion version, const uint8_t* data, size_t size);
     std::vector<uint8_t> WriteBIFF8() const;
     std::vector<uint8_t> WriteBIFF5() const;
     std::vector<uint8_t> WriteBIFF4() const;

@@ -135,6 +135,7 @@ void TXFont::ReadFONT(TExcelVersion version, const uint8_t* data, size_t size) {
         if (version != xvExcel21) readColor();
         Weight = (options & 0x0001) ? 700 : 400;
         if (options & 0x0001) Style |= StyleBit(xfsBold);
+        Underline = (options & 0x0004) ? xulSingle : xulNone;
         OtherOptions &= uint16_t(~0x0001);
         int n = r.U8();
         Name = AnsiToWide(r.Bytes(size_t(n)));

@@ -71,6 +71,7 @@ void TNumberFormats::Clear() {
     items_.clear();
     highestId_ = 0;
     formatsRead_ = 0;
+    oldIds_.clear();
 }
 
 void TNumberFormats::Put(const std::u16string& text, int id, int usage) {
@@ -145,17 +146,35 @@ void TNumberFormats::ReadFORMAT(TExcelVersion version, uint16_t recordId, const 
             for (size_t i = 0; i < n; ++i) text[i] = wide ? char16_t(GetU16(r.Current() + 2 * i)) : r.Current()[i];
         }
     } else {
-        if (version == xvExcel50) {
-            id = r.U16();
-        } else {
-            id = formatsRead_;
-            if (recordId != 0x001E) r.Skip(2);
-        }
+        if (version == xvExcel50) id = r.U16();
+        else if (recordId != 0x001E) r.Skip(2);
         const size_t n = r.U8();
         text = AnsiToWide(r.Bytes(bounded(n, r.Left())));
+        if (version < xvExcel50) {
+            ++formatsRead_;
+            oldIds_.push_back(OldFormatTextId(text));
+            return;
+        }
     }
     ++formatsRead_;
     Put(text, id, 1);
+}
+
+// The built-in format of that text, else the workbook's own one, added when new.
+int TNumberFormats::OldFormatTextId(const std::u16string& text) {
+    if (text.empty() || text == u"General") return 0;
+    for (int id = 1; id < kFirstUserNumberFormat; ++id)
+        if (BuiltInNumberFormats[size_t(id)] == text) return id;
+    const int i = IndexOfText(text);
+    if (i >= 0 && items_[size_t(i)]->Id >= kFirstUserNumberFormat) return items_[size_t(i)]->Id;
+    if (highestId_ >= 0xFFFF) throw Exception("Too many number formats");
+    const int id = std::max(highestId_ + 1, kFirstUserNumberFormat);
+    Put(text, id, 1);
+    return id;
+}
+
+int TNumberFormats::OldFormatId(int position) const {
+    return position >= 0 && size_t(position) < oldIds_.size() ? oldIds_[size_t(position)] : 0;
 }
 
 std::vector<std::vector<uint8_t>> TNumberFormats::WriteFORMATs(TExcelVersion version) const {

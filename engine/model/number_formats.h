@@ -43,17 +43,24 @@ public:
     // An id that formats name without the table defining it: new formats take ids above it.
     void ReserveId(int id) { if (id > highestId_) highestId_ = id; }
 
-    // FORMAT record data. BIFF5 and BIFF8 carry the id; below BIFF5 a format is numbered
-    // by its position among the file's FORMAT records. id is the record id (0x041E, or
-    // 0x001E of BIFF2 and BIFF3, which has no leading word).
+    // FORMAT record data. BIFF5 and BIFF8 carry the id; below BIFF5 a format is named by
+    // its position among the file's FORMAT records, and takes the built-in id of the same
+    // text or an id of the workbook's own (OldFormatId). recordId is the record id
+    // (0x041E, or 0x001E of BIFF2 and BIFF3, which has no leading word).
     void ReadFORMAT(TExcelVersion version, uint16_t recordId, const uint8_t* data, size_t size);
+    // The id of the format a BIFF2-4 file names by its position; General for a position
+    // the file does not have.
+    int OldFormatId(int position) const;
     // The FORMAT records to write: every entry in use but the one with id 0.
     std::vector<std::vector<uint8_t>> WriteFORMATs(TExcelVersion version) const;
 
 private:
+    int OldFormatTextId(const std::u16string& text);
+
     std::vector<std::unique_ptr<TNumberFormat>> items_;
     int highestId_ = 0;
     int formatsRead_ = 0;
+    std::vector<int> oldIds_;
 };
 
 }  // namespace xls

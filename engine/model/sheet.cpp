@@ -245,8 +245,9 @@ void TSheet::SetCellAsString(int col, int row, const std::u16string& value) {
 void TSheet::SetCellAsFormula(int col, int row, const std::string& formula) {
     CellKey key = KeyOf(col, row);
     if (!formula.empty() && formula[0] == '=') throw Exception("A formula can not start with \"=\"");
-    // Formula text becomes BIFF8 tokens, which an older file can not hold.
-    if (Owner().GetVersion() != xvExcel97) throw Exception("Formulas can be written only into Excel 97 workbooks");
+    // Formula text becomes tokens of the workbook's version: BIFF8, BIFF5 or BIFF4.
+    if (Owner().GetVersion() < xvExcel40)
+        throw Exception("Formulas can be written only into Excel 4.0, 5.0 and 97 workbooks");
     // The tokens must fit one FORMULA record, or no save could write the cell.
     std::vector<uint8_t> buffer(static_cast<size_t>(MaxCellFormulaTokens(Owner().GetVersion())));
     int length = Owner().FormulaHandler().EncodeFormula(AnsiToWide(formula), 0, buffer.data(),

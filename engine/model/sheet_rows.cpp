@@ -57,15 +57,15 @@ struct TSheet::TMovedFormula {
 };
 
 void TSheet::CheckRowsMovable() const {
-    // The references of older files' formulas are not moved: such a workbook's rows stay
-    // while any sheet holds a formula.
-    if (Owner().GetVersion() == xvExcel97) return;
+    // The references of BIFF8 and BIFF5 formulas move with the rows; those of the older
+    // files do not: such a workbook's rows stay while any sheet holds a formula.
+    if (Owner().GetVersion() >= xvExcel50) return;
     for (int s = 0; s < collection_->Count(); ++s) {
         TCellStorage& cells = collection_->GetItem(s)->Cells();
         cells.BeginIterate();
         for (TCell* cell = cells.NextObject(); cell; cell = cells.NextObject())
             if (dynamic_cast<TFormulaCell*>(cell))
-                throw Exception("Rows of a workbook with formulas can be inserted and deleted only in Excel 97 workbooks");
+                throw Exception("Rows of a workbook with formulas can be inserted and deleted only in Excel 5.0 and 97 workbooks");
     }
 }
 

@@ -54,6 +54,10 @@ TTabrix2::~TTabrix2() {
 }
 
 void TTabrix2::SetVersion(TExcelVersion version) {
+    if (version != version_ && sheets_) {
+        ConvertFormulas(version);
+        RenewStorages(version_, version);
+    }
     version_ = version;
     MaxRecordDataSize = version < xvExcel97 ? kMaxRecordDataBIFF5 : kMaxRecordDataBIFF8;
     sheets_->SetMaxRecSize(MaxRecordDataSize);
@@ -162,8 +166,11 @@ void TTabrix2::ReadFromStream(TStream* source) {
 }
 
 void TTabrix2::WriteToStream(TStream* target) {
-    // Nothing of a file these versions need would be written: refuse before anything is.
-    if (version_ == xvExcel21 || version_ == xvExcel30) throw Exception("Can not write Excel 2.1/3.0 files");
+    // BIFF2 and BIFF3 workbooks are saved as BIFF4, the plain file this library writes.
+    if (version_ == xvExcel21 || version_ == xvExcel30) {
+        CheckPlainWorkbook(*this);
+        SetVersion(xvExcel40);
+    }
     if (OnProgress) {
         OnProgress(this, 0);
         ProgressTotal = 0;

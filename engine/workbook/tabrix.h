@@ -41,6 +41,8 @@ public:
 
     // ---- published properties
     TExcelVersion GetVersion() const override { return version_; }
+    // Formulas go along into the new version's token layout; a version that can not hold
+    // one of them is refused, the workbook unchanged.
     void SetVersion(TExcelVersion version);
     TSheets& Sheets() { return *sheets_; }
     TWorkbookData& Workbook() { return *workbook_; }
@@ -172,6 +174,9 @@ private:
     std::unique_ptr<TXFonts> fonts_;
     std::unique_ptr<TCellFormats> cellFormats_;
     std::unique_ptr<TFormulaService> formulas_;
+    // version_change.cpp
+    void ConvertFormulas(TExcelVersion to);
+    void RenewStorages(TExcelVersion from, TExcelVersion to);
     std::unique_ptr<TMSOPictures> pictures_;
     std::unique_ptr<TStyles> styles_;
     std::unique_ptr<TSheets> sheets_;

@@ -46,6 +46,10 @@ void TTabrixRead::Reset() {
     inUserView_ = false;
     window1Read_ = window2Read_ = extraWindow_ = false;
     textCodePage_ = 0;
+    fileXFs_ = 0;
+    ixfe_ = 0;
+    defaultFormatsAdded_ = false;
+    attributeFormats_.clear();
     password_.clear();
 }
 
@@ -65,14 +69,10 @@ void TTabrixRead::Read(TStream* source) {
         owner_.SetVersion(version_);
         buffer_.assign(size_t(MaxRecordDataSize(version_)), 0);
         storage_ = &owner_.GlobalStorage();
-        // BIFF2 files bring no XF records the model reads.
-        if (version_ <= xvExcel21) {
-            for (int i = 0; i < 16; ++i) owner_.CellFormats().Add();
-            owner_.CellFormats().SetDefaultCount();
-        }
         Progress(0);
         RecordLoop();
         CheckComplete();
+        if (!Biff5Up()) FinishPlainFile();
         UnpinReadStrings();
         // A save keeps the protection of the workbook read (none for an unprotected one)
         // unless the caller changes it.
@@ -152,12 +152,15 @@ TSheet* TTabrixRead::CurrentSheet() const {
 void TTabrixRead::StoreDefault(uint16_t id, const uint8_t* data, uint16_t length) {
     // A record this substream has no default for (a workbook record inside a worksheet,
     // say) is kept as it stands, in its place.
-    if (!storage_->HasDefault(id)) return;
+    // The one substream of a plain file holds the workbook's records too.
+    TRecordStorage* storage = storage_;
+    if (!Biff5Up() && !storage->HasDefault(id)) storage = &owner_.GlobalStorage();
+    if (!storage->HasDefault(id)) return;
     keep_ = false;
     std::vector<uint8_t> fitted;
     if (!IsBOF(id)) {
-        for (int i = 0; i < storage_->Count(); ++i) {
-            const TRecordBlock* b = std::as_const(*storage_).GetRecord(i);
+        for (int i = 0; i < storage->Count(); ++i) {
+            const TRecordBlock* b = std::as_const(*storage).GetRecord(i);
             if (!b || b->Id != id) continue;
             if (b->Length() != length) {
                 fitted = b->Data;
@@ -169,7 +172,7 @@ void TTabrixRead::StoreDefault(uint16_t id, const uint8_t* data, uint16_t length
             break;
         }
     }
-    storage_->UpdateDefaultById(id, data, length);
+    storage->UpdateDefaultById(id, data, length);
 }
 
 void TTabrixRead::Place(uint16_t placeHolder) {
@@ -186,6 +189,7 @@ void TTabrixRead::Dispatch() {
     // A worksheet record met outside a worksheet substream has no sheet to go to: it is
     // kept as it stands.
     auto sheetRecord = [&]() { return inWorksheet_ && sheet != nullptr; };
+    if (!Biff5Up() && ReadPlainRecord()) return;
 
     switch (id) {
         case 0x0000:
@@ -479,6 +483,7 @@ void TTabrixRead::ReadBOF() {
             window2Read_ = extraWindow_ = rawDrawing_ = defColWidthRead_ = defRowHeightRead_ = false;
             if (version_ <= xvExcel40) {
                 sheet->SetNameRead(u"Sheet1");
+                storage_ = &sheet->RecordStorage();
             } else {
                 if (cursor_ < int(boundsheets_.size())) {
                     sheet->SetNameRead(SheetName(cursor_));

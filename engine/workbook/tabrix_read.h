@@ -4,6 +4,7 @@
 // no owner takes raw in the record storage of its substream, so that the writer puts it
 // back where it stood.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,11 @@ private:
     bool rawDrawing_ = false;   // the sheet's drawing could not be read: it stays raw
     bool defColWidthRead_ = false, defRowHeightRead_ = false;  // of the sheet being read
     int64_t recordStart_ = 0;
-    int textCodePage_ = 0;  // of 8-bit text below BIFF8 (0: the system code page)
+    int textCodePage_ = 0;
+    int fileXFs_ = 0;                  // XF records read from a plain file
+    uint16_t ixfe_ = 0;                // the XF of the last IXFE record (BIFF2)
+    bool defaultFormatsAdded_ = false; // a plain file without XF records got the new workbook's
+    std::map<uint32_t, uint16_t> attributeFormats_;  // BIFF2 cell attributes -> cell format  // of 8-bit text below BIFF8 (0: the system code page)
     std::u16string password_;  // that opened a protected workbook
     std::vector<bool> pinned_;  // by index: the strings of the file that cells took
 
@@ -116,7 +121,13 @@ private:
     void ReadWriteAccess();
 
     // Cell records.
-    uint16_t CellXF(uint16_t xf) const;
+    uint16_t CellXF(uint16_t xf);
+
+    // Plain BIFF2-4 files (tabrix_read_plain.cpp).
+    bool ReadPlainRecord();
+    void FinishPlainFile();
+    void EnsureCellFormats();
+    uint16_t PlainCellXF(const uint8_t* attributes);
     void PinReadString(int index);
     void UnpinReadStrings();
     std::vector<TSSTRun> RichTextRuns(TRecordReader& r, size_t textLength) const;

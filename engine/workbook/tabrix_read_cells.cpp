@@ -56,7 +56,8 @@ std::u16string Biff8Chars(TRecordReader& r, size_t n, uint8_t option) {
 // 8-bit text of BIFF8 records is Latin-1; older files hold the text in the system code
 // page, which is also what the writer puts back.
 // A cell whose format the file does not have takes the default format.
-uint16_t TTabrixRead::CellXF(uint16_t xf) const {
+uint16_t TTabrixRead::CellXF(uint16_t xf) {
+    if (!Biff5Up()) EnsureCellFormats();
     const int count = owner_.CellFormats().Count();
     if (xf < count) return xf;
     return count > 15 ? 15 : 0;
@@ -112,13 +113,17 @@ void TTabrixRead::ReadCell() {
             for (int i = 0; i < n; ++i) sheet->SetBlankCell(col + i, row, CellXF(GetU16(d + 4 + 2 * i)));
             return;
         }
+        case 0x0001:  // BLANK of BIFF2
+            r.Need(3);
+            sheet->SetBlankCell(CheckedColumn(col), row, PlainCellXF(d + 4));
+            return;
         case BIFFRECID_INTEGER_BIFF2:
             r.Need(5);
-            sheet->SetFloatCell(CheckedColumn(col), row, double(GetU16(d + 7)), CellXF(15));
+            sheet->SetFloatCell(CheckedColumn(col), row, double(GetU16(d + 7)), PlainCellXF(d + 4));
             return;
         case BIFFRECID_NUMBER_BIFF2:
             r.Need(11);
-            sheet->SetFloatCell(CheckedColumn(col), row, GetDouble(d + 7), CellXF(15));
+            sheet->SetFloatCell(CheckedColumn(col), row, GetDouble(d + 7), PlainCellXF(d + 4));
             return;
         case BIFFRECID_NUMBER:
             r.Need(10);
@@ -143,7 +148,7 @@ void TTabrixRead::ReadCell() {
             r.Skip(3);
             const size_t n = r.U8();
             r.Need(n);
-            sheet->SetStringCell(CheckedColumn(col), row, Bytes8ToWide(d + 8, n, textCodePage_), CellXF(15));
+            sheet->SetStringCell(CheckedColumn(col), row, Bytes8ToWide(d + 8, n, textCodePage_), PlainCellXF(d + 4));
             return;
         }
         case BIFFRECID_LABEL:
@@ -182,8 +187,8 @@ void TTabrixRead::ReadCell() {
         case BIFFRECID_BOOLERR_BIFF2:
             // Three bytes of cell attributes, then the value and the error flag.
             r.Need(5);
-            if (d[8] == 0) sheet->SetBooleanCell(CheckedColumn(col), row, d[7], CellXF(15));
-            else sheet->SetErrorCell(CheckedColumn(col), row, ErrorCodeToIndex(d[7]), CellXF(15));
+            if (d[8] == 0) sheet->SetBooleanCell(CheckedColumn(col), row, d[7], PlainCellXF(d + 4));
+            else sheet->SetErrorCell(CheckedColumn(col), row, ErrorCodeToIndex(d[7]), PlainCellXF(d + 4));
             return;
         case BIFFRECID_BOOLERR:
             r.Need(4);
@@ -311,10 +316,11 @@ void TTabrixRead::ReadFormula() {
         const int formulaLength = d[16];
         const int blockSize = Length() - 17;
         if (formulaLength > blockSize) throw Exception("Formula length exceeds its record");
+        const uint16_t xf = PlainCellXF(d + 4);
         if (IsSpecialResult(d + 7))
-            ReadFormulaResult(d[7], d[9], d + 17, formulaLength, blockSize, CellXF(15), col, row);
+            ReadFormulaResult(d[7], d[9], d + 17, formulaLength, blockSize, xf, col, row);
         else
-            CurrentSheet()->SetNumberFormulaCell(col, row, GetDouble(d + 7), formulaLength, blockSize, d + 17, CellXF(15));
+            CurrentSheet()->SetNumberFormulaCell(col, row, GetDouble(d + 7), formulaLength, blockSize, d + 17, xf);
         return;
     }
     ReadFormulaBody(22, 20, true);

@@ -12,6 +12,7 @@
 #include "engine/workbook/cell_writer.h"
 #include "engine/workbook/tabrix.h"
 #include "engine/workbook/tabrix_write.h"
+#include "engine/workbook/workbook_io.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/files.h"
@@ -85,11 +86,15 @@ std::vector<uint8_t> FontRecordBIFF4(const TXFont& font, int codePage) {
 
 }  // namespace
 
-void TTabrixWrite::WriteBiff4(TStream* target) {
-    const int sheetCount = owner_.Sheets().Count() + owner_.SheetCharts().Count();
+void CheckPlainWorkbook(TTabrix2& book) {
+    const int sheetCount = book.Sheets().Count() + book.SheetCharts().Count();
     if (sheetCount != 1)
         throw Exception(Format("An Excel 4.0 file holds one sheet; this workbook has %d", sheetCount));
-    if (!owner_.WritePassword.empty()) throw Exception("Saving with a password is possible in Excel 97 files only");
+    if (!book.WritePassword.empty()) throw Exception("Saving with a password is possible in Excel 97 files only");
+}
+
+void TTabrixWrite::WriteBiff4(TStream* target) {
+    CheckPlainWorkbook(owner_);
     TSheet& sheet = *owner_.Sheets().GetItem(0);
     sheet.StoreProtection();
     sheet.UpdateDimensions();
@@ -134,6 +139,7 @@ void TTabrixWrite::WriteBiff4(TStream* target) {
         }
         for (const TRecordBlock& b : sheet.PrintSettings().HeaderFooterRecords(false, codePage)) writeDefault(&b);
         for (const TRecordBlock& b : sheet.PrintSettings().MarginRecords()) writeDefault(&b);
+        for (const TRecordBlock& b : sheet.PrintSettings().PagebreakRecords(false)) writeDefault(&b);
         for (uint16_t id : kPrintSettings) writeDefault(storage.GetDefault(id));
         writeDefault(globals.GetDefault(0x0040));
 
@@ -150,6 +156,9 @@ void TTabrixWrite::WriteBiff4(TStream* target) {
             place[f.Id] = uint8_t(place.size());
             WriteRecordData(0x041E, d.data(), d.size());
         }
+        // The names of a BIFF3 or BIFF4 file, kept as read: their tokens are BIFF4's.
+        for (int i = 0; i < storage.Count(); ++i)
+            if (const TRecordBlock* b = storage.GetRecord(i); b && b->Id == 0x0218) writeDefault(b);
         writeDefault(globals.GetDefault(0x0019));
         writeDefault(storage.GetDefault(0x0012));
         const TCellFormats& xfs = owner_.CellFormats();

@@ -13,5 +13,7 @@ void ReadWorkbookFile(TTabrix2& book, TStream* source);
 // Writes the workbook to its Filename, or to the stream: BIFF5 and BIFF8 as a compound
 // file, older versions as a plain worksheet file.
 void WriteWorkbookFile(TTabrix2& book, TStream* target);
+// Refuses, with its message, a workbook that a plain Excel 4.0 file can not hold.
+void CheckPlainWorkbook(TTabrix2& book);
 
 }  // namespace xls

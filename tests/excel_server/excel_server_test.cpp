@@ -504,9 +504,11 @@ TEST_F(ExcelServer, AMessageOfTheEngineBecomesTheMembersError) {
     std::fclose(f);
     ASSERT_EQ(Open(path).hr, S_OK);
     EXPECT_EQ(Converted(Cell(1, 1, 1), VT_R8).dblVal, 1.5);
+    // It is saved as a plain Excel 4.0 file, which holds one sheet.
+    AddSheet();
     Outcome save = Try(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
     EXPECT_EQ(save.hr, DISP_E_EXCEPTION);
-    EXPECT_EQ(save.description, "Can not write Excel 2.1/3.0 files");
+    EXPECT_EQ(save.description, "An Excel 4.0 file holds one sheet; this workbook has 2");
     // The next member knows nothing of it.
     EXPECT_EQ(Try(Book().pdispVal, u"Name", kGet).hr, S_OK);
 }

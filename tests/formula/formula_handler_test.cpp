@@ -502,11 +502,11 @@ TEST(FormulaHandler, ReadsAndWritesTheRecordsOfBiff8WorkbooksOnly) {
     for (size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(test::Hex(out.Records[i].Data), test::Hex(records[i].Data)) << i;
 
-    // A BIFF5 workbook keeps these records raw and is given none of the BIFF8 layout,
-    // even when formulas made entries for it; it takes no new name.
+    // A BIFF5 workbook keeps these records raw and is given none of the BIFF8 layout: its
+    // formulas refer to no other sheet, and it takes no new name.
     test::TFakeBook old({u"Sheet1", u"Sheet2"});
     old.Handler.SetVersion(xvExcel50);
-    old.Encode(u"Sheet2!A1");
+    EXPECT_THROW(old.Encode(u"Sheet2!A1"), Exception);
     EXPECT_THROW(DefineName(old.Handler, u"Total", u"Sheet2!$A$1"), Exception);
     for (uint16_t id : {BIFFRECID_SUPBOOK, BIFFRECID_EXTERNSHEET, BIFFRECID_NAME, BIFFRECID_XCT})
         EXPECT_FALSE(old.Handler.ReadsRecord(id));

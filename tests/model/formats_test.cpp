@@ -99,22 +99,30 @@ TEST(CellFormats, CorpusFormatRecordsDecodeAsXlrdAndReencode) {
     EXPECT_GT(checked, 500);
 }
 
+// A BIFF2-4 format is named by its position among the FORMAT records; it takes the
+// built-in id of its text, or an id of the workbook's own.
 TEST(CellFormats, Biff4FormatsAreNumberedByPosition) {
     Tables t;
+    TNumberFormats& nf = t.formats.NumberFormats();
     const char* file = "records_crlf_CRLFX5_4.XLS.txt";
     auto records = test::ReadFixtureRecords(file, "FORMAT");
     ASSERT_EQ(records.size(), 34u);
-    for (const auto& r : records)
-        t.formats.NumberFormats().ReadFORMAT(xvExcel40, 0x041E, r.Payload.data(), r.Payload.size());
-    for (const auto& r : records)
-        EXPECT_EQ(WideToUtf8(t.formats.NumberFormats().GetById(int(r.Int("key")))->Text),
-                  r.Text("text"));
-    // BIFF2 and BIFF3 FORMAT records have no leading word.
+    for (const auto& r : records) nf.ReadFORMAT(xvExcel40, 0x041E, r.Payload.data(), r.Payload.size());
+    for (const auto& r : records) {
+        const int id = nf.OldFormatId(int(r.Int("key")));
+        EXPECT_EQ(id == 0 ? "General" : WideToUtf8(nf.GetById(id)->Text), r.Text("text"));
+    }
+    EXPECT_EQ(nf.OldFormatId(2), 2);  // "0.00"
+    EXPECT_GE(nf.OldFormatId(33), kFirstUserNumberFormat);
+    EXPECT_EQ(nf.OldFormatId(34), 0);  // past the records: General
+    // BIFF2 and BIFF3 FORMAT records have no leading word; one text is one format.
     Tables u;
+    TNumberFormats& old = u.formats.NumberFormats();
     const uint8_t biff3[] = {3, 'a', 'b', 'c'};
-    u.formats.NumberFormats().ReadFORMAT(xvExcel30, 0x001E, biff3, sizeof biff3);
-    u.formats.NumberFormats().ReadFORMAT(xvExcel30, 0x001E, biff3, sizeof biff3);
-    EXPECT_EQ(u.formats.NumberFormats().GetById(1)->Text, u"abc");
+    old.ReadFORMAT(xvExcel30, 0x001E, biff3, sizeof biff3);
+    old.ReadFORMAT(xvExcel30, 0x001E, biff3, sizeof biff3);
+    EXPECT_EQ(old.OldFormatId(1), old.OldFormatId(0));
+    EXPECT_EQ(old.GetById(old.OldFormatId(1))->Text, u"abc");
 }
 
 TEST(CellFormats, NewTableDefaults) {

@@ -133,7 +133,6 @@ TEST_F(CorpusTest, WorkbooksSavedThroughTheExportsReadTheSameInXlrd) {
     lib.SetLanguage(1);
     TempDir dir;
     std::map<std::string, std::string> saved;  // copy -> original
-    std::vector<std::string> unsupported;      // files the writer cannot write back
     int n = 0;
     for (const std::string& file : *files_) {
         if (!(*books_)[file].Read) continue;
@@ -143,12 +142,7 @@ TEST_F(CorpusTest, WorkbooksSavedThroughTheExportsReadTheSameInXlrd) {
         if (lib.FileCall("FileOpen", copy) != 0 || lib.Call("FileSave") != 0) {
             std::string why = err.Text();
             lib.Call("FileClose");
-            // BIFF2 and BIFF3 files are refused with the component's message and listed;
-            // any other failure fails.
-            if (why.find("Can not write Excel 2.1/3.0 files") != std::string::npos)
-                unsupported.push_back(file);
-            else
-                ADD_FAILURE() << file << ": open and save failed: " << why;
+            ADD_FAILURE() << file << ": open and save failed: " << why;
             continue;
         }
         EXPECT_EQ(lib.Call("FileClose"), 0);
@@ -185,10 +179,7 @@ TEST_F(CorpusTest, WorkbooksSavedThroughTheExportsReadTheSameInXlrd) {
         }
     }
     EXPECT_GT(saved.size(), 90u);
-    std::cout << "saved " << saved.size() << " workbooks through the exports and read them with xlrd";
-    if (!unsupported.empty()) std::cout << "; the writer cannot write back " << unsupported.size() << ":";
-    for (const std::string& f : unsupported) std::cout << " " << fs::path(f).filename().string();
-    std::cout << "\n";
+    std::cout << "saved " << saved.size() << " workbooks through the exports and read them with xlrd\n";
 }
 
 }  // namespace

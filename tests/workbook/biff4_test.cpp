@@ -117,11 +117,11 @@ TEST(Biff4Save, DateSystemIsKept) {
     EXPECT_TRUE(again.Workbook().GetDate1904());
 }
 
-// The BIFF4 files of the corpus save again and read in xlrd as before; BIFF2 and BIFF3
-// ones are refused with the component's message and leave the file alone.
+// The plain files of the corpus save again, BIFF2 and BIFF3 ones as BIFF4, and read in
+// xlrd as before.
 TEST(Biff4Save, CorpusPlainFilesSaveAsTheyRead) {
     const std::string dir = FreshDir("biff4_corpus");
-    int saved = 0, refused = 0;
+    int saved = 0, older = 0;
     for (const std::string& f : CorpusXlsFiles()) {
         const std::vector<uint8_t> head = ReadFileBytes(f, uint64_t(1) << 31);
         if (head.size() < 2 || head[0] != 0x09 || (head[1] != 0x00 && head[1] != 0x02 && head[1] != 0x04)) continue;
@@ -129,19 +129,15 @@ TEST(Biff4Save, CorpusPlainFilesSaveAsTheyRead) {
         ASSERT_EQ(ReadBookFile(book, f), "") << f;
         const std::string copy = dir + "/" + fs::path(f).filename().string();
         WriteFileBytes(copy, reinterpret_cast<const uint8_t*>("keep"), 4);
-        if (head[1] != 0x04) {
-            EXPECT_EQ(testcommon::WriteBookFile(book, copy), "Can not write Excel 2.1/3.0 files") << f;
-            EXPECT_EQ(ReadFileText(copy), "keep");
-            ++refused;
-            continue;
-        }
+        if (head[1] != 0x04) ++older;
         testcommon::SaveBook(book, copy);
         const std::vector<std::string> dumps = XlrdDumps({f, copy});
-        EXPECT_EQ(FirstDifference(dumps[0], dumps[1]), "") << f;
+        EXPECT_EQ(dumps[1].rfind("biff 40\n", 0), 0u) << dumps[1];
+        EXPECT_EQ(FirstDifference(CellsOnly(dumps[0]), CellsOnly(dumps[1])), "") << f;
         ++saved;
     }
-    EXPECT_GE(saved, 3);
-    EXPECT_GE(refused, 2);
+    EXPECT_GE(saved, 5);
+    EXPECT_GE(older, 2);
 }
 
 }  // namespace

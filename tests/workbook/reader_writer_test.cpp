@@ -372,19 +372,19 @@ TEST(Writer, FormulaFollowersComeInTheOrderReadersExpect) {
 namespace xls {
 namespace {
 
-// Formula text is encoded to BIFF8 tokens only: a workbook of an older version refuses it
-// rather than store tokens its file cannot hold, and keeps the cell it had.
-TEST(Writer, FormulasAreRefusedBelowBiff8) {
+// Formula text is encoded to the tokens of the workbook's version down to BIFF4: a BIFF3
+// workbook refuses it rather than store tokens its file cannot hold, and keeps the cell.
+TEST(Writer, FormulasAreRefusedBelowBiff4) {
     TTabrix2 book;
-    ASSERT_EQ(ReadBookFile(book, std::string(ORV2_CORPUS) + "/sheetjs/biff5_named_ranges_2011.xls"), "");
-    ASSERT_EQ(book.GetVersion(), xvExcel50);
+    ASSERT_EQ(ReadBookFile(book, std::string(ORV2_CORPUS) + "/sheetjs/crlf_CRLFX5_3.XLS"), "");
+    ASSERT_EQ(book.GetVersion(), xvExcel30);
     TSheet& sheet = *book.Sheets().GetItem(0);
     sheet.SetCellAsFloat(5, 5, 2.5);
     try {
         sheet.SetCellAsFormula(5, 5, "A1+1");
         ADD_FAILURE() << "no refusal";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Formulas can be written only into Excel 97 workbooks");
+        EXPECT_EQ(e.Message(), "Formulas can be written only into Excel 4.0, 5.0 and 97 workbooks");
     }
     EXPECT_EQ(sheet.GetCellAsFloat(5, 5), 2.5);
 }

@@ -286,8 +286,9 @@ TEST(RowOperations, OlderWorkbooksWithFormulasKeepTheirRows) {
     TSheet& s = *book.Sheets().GetItem(0);
     s.SetCellAsFormula(0, 0, "B2");
     s.SetCellAsFloat(1, 1, 3);
-    book.SetVersion(xvExcel50);
-    const std::string message = "Rows of a workbook with formulas can be inserted and deleted only in Excel 97 workbooks";
+    book.SetVersion(xvExcel40);
+    const std::string message =
+        "Rows of a workbook with formulas can be inserted and deleted only in Excel 5.0 and 97 workbooks";
     EXPECT_EQ(testcommon::MessageOf([&] { book.InsertRows(0, 1, 1); }), message);
     EXPECT_EQ(testcommon::MessageOf([&] { book.DeleteRows(0, 0, 0); }), message);
     EXPECT_EQ(s.GetCellAsFloat(1, 1), 3);

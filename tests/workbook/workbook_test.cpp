@@ -721,16 +721,16 @@ TEST(Workbook, FailedReadLeavesAnEmptyWorkbook) {
     EXPECT_TRUE(book.XFShift);
 }
 
-// Excel 2.1 and 3.0 files are refused before anything is written, with the component's
-// message; an Excel 4.0 file holds one sheet, so a workbook of more is refused.
+// Excel 2.1 and 3.0 workbooks are written as Excel 4.0 files, which hold one sheet: a
+// workbook of more is refused before anything is written, its version as it was.
 TEST(Workbook, WritingOldVersionsIsRefusedBeforeAnythingIsWritten) {
     struct Case {
         TExcelVersion version;
         int sheets;
         std::string message;
     } cases[] = {
-        {xvExcel21, 1, "Can not write Excel 2.1/3.0 files"},
-        {xvExcel30, 1, "Can not write Excel 2.1/3.0 files"},
+        {xvExcel21, 2, "An Excel 4.0 file holds one sheet; this workbook has 2"},
+        {xvExcel30, 3, "An Excel 4.0 file holds one sheet; this workbook has 3"},
         {xvExcel40, 3, "An Excel 4.0 file holds one sheet; this workbook has 3"},
     };
     for (const Case& c : cases) {
@@ -745,6 +745,7 @@ TEST(Workbook, WritingOldVersionsIsRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(out.Size(), 0);
         EXPECT_TRUE(messages.texts.empty());
         EXPECT_EQ(book.Sheets().Count(), c.sheets);
+        EXPECT_EQ(book.GetVersion(), c.version);
     }
 }
 

@@ -1,0 +1,206 @@
+// Records of the plain BIFF2-4 files: their cell formats, fonts, column widths, rows,
+// windows and settings in the older layouts, taken into the model in the forms of the
+// later versions, so that a save in any version carries them.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/biff/biff_records.h"
+#include "engine/biff/record_bytes.h"
+#include "engine/biff/record_storage.h"
+#include "engine/model/fonts.h"
+#include "engine/workbook/tabrix.h"
+#include "engine/workbook/tabrix_read.h"
+#include "platform/codepage.h"
+
+namespace xls {
+
+// Files that bring no XF records (SheetJS writes none) get the formats and fonts of a new
+// workbook before the first cell needs one.
+void TTabrixRead::EnsureCellFormats() {
+    if (owner_.Fonts().Count() == 0) owner_.Fonts().AddDefaults();
+    if (owner_.CellFormats().Count() > 0) return;
+    owner_.CellFormats().AddDefaults();
+    owner_.CellFormats().SetDefaultCount();
+    defaultFormatsAdded_ = true;
+}
+
+// The format of a cell record of BIFF2 from its three attribute bytes: the XF it names
+// in a BIFF2 file with XF records (63: the one of the IXFE record before it), else a
+// format made from the font, number format, protection, alignment and borders the
+// attributes give, one for each distinct set.
+uint16_t TTabrixRead::PlainCellXF(const uint8_t* attributes) {
+    EnsureCellFormats();
+    if (version_ <= xvExcel21 && fileXFs_ > 0) {
+        const uint16_t xf = (attributes[0] & 0x3F) == 0x3F ? ixfe_ : uint16_t(attributes[0] & 0x3F);
+        return CellXF(xf);
+    }
+    const uint32_t key = uint32_t(attributes[0] & 0xC0) | uint32_t(attributes[1]) << 8 | uint32_t(attributes[2]) << 16;
+    if (auto found = attributeFormats_.find(key); found != attributeFormats_.end()) return found->second;
+    const uint8_t xf[4] = {uint8_t(attributes[1] >> 6), 0, uint8_t((attributes[1] & 0x3F) | (attributes[0] & 0xC0)),
+                           attributes[2]};
+    TCellFormats& formats = owner_.CellFormats();
+    const uint16_t index = uint16_t(formats.ReadXF(xvExcel21, xf, sizeof xf)->Index);
+    formats.SetDefaultCount();
+    attributeFormats_[key] = index;
+    return index;
+}
+
+bool TTabrixRead::ReadPlainRecord() {
+    const uint16_t id = header_.Id;
+    TSheet* sheet = inWorksheet_ ? CurrentSheet() : nullptr;
+    const uint8_t* d = Data();
+    TRecordReader r(d, Length());
+    switch (id) {
+        case 0x0043:
+        case BIFFRECID_XF_BIFF3:
+        case BIFFRECID_XF_BIFF4:
+            keep_ = false;
+            owner_.CellFormats().ReadXF(version_, d, Length());
+            // Formats read count as defaults from the start: a cell replaced while the file
+            // is read must not free the format that other cells still use.
+            owner_.CellFormats().SetDefaultCount();
+            ++fileXFs_;
+            return true;
+        case 0x0044:  // IXFE: the XF of the next BIFF2 cell record that names 63
+            keep_ = false;
+            r.Need(2);
+            ixfe_ = GetU16(d);
+            return true;
+        case 0x0045:  // FONTCOLOR: the colour of the BIFF2 font before it
+            keep_ = false;
+            r.Need(2);
+            if (owner_.Fonts().Count() > 0) {
+                const uint16_t colour = GetU16(d);
+                owner_.Fonts().GetItem(owner_.Fonts().Count() - 1)->Color = colour > 255 ? xc0 : TExcelColor(colour);
+            }
+            return true;
+        case BIFFRECID_STYLE:
+            // Built-in styles go to the model; a style of the user's own stays raw.
+            if (Length() == 4 && (GetU16(d) & 0x8000)) {
+                keep_ = false;
+                owner_.Styles().Add({d[0], d[1], d[2], d[3]});
+            }
+            return true;
+        case 0x0024: {  // COLWIDTH of BIFF2: first and last column, width
+            if (!sheet) return true;
+            keep_ = false;
+            r.Need(4);
+            uint8_t colinfo[12] = {};
+            SetU16(colinfo, d[0]);
+            SetU16(colinfo + 2, d[1]);
+            SetU16(colinfo + 4, GetU16(d + 2));
+            EnsureCellFormats();
+            SetU16(colinfo + 6, CellXF(kDefaultCellFormat));
+            SetU16(colinfo + 8, 0x0002);
+            sheet->Columns().SetRecCOLINFO(colinfo, sizeof colinfo);
+            return true;
+        }
+        case 0x007D: {
+            if (!sheet) return true;
+            keep_ = false;
+            r.Need(10);
+            std::vector<uint8_t> colinfo(d, d + Length());
+            EnsureCellFormats();
+            SetU16(colinfo.data() + 6, CellXF(GetU16(d + 6)));
+            Place(INTERNAL_COLINFO);
+            sheet->Columns().SetRecCOLINFO(colinfo.data(), colinfo.size());
+            return true;
+        }
+        case 0x0008: {  // ROW of BIFF2
+            if (!sheet) return true;
+            keep_ = false;
+            r.Need(13);
+            uint8_t row[16] = {};
+            std::memcpy(row, d, 6);
+            const uint16_t height = GetU16(d + 6);
+            SetU16(row + 6, uint16_t(height & 0x7FFF));
+            uint16_t options = 0x0100;
+            if (!(height & 0x8000)) options |= 0x0040;  // a height of its own
+            uint16_t xf = kDefaultCellFormat;
+            if (d[10] && Length() >= 16) {
+                xf = PlainCellXF(d + 13);
+                options |= 0x0080;
+            }
+            SetU16(row + 12, options);
+            SetU16(row + 14, xf);
+            sheet->Rows().SetRecROW(row, sizeof row, xf);
+            return true;
+        }
+        case 0x0025: {  // DEFAULTROWHEIGHT of BIFF2: the height alone
+            r.Need(2);
+            const uint8_t height[4] = {0, 0, uint8_t(d[0]), uint8_t(d[1] & 0x7F)};
+            StoreDefault(0x0225, height, sizeof height);
+            keep_ = false;
+            return true;
+        }
+        case 0x003D: {  // WINDOW1: position, size and a hidden flag
+            keep_ = false;
+            if (window1Read_ || Length() < 8) return true;
+            window1Read_ = true;
+            uint8_t window[18] = {};
+            std::memcpy(window, d, 8);
+            SetU16(window + 8, uint16_t((Length() > 8 && d[8] ? 0x01 : 0) | 0x38));
+            SetU16(window + 14, 1);
+            SetU16(window + 16, 600);
+            StoreDefault(0x003D, window, sizeof window);
+            return true;
+        }
+        case 0x003E: {  // WINDOW2 of BIFF2: one byte for each flag, position, grid colour
+            keep_ = false;
+            if (!sheet || window2Read_) return true;
+            r.Need(10);
+            window2Read_ = true;
+            uint16_t options = 0x0600;  // selected and shown
+            for (int i = 0; i < 5; ++i)
+                if (d[i]) options = uint16_t(options | 1u << i);
+            if (d[9]) options |= 0x0020;  // the default grid colour
+            options |= 0x0080;            // outline symbols
+            uint8_t window[18] = {};
+            SetU16(window, options);
+            std::memcpy(window + 2, d + 5, 4);
+            SetU16(window + 6, 0x40);
+            StoreDefault(0x023E, window, sizeof window);
+            return true;
+        }
+        case 0x023E:
+            keep_ = false;
+            if (!sheet || window2Read_) return true;
+            window2Read_ = true;
+            ReadWidened(0x023E, 18, 10);
+            return true;
+        case 0x001D:
+            StoreDefault();
+            if (sheet) sheet->SelectedAreas().AddFromSelection(d, Length());
+            return true;
+        case 0x0014:
+        case 0x0015:
+            if (!sheet) return true;
+            Place(INTERNAL_HEADERFOOTER);
+            sheet->PrintSettings().ReadHeaderFooter(id, d, Length(), false, textCodePage_);
+            return true;
+        case 0x0026: case 0x0027: case 0x0028: case 0x0029:
+            if (!sheet) return true;
+            Place(INTERNAL_MARGINS);
+            sheet->PrintSettings().ReadMargin(id, d, Length());
+            return true;
+        // Settings whose later form is theirs: into the sheet's or the workbook's defaults.
+        case 0x000C: case 0x000D: case 0x000E: case 0x000F: case 0x0010: case 0x0011:
+        case 0x0019: case 0x002A: case 0x002B: case 0x0040: case 0x0055: case 0x005F:
+        case 0x0080: case 0x0081: case 0x0082: case 0x0083: case 0x0084: case 0x008D:
+        case 0x00A1: case 0x0225:
+            StoreDefault();
+            return true;
+        default:
+            return false;
+    }
+}
+
+// After the record loop: a plain file without XF records or cells still gets the formats
+// and fonts of a new workbook, with their six built-in styles.
+void TTabrixRead::FinishPlainFile() {
+    EnsureCellFormats();
+    if (defaultFormatsAdded_ && owner_.Styles().Count() == 0)
+        for (const auto& s : TStyles::BuiltInStyles()) owner_.Styles().Add(s);
+}
+
+}  // namespace xls

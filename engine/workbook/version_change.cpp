@@ -1,0 +1,92 @@
+// A workbook whose version changes takes its formulas along: each formula's tokens are
+// encoded anew in the new version's layout, or the change is refused before any cell
+// changes, naming the first formula that the new version can not hold. A workbook read
+// in an older kind of file (plain, BIFF5) and going to a later one gets its record lists
+// anew from the templates, keeping the settings it read.
+#include <vector>
+
+#include "engine/formula/formula_handler.h"
+#include "engine/formula/ptg.h"
+#include "engine/workbook/tabrix.h"
+#include "engine/biff/cell_ref.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls {
+
+namespace {
+
+// The reference of a shared or array formula's member (ptgExp, ptgTbl) in a layout:
+// BIFF2 gives its column one byte, the later versions two.
+std::vector<uint8_t> MemberTokens(const std::vector<uint8_t>& tokens, TExcelVersion from, TExcelVersion to) {
+    const size_t size = from <= xvExcel21 ? 4 : 5;
+    if (tokens.size() != size) return {};
+    std::vector<uint8_t> out(tokens.begin(), tokens.begin() + 3);
+    out.push_back(tokens[3]);
+    if (to > xvExcel21) out.push_back(0);
+    return out;
+}
+
+// Plain files, BIFF5 and BIFF8 each have records and places of their own.
+int FileKind(TExcelVersion version) { return version <= xvExcel40 ? 0 : version == xvExcel50 ? 1 : 2; }
+
+}  // namespace
+
+void TTabrix2::RenewStorages(TExcelVersion from, TExcelVersion to) {
+    if (FileKind(to) <= FileKind(from)) return;
+    // The built-in styles of the file read were raw records there.
+    if (styles_->Count() == 0) {
+        for (int i = 0; i < globals_->Count(); ++i) {
+            const TRecordBlock* b = std::as_const(*globals_).GetRecord(i);
+            if (b && b->Id == 0x0293 && b->Length() == 4 && (b->GetWord(0) & 0x8000))
+                styles_->Add({b->Data[0], b->Data[1], b->Data[2], b->Data[3]});
+        }
+    }
+    // The code page of 8-bit text is the later file's own.
+    if (globals_->Count() > 0) globals_->RenewKeepingDefaults({0x0042});
+    for (int s = 0; s < sheets_->Count(); ++s) {
+        TRecordStorageSheet& storage = sheets_->GetItem(s)->RecordStorage();
+        if (storage.Count() > 0) storage.RenewKeepingDefaults({});
+    }
+}
+
+void TTabrix2::ConvertFormulas(TExcelVersion to) {
+    TFormulaHandler* handler = formulas_->GetHandler();
+    if (!handler || !sheets_) return;
+    struct Change {
+        TFormulaCell* cell;
+        std::vector<uint8_t> tokens;
+    };
+    std::vector<Change> changes;
+    for (int s = 0; s < sheets_->Count(); ++s) {
+        TCellStorage& cells = sheets_->GetItem(s)->Cells();
+        cells.BeginIterate();
+        for (TCell* cell = cells.NextObject(); cell; cell = cells.NextObject()) {
+            auto* formula = dynamic_cast<TFormulaCell*>(cell);
+            if (!formula) continue;
+            const int col = int(formula->CellKey & 0xFF), row = int(formula->CellKey >> 8);
+            const std::vector<uint8_t>& tokens = formula->Tokens();
+            const uint8_t first = tokens.empty() ? 0 : tokens[0];
+            if (first == ptgExp || first == ptgTbl) {
+                std::vector<uint8_t> member = MemberTokens(tokens, version_, to);
+                if (!member.empty()) {
+                    changes.push_back({formula, std::move(member)});
+                    continue;
+                }
+            }
+            try {
+                changes.push_back({formula, handler->ReencodeFormula(tokens.data(), formula->FormulaLength(),
+                                                                     formula->TokenBlockSize(), s, col, row, to)});
+            } catch (const Exception& e) {
+                throw Exception(Format("The formula of cell %s of sheet %d has no form in this file version",
+                                       WideToUtf8(ColRowToRefStr(col, row, false, false)).c_str(), s + 1) +
+                                "\r" + e.Message());
+            }
+        }
+    }
+    for (Change& c : changes)
+        c.cell->SetTokens(c.tokens.data(), int32_t(c.tokens.size()), int32_t(c.tokens.size()));
+}
+
+}  // namespace xls

@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+"""Prints what xlrd reads with formatting_info=True from each workbook named: per sheet its
+name, then per non-empty cell "<row> <col> <type> <value> | <number format> | <font name>
+<height> <bold> <italic> <underline> | <horizontal alignment> <left> <right> <top> <bottom>",
+the column widths and row heights, the default column width, the grid setting, the page
+breaks, and the workbook's names. 8-bit text is
+taken as code page 1252 (Gnumeric's BIFF5 files name code page 1200)."""
+import sys
+
+import xlrd
+
+
+def dump(path):
+    book = xlrd.open_workbook(path, formatting_info=True, encoding_override="cp1252")
+    out = ["biff %d" % book.biff_version]
+    for sheet in book.sheets():
+        out.append("sheet %s" % sheet.name)
+        for r in range(sheet.nrows):
+            for c in range(sheet.ncols):
+                cell = sheet.cell(r, c)
+                if cell.ctype == xlrd.XL_CELL_EMPTY:
+                    continue
+                xf = book.xf_list[cell.xf_index]
+                # A file without FONT records (SheetJS writes none) shows its default font.
+                font = book.font_list[xf.font_index] if xf.font_index < len(book.font_list) else None
+                fmt = book.format_map[xf.format_key].format_str if xf.format_key in book.format_map else "General"
+                value = repr(cell.value)
+                b = xf.border
+                shown = "Arial 200 0 0 0" if font is None else "%s %d %d %d %d" % (
+                    font.name, font.height, font.bold, font.italic, font.underline_type)
+                out.append("%d %d %d %s | %s | %s | %d %d %d %d %d" % (
+                    r, c, cell.ctype, value, fmt, shown, xf.alignment.hor_align, b.left_line_style,
+                    b.right_line_style, b.top_line_style, b.bottom_line_style))
+        for c, info in sorted(sheet.colinfo_map.items()):
+            # xlrd gives the columns of a BIFF2 COLUMNDEFAULT record width 0: they have
+            # none of their own.
+            if book.biff_version >= 30 or info.width or info.hidden:
+                out.append("col %d %d %d" % (c, info.width, info.hidden))
+        for r, info in sorted(sheet.rowinfo_map.items()):
+            out.append("row %d %d" % (r, info.height))
+        # No DEFCOLWIDTH record means the default of 8 characters.
+        out.append("defcolwidth %s grid %d" % (8 if sheet.defcolwidth is None else sheet.defcolwidth,
+                                                sheet.show_grid_lines))
+        out.append("breaks %s %s" % (sheet.horizontal_page_breaks, sheet.vertical_page_breaks))
+    for name in book.name_obj_list:
+        out.append("name %s %d" % (name.name, name.scope))
+    return "\n".join(out)
+
+
+def main():
+    for path in sys.argv[1:]:
+        print(dump(path))
+        print("=====")
+
+
+if __name__ == "__main__":
+    main()
