@@ -49,7 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     static const TExcelVersion versions[] = {xvExcel97, xvExcel97, xvExcel97, xvExcel50, xvExcel40, xvExcel30, xvExcel21};
     TTabrix2& book = Book();
-    book.SetVersion(versions[data[0] % 7]);
+    try {
+        // Refused, with the book unchanged, while the cell of an earlier input holds a
+        // formula the asked version has no form for.
+        book.SetVersion(versions[data[0] % 7]);
+    } catch (const Exception&) {
+    }
     std::vector<uint8_t> tokens(data + 1, data + size);
     TSheet& sheet = *book.Sheets().GetItem(0);
     sheet.SetNumberFormulaCell(2, 0, 0, int32_t(tokens.size()), int32_t(tokens.size()), tokens.data(), 15);
