@@ -207,6 +207,17 @@ std::unique_ptr<CompoundFile> BuildSample(bool huge) {
     return f;
 }
 
+// Writes count random bytes at offset at of the stream, and the same into model, which
+// holds what the stream should read.
+void WriteRandom(CompoundStream& s, std::vector<uint8_t>& model, std::mt19937& random, size_t at, size_t count) {
+    std::vector<uint8_t> data(count);
+    for (auto& b : data) b = uint8_t(random());
+    s.Seek(int64_t(at), 0);
+    s.Write(data.data(), data.size());
+    if (model.size() < at + count) model.resize(at + count, 0);
+    std::copy(data.begin(), data.end(), model.begin() + std::ptrdiff_t(at));
+}
+
 // Streams hold their bytes in blocks of 64 KiB: writes, gaps, cuts and reads that cross
 // block ends give the bytes a flat buffer gives, before and after a save and an open.
 TEST(CompoundFileStream, LargeStreamsAcrossBlockEnds) {
@@ -215,14 +226,7 @@ TEST(CompoundFileStream, LargeStreamsAcrossBlockEnds) {
     CompoundStream s = f->Root().CreateStream(u"big");
     std::vector<uint8_t> model;
     std::mt19937 random(7);
-    auto write = [&](size_t at, size_t count) {
-        std::vector<uint8_t> data(count);
-        for (auto& b : data) b = uint8_t(random());
-        s.Seek(int64_t(at), 0);
-        s.Write(data.data(), data.size());
-        if (model.size() < at + count) model.resize(at + count, 0);
-        std::copy(data.begin(), data.end(), model.begin() + std::ptrdiff_t(at));
-    };
+    auto write = [&](size_t at, size_t count) { WriteRandom(s, model, random, at, count); };
     write(0, 100);                        // a small first block
     write(100, 3 * kBlock);               // grows it, then whole blocks
     write(kBlock - 3, 7);                 // across a block end
@@ -340,14 +344,7 @@ TEST(CompoundFileWriter, AStreamOnOutputIsSavedAsWritten) {
         auto sample = BuildSample(false);
         CompoundFile::SaveFile(path, [&](CompoundFile& file) {
             CompoundStream s = file.CreateOutputStream(u"Workbook");
-            auto write = [&](size_t at, size_t count) {
-                std::vector<uint8_t> data(count);
-                for (auto& b : data) b = uint8_t(random());
-                s.Seek(int64_t(at), 0);
-                s.Write(data.data(), data.size());
-                if (model.size() < at + count) model.resize(at + count, 0);
-                std::copy(data.begin(), data.end(), model.begin() + std::ptrdiff_t(at));
-            };
+            auto write = [&](size_t at, size_t count) { WriteRandom(s, model, random, at, count); };
             for (size_t at = 0, step = 3000; at < c.size; step = step == 3000 ? 40000 : 3000) {
                 write(at, std::min(step, c.size - at));
                 at += std::min(step, c.size - at);
