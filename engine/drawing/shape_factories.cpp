@@ -26,12 +26,6 @@ void AddProps(TShape& shape, std::initializer_list<TProp> props) {
     shape.OPT.UpdateCount();
 }
 
-void PutSubRecord(std::vector<uint8_t>& obj, uint16_t type, std::initializer_list<uint8_t> data) {
-    PutU16(obj, type);
-    PutU16(obj, static_cast<uint16_t>(data.size()));
-    obj.insert(obj.end(), data.begin(), data.end());
-}
-
 // The OBJ data of a shape: the common object data, the further sub-records, the end.
 void SetObjData(TShape& shape, uint16_t objectType, uint16_t objId, uint16_t options,
                 const std::vector<uint8_t>& further = {}) {

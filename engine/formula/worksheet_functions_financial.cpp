@@ -135,12 +135,6 @@ CellErrorIndex Flows(TArgs& a, size_t i, std::vector<double>& xs) {
     return a.Numbers(i, i, [&](double x) { xs.push_back(x); });
 }
 
-double NpvOf(const std::vector<double>& xs, double rate) {
-    double s = 0, f = 1;
-    for (double x : xs) s += x / (f *= 1 + rate);
-    return s;
-}
-
 void Irr(TArgs& a, TFormulaValue& r) {
     std::vector<double> xs;
     double x = 0.1;

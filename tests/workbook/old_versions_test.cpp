@@ -39,12 +39,6 @@ std::string WithoutVersion(const std::string& dump) {
     return eol == std::string::npos ? dump : dump.substr(eol + 1);
 }
 
-std::string Copy(const std::string& from, const std::string& dir) {
-    const std::string to = dir + "/" + fs::path(from).filename().string();
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    return to;
-}
-
 // The plain files of every writer at hand: SheetJS's, which hold no XF, FONT or FORMAT
 // record and write BIFF2 cell records into BIFF3 and BIFF4 files, and those of the corpus.
 std::vector<std::string> PlainFiles() {
