@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "engine/workbook/tabrix.h"
+#include "native/book_call.h"
 #include "native/cell_position.h"
 #include "host/date_serial.h"
 #include "host/record_dates.h"
 #include "host/export_frame.h"
 #include "host/exports.h"
-#include "host/host_record.h"
+#include "host/in_place_record.h"
 #include "native/native_state.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
@@ -21,7 +22,7 @@ namespace {
 // One cell call: the record, the open workbook, and the sheet and cell it names. Every
 // number is checked before anything is written.
 struct CellCall {
-    HostRecord& Record;
+    InPlaceRecord& Record;
     TTabrix2& Book;
     TSheet& Sheet;
     int32_t Col;
@@ -30,17 +31,17 @@ struct CellCall {
     bool Date1904() const { return Book.Workbook().GetDate1904(); }
 };
 
+// The record is worked on in place: a read export's work computes its results before it
+// sets the first of them, so that a failure hands nothing back.
 template <class Work>
-int32_t CellExport(ExportId id, void* record, int32_t sizeMinus1, bool writeBack, Work&& work) noexcept {
+int32_t CellExport(ExportId id, void* record, int32_t sizeMinus1, bool answers, Work&& work) noexcept {
     return RunExport(id, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(id));
+        InPlaceRecord r(record, sizeMinus1, RecordSize(id));
         TTabrix2& book = OpenWorkbook();
         CellPosition p = ReadCellPosition(r);
-        CheckListIndex(int64_t(p.Sheet) - 1, book.Sheets().Count());
-        CellCall call{r, book, *book.Sheets().GetItem(p.Sheet - 1), p.Col, p.Row};
+        CellCall call{r, book, SheetOf(book, p.Sheet), p.Col, p.Row};
         work(call);
-        // A read export hands its results back only when it succeeded.
-        if (writeBack) r.WriteBack(record);
+        if (answers) r.Commit();
         return 0;
     });
 }
@@ -58,16 +59,18 @@ int32_t CellRead(ExportId id, void* record, int32_t sizeMinus1, Work&& work) noe
 // Writes the text of the record's TextLen and Text fields. ASCII is the same in every code
 // page and goes in as it stands; other text is converted from the host's code page.
 void WriteText(CellCall& c, size_t arraySize) {
-    const std::string text = c.Record.TextIn(14, 18, arraySize);
+    const std::string_view text = c.Record.TextIn(14, 18, arraySize);
     bool ascii = true;
     for (unsigned char ch : text) ascii &= ch < 0x80;
     if (ascii) c.Sheet.SetCellAsLatin1String(c.Col, c.Row, text);
     else c.Sheet.SetCellAsString(c.Col, c.Row, AnsiToWide(text));
 }
 
-// The text of a cell in the host's code page.
+// The text of a cell in the host's code page; 8-bit shared text goes there byte by byte.
 void TextOut(CellCall& c, size_t arraySize) {
-    c.Record.TextOut(14, 18, arraySize, WideToAnsi(c.Sheet.GetCellAsString(c.Col, c.Row)));
+    std::string_view latin1;
+    if (c.Sheet.GetCellAsLatin1(c.Col, c.Row, latin1)) c.Record.Latin1TextOut(14, 18, arraySize, latin1);
+    else c.Record.TextOut(14, 18, arraySize, WideToAnsi(c.Sheet.GetCellAsString(c.Col, c.Row)));
 }
 
 }  // namespace
@@ -90,7 +93,7 @@ ORV2_API int32_t ORV2_CALL CellWriteString32k(void* record, int32_t sizeMinus1) 
 // counts; the text stays single-byte.
 ORV2_API int32_t ORV2_CALL CellWriteFormula32k(void* record, int32_t sizeMinus1) noexcept {
     return CellWrite(ExportId::CellWriteFormula32k, record, sizeMinus1, [](CellCall& c) {
-        std::string formula = c.Record.TextIn(14, 18, 32767);
+        std::string formula(c.Record.TextIn(14, 18, 32767));
         if (!formula.empty() && formula[0] == '=') formula.erase(0, 1);
         c.Sheet.SetCellAsFormula(c.Col, c.Row, formula);
     });

@@ -3,8 +3,6 @@
 // cell record.
 #include <cstdint>
 
-#include "host/host_record.h"
-
 namespace xls {
 
 inline constexpr int32_t kHostColumns = 256;
@@ -16,13 +14,28 @@ struct CellPosition {
     int32_t Row;    // 0-based
 };
 
+[[noreturn]] void RaiseColumnOutside(int32_t column);
+[[noreturn]] void RaiseRowOutside(int32_t row);
+
 // A 1-based column or row of a record as a 0-based one; outside the sheet it is refused
 // with a message.
-int32_t CheckedColumn(int32_t column);
-int32_t CheckedRow(int32_t row);
+inline int32_t CheckedColumn(int32_t column) {
+    if (column < 1 || column > kHostColumns) RaiseColumnOutside(column);
+    return column - 1;
+}
+inline int32_t CheckedRow(int32_t row) {
+    if (row < 1 || row > kHostRows) RaiseRowOutside(row);
+    return row - 1;
+}
 
-// Reads the cell's place; a column outside 1 to 256 or a row outside 1 to 65536 is
-// refused with a message rather than handed on, so that no other cell is touched.
-CellPosition ReadCellPosition(const HostRecord& record);
+// Reads the cell's place from a HostRecord or an InPlaceRecord; a column outside 1 to 256
+// or a row outside 1 to 65536 is refused with a message rather than handed on, so that no
+// other cell is touched.
+template <class Record>
+CellPosition ReadCellPosition(const Record& record) {
+    const int32_t sheet = record.Int32(2);
+    const int32_t col = CheckedColumn(record.Int32(6));
+    return {sheet, col, CheckedRow(record.Int32(10))};
+}
 
 }  // namespace xls

@@ -165,6 +165,15 @@ const char16_t* HighTable(int codePage) {
     return table ? table : kCp1252High;
 }
 
+// The byte of a character in the code page whose bytes 0x80 to 0xFF the table gives; '?'
+// where it has none.
+char AnsiByteOf(char16_t c, const char16_t* high) {
+    if (c < 0x80) return static_cast<char>(c);
+    for (int i = 0; i < 128; ++i)
+        if (high[i] == c) return static_cast<char>(0x80 + i);
+    return '?';
+}
+
 }  // namespace
 
 bool IsKnownCodePage(int codePage) { return KnownTable(codePage) != nullptr; }
@@ -187,20 +196,20 @@ std::string WideToAnsi(std::u16string_view text, int codePage) {
     const char16_t* high = HighTable(codePage);
     std::string out(text.size(), '?');
     char* p = out.data();
-    for (char16_t c : text) {
-        char byte = '?';
-        if (c < 0x80) {
-            byte = static_cast<char>(c);
-        } else {
-            for (int i = 0; i < 128; ++i)
-                if (high[i] == c) {
-                    byte = static_cast<char>(0x80 + i);
-                    break;
-                }
-        }
-        *p++ = byte;
-    }
+    for (char16_t c : text) *p++ = AnsiByteOf(c, high);
     return out;
+}
+
+void Latin1ToAnsi(std::string_view latin1, char* out, int codePage) {
+    const char16_t* high = nullptr;
+    for (unsigned char c : latin1) {
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+            continue;
+        }
+        if (!high) high = HighTable(codePage);
+        *out++ = AnsiByteOf(c, high);
+    }
 }
 
 std::u16string Latin1ToWide(std::string_view bytes) {

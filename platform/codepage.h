@@ -21,6 +21,10 @@ std::u16string AnsiToWide(std::string_view text, int codePage = 0);
 // UTF-16 to single-byte text; a character with no byte in the code page becomes '?'.
 std::string WideToAnsi(std::u16string_view text, int codePage = 0);
 
+// Latin-1 text (each byte its own code point) to single-byte text, byte for byte as
+// WideToAnsi(Latin1ToWide(latin1)) gives it: latin1.size() bytes to out.
+void Latin1ToAnsi(std::string_view latin1, char* out, int codePage = 0);
+
 // BIFF8 8-bit ("compressed") strings: each byte is the code point of the same number.
 std::u16string Latin1ToWide(std::string_view bytes);
 

@@ -96,6 +96,10 @@ public:
     uint8_t GetCellAsBoolean(int col, int row) const;
     std::string GetCellAsFormula(int col, int row) const;
     std::u16string GetCellAsString(int col, int row) const;
+    // The text of a cell that holds 8-bit shared text, as its bytes (each byte its own
+    // code point), with no copy; false for every other cell, whose text GetCellAsString
+    // gives.
+    bool GetCellAsLatin1(int col, int row, std::string_view& text) const;
     void GetCellValue(int col, int row, TFormulaValue& value) const;
 
     // Reader hooks: cells with the XF index read from the file.

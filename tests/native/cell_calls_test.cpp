@@ -157,6 +157,54 @@ TEST_F(CellCallsTest, TextIsCutByCountAndNulAndConvertedWithTheCodePage) {
     EXPECT_EQ(out[1], 0x5A);
 }
 
+TEST_F(CellCallsTest, OneByteTextComesOutInTheCodePageAsItsUtf16Would) {
+    // Text of characters up to U+00FF is kept 8-bit: é is in both code pages, Å only in
+    // 1252, ¤ in both, U+0080 in neither.
+    Sheet1().SetCellAsString(0, 0, u"caf\u00E9 \u00C5\u00A4\u0080");
+    std::string_view latin1;
+    ASSERT_TRUE(Sheet1().GetCellAsLatin1(0, 0, latin1));
+    EXPECT_EQ(latin1, "caf\xE9 \xC5\xA4\x80");
+    for (auto [cp, expected] : {std::pair{1252, "caf\xE9 \xC5\xA4?"}, std::pair{1250, "caf\xE9 ?\xA4?"}}) {
+        SetAnsiCodePage(cp);
+        EXPECT_EQ(WideToAnsi(Sheet1().GetCellAsString(0, 0)), expected);
+        EXPECT_EQ(ReadString(1, 1), expected) << cp;
+        EXPECT_EQ(ReadString(1, 1, 32785), expected) << cp;
+    }
+    // Wide text, numbers and empty cells take the general way.
+    Sheet1().SetCellAsString(0, 1, u"\u010D");
+    Sheet1().SetCellAsFloat(0, 2, 2.5);
+    for (int32_t row : {2, 3, 4}) EXPECT_FALSE(Sheet1().GetCellAsLatin1(0, row - 1, latin1)) << row;
+    EXPECT_EQ(ReadString(1, 2), "\xE8");
+    EXPECT_EQ(ReadString(1, 3), "2.5");
+    EXPECT_EQ(ReadString(1, 4), "");
+}
+
+TEST_F(CellCallsTest, AShortRecordGetsWhatItHoldsOfTheResultOnlyOnSuccess) {
+    Sheet1().SetCellAsFloat(0, 0, -2.5);
+    Record host(26, 0xEE);  // the host passes 18 of CellReadDouble's 22 bytes
+    Record head = Cell(18, 1, 1, 1);
+    std::copy(head.begin(), head.end(), host.begin());
+    ASSERT_EQ(CellReadDouble(host.data(), 17), 0);
+    Record full = Double(1, 1, -2.5);
+    EXPECT_EQ(Record(host.begin(), host.begin() + 18), Record(full.begin(), full.begin() + 18));
+    EXPECT_EQ(Record(host.begin() + 18, host.end()), Record(8, 0xEE));
+    // A text export passed only four bytes of its array: the count is the whole text's.
+    Sheet1().SetCellAsString(1, 0, u"abcdefgh");
+    Record text(40, 0xEE);
+    head = Cell(22, 1, 2, 1);
+    std::copy(head.begin(), head.end(), text.begin());
+    ASSERT_EQ(CellReadString32k(text.data(), 21), 0);
+    EXPECT_EQ(GetInt32(text, 14), 8);
+    EXPECT_EQ(std::string(text.begin() + 18, text.begin() + 22), "abcd");
+    EXPECT_EQ(text[22], 0xEE);
+    ExpectRefused(CellReadBoolean, Cell(14, 1, 2, 1),
+                  u"Error during reading data from .XLS file. <CellReadBoolean>\r\n\r\nCell is missing/is of wrong "
+                  u"type");
+    ExpectRefused(CellReadDouble, Cell(10, 1, 2, 1),
+                  u"Error during reading data from .XLS file. <CellReadDouble>\r\n\r\nRow 0 is outside the rows 1 "
+                  u"to 65536");
+}
+
 TEST_F(CellCallsTest, DatesAndTimesBecomeSerialNumbersAndComeBack) {
     Record r = Date(1, 1, 29, 2, 2000);
     ASSERT_EQ(Call(CellWriteDate, r), 0);

@@ -30,6 +30,24 @@ TEST(CodePage, LettersOutsideLatin1) {
     EXPECT_THROW(SetAnsiCodePage(437), Exception);
 }
 
+TEST(CodePage, Latin1TextConvertsAsItsUtf16Would) {
+    CodePageGuard guard;
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    // 0 is the current code page; 437 is unknown and taken as 1252.
+    for (int current : {1252, 1250}) {
+        SetAnsiCodePage(current);
+        for (int cp : {0, 1250, 1251, 1252, 1253, 1257, 1258, 10000, 437}) {
+            std::string out(all.size(), '\xEE');
+            Latin1ToAnsi(all, out.data(), cp);
+            EXPECT_EQ(out, WideToAnsi(Latin1ToWide(all), cp)) << current << " " << cp;
+        }
+    }
+    std::string out(2, '\xEE');
+    Latin1ToAnsi("\xE9\xC5", out.data(), 1250);  // é is in code page 1250, Å is not
+    EXPECT_EQ(out, "\xE9?");
+}
+
 TEST(CodePage, Utf8AndCase) {
     std::u16string text = u"Ab\u0161\u20AC\U0001F600";
     EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);

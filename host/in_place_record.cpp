@@ -1,0 +1,58 @@
+#include "host/in_place_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/exception.h"
+#include "platform/format.h"
+
+namespace xls {
+
+void InPlaceRecord::RaiseOutside(size_t offset) const {
+    throw Exception(Format("Record field at offset %zu lies outside the %zu-byte record", offset, layout_));
+}
+
+void InPlaceRecord::Copy(const void* host) {
+    copy_.reset(new uint8_t[layout_]());
+    if (passed_ > 0) std::memcpy(copy_.get(), host, size_t(passed_));
+    bytes_ = copy_.get();
+    host_ = const_cast<void*>(host);
+}
+
+void InPlaceRecord::CopyBack() const {
+    if (passed_ > 0) std::memcpy(host_, copy_.get(), size_t(passed_));
+}
+
+std::string_view InPlaceRecord::TextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {
+    const int32_t count = Int32(countOffset);
+    const char* text = reinterpret_cast<const char*>(Field(arrayOffset, arraySize));
+    if (count <= 0) return {};
+    const size_t end = std::min(size_t(uint32_t(count)), arraySize);
+    const void* nul = std::memchr(text, 0, end);
+    return std::string_view(text, nul ? size_t(static_cast<const char*>(nul) - text) : end);
+}
+
+char* InPlaceRecord::TextRoom(size_t countOffset, size_t arrayOffset, size_t arraySize, size_t& length) {
+    uint8_t* count = Field(countOffset, 4);
+    char* array = reinterpret_cast<char*>(Field(arrayOffset, arraySize));
+    if (arraySize == 0) throw Exception("A text field needs room for its terminating NUL");
+    length = std::min(length, arraySize - 1);
+    array[length] = 0;
+    SetU32(count, uint32_t(length));
+    return array;
+}
+
+void InPlaceRecord::TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view text) {
+    size_t n = text.size();
+    char* array = TextRoom(countOffset, arrayOffset, arraySize, n);
+    std::memcpy(array, text.data(), n);
+}
+
+void InPlaceRecord::Latin1TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view latin1) {
+    size_t n = latin1.size();
+    char* array = TextRoom(countOffset, arrayOffset, arraySize, n);
+    Latin1ToAnsi(latin1.substr(0, n), array);
+}
+
+}  // namespace xls

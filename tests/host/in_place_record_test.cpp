@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "host/in_place_record.h"
+#include "platform/codepage.h"
+#include "platform/exception.h"
+
+namespace xls {
+namespace {
+
+TEST(InPlaceRecord, AWholeRecordIsReadAndWrittenWhereItLies) {
+    // A size beyond the host's 40 bytes still touches only the 16 of the layout.
+    for (int32_t sizeMinus1 : {39, 15, INT32_MAX}) {
+        std::vector<uint8_t> host(40);
+        for (size_t i = 0; i < host.size(); ++i) host[i] = uint8_t(i + 1);
+        InPlaceRecord r(host.data(), sizeMinus1, 16);
+        EXPECT_EQ(r.PassedSize(), int64_t(sizeMinus1) + 1);
+        EXPECT_EQ(r.Int32(2), 0x06050403);
+        r.SetDouble(8, -2.5);
+        EXPECT_EQ(r.Double(8), -2.5);
+        EXPECT_EQ(host[15], 0xC0);  // at once, with no commit
+        EXPECT_EQ(host[16], 17);
+        EXPECT_THROW(r.Int32(14), Exception);  // a field outside the layout is refused
+        EXPECT_THROW(r.SetByte(16, 0), Exception);
+        r.Commit();
+        for (size_t i = 16; i < host.size(); ++i) EXPECT_EQ(host[i], i + 1) << sizeMinus1 << " " << i;
+    }
+}
+
+TEST(InPlaceRecord, AShortRecordIsACopyThatGoesBackOnCommit) {
+    struct Case {
+        int32_t sizeMinus1;
+        bool null;
+        size_t passed;
+    };
+    const Case cases[] = {{9, false, 10}, {0, false, 1}, {-1, false, 0}, {INT32_MIN, false, 0}, {15, true, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> host(20);
+        for (size_t i = 0; i < host.size(); ++i) host[i] = uint8_t(i + 1);
+        const std::vector<uint8_t> before = host;
+        InPlaceRecord r(c.null ? nullptr : host.data(), c.sizeMinus1, 16);
+        for (size_t i = 0; i < 16; ++i) EXPECT_EQ(r.Byte(i), i < c.passed ? host[i] : 0) << c.sizeMinus1 << " " << i;
+        for (size_t i = 0; i < 16; ++i) r.SetByte(i, uint8_t(0x40 + i));
+        EXPECT_EQ(host, before);  // nothing reaches the host before the commit
+        r.Commit();
+        for (size_t i = 0; i < host.size(); ++i)
+            EXPECT_EQ(host[i], i < c.passed ? 0x40 + i : i + 1) << c.sizeMinus1 << " " << i;
+    }
+}
+
+TEST(InPlaceRecord, TextInStopsAtTheFirstNulTheCountAndWhatWasPassed) {
+    struct Case {
+        std::string array;
+        int32_t count;
+        int32_t sizeMinus1;
+        std::string text;
+    };
+    const Case cases[] = {
+        {std::string("abc\0def", 7), 7, 13, "abc"}, {"abcdefgh", 3, 13, "abc"}, {"abcdefgh", 8, 13, "abcdefgh"},
+        {"abcdefgh", 100, 13, "abcdefgh"},  // no NUL: the whole array, the count never lengthens it
+        {"abc", 0, 13, ""}, {"abc", -5, 13, ""}, {"", 5, 13, ""}, {"abcdefgh", INT32_MIN, 13, ""},
+        {"abcdefgh", 9, 8, "abc"},  // the host passes only "abc" of the array
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> host(14, 0);
+        for (int i = 0; i < 4; ++i) host[2 + i] = uint8_t(uint32_t(c.count) >> (8 * i));
+        std::copy(c.array.begin(), c.array.end(), host.begin() + 6);
+        InPlaceRecord r(host.data(), c.sizeMinus1, 14);
+        EXPECT_EQ(r.TextIn(2, 6, 8), c.text) << c.count << " " << c.sizeMinus1;
+    }
+}
+
+TEST(InPlaceRecord, TextOutIsCutToTheArrayAndConvertsLatin1ToTheCodePage) {
+    const int saved = AnsiCodePage();
+    struct Case {
+        std::string text;
+        bool latin1;
+        int codePage;
+        std::string out;  // the array's bytes after the call
+    };
+    const Case cases[] = {
+        {"abc", false, 1252, std::string("abc\0xxxx", 8)},
+        {"abcdefghij", false, 1252, std::string("abcdefg\0", 8)},
+        {"", false, 1252, std::string("\0xxxxxxx", 8)},
+        {"\xE9\xC5\x80", true, 1252, std::string("\xE9\xC5?\0xxxx", 8)},
+        {"\xE9\xC5\x80", true, 1250, std::string("\xE9??\0xxxx", 8)},
+        {"\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", true, 1250, std::string("\xE9\xE9\xE9\xE9\xE9\xE9\xE9\0", 8)},
+    };
+    for (const Case& c : cases) {
+        SetAnsiCodePage(c.codePage);
+        std::vector<uint8_t> host(16, 'x');
+        InPlaceRecord r(host.data(), 13, 14);
+        if (c.latin1) r.Latin1TextOut(2, 6, 8, c.text);
+        else r.TextOut(2, 6, 8, c.text);
+        EXPECT_EQ(r.Int32(2), int32_t(std::min<size_t>(c.text.size(), 7))) << c.text;
+        EXPECT_EQ(std::string(host.begin() + 6, host.begin() + 14), c.out) << c.text;
+        EXPECT_EQ(host[14], 'x');
+    }
+    SetAnsiCodePage(saved);
+}
+
+}  // namespace
+}  // namespace xls
