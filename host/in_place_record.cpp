@@ -33,10 +33,12 @@ std::string_view InPlaceRecord::TextIn(size_t countOffset, size_t arrayOffset, s
     return std::string_view(text, nul ? size_t(static_cast<const char*>(nul) - text) : end);
 }
 
+void InPlaceRecord::RaiseNoRoomForNul() { throw Exception("A text field needs room for its terminating NUL"); }
+
 char* InPlaceRecord::TextRoom(size_t countOffset, size_t arrayOffset, size_t arraySize, size_t& length) {
     uint8_t* count = Field(countOffset, 4);
     char* array = reinterpret_cast<char*>(Field(arrayOffset, arraySize));
-    if (arraySize == 0) throw Exception("A text field needs room for its terminating NUL");
+    if (arraySize == 0) RaiseNoRoomForNul();
     length = std::min(length, arraySize - 1);
     array[length] = 0;
     SetU32(count, uint32_t(length));

@@ -60,6 +60,7 @@ private:
         return bytes_ + offset;
     }
     [[noreturn]] void RaiseOutside(size_t offset) const;
+    [[noreturn]] static void RaiseNoRoomForNul();
     // Room for a text out of `length` bytes, cut to arraySize - 1: the count and the NUL
     // are set, the bytes go to the place returned.
     char* TextRoom(size_t countOffset, size_t arrayOffset, size_t arraySize, size_t& length);

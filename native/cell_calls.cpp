@@ -60,9 +60,7 @@ int32_t CellRead(ExportId id, void* record, int32_t sizeMinus1, Work&& work) noe
 // page and goes in as it stands; other text is converted from the host's code page.
 void WriteText(CellCall& c, size_t arraySize) {
     const std::string_view text = c.Record.TextIn(14, 18, arraySize);
-    bool ascii = true;
-    for (unsigned char ch : text) ascii &= ch < 0x80;
-    if (ascii) c.Sheet.SetCellAsLatin1String(c.Col, c.Row, text);
+    if (AsciiLength(text) == text.size()) c.Sheet.SetCellAsLatin1String(c.Col, c.Row, text);
     else c.Sheet.SetCellAsString(c.Col, c.Row, AnsiToWide(text));
 }
 

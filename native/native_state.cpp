@@ -11,8 +11,9 @@ NativeState& State() {
 }
 
 TForm1& OpenForm() {
-    if (!State().Form1) throw Exception("No workbook is open.");
-    return *State().Form1;
+    TForm1* form = State().Form1.get();
+    if (!form) throw Exception("No workbook is open.");
+    return *form;
 }
 
 TTabrix2& OpenWorkbook() { return *OpenForm().XLSdll; }

@@ -1,5 +1,8 @@
 #include "platform/codepage.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "platform/exception.h"
 #include "platform/format.h"
 #include "platform/system_text.h"
@@ -200,16 +203,26 @@ std::string WideToAnsi(std::u16string_view text, int codePage) {
     return out;
 }
 
-void Latin1ToAnsi(std::string_view latin1, char* out, int codePage) {
-    const char16_t* high = nullptr;
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-            continue;
-        }
-        if (!high) high = HighTable(codePage);
-        *out++ = AnsiByteOf(c, high);
+size_t AsciiLength(std::string_view text) {
+    const char* p = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+    // Eight bytes at a time while none has its high bit set.
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        if (word & 0x8080808080808080u) break;
     }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+    return i;
+}
+
+void Latin1ToAnsi(std::string_view latin1, char* out, int codePage) {
+    const size_t ascii = AsciiLength(latin1);
+    if (ascii) std::memcpy(out, latin1.data(), ascii);
+    if (ascii == latin1.size()) return;
+    const char16_t* high = HighTable(codePage);
+    for (size_t i = ascii; i < latin1.size(); ++i) out[i] = AnsiByteOf(static_cast<unsigned char>(latin1[i]), high);
 }
 
 std::u16string Latin1ToWide(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 // Text conversions that Windows would do: ANSI code pages 1252 and 1250 to and from
 // UTF-16, Latin-1, UTF-8, and case mapping of UTF-16 text.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ std::u16string AnsiToWide(std::string_view text, int codePage = 0);
 // UTF-16 to single-byte text; a character with no byte in the code page becomes '?'.
 std::string WideToAnsi(std::u16string_view text, int codePage = 0);
 
+// The number of bytes at the start of the text that are ASCII (below 0x80), which every
+// code page and Latin-1 read alike.
+size_t AsciiLength(std::string_view text);
 // Latin-1 text (each byte its own code point) to single-byte text, byte for byte as
 // WideToAnsi(Latin1ToWide(latin1)) gives it: latin1.size() bytes to out.
 void Latin1ToAnsi(std::string_view latin1, char* out, int codePage = 0);

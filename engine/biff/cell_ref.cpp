@@ -4,10 +4,6 @@
 
 namespace xls {
 
-CellKey PackCellKey(int col, int row) {
-    return CellKey(uint32_t(row) * 256u + (uint32_t(col) & 0xFFu));
-}
-
 void UnpackCellKey(CellKey key, int& col, int& row) {
     col = int(key & 0xFF);
     row = int(key >> 8);

@@ -12,7 +12,7 @@ constexpr int kMaxCol = 255;
 constexpr int kMaxRow = 65535;
 
 // row * 256 + (column and 0xFF).
-CellKey PackCellKey(int col, int row);
+inline CellKey PackCellKey(int col, int row) { return CellKey(uint32_t(row) * 256u + (uint32_t(col) & 0xFFu)); }
 void UnpackCellKey(CellKey key, int& col, int& row);
 
 // Swaps the columns and the rows so that the first corner is the smaller one.

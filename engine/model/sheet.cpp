@@ -674,11 +674,6 @@ void TSheets::Delete(int index) {
     else Add(0);
 }
 
-TSheet* TSheets::GetItem(int index) const {
-    CheckListIndex(index, Count());
-    return items_[static_cast<size_t>(index)].get();
-}
-
 int TSheets::IndexOf(const TSheet* sheet) const {
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].get() == sheet) return static_cast<int>(i);

@@ -18,6 +18,7 @@
 #include "engine/model/hyperlinks.h"
 #include "engine/model/formula_value.h"
 #include "engine/model/rows.h"
+#include "platform/exception.h"
 #include "engine/model/sheet_drawing.h"
 #include "engine/model/sheet_owner.h"
 #include "engine/model/sheet_settings.h"
@@ -272,7 +273,10 @@ public:
     TSheet* Add(uint8_t kind);
     // The last sheet cannot go: a new one takes its place.
     void Delete(int index);
-    TSheet* GetItem(int index) const;
+    TSheet* GetItem(int index) const {
+        CheckListIndex(index, Count());
+        return items_[static_cast<size_t>(index)].get();
+    }
     TSheet* operator[](int index) const { return GetItem(index); }
     int IndexOf(const TSheet* sheet) const;
     // The first sheet whose name equals the text ignoring case, or nullptr.

@@ -30,6 +30,21 @@ TEST(CodePage, LettersOutsideLatin1) {
     EXPECT_THROW(SetAnsiCodePage(437), Exception);
 }
 
+TEST(CodePage, AsciiLengthStopsAtTheFirstByteWithItsHighBitSet) {
+    EXPECT_EQ(AsciiLength(""), 0u);
+    for (size_t size : {1, 7, 8, 9, 16, 17, 40}) {
+        const std::string ascii(size, 'a');
+        EXPECT_EQ(AsciiLength(ascii), size) << size;
+        // Every place of the first high byte, within and across the eight-byte words.
+        for (size_t at = 0; at < size; ++at) {
+            std::string text = ascii;
+            text[at] = '\x80';
+            if (at + 1 < size) text[size - 1] = '\xFF';
+            EXPECT_EQ(AsciiLength(text), at) << size << " " << at;
+        }
+    }
+}
+
 TEST(CodePage, Latin1TextConvertsAsItsUtf16Would) {
     CodePageGuard guard;
     std::string all;
