@@ -32,8 +32,20 @@ enum class ExportId {
 inline constexpr int kExportCount = 45;
 inline constexpr int kExcelExportCount = 46;
 
-// The layout size of the export's parameter record (0 for the exports without one).
-int RecordSize(ExportId id);
+// The layout size of the export's parameter record (0 for the exports without one); known
+// when the code is compiled, so that an export's field checks cost nothing.
+constexpr int RecordSize(ExportId id) {
+    constexpr int kSizes[] = {
+#define ORV2_SIZE_RECORD(name, ordinal, size) size,
+#define ORV2_SIZE_PLAIN(name, ordinal) 0,
+        ORV2_EXPORT_LIST(ORV2_SIZE_RECORD, ORV2_SIZE_PLAIN)
+        ORV2_EXCEL_EXPORT_LIST(ORV2_SIZE_RECORD, ORV2_SIZE_PLAIN)
+#undef ORV2_SIZE_RECORD
+#undef ORV2_SIZE_PLAIN
+    };
+    static_assert(sizeof kSizes / sizeof kSizes[0] == kExcelExportCount);
+    return kSizes[static_cast<int>(id)];
+}
 // The export's name as the host binds it.
 const char* ExportName(ExportId id);
 

@@ -10,12 +10,6 @@ NativeState& State() {
     return state;
 }
 
-TForm1& OpenForm() {
-    TForm1* form = State().Form1.get();
-    if (!form) throw Exception("No workbook is open.");
-    return *form;
-}
-
-TTabrix2& OpenWorkbook() { return *OpenForm().XLSdll; }
+void RaiseNoWorkbook() { throw Exception("No workbook is open."); }
 
 }  // namespace xls

@@ -31,9 +31,15 @@ struct NativeState {
 // The one instance of this library.
 NativeState& State();
 
+[[noreturn]] void RaiseNoWorkbook();
+
 // The open workbook's form; raises "No workbook is open." when there is none.
-TForm1& OpenForm();
+inline TForm1& OpenForm() {
+    TForm1* form = State().Form1.get();
+    if (!form) RaiseNoWorkbook();
+    return *form;
+}
 // The open workbook's engine.
-TTabrix2& OpenWorkbook();
+inline TTabrix2& OpenWorkbook() { return *OpenForm().XLSdll; }
 
 }  // namespace xls
