@@ -437,11 +437,6 @@ TCellFormat* TCellFormats::GetItem(int index) const {
     return items_[size_t(index)].get();
 }
 
-TCellFormat* TCellFormats::ItemOrDefault(int index) const {
-    if (index < 0 || index >= Count()) index = kDefaultCellFormat < Count() ? kDefaultCellFormat : 0;
-    return GetItem(index);
-}
-
 void TCellFormats::Release(TCellFormat* format) {
     if (format->Index < defaultCount_) return;
     if (--format->UsageCount <= 0) Delete(format->Index);

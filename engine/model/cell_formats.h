@@ -143,7 +143,10 @@ public:
     TCellFormat* GetItem(int index) const;
     // The format at the index; format 15 (or 0 in a shorter table) for an index past it, so
     // that a file with fewer formats than a cell names still gives a format.
-    TCellFormat* ItemOrDefault(int index) const;
+    TCellFormat* ItemOrDefault(int index) const {
+        if (index >= 0 && index < Count()) return items_[size_t(index)].get();
+        return GetItem(kDefaultCellFormat < Count() ? kDefaultCellFormat : 0);
+    }
     TCellFormat* ById(uint16_t id) const { return byId_[id]; }
     // One counted use more or less of a format (formats below the default count are not
     // counted); the format is freed when its last use goes.

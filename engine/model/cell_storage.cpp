@@ -51,36 +51,71 @@ TCellSlot* TCellStorage::SlotIn(const Row& r, int col) const {
     return at != last && at->Col == col ? at : nullptr;
 }
 
-TCellSlot* TCellStorage::Place(CellKey key, bool& made) {
-    if (key >= kCellKeyLimit) throw Exception(Format("Cell key out of range (%u)", key));
-    Row& r = *RowOf(int(key >> 8), true);
-    const int col = int(key & 0xFF);
-    TCellSlot* end = r.Slots + r.Count;
-    TCellSlot* at = r.Count && end[-1].Col < col
-                        ? end  // a row filled from the left
-                        : std::lower_bound(r.Slots, end, col, [](const TCellSlot& s, int c) { return s.Col < c; });
-    made = !(at != end && at->Col == col);
-    if (!made) return at;
-    const size_t index = size_t(at - r.Slots);
-    if (r.Slots && r.Count == TSlotPool::kCapacity[r.SizeClass] && Pool().GrowInPlace(r.Slots, r.SizeClass)) {
-        ++r.SizeClass;  // a row filled as it is made grows where it lies
-    } else if (!r.Slots || r.Count == TSlotPool::kCapacity[r.SizeClass]) {
-        const uint8_t sizeClass = r.Slots ? uint8_t(r.SizeClass + 1) : 0;
-        auto* grown = static_cast<TCellSlot*>(Pool().Allocate(sizeClass));
-        if (r.Slots) {
-            std::memcpy(grown, r.Slots, r.Count * sizeof(TCellSlot));
-            Pool().Free(r.Slots, r.SizeClass);
+inline TCellSlot* TCellStorage::Place(CellKey key, bool& made) {
+    // A host or a reader goes along a row, left to right: a cell after the last one of the
+    // row placed into last goes at its end, its array grown where it lies when full.
+    if (int(key >> 8) == lastRow_) {
+        Row& r = *last_;
+        const int col = int(key & 0xFF);
+        if (r.Count && r.Slots[r.Count - 1].Col < col) {
+            if (r.Count == TSlotPool::kCapacity[r.SizeClass]) {
+                if (!Pool().GrowInPlace(r.Slots, r.SizeClass)) return PlaceInRow(key, made);
+                ++r.SizeClass;
+            }
+            made = true;
+            TCellSlot* slot = r.Slots + r.Count++;
+            slot->Col = uint8_t(col);
+            slot->Kind = 0;
+            slot->Object = nullptr;
+            return slot;
         }
-        r.Slots = grown;
-        r.SizeClass = sizeClass;
     }
-    std::memmove(r.Slots + index + 1, r.Slots + index, (r.Count - index) * sizeof(TCellSlot));
+    return PlaceInRow(key, made);
+}
+
+TCellSlot* TCellStorage::PlaceInRow(CellKey key, bool& made) {
+    if (key >= kCellKeyLimit) throw Exception(Format("Cell key out of range (%u)", key));
+    const int row = int(key >> 8);
+    if (row != lastRow_) {
+        last_ = RowOf(row, true);
+        lastRow_ = row;
+    }
+    Row& r = *last_;
+    const int col = int(key & 0xFF);
+    size_t index = r.Count;  // a row filled from the left takes the cell at its end
+    if (r.Count == 0 || r.Slots[r.Count - 1].Col >= col) {
+        TCellSlot* end = r.Slots + r.Count;
+        TCellSlot* at = std::lower_bound(r.Slots, end, col, [](const TCellSlot& s, int c) { return s.Col < c; });
+        if (at != end && at->Col == col) {
+            made = false;
+            return at;
+        }
+        index = size_t(at - r.Slots);
+    }
+    made = true;
+    if (!r.Slots || r.Count == TSlotPool::kCapacity[r.SizeClass]) Grow(r);
+    if (index < r.Count) std::memmove(r.Slots + index + 1, r.Slots + index, (r.Count - index) * sizeof(TCellSlot));
     ++r.Count;
     TCellSlot* slot = r.Slots + index;
     slot->Col = uint8_t(col);
     slot->Kind = 0;
     slot->Object = nullptr;
     return slot;
+}
+
+void TCellStorage::Grow(Row& r) {
+    if (r.Slots && Pool().GrowInPlace(r.Slots, r.SizeClass)) {
+        ++r.SizeClass;  // a row filled as it is made grows where it lies
+        return;
+    }
+    const uint8_t sizeClass = r.Slots ? uint8_t(r.SizeClass + 1) : 0;
+    auto* grown = static_cast<TCellSlot*>(Pool().Allocate(sizeClass));
+    if (r.Slots) {
+        std::memcpy(grown, r.Slots, r.Count * sizeof(TCellSlot));
+        Pool().Free(r.Slots, r.SizeClass);
+    }
+    r.Slots = grown;
+    r.SizeClass = sizeClass;
 }
 
 void TCellStorage::Remove(Row& r, TCellSlot* slot) {
@@ -110,15 +145,8 @@ void TCellStorage::ReleaseSlot(TCellSlot& slot) {
 void TCellStorage::Fill(TCellSlot& slot, const TCellValue& value, TCellFormat* format) {
     slot.Kind = value.Kind;
     slot.FormatId = format->Id;
-    slot.Float = 0;
-    switch (value.Kind) {
-        case ckInteger: slot.Integer = value.Integer; break;
-        case ckFloat: slot.Float = value.Float; break;
-        case ckString: slot.Entry = value.Entry; break;
-        case ckBoolean:
-        case ckError: slot.Byte = value.Byte; break;
-        default: break;
-    }
+    // The value's eight bytes whatever its kind: a value made by Of starts as zeros.
+    std::memcpy(&slot.Float, &value.Float, sizeof slot.Float);
 }
 
 TCell* TCellStorage::MakeObject(TCellSlot& slot, CellKey key) {
@@ -259,6 +287,7 @@ void TCellStorage::FreeArrays() {
         pool_ = nullptr;
     }
     body_.reset();
+    lastRow_ = -1;
     objects_ = 0;
 }
 
@@ -273,6 +302,7 @@ void TCellStorage::Discard() {
     }
     if (body_ && body_->OwnPool) pool_ = nullptr;
     body_.reset();
+    lastRow_ = -1;
     objects_ = 0;
 }
 

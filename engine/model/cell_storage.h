@@ -157,6 +157,9 @@ private:
     TCellSlot* SlotIn(const Row& r, int col) const;
     // The slot of the key, made empty (kind 0) when it was not there.
     TCellSlot* Place(CellKey key, bool& made);
+    TCellSlot* PlaceInRow(CellKey key, bool& made);
+    // Room for one slot more in the row's array.
+    void Grow(Row& r);
     void Remove(Row& r, TCellSlot* slot);
     TCellFormat* FormatOf(const TCellSlot& slot) const;
     // Gives back what the slot holds: its object, or its format use and shared string.
@@ -179,6 +182,9 @@ private:
     TSlotPool& Pool() { return *pool_; }
     void FreeArrays();
     std::unique_ptr<Body> body_;
+    // The row of the cell placed last (rows stay where they are while the body lives).
+    Row* last_ = nullptr;
+    int lastRow_ = -1;
     size_t objects_ = 0;  // the cells held as objects
     int iterRow_ = 0;       // the row the iterator looks at
     int iterIndex_ = 0;     // the slot it looks at next in that row

@@ -26,11 +26,6 @@ bool TXLSColumn::SameAs(const TXLSColumn& other) const {
            GetFormatIndex() == other.GetFormatIndex();
 }
 
-TXLSColumn* TXLSColumns::GetItem(int column) const {
-    if (column < 0 || column > 255 || !slots_) return nullptr;
-    return (*slots_)[static_cast<size_t>(column)].get();
-}
-
 void TXLSColumns::ClearRange(int first, int last) {
     if (!CheckRange(first, last)) throw Exception("Invalid columns");
     if (!slots_) return;

@@ -35,7 +35,10 @@ public:
     explicit TXLSColumns(TCellFormats* formats) : formats_(formats) {}
     ~TXLSColumns() { Clear(); }
 
-    TXLSColumn* GetItem(int column) const;
+    TXLSColumn* GetItem(int column) const {
+        if (column < 0 || column > 255 || !slots_) return nullptr;
+        return (*slots_)[static_cast<size_t>(column)].get();
+    }
     static bool CheckRange(int first, int last) { return 0 <= first && first <= last && last <= 255; }
     // "Invalid columns" outside 0..255 or reversed.
     void ClearRange(int first, int last);

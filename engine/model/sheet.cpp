@@ -168,10 +168,7 @@ void TSheet::AfterRead() {
     SST().ClearReadList();
 }
 
-CellKey TSheet::KeyOf(int col, int row) {
-    if (col < 0 || col > 255 || row < 0 || row > 65535) throw Exception(Format("Invalid cell %d:%d", col, row));
-    return PackCellKey(col, row);
-}
+void TSheet::RefuseCell(int col, int row) { throw Exception(Format("Invalid cell %d:%d", col, row)); }
 
 TCell* TSheet::GetCell(int col, int row) const {
     if (col < 0 || col > 255 || row < 0 || row > 65535) return nullptr;
@@ -194,7 +191,7 @@ uint16_t TSheet::DefaultFormatOf(int col, int row) const {
         column->Format()->AddRef();
         return column->GetFormatIndex();
     }
-    if (const TXLSRow* r = rows_.FindRow(row); r && r->GetFormatIndex() != standard) {
+    if (const TXLSRow* r = rows_.Count() ? rows_.FindRow(row) : nullptr; r && r->GetFormatIndex() != standard) {
         r->Format()->AddRef();
         return r->GetFormatIndex();
     }

@@ -225,7 +225,11 @@ private:
     TSST2& SST() const;
     TCellFormats& Formats() const;
     // The cell's key; refuses a position outside the sheet.
-    static CellKey KeyOf(int col, int row);
+    static CellKey KeyOf(int col, int row) {
+        if (unsigned(col) > 255 || unsigned(row) > 65535) RefuseCell(col, row);
+        return CellKey(row) << 8 | CellKey(col);
+    }
+    [[noreturn]] static void RefuseCell(int col, int row);
     void StoreCell(CellKey key, std::unique_ptr<TCell> cell);
     void StoreReadCell(CellKey key, std::unique_ptr<TCell> cell);
     TCellView CellOfKind(int col, int row) const;

@@ -4,10 +4,6 @@
 
 namespace xls {
 
-namespace {
-constexpr size_t kSlotSize = 16;
-}  // namespace
-
 uint8_t TSlotPool::ClassFor(int slots) {
     uint8_t c = 0;
     while (c + 1 < kClasses && kCapacity[c] < slots) ++c;
@@ -28,12 +24,6 @@ void* TSlotPool::Allocate(uint8_t sizeClass) {
         }
     }
     return chunks_.Cut(size);
-}
-
-bool TSlotPool::GrowInPlace(void* array, uint8_t sizeClass) {
-    const size_t size = kCapacity[sizeClass] * kSlotSize;
-    const size_t more = (kCapacity[sizeClass + 1] - kCapacity[sizeClass]) * kSlotSize;
-    return chunks_.Extend(static_cast<uint8_t*>(array) + size, more);
 }
 
 void TSlotPool::Free(void* array, uint8_t sizeClass) {

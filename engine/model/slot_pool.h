@@ -25,11 +25,16 @@ public:
     void* Allocate(uint8_t sizeClass);
     // Grows the array, last cut from the newest chunk, to the next class where it lies;
     // false when it can not grow in place.
-    bool GrowInPlace(void* array, uint8_t sizeClass);
+    bool GrowInPlace(void* array, uint8_t sizeClass) {
+        const size_t size = kCapacity[sizeClass] * kSlotSize;
+        const size_t more = (kCapacity[sizeClass + 1] - kCapacity[sizeClass]) * kSlotSize;
+        return chunks_.Extend(static_cast<uint8_t*>(array) + size, more);
+    }
     void Free(void* array, uint8_t sizeClass);
     void Clear();
 
 private:
+    static constexpr size_t kSlotSize = 16;
     struct FreeArray {
         FreeArray* Next;
     };

@@ -412,6 +412,51 @@ TEST(CellStorage, RowsMatchAMapThroughFillsDeletesAndMoves) {
     EXPECT_EQ(b.sst.UniqueCount(), 0);
 }
 
+// Two storages on one pool filled in turns, each row from the left: an array can not
+// always grow where it lies, a cell comes back to the row placed into last out of order or
+// onto a cell it holds, and a row moved away leaves the row placed into last empty.
+TEST(CellStorage, RowsFilledInTurnsKeepTheirCells) {
+    Book b;
+    TSlotPool pool;
+    TCellStorage one(&b.formats, &b.sst, &pool), two(&b.formats, &b.sst, &pool);
+    std::map<CellKey, double> models[2];
+    auto put = [&](int which, int col, int row, double value) {
+        TCellValue v = TCellValue::Of(ckFloat);
+        v.Float = value;
+        (which ? two : one).PutValue(PackCellKey(col, row), v, 15);
+        models[which][PackCellKey(col, row)] = value;
+    };
+    auto check = [&](int which) {
+        TCellStorage& cells = which ? two : one;
+        std::map<CellKey, double> seen;
+        cells.BeginIterate();
+        while (TCellView v = cells.NextView()) seen[cells.IterKey()] = v.Float();
+        EXPECT_EQ(seen, models[which]);
+    };
+    double n = 0;
+    for (int row = 0; row < 40; ++row) {
+        for (int col = 0; col < 30; ++col) {
+            put(0, col, row, ++n);
+            put(1, col + row % 3, row, ++n);
+        }
+        put(0, 29, row, ++n);      // onto the last cell
+        put(1, 0, row, ++n);       // before the first
+        put(0, 255, row, ++n);     // the last column
+    }
+    check(0);
+    check(1);
+    one.MoveRows(39, 100);
+    std::map<CellKey, double> moved;
+    for (const auto& [key, value] : models[0])
+        moved[int(key >> 8) == 39 ? PackCellKey(int(key & 0xFF), 139) : key] = value;
+    models[0] = moved;
+    put(0, 40, 39, ++n);           // the row placed into last was moved away
+    put(0, 41, 39, ++n);
+    check(0);
+    one.Discard();
+    two.Discard();
+}
+
 // Sheets share one pool: a storage cleared or moved gives its arrays back to the pool and
 // never touches the arrays of another, also once the pool hands out large blocks.
 TEST(CellStorage, StoragesShareOnePool) {
