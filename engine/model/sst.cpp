@@ -18,23 +18,33 @@ namespace xls {
 
 namespace {
 
-std::array<uint32_t, 256> MakeCrcTable() {
-    std::array<uint32_t, 256> table{};
+// Table k gives the CRC of a byte followed by k zero bytes, so that eight bytes are taken
+// in one step (the same CRC as byte by byte).
+std::array<std::array<uint32_t, 256>, 8> MakeCrcTables() {
+    std::array<std::array<uint32_t, 256>, 8> t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        t[0][i] = c;
     }
-    return table;
+    for (uint32_t i = 0; i < 256; ++i)
+        for (size_t k = 1; k < 8; ++k) t[k][i] = t[0][t[k - 1][i] & 0xFF] ^ (t[k - 1][i] >> 8);
+    return t;
 }
 
-const std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+const std::array<std::array<uint32_t, 256>, 8> kCrcTables = MakeCrcTables();
 
 const char* kContinueMissing = "CONTINUE record is missing in SST";
 
 uint32_t Crc(uint32_t crc, const void* data, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    const auto& t = kCrcTables;
+    for (; size >= 8; size -= 8, p += 8) {
+        const uint32_t low = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+              t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; size > 0; --size, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 
@@ -170,10 +180,9 @@ TSST2::TSST2(TXFonts* fonts) : fonts_(fonts) {}
 
 TSST2::~TSST2() = default;
 
-TSSTEntry* TSST2::Intern(uint8_t kind, uint16_t charCount, bool& added) {
+TSSTEntry* TSST2::Intern(uint8_t kind, uint16_t charCount, const uint8_t* body, size_t bodySize, bool& added) {
     const size_t charBytes = size_t(charCount) << (kind & 1);
-    const size_t bodySize = key_.size();
-    const uint32_t hash = HashKey(key_.data(), charBytes, kind & 0x0C);
+    const uint32_t hash = HashKey(body, charBytes, kind & 0x0C);
     if (slots_.empty() && count_ > 0) Rebuild(BitsFor(size_t(count_) + 1));
     if (!slots_.empty() && Marked(hash)) {
         PlacePending();
@@ -181,13 +190,13 @@ TSSTEntry* TSST2::Intern(uint8_t kind, uint16_t charCount, bool& added) {
         for (size_t i = Home(hash); slots_[i].Ref; i = (i + 1) & mask) {
             if (slots_[i].Hash != hash) continue;
             TSSTEntry* e = order_[slots_[i].Ref - 1];
-            if (HoldsKey(e, kind, charCount, key_.data(), bodySize)) {
+            if (HoldsKey(e, kind, charCount, body, bodySize)) {
                 added = false;
                 return e;
             }
         }
     }
-    TSSTEntry* e = NewEntry(kind, charCount, hash);
+    TSSTEntry* e = NewEntry(kind, charCount, hash, body, bodySize);
     // A full table grows by four times: fewer rebuilds, each placing every entry anew.
     if (size_t(count_) > slots_.size() - slots_.size() / 5) Rebuild(std::max(BitsFor(size_t(count_)), bits_ + 2));
     else Defer(e);
@@ -195,14 +204,13 @@ TSSTEntry* TSST2::Intern(uint8_t kind, uint16_t charCount, bool& added) {
     return e;
 }
 
-TSSTEntry* TSST2::NewEntry(uint8_t kind, uint16_t charCount, uint32_t hash) {
-    const size_t bodySize = key_.size();
+TSSTEntry* TSST2::NewEntry(uint8_t kind, uint16_t charCount, uint32_t hash, const uint8_t* body, size_t bodySize) {
     auto* e = new (arena_.Allocate(RoomFor(bodySize))) TSSTEntry;
     e->Hash = hash;
     e->CharCount = charCount;
     e->Kind = kind;
     e->Order = uint32_t(order_.size());
-    if (bodySize > 0) std::memcpy(e + 1, key_.data(), bodySize);
+    if (bodySize > 0) std::memcpy(e + 1, body, bodySize);
     order_.push_back(e);
     ++count_;
     return e;
@@ -287,13 +295,13 @@ TSSTEntry* TSST2::AddString(const std::u16string& text) { return AddFormattedStr
 TSSTEntry* TSST2::AddLatin1String(std::string_view text) {
     if (text.size() > kMaxTextLength)
         throw Exception(Format("Text more than %d characters", int(kMaxTextLength)));
-    key_.assign(text.begin(), text.end());
-    return Reference(0, uint16_t(text.size()));
+    // The text is its own key: 8-bit characters with nothing after them.
+    return Reference(0, uint16_t(text.size()), reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-TSSTEntry* TSST2::Reference(uint8_t kind, uint16_t charCount) {
+TSSTEntry* TSST2::Reference(uint8_t kind, uint16_t charCount, const uint8_t* body, size_t bodySize) {
     bool added;
-    TSSTEntry* e = Intern(kind, charCount, added);
+    TSSTEntry* e = Intern(kind, charCount, body, bodySize, added);
     ++e->RefCount;
     ++totalCount_;
     // A new entry holds its fonts; an equal stored one holds them already.
@@ -322,7 +330,7 @@ TSSTEntry* TSST2::AddFormattedString(const std::u16string& text, const std::vect
         BeginTail(key_, uint32_t(runs.size()), 0);
         for (const TSSTRun& run : runs) AppendRun(key_, run.Position, run.Font);
     }
-    return Reference(uint8_t((wide ? 1 : 0) | (runs.empty() ? 0 : 8)), uint16_t(text.size()));
+    return Reference(uint8_t((wide ? 1 : 0) | (runs.empty() ? 0 : 8)), uint16_t(text.size()), key_.data(), key_.size());
 }
 
 bool TSST2::Release(TSSTEntry* entry) {
@@ -443,6 +451,16 @@ public:
         Load(length);
     }
 
+    // Whether the record holds the next n bytes, so that Take gives them where they lie.
+    bool Holds(size_t n) const { return n <= left_; }
+    // n bytes of the record's data (n <= left_), taken.
+    const uint8_t* Take(size_t n) {
+        const uint8_t* p = in_.Current();
+        in_.Skip(n);
+        left_ -= n;
+        return p;
+    }
+
     // Bytes that may run on into CONTINUE records that carry no option byte.
     void Plain(void* buffer, size_t count) {
         auto* p = static_cast<uint8_t*>(buffer);
@@ -542,14 +560,6 @@ private:
         in_ = TByteReader(data_.data(), size_t(std::max(got, 0)), kRecordTooShort);
         left_ = length;
     }
-    // n bytes of the record's data (n <= left_), taken.
-    const uint8_t* Take(size_t n) {
-        const uint8_t* p = in_.Current();
-        in_.Skip(n);
-        left_ -= n;
-        return p;
-    }
-
     TRecordChannel& s_;
     std::vector<uint8_t> data_;
     TByteReader in_{nullptr, 0, kRecordTooShort};
@@ -600,6 +610,12 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
         Reserve(expected);
     }
     arena_.Reserve(expected * (sizeof(TSSTEntry) + 7) + size_t(dataBytes));
+    // Writers repeat no string, so no table of every string is built to find repeats: a
+    // bitmap of about ten bits a string marks the hashes read, and the few strings whose
+    // bit was marked before (a repeat, or another hash on that bit) are suspects.
+    const int markBits = BitsFor(fresh ? expected : 0) + 3;
+    std::vector<uint64_t> marks(fresh ? size_t(1) << (markBits - 6) : 0);
+    std::vector<uint32_t> suspects;
     try {
         for (uint32_t n = 0; n < strings; ++n) {
             const uint16_t count = in.Word();
@@ -608,25 +624,45 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
                 throw Exception(Format("STT: Unhandled string type in Read (%.2X)", option));
             const uint16_t runs = (option & 8) ? in.Word() : 0;
             const uint32_t phonetic = (option & 4) ? in.DWord() : 0;
-            key_.clear();
-            const bool wide = in.Chars(key_, count, option & 1);
-            if (option & 0x0C) {
-                BeginTail(key_, runs, phonetic);
-                for (uint16_t r = 0; r < runs; ++r) {
-                    const uint16_t position = in.Word();
-                    const uint16_t fontIndex = in.Word();
-                    if (!fonts_) throw Exception("Can not read formatted strings without fonts");
-                    TXFont* font = fonts_->GetItem(fontIndex);
-                    font->AddRef();
-                    AppendRun(key_, position, font);
+            const uint8_t* body;
+            size_t bodySize;
+            uint8_t kind;
+            if (const size_t bytes = size_t(count) << (option & 1); !(option & 0x0C) && in.Holds(bytes)) {
+                // A plain string whole in this record is its own key where it lies.
+                body = in.Take(bytes);
+                bodySize = bytes;
+                kind = option;
+            } else {
+                key_.clear();
+                const bool wide = in.Chars(key_, count, option & 1);
+                if (option & 0x0C) {
+                    BeginTail(key_, runs, phonetic);
+                    for (uint16_t r = 0; r < runs; ++r) {
+                        const uint16_t position = in.Word();
+                        const uint16_t fontIndex = in.Word();
+                        if (!fonts_) throw Exception("Can not read formatted strings without fonts");
+                        TXFont* font = fonts_->GetItem(fontIndex);
+                        font->AddRef();
+                        AppendRun(key_, position, font);
+                    }
+                    // Phonetic data is taken as it comes; its size is bounded by the records read.
+                    in.Append(key_, phonetic);
                 }
-                // Phonetic data is taken as it comes; its size is bounded by the records read.
-                in.Append(key_, phonetic);
+                body = key_.data();
+                bodySize = key_.size();
+                kind = uint8_t((option & 0x0C) | (wide ? 1 : 0));
             }
-            const uint8_t kind = uint8_t((option & 0x0C) | (wide ? 1 : 0));
             bool added = true;
-            TSSTEntry* e = fresh ? NewEntry(kind, count, HashKey(key_.data(), size_t(count) << (kind & 1), kind & 0x0C))
-                                 : Intern(kind, count, added);
+            TSSTEntry* e;
+            if (fresh) {
+                const uint32_t hash = HashKey(body, size_t(count) << (kind & 1), kind & 0x0C);
+                e = NewEntry(kind, count, hash, body, bodySize);
+                const size_t b = size_t((hash * 0x9E3779B1u) >> (32 - markBits));
+                if ((marks[b >> 6] >> (b & 63)) & 1) suspects.push_back(hash);
+                marks[b >> 6] |= uint64_t(1) << (b & 63);
+            } else {
+                e = Intern(kind, count, body, bodySize, added);
+            }
             if (added) {
                 e->SSTIndex = uint32_t(ReadCount());
                 if (readListed_) readList_.push_back(e);
@@ -639,32 +675,21 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
             readShared_ = true;
         }
     } catch (...) {
-        if (fresh) ShareRepeats(first);
+        if (fresh) ShareRepeats(first, suspects);
         throw;
     }
-    if (fresh) ShareRepeats(first);
+    if (fresh) ShareRepeats(first, suspects);
 }
 
-void TSST2::ShareRepeats(size_t first) {
+void TSST2::ShareRepeats(size_t first, const std::vector<uint32_t>& suspects) {
     const size_t n = order_.size() - first;
-    if (n < 2) return;
-    // Writers repeat no string, so no table of every string is built to find repeats: a
-    // bitmap of about ten bits a string marks the hashes met, and the few strings whose
-    // bit was marked before (a repeat, or another hash on that bit) are suspects.
+    if (n < 2 || suspects.empty()) return;
     const int bits = BitsFor(n) + 3;
     std::vector<uint64_t> marks(size_t(1) << (bits - 6));
     const auto bitOf = [bits](uint32_t hash) { return size_t((hash * 0x9E3779B1u) >> (32 - bits)); };
     const auto mark = [&marks](size_t b) { marks[b >> 6] |= uint64_t(1) << (b & 63); };
     const auto marked = [&marks](size_t b) { return (marks[b >> 6] >> (b & 63)) & 1; };
-    std::vector<uint32_t> suspects;
-    for (size_t i = first; i < order_.size(); ++i) {
-        const size_t b = bitOf(order_[i]->Hash);
-        if (marked(b)) suspects.push_back(order_[i]->Hash);
-        mark(b);
-    }
-    if (suspects.empty()) return;
     // The strings of a suspect hash, each compared with the earlier ones of its hash.
-    std::fill(marks.begin(), marks.end(), 0);
     std::unordered_map<uint32_t, std::vector<TSSTEntry*>> earlier;
     for (uint32_t hash : suspects) {
         mark(bitOf(hash));

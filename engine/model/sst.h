@@ -126,19 +126,19 @@ private:
         uint32_t Hash = 0;
         uint32_t Ref = 0;  // the entry's place in order_ plus one; 0 for an empty slot
     };
-    // The entry of the key in key_ (the bytes that follow an entry) with that kind and
-    // character count: the stored equal one, or a new one with no references. added
-    // tells which.
-    TSSTEntry* Intern(uint8_t kind, uint16_t charCount, bool& added);
-    // A new reference to the entry of the key in key_.
-    TSSTEntry* Reference(uint8_t kind, uint16_t charCount);
-    // A new entry of the key in key_ with no references, not looked up first.
-    TSSTEntry* NewEntry(uint8_t kind, uint16_t charCount, uint32_t hash);
+    // The entry of the key (the bytes that follow an entry: body, bodySize long) with that
+    // kind and character count: the stored equal one, or a new one with no references.
+    // added tells which.
+    TSSTEntry* Intern(uint8_t kind, uint16_t charCount, const uint8_t* body, size_t bodySize, bool& added);
+    // A new reference to the entry of the key.
+    TSSTEntry* Reference(uint8_t kind, uint16_t charCount, const uint8_t* body, size_t bodySize);
+    // A new entry of the key with no references, not looked up first.
+    TSSTEntry* NewEntry(uint8_t kind, uint16_t charCount, uint32_t hash, const uint8_t* body, size_t bodySize);
     // Room in the order and the table for count more entries, so that neither regrows.
     void Reserve(size_t count);
     // The strings of order_ from first on that repeat an earlier one of them: each reads as
-    // the earlier entry and its own goes.
-    void ShareRepeats(size_t first);
+    // the earlier entry and its own goes. Only strings of the suspect hashes can be repeats.
+    void ShareRepeats(size_t first, const std::vector<uint32_t>& suspects);
     size_t Home(uint32_t hash) const { return size_t((hash * 0x9E3779B1u) >> (32 - bits_)); }
     void Place(uint32_t hash, uint32_t ref);
     void Rebuild(int bits);
