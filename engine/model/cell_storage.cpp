@@ -33,21 +33,9 @@ TCellStorage::Row* TCellStorage::RowOf(int row, bool create) {
     return &(*block)[size_t(row & 0xFF)];
 }
 
-const TCellStorage::Row* TCellStorage::RowOf(int row) const {
-    if (!body_) return nullptr;
-    const auto& block = body_->Blocks[size_t(row >> 8)];
-    return block ? &(*block)[size_t(row & 0xFF)] : nullptr;
-}
-
-TCellSlot* TCellStorage::SlotIn(const Row& r, int col) const {
-    TCellSlot* first = r.Slots;
+TCellSlot* TCellStorage::SearchRow(const Row& r, int col) const {
     TCellSlot* last = r.Slots + r.Count;
-    // Most rows are dense: the column's own place is tried first.
-    if (r.Count && col >= first->Col) {
-        TCellSlot* guess = first + (col - first->Col);
-        if (guess < last && guess->Col == col) return guess;
-    }
-    TCellSlot* at = std::lower_bound(first, last, col, [](const TCellSlot& s, int c) { return s.Col < c; });
+    TCellSlot* at = std::lower_bound(r.Slots, last, col, [](const TCellSlot& s, int c) { return s.Col < c; });
     return at != last && at->Col == col ? at : nullptr;
 }
 
@@ -169,14 +157,6 @@ TCell* TCellStorage::MakeObject(TCellSlot& slot, CellKey key) {
 }
 
 // ---- look-ups
-
-TCellView TCellStorage::View(CellKey key) const {
-    if (key >= kCellKeyLimit) return {};
-    const Row* r = RowOf(int(key >> 8));
-    if (!r || !r->Count) return {};
-    const TCellSlot* slot = SlotIn(*r, int(key & 0xFF));
-    return slot ? TCellView(slot, formats_) : TCellView();
-}
 
 TCell* TCellStorage::Find(CellKey key) {
     if (key >= kCellKeyLimit) return nullptr;

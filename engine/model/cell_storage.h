@@ -100,7 +100,13 @@ public:
     // The cell as an object (a value becomes one, and stays one); nil for an empty slot
     // and for a key at or above 16777216.
     TCell* Find(CellKey key);
-    TCellView View(CellKey key) const;
+    TCellView View(CellKey key) const {
+        if (key >= kCellKeyLimit) return {};
+        const Row* r = RowOf(int(key >> 8));
+        if (!r || !r->Count) return {};
+        const TCellSlot* slot = SlotIn(*r, int(key & 0xFF));
+        return slot ? TCellView(slot, formats_) : TCellView();
+    }
     bool Has(CellKey key) const { return bool(View(key)); }
 
     // Stores a value. SetValue keeps the format of a cell already there (the caller's use
@@ -153,8 +159,21 @@ private:
     using RowBlock = std::array<Row, 256>;
 
     Row* RowOf(int row, bool create);
-    const Row* RowOf(int row) const;
-    TCellSlot* SlotIn(const Row& r, int col) const;
+    // The look-ups of every read of a cell are inline.
+    const Row* RowOf(int row) const {
+        if (!body_) return nullptr;
+        const RowBlock* block = body_->Blocks[size_t(row >> 8)].get();
+        return block ? &(*block)[size_t(row & 0xFF)] : nullptr;
+    }
+    TCellSlot* SlotIn(const Row& r, int col) const {
+        // Most rows are dense: the column's own place is tried first.
+        if (r.Count && col >= r.Slots->Col) {
+            TCellSlot* guess = r.Slots + (col - r.Slots->Col);
+            if (guess < r.Slots + r.Count && guess->Col == col) return guess;
+        }
+        return SearchRow(r, col);
+    }
+    TCellSlot* SearchRow(const Row& r, int col) const;
     // The slot of the key, made empty (kind 0) when it was not there.
     TCellSlot* Place(CellKey key, bool& made);
     TCellSlot* PlaceInRow(CellKey key, bool& made);
