@@ -31,39 +31,51 @@ int TextCodePage(uint16_t codePageRecord) {
     return IsKnownCodePage(page) ? page : 0;
 }
 
+namespace {
+
+constexpr uint64_t kLow34 = 0x3FFFFFFFFull;
+
+// A whole number that the 30 bits of an RK integer hold (a NaN fails the range).
+bool IsRKInteger(double y) { return y >= -536870912.0 && y <= 536870911.0 && y == double(int32_t(y)); }
+
+}  // namespace
+
 bool EncodeRK(double value, uint32_t& rk) {
-    for (int factor : {1, 100}) {
-        const uint32_t scaled = factor == 100 ? 1 : 0;
-        double y = value * factor;
-        uint64_t b = Bits(y);
-        if ((b & 0x3FFFFFFFFull) == 0) {
-            uint32_t candidate = uint32_t(b >> 32) | scaled;
-            if (SameNumber(DecodeRK(candidate), value)) {
-                rk = candidate;
-                return true;
-            }
-        }
-        // A whole number in the 30 bits (a NaN fails the range).
-        if (y >= -536870912.0 && y <= 536870911.0 && y == double(int32_t(y))) {
-            uint32_t candidate = uint32_t(int32_t(y) * 4) | 2u | scaled;
-            if (SameNumber(DecodeRK(candidate), value)) {
-                rk = candidate;
-                return true;
-            }
-        }
+    // As it is: a float with 34 zero low bits decodes to the same bits; a whole number
+    // decodes to the same number, and its one sign that could be lost (-0) took the float.
+    const uint64_t b = Bits(value);
+    if ((b & kLow34) == 0) {
+        rk = uint32_t(b >> 32);
+        return true;
+    }
+    if (IsRKInteger(value)) {
+        rk = uint32_t(int32_t(value) * 4) | 2u;
+        return true;
+    }
+    // Times 100: taken only where dividing by 100 gives back the number bit for bit.
+    const double y = value * 100;
+    const uint64_t c = Bits(y);
+    if ((c & kLow34) == 0 && SameNumber(DecodeRK(uint32_t(c >> 32) | 1u), value)) {
+        rk = uint32_t(c >> 32) | 1u;
+        return true;
+    }
+    if (IsRKInteger(y) && SameNumber(DecodeRK(uint32_t(int32_t(y) * 4) | 3u), value)) {
+        rk = uint32_t(int32_t(y) * 4) | 3u;
+        return true;
     }
     return false;
 }
 
-bool TRKRun::Add(int row, int col, uint16_t xf, uint32_t rk) {
+bool TRKRun::Add(uint8_t* place, int row, int col, uint16_t xf, uint32_t rk) {
     if (count_ >= 256) throw Exception("RK Cache overflow");
     if (count_ == 0) {
+        at_ = place;
         row_ = row;
         firstCol_ = col;
     } else if (row != row_ || col != lastCol_ + 1) {
         return false;
     }
-    uint8_t* p = pairs_ + 6 * count_;
+    uint8_t* p = at_ + 8 + 6 * count_;
     SetU16(p, xf);
     SetU32(p + 2, rk);
     lastCol_ = col;
@@ -71,17 +83,18 @@ bool TRKRun::Add(int row, int col, uint16_t xf, uint32_t rk) {
     return true;
 }
 
-void TRKRun::Flush(std::vector<uint8_t>& out) {
-    if (count_ == 0) return;
+size_t TRKRun::Flush() {
+    if (count_ == 0) return 0;
     const bool single = count_ == 1;
-    PutU16(out, single ? BIFFRECID_RK : BIFFRECID_MULRK);
-    PutU16(out, uint16_t(single ? 10 : 6 + 6 * count_));
-    PutU16(out, uint16_t(row_));
-    PutU16(out, uint16_t(firstCol_));
-    PutBytes(out, pairs_, size_t(6 * count_));
-    if (!single) PutU16(out, uint16_t(lastCol_));
+    const size_t data = single ? 10 : 6 + 6 * size_t(count_);
+    SetU16(at_, single ? BIFFRECID_RK : BIFFRECID_MULRK);
+    SetU16(at_ + 2, uint16_t(data));
+    SetU16(at_ + 4, uint16_t(row_));
+    SetU16(at_ + 6, uint16_t(firstCol_));
+    if (!single) SetU16(at_ + 4 + data - 2, uint16_t(lastCol_));
     count_ = 0;
     firstCol_ = lastCol_ = -1;
+    return 4 + data;
 }
 
 }  // namespace xls

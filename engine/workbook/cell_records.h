@@ -20,23 +20,28 @@ int TextCodePage(uint16_t codePageRecord);
 // the same number (bit for bit), so writing never changes a value.
 bool EncodeRK(double value, uint32_t& rk);
 
-// Adjacent RK numbers of one row, written as RK (one) or MULRK (more).
+// Adjacent RK numbers of one row, written as RK (one) or MULRK (more). The record is
+// built where it stands in the output: the first Add names the place of its first byte,
+// which must have room for kMaxBytes, and each number goes there as it comes.
 class TRKRun {
 public:
+    static constexpr size_t kMaxBytes = 4 + 4 + 6 * 256 + 2;
     bool Empty() const { return count_ == 0; }
     int Count() const { return count_; }
-    // Takes the number when the run is empty or the column follows its last column.
-    // "RK Cache overflow" past 256 entries (a row has only 256 columns).
-    bool Add(int row, int col, uint16_t xf, uint32_t rk);
-    // Appends the run's record (nothing when empty) to the bytes and empties the run.
-    void Flush(std::vector<uint8_t>& out);
+    // Takes the number when the run is empty (its record then starting at place) or the
+    // column follows its last column. "RK Cache overflow" past 256 entries (a row has
+    // only 256 columns).
+    bool Add(uint8_t* place, int row, int col, uint16_t xf, uint32_t rk);
+    // Completes the run's record (header, and MULRK's last column) and empties the run;
+    // returns the record's size, 0 when the run was empty.
+    size_t Flush();
 
 private:
+    uint8_t* at_ = nullptr;
     int row_ = 0;
     int firstCol_ = -1;
     int lastCol_ = -1;
     int count_ = 0;
-    uint8_t pairs_[256 * 6];
 };
 
 }  // namespace xls

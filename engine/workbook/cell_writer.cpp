@@ -42,28 +42,40 @@ private:
     int cells_ = 0;
     uint8_t rec_[32];
     std::vector<uint8_t> body_;
-    // The records go to the stream in pieces of about 64 KiB, not one call each.
+    // The records go to the stream in pieces of about 64 KiB, not one call each: they are
+    // written straight into out_, whose first used_ bytes are taken; an open run of RK
+    // numbers lies just past them until it is flushed.
     std::vector<uint8_t> out_;
+    size_t used_ = 0;
 
     // Every version's file gets the model's XF table as it stands, a new workbook's too.
     uint16_t XF(const TCell& cell) const { return cell.GetFormatIndex(); }
     uint16_t XF(const TCellView& cell) const { return cell.FormatIndex(); }
+    // Room for count more bytes past those taken (none of a run may be open).
+    uint8_t* Room(size_t count) {
+        if (used_ + count > out_.size()) {
+            Send();
+            if (count > out_.size()) out_.resize(count);
+        }
+        return out_.data() + used_;
+    }
     void Record(uint16_t id, const uint8_t* data, size_t size) {
-        const size_t at = out_.size();
-        out_.resize(at + 4 + size);
-        uint8_t* p = out_.data() + at;
+        uint8_t* p = Room(4 + size);
         SetU16(p, id);
         SetU16(p + 2, uint16_t(size));
-        std::memcpy(p + 4, data, size);
-        if (out_.size() >= kOutPiece) Send();
+        if (size > 0) std::memcpy(p + 4, data, size);
+        Taken(4 + size);
+    }
+    void Taken(size_t count) {
+        used_ += count;
+        if (used_ >= kOutPiece) Send();
     }
     void FlushRun() {
-        run_.Flush(out_);
-        if (out_.size() >= kOutPiece) Send();
+        if (!run_.Empty()) Taken(run_.Flush());
     }
     void Send() {
-        if (!out_.empty()) stream_.Write(out_.data(), out_.size());
-        out_.clear();
+        if (used_ > 0) stream_.Write(out_.data(), used_);
+        used_ = 0;
     }
     static constexpr size_t kOutPiece = 65536;
     // Row, column and XF: the first 6 bytes of most cell records.
@@ -91,7 +103,7 @@ void TCellRecordWriter::Run() {
     const bool progress = bool(book_.OnProgress);
     int steps = 0;
     int currentRow = -1;
-    out_.reserve(kOutPiece + 8224 + 8);  // a piece and one more record
+    out_.resize(kOutPiece + 8224 + 8);  // a piece and one more record
     cells.BeginIterate();
     try {
         while (const TCellView cell = cells.NextView()) {
@@ -182,16 +194,26 @@ void TCellRecordWriter::WriteBlanks(const TCellView& first, int row, int col) {
     }
 }
 
+// A number that an RK holds joins the row's run (a run starts with room for its
+// longest record); the others, and one after a gap in the run, are NUMBER records.
 void TCellRecordWriter::WriteNumber(double value, uint16_t xf, int row, int col) {
     uint32_t rk;
-    if (EncodeRK(value, rk) && run_.Add(row, col, xf, rk)) {
-        if (version_ < xvExcel50) FlushRun();  // no MULRK before BIFF5
-        return;
+    if (EncodeRK(value, rk)) {
+        uint8_t* place = run_.Empty() ? Room(TRKRun::kMaxBytes) : nullptr;
+        if (run_.Add(place, row, col, xf, rk)) {
+            if (version_ < xvExcel50) FlushRun();  // no MULRK before BIFF5
+            return;
+        }
     }
     FlushRun();
-    Head(row, col, xf);
-    std::memcpy(rec_ + 6, &value, 8);
-    Record(BIFFRECID_NUMBER, rec_, 14);
+    uint8_t* p = Room(18);
+    SetU16(p, BIFFRECID_NUMBER);
+    SetU16(p + 2, 14);
+    SetU16(p + 4, uint16_t(row));
+    SetU16(p + 6, uint16_t(col));
+    SetU16(p + 8, xf);
+    std::memcpy(p + 10, &value, 8);
+    Taken(18);
 }
 
 void TCellRecordWriter::WriteString(const TCellView& cell, int row, int col) {

@@ -59,20 +59,21 @@ TEST(EncodeRK, RefusesWhatWouldNotComeBackExactly) {
     }
 }
 
-std::vector<uint8_t> Flushed(TRKRun& run) {
-    std::vector<uint8_t> out;
-    run.Flush(out);
-    return out;
+// The run's record, built in place in the buffer.
+std::vector<uint8_t> Flushed(TRKRun& run, const uint8_t* place) {
+    const size_t n = run.Flush();
+    return std::vector<uint8_t>(place, place + n);
 }
 
 TEST(RKRun, AdjacentNumbersMakeOneMULRK) {
     TRKRun run;
+    uint8_t place[TRKRun::kMaxBytes];
     uint32_t rk;
     for (int col = 0; col < 3; ++col) {
         ASSERT_TRUE(EncodeRK(col + 1.0, rk));
-        ASSERT_TRUE(run.Add(4, col, 15, rk));
+        ASSERT_TRUE(run.Add(col == 0 ? place : nullptr, 4, col, 15, rk));
     }
-    std::vector<uint8_t> b = Flushed(run);
+    std::vector<uint8_t> b = Flushed(run, place);
     ASSERT_EQ(b.size(), 4u + 24u);
     EXPECT_EQ(b[0] | b[1] << 8, 0x00BD);
     EXPECT_EQ(b[2] | b[3] << 8, 24);
@@ -87,24 +88,26 @@ TEST(RKRun, AdjacentNumbersMakeOneMULRK) {
 
 TEST(RKRun, SingleNumberIsRKAndGapsEndTheRun) {
     TRKRun run;
-    ASSERT_TRUE(run.Add(0, 3, 21, 0x3FF00000));
-    EXPECT_FALSE(run.Add(0, 5, 21, 0x3FF00000));  // column 4 is missing
-    EXPECT_FALSE(run.Add(1, 4, 21, 0x3FF00000));  // another row
-    std::vector<uint8_t> b = Flushed(run);
+    uint8_t place[TRKRun::kMaxBytes];
+    ASSERT_TRUE(run.Add(place, 0, 3, 21, 0x3FF00000));
+    EXPECT_FALSE(run.Add(nullptr, 0, 5, 21, 0x3FF00000));  // column 4 is missing
+    EXPECT_FALSE(run.Add(nullptr, 1, 4, 21, 0x3FF00000));  // another row
+    std::vector<uint8_t> b = Flushed(run, place);
     ASSERT_EQ(b.size(), 14u);
     EXPECT_EQ(b[0] | b[1] << 8, 0x027E);
     EXPECT_EQ(b[2], 10);
     EXPECT_EQ(b[6], 3);
-    EXPECT_TRUE(Flushed(run).empty());
+    EXPECT_TRUE(Flushed(run, place).empty());
 }
 
 TEST(RKRun, OverflowIsRefused) {
     TRKRun run;
-    for (int col = 0; col < 256; ++col) ASSERT_TRUE(run.Add(0, col, 15, 2));
+    uint8_t place[TRKRun::kMaxBytes];
+    for (int col = 0; col < 256; ++col) ASSERT_TRUE(run.Add(place, 0, col, 15, 2));
     EXPECT_THROW(
         {
             try {
-                run.Add(0, 256, 15, 2);
+                run.Add(place, 0, 256, 15, 2);
             } catch (const Exception& e) {
                 EXPECT_EQ(e.Message(), "RK Cache overflow");
                 throw;

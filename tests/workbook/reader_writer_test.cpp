@@ -173,6 +173,68 @@ TEST(Sheets, FoundByIdentity) {
     EXPECT_EQ(sheets.FindById(added->ID()), added);
 }
 
+// The numbers of a row go out in runs: adjacent RK numbers as one MULRK (one alone as an
+// RK), the others as NUMBER, and a number after a gap in the run as NUMBER too; BIFF4 knows
+// no MULRK. Rows of 256 numbers fill many pieces of the writer's output.
+TEST(Writer, NumbersOfARowAreWrittenInRunsOfRK) {
+    struct Cell {
+        uint16_t id;
+        int row, col, count;
+    };
+    for (const TExcelVersion version : {xvExcel97, xvExcel50, xvExcel40}) {
+        TTabrix2 book;
+        book.SetVersion(version);
+        TSheet& sheet = *book.Sheets().GetItem(0);
+        const std::pair<int, double> first[] = {{0, 1}, {1, 2}, {2, 3}, {3, 0.1 + 0.2}, {4, 4}, {5, 5.25}, {7, 7}, {8, 8}};
+        for (const auto& [col, value] : first) sheet.SetCellAsFloat(col, 0, value);
+        sheet.SetCellAsFloat(0, 1, 1.5);
+        for (int row = 2; row < 302; ++row)
+            for (int col = 0; col < 256; ++col) sheet.SetCellAsFloat(col, row, row * 256.0 + col);
+        TMemoryStream target;
+        book.WriteToStream(&target);
+        std::vector<Rec> recs;
+        if (version == xvExcel40) {
+            const Bytes& b = target.Bytes();
+            for (size_t p = 0; p + 4 <= b.size(); p += 4 + GetU16(&b[p + 2]))
+                recs.push_back({GetU16(&b[p]), Bytes(b.begin() + long(p) + 4, b.begin() + long(std::min(b.size(), p + 4 + GetU16(&b[p + 2]))))});
+        } else {
+            recs = Records(target.Bytes(), version == xvExcel50 ? u"Book" : u"Workbook");
+        }
+        std::vector<Cell> cells;
+        for (const Rec& r : recs) {
+            if (r.id != 0x0203 && r.id != 0x027E && r.id != 0x00BD) continue;
+            const int count = r.id == 0x00BD ? int(r.data.size() - 6) / 6 : 1;
+            if (r.id == 0x00BD) EXPECT_EQ(GetU16(&r.data[r.data.size() - 2]), GetU16(&r.data[2]) + count - 1);
+            cells.push_back({r.id, GetU16(&r.data[0]), GetU16(&r.data[2]), count});
+        }
+        std::vector<Cell> expected;
+        if (version == xvExcel40) {
+            for (const auto& [col, value] : first) expected.push_back({uint16_t(col == 3 ? 0x0203 : 0x027E), 0, col, 1});
+            expected.push_back({0x027E, 1, 0, 1});
+            for (int row = 2; row < 302; ++row)
+                for (int col = 0; col < 256; ++col) expected.push_back({0x027E, row, col, 1});
+        } else {
+            expected = {{0x00BD, 0, 0, 3}, {0x0203, 0, 3, 1}, {0x00BD, 0, 4, 2}, {0x0203, 0, 7, 1}, {0x027E, 0, 8, 1}, {0x027E, 1, 0, 1}};
+            for (int row = 2; row < 302; ++row) expected.push_back({0x00BD, row, 0, 256});
+        }
+        ASSERT_EQ(cells.size(), expected.size()) << version;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_EQ(cells[i].id, expected[i].id) << version << " #" << i;
+            EXPECT_EQ(cells[i].row, expected[i].row) << version << " #" << i;
+            EXPECT_EQ(cells[i].col, expected[i].col) << version << " #" << i;
+            EXPECT_EQ(cells[i].count, expected[i].count) << version << " #" << i;
+        }
+        if (version == xvExcel40) continue;  // a stream is read as a compound file
+        TTabrix2 again;
+        TMemoryStream source(target.Bytes());
+        again.ReadFromStream(&source);
+        TSheet& read = *again.Sheets().GetItem(0);
+        for (const auto& [col, value] : first) EXPECT_EQ(read.GetCellAsFloat(col, 0), value) << col;
+        EXPECT_EQ(read.GetCellAsFloat(0, 1), 1.5);
+        EXPECT_EQ(read.GetCellAsFloat(255, 301), 301 * 256.0 + 255);
+    }
+}
+
 TEST(Writer, Biff5TextRecordsHaveTheirOwnLayout) {
     TTabrix2 book;
     book.SetVersion(xvExcel50);
