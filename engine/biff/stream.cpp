@@ -16,14 +16,12 @@ size_t TMemoryStream::Read(void* buffer, size_t count) {
     return n;
 }
 
-const uint8_t* TMemoryStream::TakeRecordInPlace(int64_t& at) {
+const uint8_t* TMemoryStream::InPlace(size_t& available, int64_t& at) {
+    available = 0;
     if (position_ >= data_.size()) return nullptr;
-    const uint8_t* p = data_.data() + position_;
-    const size_t n = RecordSizeInPlace(p, data_.size() - position_);
-    if (n == 0) return nullptr;
+    available = data_.size() - position_;
     at = int64_t(position_);
-    position_ += n;
-    return p;
+    return data_.data() + position_;
 }
 
 void TMemoryStream::Write(const void* buffer, size_t count) {

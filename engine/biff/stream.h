@@ -21,11 +21,14 @@ public:
     virtual int64_t Seek(int64_t offset, int origin) = 0;
     virtual int64_t Size() = 0;
     int64_t Position() { return Seek(0, soCurrent); }
-    // The next record whole (its 4-byte header, then the data length the header gives)
-    // where the stream holds it in one piece in memory, and where it starts, the position
-    // moved past it, valid until the next read or change; nil, the position unmoved, where
-    // it does not.
-    virtual const uint8_t* TakeRecordInPlace(int64_t&) { return nullptr; }
+    // The bytes from the position on that the stream holds in one piece in memory, how
+    // many, and where they start: valid until the next read or change; nil where none are.
+    virtual const uint8_t* InPlace(size_t& available, int64_t&) {
+        available = 0;
+        return nullptr;
+    }
+    // Moves the position past count of the bytes InPlace gave.
+    virtual void SkipInPlace(size_t count) { Seek(int64_t(count), soCurrent); }
 };
 
 // The size of the record, header and data, that starts at p where all of it lies within
@@ -45,7 +48,8 @@ public:
     void Write(const void* buffer, size_t count) override;
     int64_t Seek(int64_t offset, int origin) override;
     int64_t Size() override { return static_cast<int64_t>(data_.size()); }
-    const uint8_t* TakeRecordInPlace(int64_t& at) override;
+    const uint8_t* InPlace(size_t& available, int64_t& at) override;
+    void SkipInPlace(size_t count) override { position_ += count; }
 
     const std::vector<uint8_t>& Bytes() const { return data_; }
     // Replaces the content and moves to the start.

@@ -23,15 +23,11 @@ public:
     void Write(const void* buffer, size_t count) override { s_.Write(buffer, count); }
     int64_t Seek(int64_t offset, int origin) override { return s_.Seek(offset, origin); }
     int64_t Size() override { return static_cast<int64_t>(s_.Size()); }
-    const uint8_t* TakeRecordInPlace(int64_t& at) override {
-        size_t available;
-        const uint8_t* p = s_.InPlace(available);
-        const size_t n = p ? RecordSizeInPlace(p, available) : 0;
-        if (n == 0) return nullptr;
+    const uint8_t* InPlace(size_t& available, int64_t& at) override {
         at = int64_t(s_.Position());
-        s_.Skip(n);
-        return p;
+        return s_.InPlace(available);
     }
+    void SkipInPlace(size_t count) override { s_.Skip(count); }
 
 private:
     CompoundStream s_;
@@ -332,14 +328,26 @@ size_t TXLSStream::ReadRecordData(uint16_t id, void* buffer, size_t count) {
 }
 
 const uint8_t* TXLSStream::ReadRecordInPlace(TRecordHeader& header, int64_t& start) {
-    if (cipher_ || continued_ || !channel_) return nullptr;
-    const uint8_t* b = channel_->TakeRecordInPlace(start);
-    if (!b) return nullptr;
+    size_t available;
+    const uint8_t* b = BytesInPlace(available, start);
+    const size_t n = b ? RecordSizeInPlace(b, available) : 0;
+    if (n == 0) return nullptr;
     header.Id = GetU16(b);
     header.Length = GetU16(b + 2);
-    lastDataStart_ = start + 4;
-    lastLength_ = header.Length;
+    SkipInPlace(n, start, header.Length);
     return b + 4;
+}
+
+const uint8_t* TXLSStream::BytesInPlace(size_t& available, int64_t& at) {
+    available = 0;
+    if (cipher_ || continued_ || !channel_) return nullptr;
+    return channel_->InPlace(available, at);
+}
+
+void TXLSStream::SkipInPlace(size_t count, int64_t lastRecord, uint16_t lastLength) {
+    channel_->SkipInPlace(count);
+    lastDataStart_ = lastRecord + 4;
+    lastLength_ = lastLength;
 }
 
 bool TXLSStream::SetReadPassword(const uint8_t* filePass, size_t length, const std::u16string& password) {

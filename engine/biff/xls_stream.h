@@ -108,6 +108,13 @@ public:
     // where it starts, and its data, valid until the next read. Nil, the stream unmoved,
     // where it cannot.
     const uint8_t* ReadRecordInPlace(TRecordHeader& header, int64_t& start);
+    // Whole records read where they lie: the bytes from the position on that the stream
+    // holds in one piece in memory where no cipher or splicing is on, how many, and where
+    // they start, valid until the next read; nil where none are. SkipInPlace moves past
+    // count of them, which end with the record that starts at lastRecord with the data
+    // length lastLength.
+    const uint8_t* BytesInPlace(size_t& available, int64_t& at);
+    void SkipInPlace(size_t count, int64_t lastRecord, uint16_t lastLength);
     // Enciphers the workbook stream written so far under the password: the 54-byte
     // FILEPASS that must follow the first BOF ("Record FILEPASS missing") gets a fresh
     // salt and verifier, and every byte the reader deciphers is enciphered.

@@ -90,24 +90,11 @@ void TTabrixRead::Read(TStream* source) {
     buffer_.shrink_to_fit();
 }
 
-// The records whose reading reads nothing further from the stream, so that their data may
-// stay in place there: the cells and rows of the later versions, most of a workbook.
-bool TTabrixRead::ReadsInPlace(uint16_t id) const {
-    if (!Biff5Up() || inUserView_) return false;
-    switch (id) {
-        case BIFFRECID_NUMBER:
-        case BIFFRECID_RK:
-        case BIFFRECID_MULRK:
-        case BIFFRECID_LABELSST:
-        case BIFFRECID_BLANK:
-        case BIFFRECID_MULBLANK:
-        case BIFFRECID_BOOLERR:
-        case BIFFRECID_ROW:
-        case BIFFRECID_DBCELL:
-            return true;
-        default:
-            return false;
-    }
+bool TTabrixRead::ReadsInPlace(uint16_t id) const { return Biff5Up() && !inUserView_ && IsInPlaceRecord(id); }
+
+Exception TTabrixRead::RecordFailure(int count, const Exception& e) const {
+    return Exception(Format("Error on reading record # %d, %.4X Offs: %.8X", count, unsigned(header_.Id), unsigned(recordStart_)) +
+                     "\r" + e.Message());
 }
 
 void TTabrixRead::RecordLoop() {
@@ -116,6 +103,7 @@ void TTabrixRead::RecordLoop() {
     const int64_t streamSize = stream_.StreamSize();
     ScopeExit leave([this] { inPlace_ = nullptr; });
     while (!done_) {
+        if (inWorksheet_ && Biff5Up() && !inUserView_) ReadCellsInPlace(count);
         inPlace_ = nullptr;
         // The record whole in place where the stream can; else its header, then its data.
         const uint8_t* whole = stream_.ReadRecordInPlace(header_, recordStart_);
@@ -160,9 +148,7 @@ void TTabrixRead::RecordLoop() {
             if (keep_) storage_->AddRecord(id, Data(), Length());
             ++count;
         } catch (const Exception& e) {
-            throw Exception(Format("Error on reading record # %d, %.4X Offs: %.8X", count, unsigned(header_.Id),
-                                   unsigned(recordStart_)) +
-                            "\r" + e.Message());
+            throw RecordFailure(count, e);
         }
     }
 }
@@ -227,7 +213,7 @@ void TTabrixRead::Dispatch() {
             // BOOLERR of the plain files; a later substream holds these ids only from
             // writers that give the version's own layout the BIFF2 id (its length tells).
             if (Biff5Up() ? CellRecordId() == id : id != BIFFRECID_BOOLERR_BIFF2) return;
-            if (sheetRecord()) ReadCell();
+            if (sheetRecord()) ReadCell(*sheet, CellRecordId());
             return;
         case BIFFRECID_INTEGER_BIFF2:
         case BIFFRECID_NUMBER_BIFF2:
@@ -242,7 +228,7 @@ void TTabrixRead::Dispatch() {
         case BIFFRECID_NUMBER:
         case BIFFRECID_LABEL:
         case BIFFRECID_BOOLERR:
-            if (sheetRecord()) ReadCell();
+            if (sheetRecord()) ReadCell(*sheet, CellRecordId());
             return;
         case BIFFRECID_FORMULA:
         case BIFFRECID_FORMULA_BIFF3:
@@ -424,15 +410,7 @@ void TTabrixRead::Dispatch() {
             if (CellRecordId() != BIFFRECID_ROW) return;
             [[fallthrough]];
         case BIFFRECID_ROW:
-            if (!sheetRecord()) return;
-            keep_ = false;
-            {
-                TRecordReader r(Data(), Length());
-                r.Need(16);
-                const uint16_t options = r.U16At(12);
-                const uint16_t xf = (options & 0x80) ? uint16_t(r.U16At(14) & 0x0FFF) : 15;
-                sheet->Rows().SetRecROW(Data(), Length(), xf);
-            }
+            if (sheetRecord()) ReadRow(*sheet);
             return;
         case BIFFRECID_ARRAY_BIFF2:
         case BIFFRECID_TABLE_BIFF2:

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/biff/biff_records.h"
 #include "engine/biff/xls_stream.h"
 #include "engine/biff/xls_types.h"
 
 namespace xls {
 
+class Exception;
 class TTabrix2;
 class TSheet;
 class TXLSColumn;
@@ -88,6 +90,26 @@ private:
     std::vector<bool> pinned_;  // by index: the strings of the file that cells took
 
     void RecordLoop();
+    // The failure of the count-th record, the current one, as the read reports it.
+    Exception RecordFailure(int count, const Exception& e) const;
+    // The records whose reading reads nothing further from the stream, so that their data
+    // may stay in place there: the cells and rows of the later versions, most of a workbook.
+    static bool IsInPlaceRecord(uint16_t id) {
+        switch (id) {
+            case BIFFRECID_NUMBER:
+            case BIFFRECID_RK:
+            case BIFFRECID_MULRK:
+            case BIFFRECID_LABELSST:
+            case BIFFRECID_BLANK:
+            case BIFFRECID_MULBLANK:
+            case BIFFRECID_BOOLERR:
+            case BIFFRECID_ROW:
+            case BIFFRECID_DBCELL:
+                return true;
+            default:
+                return false;
+        }
+    }
     bool ReadsInPlace(uint16_t id) const;
     void Dispatch();
     void Progress(int value);
@@ -145,7 +167,13 @@ private:
     std::vector<TSSTRun> RichTextRuns(TRecordReader& r, size_t textLength) const;
     uint16_t SubstreamRecordId(uint16_t id) const;
     uint16_t CellRecordId() const;
-    void ReadCell();
+    // A cell record of the sheet, its id as CellRecordId gives it.
+    void ReadCell(TSheet& sheet, uint16_t id);
+    void ReadRow(TSheet& sheet);
+    // The cells and rows of the worksheet being read that follow one another whole in the
+    // stream's memory, each read where it lies, with no call to the stream between them;
+    // stops before any other record, which the record loop reads (count: records read).
+    void ReadCellsInPlace(int& count);
     void ReadFormula();
     void ReadFormulaBIFF3();
     void ReadFormulaBody(int tokenStart, int formulaLengthOffset, bool biff8Layout);

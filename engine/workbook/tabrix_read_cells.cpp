@@ -2,6 +2,7 @@
 // against the record, and a cell outside columns 0..255 is refused rather than folded
 // into another cell.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/workbook/cell_records.h"
@@ -87,11 +88,56 @@ uint16_t TTabrixRead::CellRecordId() const {
     }
 }
 
-void TTabrixRead::ReadCell() {
-    keep_ = false;
+void TTabrixRead::ReadCellsInPlace(int& count) {
     TSheet* sheet = CurrentSheet();
+    size_t available;
+    int64_t at;
+    const uint8_t* const bytes = sheet ? stream_.BytesInPlace(available, at) : nullptr;
+    if (!bytes) return;
+    const size_t maxSize = buffer_.size();
+    const int64_t streamSize = stream_.StreamSize();
+    const bool progress = owner_.OnProgress && streamSize > 0;
+    size_t used = 0;
+    while (available - used >= 4) {
+        const uint8_t* p = bytes + used;
+        const uint16_t id = GetU16(p);
+        const uint16_t length = GetU16(p + 2);
+        if (!IsInPlaceRecord(id) || length > maxSize || length > available - used - 4) break;
+        header_.Id = id;
+        header_.Length = length;
+        recordStart_ = at + int64_t(used);
+        inPlace_ = p + 4;
+        used += 4 + size_t(length);
+        afterName_ = false;
+        try {
+            if (progress && count % 100 == 0 && count > 0)
+                Progress(int(std::lround(double(at + int64_t(used)) / double(streamSize) * 100.0)));
+            if (id == BIFFRECID_ROW) ReadRow(*sheet);
+            else if (id != BIFFRECID_DBCELL) ReadCell(*sheet, id);
+        } catch (const Exception& e) {
+            inPlace_ = nullptr;
+            stream_.SkipInPlace(used, recordStart_, length);
+            throw RecordFailure(count, e);
+        }
+        ++count;
+    }
+    inPlace_ = nullptr;
+    if (used > 0) stream_.SkipInPlace(used, recordStart_, header_.Length);
+}
+
+void TTabrixRead::ReadRow(TSheet& sheet) {
+    keep_ = false;
     TRecordReader r(Data(), Length());
-    const uint16_t id = CellRecordId();
+    r.Need(16);
+    const uint16_t options = r.U16At(12);
+    const uint16_t xf = (options & 0x80) ? uint16_t(r.U16At(14) & 0x0FFF) : 15;
+    sheet.Rows().SetRecROW(Data(), Length(), xf);
+}
+
+void TTabrixRead::ReadCell(TSheet& sheetRef, uint16_t id) {
+    keep_ = false;
+    TSheet* sheet = &sheetRef;
+    TRecordReader r(Data(), Length());
     const int row = r.U16();
     const int col = r.U16();
     switch (id) {
@@ -172,7 +218,7 @@ void TTabrixRead::ReadCell() {
                 PinReadString(int(r.U32At(2)));
                 sheet->SetSSTCell(col, row, int(r.U32At(2)), CellXF(r.U16At(0)));
             } catch (const Exception&) {
-                throw Exception(Format("Read error at %.8d", int(stream_.GetPosition())));
+                throw Exception(Format("Read error at %.8d", int(recordStart_ + 4 + Length())));
             }
             return;
         }

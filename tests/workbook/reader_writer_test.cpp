@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +82,52 @@ TEST(Reader, ShortRecordsOfPlainFilesFailWithTheRecordMessage) {
     // Whole, they are read.
     EXPECT_EQ(read({0x0024, Cat({0, 1}, Words({0x0A00}))}), "");
     EXPECT_EQ(read({0x0020, Cat(Words({0, 1}), {0, 0, 0})}), "");
+}
+
+// Cells read one after another where they lie in the stream (and those across the edge of
+// one of its blocks, read the other way) report as every record does: progress at each
+// hundredth record by the position after it, a failure by the record's number and offset,
+// and a LABELSST that names no string by the position after it.
+TEST(Reader, CellsReadInPlaceCountAndPlaceEveryRecord) {
+    std::vector<Rec> recs = Formats();
+    recs.insert(recs.begin(), Bof(5));
+    for (const Rec& r : {Boundsheet("Data", 0), Eof(), Bof(0x10)}) recs.push_back(r);
+    const size_t firstCell = recs.size();
+    for (int i = 0; i < 10000; ++i) {
+        if (i % 3 == 0) recs.push_back({0x027E, Cat(Words({uint16_t(i / 8), uint16_t(i % 8), 15}), Words({0, 0x3FF0}))});
+        else recs.push_back(Number(uint16_t(i / 8), uint16_t(i % 8), i + 0.5));
+    }
+    recs.push_back(Eof());
+    std::vector<size_t> ends;
+    size_t end = 0;
+    for (const Rec& r : recs) ends.push_back(end += 4 + r.data.size());
+
+    TTabrix2 book;
+    std::vector<int> progress;
+    book.OnProgress = [&](TTabrix2*, int32_t v) { progress.push_back(v); };
+    ASSERT_EQ(ReadBytes(book, Compound(Stream(recs))), "");
+    std::vector<int> expected = {0};
+    for (size_t i = 100; i < recs.size(); i += 100) expected.push_back(int(std::lround(double(ends[i]) / double(end) * 100.0)));
+    expected.push_back(100);
+    EXPECT_EQ(progress, expected);
+    EXPECT_EQ(book.Sheets().GetItem(0)->GetCellAsFloat(6, 1249), 9998.5);
+    EXPECT_EQ(book.Sheets().GetItem(0)->GetCellAsFloat(0, 1248), 1.0);
+
+    const auto failure = [&](size_t at, const Rec& bad) {
+        std::vector<Rec> damaged = recs;
+        damaged[at] = bad;
+        TTabrix2 other;
+        return ReadBytes(other, Compound(Stream(damaged)));
+    };
+    for (const size_t at : {firstCell + 5, firstCell + 7000}) {
+        char head[128];
+        std::snprintf(head, sizeof head, "Error on reading record # %d, 027E Offs: %.8X\r", int(at), unsigned(ends[at - 1]));
+        EXPECT_EQ(failure(at, {0x027E, Words({0, 0, 15})}), std::string(head) + "Record data is too short");
+        std::snprintf(head, sizeof head, "Error on reading record # %d, 00FD Offs: %.8X\rRead error at %.8d", int(at),
+                      unsigned(ends[at - 1]), int(ends[at - 1] + 14));
+        const std::string sst = failure(at, {0x00FD, Cat(Words({0, 0, 15}), Words({3, 0}))});
+        EXPECT_EQ(sst.rfind(head, 0), 0u) << sst;
+    }
 }
 
 TEST(Reader, CellsOutsideTheSheetAreRefusedNotFolded) {
@@ -204,7 +252,9 @@ TEST(Writer, NumbersOfARowAreWrittenInRunsOfRK) {
         for (const Rec& r : recs) {
             if (r.id != 0x0203 && r.id != 0x027E && r.id != 0x00BD) continue;
             const int count = r.id == 0x00BD ? int(r.data.size() - 6) / 6 : 1;
-            if (r.id == 0x00BD) EXPECT_EQ(GetU16(&r.data[r.data.size() - 2]), GetU16(&r.data[2]) + count - 1);
+            if (r.id == 0x00BD) {
+                EXPECT_EQ(GetU16(&r.data[r.data.size() - 2]), GetU16(&r.data[2]) + count - 1);
+            }
             cells.push_back({r.id, GetU16(&r.data[0]), GetU16(&r.data[2]), count});
         }
         std::vector<Cell> expected;
