@@ -145,8 +145,10 @@ public:
     // that a file with fewer formats than a cell names still gives a format.
     TCellFormat* ItemOrDefault(int index) const {
         if (index >= 0 && index < Count()) return items_[size_t(index)].get();
-        return GetItem(kDefaultCellFormat < Count() ? kDefaultCellFormat : 0);
+        return GetItem(DefaultIndex());
     }
+    // The index of the default cell format: 15, or 0 in a shorter table.
+    uint16_t DefaultIndex() const { return Count() > kDefaultCellFormat ? kDefaultCellFormat : 0; }
     TCellFormat* ById(uint16_t id) const { return byId_[id]; }
     // One counted use more or less of a format (formats below the default count are not
     // counted); the format is freed when its last use goes.

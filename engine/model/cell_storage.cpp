@@ -268,6 +268,7 @@ void TCellStorage::FreeArrays() {
     }
     body_.reset();
     lastRow_ = -1;
+    iter_ = nullptr;
     objects_ = 0;
 }
 
@@ -283,6 +284,7 @@ void TCellStorage::Discard() {
     if (body_ && body_->OwnPool) pool_ = nullptr;
     body_.reset();
     lastRow_ = -1;
+    iter_ = nullptr;
     objects_ = 0;
 }
 
@@ -317,10 +319,17 @@ void TCellStorage::MoveRows(int row, int delta) {
 void TCellStorage::BeginIterate() {
     iterRow_ = 0;
     iterIndex_ = 0;
+    iter_ = nullptr;
 }
 
-TCellSlot* TCellStorage::NextSlot() {
+TCellSlot* TCellStorage::NextRowSlot() {
     if (!body_) return nullptr;
+    if (iter_) {
+        // The row looked at has no cells left.
+        iter_ = nullptr;
+        ++iterRow_;
+        iterIndex_ = 0;
+    }
     while (iterRow_ <= 65535) {
         const auto& block = body_->Blocks[size_t(iterRow_ >> 8)];
         if (!block) {
@@ -330,6 +339,7 @@ TCellSlot* TCellStorage::NextSlot() {
         }
         Row& r = (*block)[size_t(iterRow_ & 0xFF)];
         if (iterIndex_ < r.Count) {
+            iter_ = &r;
             TCellSlot* slot = r.Slots + iterIndex_++;
             iterKey_ = CellKey(iterRow_) << 8 | slot->Col;
             return slot;
@@ -338,11 +348,6 @@ TCellSlot* TCellStorage::NextSlot() {
         iterIndex_ = 0;
     }
     return nullptr;
-}
-
-TCellView TCellStorage::NextView() {
-    TCellSlot* slot = NextSlot();
-    return slot ? TCellView(slot, formats_) : TCellView();
 }
 
 TCell* TCellStorage::Next() {

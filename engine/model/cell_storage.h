@@ -133,7 +133,10 @@ public:
     // returns only the cells held as objects (every formula is one). IterKey is the key
     // of the cell returned last.
     void BeginIterate();
-    TCellView NextView();
+    TCellView NextView() {
+        TCellSlot* slot = NextSlot();
+        return slot ? TCellView(slot, formats_) : TCellView();
+    }
     TCell* Next();
     TCell* NextObject();
     CellKey IterKey() const { return iterKey_; }
@@ -187,7 +190,17 @@ private:
     TCell* MakeObject(TCellSlot& slot, CellKey key);
     void StoreObject(CellKey key, std::unique_ptr<TCell> cell, bool keepOldFormat);
     void FreeRows();
-    TCellSlot* NextSlot();
+    // The next cell of the iteration: the row looked at stays at hand while its cells go.
+    TCellSlot* NextSlot() {
+        if (iter_ && iterIndex_ < iter_->Count) {
+            TCellSlot* slot = iter_->Slots + iterIndex_++;
+            iterKey_ = CellKey(iterRow_) << 8 | slot->Col;
+            return slot;
+        }
+        return NextRowSlot();
+    }
+    // The first cell of the next row that has one.
+    TCellSlot* NextRowSlot();
 
     TCellFormats* formats_;
     TSST2* sst_;
@@ -206,6 +219,7 @@ private:
     int lastRow_ = -1;
     size_t objects_ = 0;  // the cells held as objects
     int iterRow_ = 0;       // the row the iterator looks at
+    Row* iter_ = nullptr;   // that row, once a cell of it was returned
     int iterIndex_ = 0;     // the slot it looks at next in that row
     CellKey iterKey_ = 0;
 };

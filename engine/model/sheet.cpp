@@ -186,7 +186,8 @@ uint8_t TSheet::GetCellType(int col, int row) const {
 }
 
 uint16_t TSheet::DefaultFormatOf(int col, int row) const {
-    uint16_t standard = Owner().DefaultCellFormatIndex();
+    // The workbook's default cell format is the table's.
+    const uint16_t standard = formats_->DefaultIndex();
     if (const TXLSColumn* column = columns_.GetItem(col); column && column->GetFormatIndex() != standard) {
         column->Format()->AddRef();
         return column->GetFormatIndex();

@@ -109,9 +109,7 @@ TCellFormat* TTabrix2::DefaultCellFormat() const {
 
 std::unique_ptr<TSheetDrawing> TTabrix2::NewSheetDrawing(TSheet& sheet) { return xls::NewSheetDrawing(*this, sheet); }
 
-uint16_t TTabrix2::DefaultCellFormatIndex() const {
-    return cellFormats_->Count() > kDefaultCellFormat ? kDefaultCellFormat : 0;
-}
+uint16_t TTabrix2::DefaultCellFormatIndex() const { return cellFormats_->DefaultIndex(); }
 
 void TTabrix2::SetFormulaService(std::unique_ptr<TFormulaService> service) {
     formulas_ = std::move(service);
