@@ -23,18 +23,6 @@ uint8_t ErrorIndexToCode(CellErrorIndex index) {
     return (i >= 1 && i <= 6) ? kErrorCodes[i] : kErrNA;
 }
 
-double DecodeRK(uint32_t rk) {
-    double value;
-    if (rk & 2) {
-        value = double(int32_t(rk & 0xFFFFFFFCu) / 4);
-    } else {
-        uint64_t bits = uint64_t(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&value, &bits, sizeof value);
-    }
-    if (rk & 1) value /= 100;
-    return value;
-}
-
 uint16_t HashFormatString(const uint8_t* data, size_t length) {
     uint16_t h = 0;
     for (size_t i = 0; i < length; ++i) {

@@ -2,6 +2,7 @@
 // Error-code conversions, RK numbers and the hash of number-format texts.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/biff/xls_types.h"
@@ -20,7 +21,17 @@ CellErrorIndex ErrorCodeToIndex(uint8_t code);
 uint8_t ErrorIndexToCode(CellErrorIndex index);
 
 // The number an RK value stands for.
-double DecodeRK(uint32_t rk);
+inline double DecodeRK(uint32_t rk) {
+    double value;
+    if (rk & 2) {
+        value = double(int32_t(rk & 0xFFFFFFFCu) / 4);
+    } else {
+        uint64_t bits = uint64_t(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    if (rk & 1) value /= 100;
+    return value;
+}
 
 // 16-bit hash of bytes: rotate left 5 within 16 bits, then xor the byte.
 uint16_t HashFormatString(const uint8_t* data, size_t length);

@@ -12,58 +12,11 @@
 
 namespace xls {
 
-namespace {
-
-uint64_t Bits(double v) {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-bool SameNumber(double a, double b) { return Bits(a) == Bits(b); }
-
-}  // namespace
-
 int TextCodePage(uint16_t codePageRecord) {
     int page = codePageRecord;
     if (page == 0x8000) page = 10000;  // Mac Roman
     if (page == 0x8001) page = 1252;   // Windows ANSI
     return IsKnownCodePage(page) ? page : 0;
-}
-
-namespace {
-
-constexpr uint64_t kLow34 = 0x3FFFFFFFFull;
-
-// A whole number that the 30 bits of an RK integer hold (a NaN fails the range).
-bool IsRKInteger(double y) { return y >= -536870912.0 && y <= 536870911.0 && y == double(int32_t(y)); }
-
-}  // namespace
-
-bool EncodeRK(double value, uint32_t& rk) {
-    // As it is: a float with 34 zero low bits decodes to the same bits; a whole number
-    // decodes to the same number, and its one sign that could be lost (-0) took the float.
-    const uint64_t b = Bits(value);
-    if ((b & kLow34) == 0) {
-        rk = uint32_t(b >> 32);
-        return true;
-    }
-    if (IsRKInteger(value)) {
-        rk = uint32_t(int32_t(value) * 4) | 2u;
-        return true;
-    }
-    // Times 100: taken only where dividing by 100 gives back the number bit for bit.
-    const double y = value * 100;
-    const uint64_t c = Bits(y);
-    if ((c & kLow34) == 0 && SameNumber(DecodeRK(uint32_t(c >> 32) | 1u), value)) {
-        rk = uint32_t(c >> 32) | 1u;
-        return true;
-    }
-    if (IsRKInteger(y) && SameNumber(DecodeRK(uint32_t(int32_t(y) * 4) | 3u), value)) {
-        rk = uint32_t(int32_t(y) * 4) | 3u;
-        return true;
-    }
-    return false;
 }
 
 bool TRKRun::Add(uint8_t* place, int row, int col, uint16_t xf, uint32_t rk) {

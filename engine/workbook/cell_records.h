@@ -3,9 +3,11 @@
 // numbers of one row that is written as one MULRK record.
 #include <cstdint>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "engine/biff/biff_records.h"
+#include "engine/biff/xls_utils.h"
 
 namespace xls {
 
@@ -15,10 +17,53 @@ class TXLSStream;
 // CODEPAGE record; 0 (the system code page) when it names no single-byte page we know.
 int TextCodePage(uint16_t codePageRecord);
 
+namespace rk_detail {
+
+inline uint64_t Bits(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// A whole number that the 30 bits of an RK integer hold (a NaN fails the range). Such a
+// number has at most 30 significant bits, so the low 23 of its 52 fraction bits are zero:
+// most other numbers fail on those alone.
+inline bool IsRKInteger(double y, uint64_t bits) {
+    return (bits & 0x7FFFFFull) == 0 && y >= -536870912.0 && y <= 536870911.0 && y == double(int32_t(y));
+}
+
+}  // namespace rk_detail
+
 // The RK value of a number, tried as is and times 100, each as a float with 34 zero low
 // bits or as a 30-bit integer. A form is taken only when decoding it gives back exactly
 // the same number (bit for bit), so writing never changes a value.
-bool EncodeRK(double value, uint32_t& rk);
+inline bool EncodeRK(double value, uint32_t& rk) {
+    using namespace rk_detail;
+    constexpr uint64_t kLow34 = 0x3FFFFFFFFull;
+    // As it is: a float with 34 zero low bits decodes to the same bits; a whole number
+    // decodes to the same number, and its one sign that could be lost (-0) took the float.
+    const uint64_t b = Bits(value);
+    if ((b & kLow34) == 0) {
+        rk = uint32_t(b >> 32);
+        return true;
+    }
+    if (IsRKInteger(value, b)) {
+        rk = uint32_t(int32_t(value) * 4) | 2u;
+        return true;
+    }
+    // Times 100: taken only where dividing by 100 gives back the number bit for bit.
+    const double y = value * 100;
+    const uint64_t c = Bits(y);
+    if ((c & kLow34) == 0 && Bits(DecodeRK(uint32_t(c >> 32) | 1u)) == b) {
+        rk = uint32_t(c >> 32) | 1u;
+        return true;
+    }
+    if (IsRKInteger(y, c) && Bits(DecodeRK(uint32_t(int32_t(y) * 4) | 3u)) == b) {
+        rk = uint32_t(int32_t(y) * 4) | 3u;
+        return true;
+    }
+    return false;
+}
 
 // Adjacent RK numbers of one row, written as RK (one) or MULRK (more). The record is
 // built where it stands in the output: the first Add names the place of its first byte,

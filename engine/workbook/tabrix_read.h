@@ -169,6 +169,7 @@ private:
     uint16_t CellRecordId() const;
     // A cell record of the sheet, its id as CellRecordId gives it.
     void ReadCell(TSheet& sheet, uint16_t id);
+    void ReadTextCell(TSheet& sheet, uint16_t id, TRecordReader& r, int row, int col);
     void ReadRow(TSheet& sheet);
     // The cells and rows of the worksheet being read that follow one another whole in the
     // stream's memory, each read where it lies, with no call to the stream between them;

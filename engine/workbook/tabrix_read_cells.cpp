@@ -21,8 +21,10 @@ namespace xls {
 
 namespace {
 
-int CheckedColumn(int col) {
-    if (col > 255) throw Exception(Format("Invalid column %d in cell record", col));
+[[noreturn]] void RefuseColumn(int col) { throw Exception(Format("Invalid column %d in cell record", col)); }
+
+inline int CheckedColumn(int col) {
+    if (col > 255) RefuseColumn(col);
     return col;
 }
 
@@ -134,89 +136,63 @@ void TTabrixRead::ReadRow(TSheet& sheet) {
     sheet.Rows().SetRecROW(Data(), Length(), xf);
 }
 
-void TTabrixRead::ReadCell(TSheet& sheetRef, uint16_t id) {
+void TTabrixRead::ReadCell(TSheet& sheet, uint16_t id) {
     keep_ = false;
-    TSheet* sheet = &sheetRef;
     TRecordReader r(Data(), Length());
     const int row = r.U16();
     const int col = r.U16();
     switch (id) {
         case BIFFRECID_BLANK:
             r.Need(2);
-            sheet->SetBlankCell(CheckedColumn(col), row, CellXF(r.U16At(0)));
+            sheet.SetBlankCell(CheckedColumn(col), row, CellXF(r.U16At(0)));
             return;
         case BIFFRECID_MULBLANK: {
             r.Need(2);
             const int n = (Length() - 6) / 2;
             if (n > 0) CheckedColumn(col + n - 1);
-            for (int i = 0; i < n; ++i) sheet->SetBlankCell(col + i, row, CellXF(r.U16At(2 * i)));
+            for (int i = 0; i < n; ++i) sheet.SetBlankCell(col + i, row, CellXF(r.U16At(2 * i)));
             return;
         }
         case BIFFRECID_BLANK_BIFF2:  // BLANK of BIFF2
             r.Need(3);
-            sheet->SetBlankCell(CheckedColumn(col), row, PlainCellXF(r.At(0, 3)));
+            sheet.SetBlankCell(CheckedColumn(col), row, PlainCellXF(r.At(0, 3)));
             return;
         case BIFFRECID_INTEGER_BIFF2:
             r.Need(5);
-            sheet->SetFloatCell(CheckedColumn(col), row, double(r.U16At(3)), PlainCellXF(r.At(0, 3)));
+            sheet.SetFloatCell(CheckedColumn(col), row, double(r.U16At(3)), PlainCellXF(r.At(0, 3)));
             return;
         case BIFFRECID_NUMBER_BIFF2:
             r.Need(11);
-            sheet->SetFloatCell(CheckedColumn(col), row, r.F64At(3), PlainCellXF(r.At(0, 3)));
+            sheet.SetFloatCell(CheckedColumn(col), row, r.F64At(3), PlainCellXF(r.At(0, 3)));
             return;
         case BIFFRECID_NUMBER:
             r.Need(10);
-            sheet->SetFloatCell(CheckedColumn(col), row, r.F64At(2), CellXF(r.U16At(0)));
+            sheet.SetFloatCell(CheckedColumn(col), row, r.F64At(2), CellXF(r.U16At(0)));
             return;
         case BIFFRECID_RK:
         case BIFFRECID_RK_BIFF2:
             r.Need(6);
-            sheet->SetFloatCell(CheckedColumn(col), row, DecodeRK(r.U32At(2)), CellXF(r.U16At(0)));
+            sheet.SetFloatCell(CheckedColumn(col), row, DecodeRK(r.U32At(2)), CellXF(r.U16At(0)));
             return;
         case BIFFRECID_MULRK: {
             r.Need(2);
             const int n = (Length() - 6) / 6;
             if (n > 0) CheckedColumn(col + n - 1);
             for (int i = 0; i < n; ++i)
-                sheet->SetFloatCell(col + i, row, DecodeRK(r.U32At(6 * i + 2)), CellXF(r.U16At(6 * i)));
+                sheet.SetFloatCell(col + i, row, DecodeRK(r.U32At(6 * i + 2)), CellXF(r.U16At(6 * i)));
             return;
         }
-        case BIFFRECID_LABEL_BIFF2: {
-            const uint8_t* attributes = r.At(0, 3);
-            r.Skip(3);
-            const size_t n = r.U8();
-            r.Need(n);
-            sheet->SetStringCell(CheckedColumn(col), row, Bytes8ToWide(r.Current(), n, textCodePage_), PlainCellXF(attributes));
-            return;
-        }
+        case BIFFRECID_LABEL_BIFF2:
         case BIFFRECID_LABEL:
-        case BIFFRECID_RSTRING: {
-            const uint16_t xf = CellXF(r.U16());
-            const size_t n = r.U16();
-            std::u16string text;
-            if (Biff8()) {
-                const uint8_t option = r.U8();
-                text = Biff8Chars(r, n, option);
-                r.Skip(option & 1 ? 2 * n : n);
-            } else {
-                // Files this library wrote before put an option byte 0 in front of the
-                // characters; such a record is one byte longer than its text.
-                if (id == BIFFRECID_LABEL && r.Left() == n + 1 && r.Current()[0] == 0) r.Skip(1);
-                r.Need(n);
-                text = Bytes8ToWide(r.Current(), n, textCodePage_);
-                r.Skip(n);
-            }
-            std::vector<TSSTRun> runs;
-            if (id == BIFFRECID_RSTRING) runs = RichTextRuns(r, text.size());
-            sheet->SetStringCell(CheckedColumn(col), row, text, xf, runs);
+        case BIFFRECID_RSTRING:
+            ReadTextCell(sheet, id, r, row, col);
             return;
-        }
         case BIFFRECID_LABELSST: {
             r.Need(6);
             CheckedColumn(col);
             try {
                 PinReadString(int(r.U32At(2)));
-                sheet->SetSSTCell(col, row, int(r.U32At(2)), CellXF(r.U16At(0)));
+                sheet.SetSSTCell(col, row, int(r.U32At(2)), CellXF(r.U16At(0)));
             } catch (const Exception&) {
                 throw Exception(Format("Read error at %.8d", int(recordStart_ + 4 + Length())));
             }
@@ -226,20 +202,50 @@ void TTabrixRead::ReadCell(TSheet& sheetRef, uint16_t id) {
             // Three bytes of cell attributes, then the value and the error flag.
             r.Need(5);
             if (r.U8At(4) == 0)
-                sheet->SetBooleanCell(CheckedColumn(col), row, r.U8At(3), PlainCellXF(r.At(0, 3)));
+                sheet.SetBooleanCell(CheckedColumn(col), row, r.U8At(3), PlainCellXF(r.At(0, 3)));
             else
-                sheet->SetErrorCell(CheckedColumn(col), row, ErrorCodeToIndex(r.U8At(3)), PlainCellXF(r.At(0, 3)));
+                sheet.SetErrorCell(CheckedColumn(col), row, ErrorCodeToIndex(r.U8At(3)), PlainCellXF(r.At(0, 3)));
             return;
         case BIFFRECID_BOOLERR:
             r.Need(4);
             if (r.U8At(3) == 0)
-                sheet->SetBooleanCell(CheckedColumn(col), row, r.U8At(2), CellXF(r.U16At(0)));
+                sheet.SetBooleanCell(CheckedColumn(col), row, r.U8At(2), CellXF(r.U16At(0)));
             else
-                sheet->SetErrorCell(CheckedColumn(col), row, ErrorCodeToIndex(r.U8At(2)), CellXF(r.U16At(0)));
+                sheet.SetErrorCell(CheckedColumn(col), row, ErrorCodeToIndex(r.U8At(2)), CellXF(r.U16At(0)));
             return;
         default:
             return;
     }
+}
+
+// The text cells: LABEL of every version (BIFF2's with its cell attributes) and RSTRING.
+void TTabrixRead::ReadTextCell(TSheet& sheet, uint16_t id, TRecordReader& r, int row, int col) {
+    if (id == BIFFRECID_LABEL_BIFF2) {
+        const uint8_t* attributes = r.At(0, 3);
+        r.Skip(3);
+        const size_t n = r.U8();
+        r.Need(n);
+        sheet.SetStringCell(CheckedColumn(col), row, Bytes8ToWide(r.Current(), n, textCodePage_), PlainCellXF(attributes));
+        return;
+    }
+    const uint16_t xf = CellXF(r.U16());
+    const size_t n = r.U16();
+    std::u16string text;
+    if (Biff8()) {
+        const uint8_t option = r.U8();
+        text = Biff8Chars(r, n, option);
+        r.Skip(option & 1 ? 2 * n : n);
+    } else {
+        // Files this library wrote before put an option byte 0 in front of the
+        // characters; such a record is one byte longer than its text.
+        if (id == BIFFRECID_LABEL && r.Left() == n + 1 && r.Current()[0] == 0) r.Skip(1);
+        r.Need(n);
+        text = Bytes8ToWide(r.Current(), n, textCodePage_);
+        r.Skip(n);
+    }
+    std::vector<TSSTRun> runs;
+    if (id == BIFFRECID_RSTRING) runs = RichTextRuns(r, text.size());
+    sheet.SetStringCell(CheckedColumn(col), row, text, xf, runs);
 }
 
 // The formatting runs after the text of an RSTRING: a count and (character, font) pairs,
