@@ -175,11 +175,6 @@ TCell* TSheet::GetCell(int col, int row) const {
     return cells_.Find(PackCellKey(col, row));
 }
 
-TCellView TSheet::CellView(int col, int row) const {
-    if (col < 0 || col > 255 || row < 0 || row > 65535) return {};
-    return cells_.View(PackCellKey(col, row));
-}
-
 uint8_t TSheet::GetCellType(int col, int row) const {
     const TCellView cell = CellView(col, row);
     return cell ? cell.Kind() : 0;

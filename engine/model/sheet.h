@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/biff/record_storage.h"
+#include "engine/biff/cell_ref.h"
 #include "engine/model/cell_areas.h"
 #include "engine/model/cell_storage.h"
 #include "engine/model/cells.h"
@@ -76,7 +77,10 @@ public:
     // The cell as an object (a stored value becomes one); nil where there is none.
     TCell* GetCell(int col, int row) const;
     // A look at the cell that makes nothing.
-    TCellView CellView(int col, int row) const;
+    TCellView CellView(int col, int row) const {
+        if (col < 0 || col > 255 || row < 0 || row > 65535) return {};
+        return cells_.View(PackCellKey(col, row));
+    }
     uint8_t GetCellType(int col, int row) const;
     // XF index for a new cell: the column's format, else the row's, else the default
     // cell format; a use of a column's or row's format is counted for the new cell.
