@@ -31,8 +31,10 @@ int32_t BookExport(ExportId id, void* record, int32_t sizeMinus1, bool writeBack
 }
 
 inline TSheet& SheetOf(TTabrix2& book, int32_t hostSheet) {
-    CheckListIndex(int64_t(hostSheet) - 1, book.Sheets().Count());
-    return *book.Sheets().GetItem(hostSheet - 1);
+    const int64_t index = int64_t(hostSheet) - 1;
+    const TSheets& sheets = book.Sheets();
+    CheckListIndex(index, sheets.Count());
+    return *sheets.GetItem(int(index));
 }
 
 }  // namespace xls

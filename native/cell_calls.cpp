@@ -38,7 +38,7 @@ int32_t CellExport(ExportId id, void* record, int32_t sizeMinus1, bool answers, 
     return RunExport(id, [&] {
         InPlaceRecord r(record, sizeMinus1, RecordSize(id));
         TTabrix2& book = OpenWorkbook();
-        CellPosition p = ReadCellPosition(r);
+        const CellPosition p = CellPositionOf(r.Int32(2), r.Int32(6), r.Int32(10));
         CellCall call{r, book, SheetOf(book, p.Sheet), p.Col, p.Row};
         work(call);
         if (answers) r.Commit();

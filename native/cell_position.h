@@ -28,14 +28,18 @@ inline int32_t CheckedRow(int32_t row) {
     return row - 1;
 }
 
-// Reads the cell's place from a HostRecord or an InPlaceRecord; a column outside 1 to 256
-// or a row outside 1 to 65536 is refused with a message rather than handed on, so that no
-// other cell is touched.
+// The cell's place from the record's 1-based numbers; a column outside 1 to 256 or a row
+// outside 1 to 65536 is refused with a message rather than handed on, so that no other
+// cell is touched.
+inline CellPosition CellPositionOf(int32_t sheet, int32_t column, int32_t row) {
+    const int32_t col = CheckedColumn(column);
+    return {sheet, col, CheckedRow(row)};
+}
+
+// The same read from the fields of a HostRecord or an InPlaceRecord.
 template <class Record>
 CellPosition ReadCellPosition(const Record& record) {
-    const int32_t sheet = record.Int32(2);
-    const int32_t col = CheckedColumn(record.Int32(6));
-    return {sheet, col, CheckedRow(record.Int32(10))};
+    return CellPositionOf(record.Int32(2), record.Int32(6), record.Int32(10));
 }
 
 }  // namespace xls
