@@ -2,6 +2,7 @@
 // record layouts, the value conversions, the refusals and their messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -41,13 +42,15 @@ double GetDouble(const Record& r, size_t at) {
     std::memcpy(&d, &v, 8);
     return d;
 }
+// A record of `size` bytes: the position fields, cut where the size ends.
 Record Cell(size_t size, int32_t sheet, int32_t column, int32_t row) {
-    Record r(size, 0);
+    Record r(std::max<size_t>(size, 14), 0);
     r[0] = 0xA5;  // the lead bytes come back as they went
     r[1] = 0x5A;
     PutInt32(r, 2, sheet);
     PutInt32(r, 6, column);
     PutInt32(r, 10, row);
+    r.resize(size);
     return r;
 }
 Record Text(size_t size, int32_t column, int32_t row, const std::string& text, int32_t count) {
