@@ -5,11 +5,6 @@
 
 namespace xls {
 
-NativeState& State() {
-    static NativeState state;
-    return state;
-}
-
 void RaiseNoWorkbook() { throw Exception("No workbook is open."); }
 
 }  // namespace xls

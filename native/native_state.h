@@ -28,8 +28,11 @@ struct NativeState {
     std::unique_ptr<TForm1> Form1;  // the open workbook, or none
 };
 
-// The one instance of this library.
-NativeState& State();
+// The one instance of this library (made on first use, inline since every call looks at it).
+inline NativeState& State() {
+    static NativeState state;
+    return state;
+}
 
 [[noreturn]] void RaiseNoWorkbook();
 
