@@ -142,20 +142,11 @@ std::string_view TSSTEntry::Phonetic() const {
 
 // ---- the arena ----
 
-void* TSSTArena::Allocate(size_t size) {
-    if (size > kLargeSize) {
-        auto block = std::unique_ptr<uint64_t[]>(new uint64_t[size / 8]);
-        void* p = block.get();
-        large_.emplace(p, std::move(block));
-        return p;
-    }
-    void*& head = free_[size / 8];
-    if (head) {
-        void* p = head;
-        std::memcpy(&head, p, sizeof head);
-        return p;
-    }
-    return blocks_.Cut(size);
+void* TSSTArena::AllocateLarge(size_t size) {
+    auto block = std::unique_ptr<uint64_t[]>(new uint64_t[size / 8]);
+    void* p = block.get();
+    large_.emplace(p, std::move(block));
+    return p;
 }
 
 void TSSTArena::Free(void* p, size_t size) {
@@ -366,7 +357,7 @@ std::u16string TSST2::GetText(const TSSTEntry* entry) {
     return s;
 }
 
-TSSTEntry* TSST2::GetReadEntry(int index) const {
+TSSTEntry* TSST2::CheckedReadEntry(int index) const {
     CheckListIndex(index, ReadCount());
     TSSTEntry* e = readListed_ ? readList_[size_t(index)] : order_[readFrom_ + size_t(index)];
     if (!e) RaiseListIndexError(index);
@@ -795,6 +786,12 @@ void TSST2::Write(TRecordChannel& stream) {
         e->SSTIndex = written;
         out.Word(e->CharCount);
         out.Byte(e->Kind);
+        if (!(e->Kind & 0x0C) && e->CharBytes() <= out.Left()) {
+            // Plain characters that fit the record go whole.
+            out.Put(e->Chars(), e->CharBytes());
+            ++written;
+            continue;
+        }
         const auto runs = e->Runs();
         const auto phonetic = e->Phonetic();
         if (e->HasRuns()) out.Word(uint16_t(runs.size()));

@@ -4,6 +4,7 @@
 // the SST and EXTSST records with their CONTINUE records.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -67,7 +68,14 @@ public:
     TSSTArena& operator=(const TSSTArena&) = delete;
 
     // size is a multiple of 8; the room is 8-byte aligned.
-    void* Allocate(size_t size);
+    void* Allocate(size_t size) {
+        if (size > kLargeSize) return AllocateLarge(size);
+        void*& head = free_[size / 8];
+        if (!head) return blocks_.Cut(size);
+        void* p = head;
+        std::memcpy(&head, p, sizeof head);
+        return p;
+    }
     // Room for about size bytes of entries in one block, so that a table read at once
     // does not take block after block.
     void Reserve(size_t size) { blocks_.Reserve(size); }
@@ -75,6 +83,7 @@ public:
     void Clear();
 
 private:
+    void* AllocateLarge(size_t size);
     static constexpr size_t kLargeSize = 2048;
     TBlockArena blocks_{4096};
     std::unordered_map<const void*, std::unique_ptr<uint64_t[]>> large_;
@@ -102,7 +111,12 @@ public:
     // One reference less; true when the entry was removed.
     bool Release(TSSTEntry* entry);
     static std::u16string GetText(const TSSTEntry* entry);
-    TSSTEntry* GetReadEntry(int index) const;
+    TSSTEntry* GetReadEntry(int index) const {
+        // While the strings read are the order's own, read index i is order_[readFrom_ + i].
+        if (!readListed_ && index >= 0 && size_t(index) < readCount_)
+            if (TSSTEntry* e = order_[readFrom_ + size_t(index)]) return e;
+        return CheckedReadEntry(index);
+    }
     int ReadCount() const { return int(readListed_ ? readList_.size() : readCount_); }
     void ClearReadList();
     void Clear();
@@ -178,6 +192,8 @@ private:
     size_t holes_ = 0;
     // Lists the strings read so far in readList_.
     void ListReads();
+    // The entry of a read index, refusing an index out of range or of a string removed.
+    TSSTEntry* CheckedReadEntry(int index) const;
 
     // The strings read, by their index in the file. While each is a new entry, read index
     // i is order_[readFrom_ + i] and readCount_ counts them; once one is not (a string
