@@ -218,11 +218,26 @@ size_t AsciiLength(std::string_view text) {
 }
 
 void Latin1ToAnsi(std::string_view latin1, char* out, int codePage) {
-    const size_t ascii = AsciiLength(latin1);
-    if (ascii) std::memcpy(out, latin1.data(), ascii);
-    if (ascii == latin1.size()) return;
-    const char16_t* high = HighTable(codePage);
-    for (size_t i = ascii; i < latin1.size(); ++i) out[i] = AnsiByteOf(static_cast<unsigned char>(latin1[i]), high);
+    const char* in = latin1.data();
+    const size_t n = latin1.size();
+    size_t i = 0;
+    // ASCII is copied eight bytes at a time, checked as it goes.
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, sizeof word);
+        if (word & 0x8080808080808080u) break;
+        std::memcpy(out + i, &word, sizeof word);
+    }
+    const char16_t* high = nullptr;
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c < 0x80) {
+            out[i] = static_cast<char>(c);
+            continue;
+        }
+        if (!high) high = HighTable(codePage);
+        out[i] = AnsiByteOf(c, high);
+    }
 }
 
 std::u16string Latin1ToWide(std::string_view bytes) {

@@ -61,6 +61,16 @@ TEST(CodePage, Latin1TextConvertsAsItsUtf16Would) {
     std::string out(2, '\xEE');
     Latin1ToAnsi("\xE9\xC5", out.data(), 1250);  // é is in code page 1250, Å is not
     EXPECT_EQ(out, "\xE9?");
+    // A letter beyond ASCII at every place, within and across the eight-byte words.
+    for (size_t at = 0; at < 20; ++at) {
+        std::string text(20, 'a');
+        text[at] = '\xC5';
+        std::string converted(text.size(), '\xEE');
+        Latin1ToAnsi(text, converted.data(), 1250);
+        std::string expected(20, 'a');
+        expected[at] = '?';
+        EXPECT_EQ(converted, expected) << at;
+    }
 }
 
 TEST(CodePage, Utf8AndCase) {
