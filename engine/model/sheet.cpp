@@ -198,7 +198,9 @@ void TSheet::StoreCell(CellKey key, std::unique_ptr<TCell> cell) { cells_.SetCel
 
 void TSheet::StoreValue(int col, int row, const TCellValue& value) {
     const CellKey key = KeyOf(col, row);
-    cells_.SetValue(key, value, DefaultFormatOf(col, row));
+    // Most sheets format no column and no row: a new cell there takes the default format.
+    const bool plain = !columns_.GetItem(col) && rows_.Count() == 0;
+    cells_.SetValue(key, value, plain ? formats_->DefaultIndex() : DefaultFormatOf(col, row));
 }
 
 // A cell record names its format: a later record for the same cell replaces value and
