@@ -107,6 +107,23 @@ uint32_t HashKey(const uint8_t* body, size_t charBytes, bool hasTail) {
     return Crc(crc, p, t.PhoneticSize);
 }
 
+// A quick hash of a key's bytes, eight at a time, for finding the repeats among the strings
+// of one SST (the CRC waits until the table is looked up).
+uint32_t QuickHash(const uint8_t* p, size_t n) {
+    constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
+    uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    for (; n >= 8; n -= 8, p += 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * kMix;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    for (size_t i = 0; i < n; ++i) w |= uint64_t(p[i]) << (8 * i);
+    h = (h ^ w) * kMix;
+    return uint32_t(h ^ (h >> 29));
+}
+
 // Whether the entry holds the key of that kind and character count whose bytes (those
 // after an entry) are body.
 bool HoldsKey(const TSSTEntry* e, uint8_t kind, uint16_t charCount, const uint8_t* body, size_t bodySize) {
@@ -221,6 +238,11 @@ void TSST2::Place(uint32_t hash, uint32_t ref) {
 }
 
 void TSST2::Rebuild(int bits) {
+    if (unhashed_) {
+        for (TSSTEntry* e : order_)
+            if (e) e->Hash = HashKey(e->Chars(), e->CharBytes(), e->Kind & 0x0C);
+        unhashed_ = false;
+    }
     bits_ = bits;
     pendingCount_ = 0;
     slots_.assign(size_t(1) << bits, Slot{});
@@ -388,6 +410,7 @@ void TSST2::Clear() {
     count_ = 0;
     order_.release();
     holes_ = 0;
+    unhashed_ = false;
     arena_.Clear();
 }
 
@@ -607,6 +630,11 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
     const int markBits = BitsFor(fresh ? expected : 0) + 3;
     std::vector<uint64_t> marks(fresh ? size_t(1) << (markBits - 6) : 0);
     std::vector<uint32_t> suspects;
+    std::vector<uint32_t> hashes;  // the quick hash of each string read into an empty table
+    if (fresh) {
+        hashes.reserve(expected);
+        unhashed_ = true;
+    }
     try {
         for (uint32_t n = 0; n < strings; ++n) {
             const uint16_t count = in.Word();
@@ -646,8 +674,9 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
             bool added = true;
             TSSTEntry* e;
             if (fresh) {
-                const uint32_t hash = HashKey(body, size_t(count) << (kind & 1), kind & 0x0C);
-                e = NewEntry(kind, count, hash, body, bodySize);
+                e = NewEntry(kind, count, 0, body, bodySize);
+                const uint32_t hash = QuickHash(body, bodySize);
+                hashes.push_back(hash);
                 const size_t b = size_t((hash * 0x9E3779B1u) >> (32 - markBits));
                 if ((marks[b >> 6] >> (b & 63)) & 1) suspects.push_back(hash);
                 marks[b >> 6] |= uint64_t(1) << (b & 63);
@@ -666,13 +695,13 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
             readShared_ = true;
         }
     } catch (...) {
-        if (fresh) ShareRepeats(first, suspects);
+        if (fresh) ShareRepeats(first, hashes, suspects);
         throw;
     }
-    if (fresh) ShareRepeats(first, suspects);
+    if (fresh) ShareRepeats(first, hashes, suspects);
 }
 
-void TSST2::ShareRepeats(size_t first, const std::vector<uint32_t>& suspects) {
+void TSST2::ShareRepeats(size_t first, const std::vector<uint32_t>& hashes, const std::vector<uint32_t>& suspects) {
     const size_t n = order_.size() - first;
     if (n < 2 || suspects.empty()) return;
     const int bits = BitsFor(n) + 3;
@@ -688,9 +717,10 @@ void TSST2::ShareRepeats(size_t first, const std::vector<uint32_t>& suspects) {
     }
     std::vector<std::pair<TSSTEntry*, TSSTEntry*>> repeats;  // a string and the entry it repeats
     for (size_t i = first; i < order_.size(); ++i) {
+        const uint32_t hash = hashes[i - first];
+        if (!marked(bitOf(hash))) continue;
+        const auto it = earlier.find(hash);
         TSSTEntry* e = order_[i];
-        if (!marked(bitOf(e->Hash))) continue;
-        const auto it = earlier.find(e->Hash);
         if (it == earlier.end()) continue;
         TSSTEntry* same = nullptr;
         for (TSSTEntry* k : it->second)

@@ -422,6 +422,10 @@ TEST(SST, RepeatsWithinATableShareTheFirstEntry) {
         EXPECT_EQ(sst.AddString(Latin1ToWide(t)), read) << t;
         EXPECT_EQ(read->RefCount, refs + 1) << t;
     }
+    // The strings read are hashed once the table is first looked up.
+    const std::string last = texts[texts.size() - 2];
+    EXPECT_EQ(sst.GetReadEntry(firstOf.at(last))->Hash,
+              SSTKeyHash(reinterpret_cast<const uint8_t*>(last.data()), last.size()));
     EXPECT_EQ(sst.AddString(Latin1ToWide(texts[50])), sst.GetReadEntry(50));
     EXPECT_EQ(sst.UniqueCount(), int(firstOf.size()));
     EXPECT_NE(sst.AddString(u"new"), nullptr);
