@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "platform/codepage.h"
-#include "platform/exception.h"
-#include "platform/format.h"
 
 namespace xls {
 
@@ -17,10 +15,6 @@ HostRecord::HostRecord(const void* host, int32_t sizeMinus1, size_t layoutSize)
         passed_ = size;
         hostBytes_ = size_t(std::min<uint64_t>(uint64_t(size), layoutSize));
     }
-}
-
-void HostRecord::RaiseOutside(size_t offset) const {
-    throw Exception(Format("Record field at offset %zu lies outside the %zu-byte record", offset, layout_));
 }
 
 void HostRecord::Reserve(size_t end) const {
@@ -55,24 +49,9 @@ uint8_t* HostRecord::ForWriting(size_t offset, size_t width) {
 
 void HostRecord::SetByte(size_t offset, uint8_t value) { *ForWriting(offset, 1) = value; }
 
-void HostRecord::SetWord(size_t offset, uint16_t value) {
-    uint8_t* b = ForWriting(offset, 2);
-    b[0] = uint8_t(value);
-    b[1] = uint8_t(value >> 8);
-}
-
-void HostRecord::SetInt32(size_t offset, int32_t value) {
-    uint8_t* b = ForWriting(offset, 4);
-    uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) b[i] = uint8_t(v >> (8 * i));
-}
-
-void HostRecord::SetDouble(size_t offset, double value) {
-    uint8_t* b = ForWriting(offset, 8);
-    uint64_t v;
-    std::memcpy(&v, &value, sizeof v);
-    for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
-}
+void HostRecord::SetWord(size_t offset, uint16_t value) { SetU16(ForWriting(offset, 2), value); }
+void HostRecord::SetInt32(size_t offset, int32_t value) { SetU32(ForWriting(offset, 4), static_cast<uint32_t>(value)); }
+void HostRecord::SetDouble(size_t offset, double value) { SetF64(ForWriting(offset, 8), value); }
 
 std::string HostRecord::TextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {
     return ArrayText(arrayOffset, arraySize, Int32(countOffset));
@@ -81,26 +60,13 @@ std::string HostRecord::TextIn(size_t countOffset, size_t arrayOffset, size_t ar
 std::string HostRecord::ArrayText(size_t arrayOffset, size_t arraySize, int64_t maxChars) const {
     CheckField(arrayOffset, arraySize);
     if (maxChars <= 0) return {};
-    // Only the characters the count allows are looked at, and of a long array only as far
-    // as its NUL: the bytes are loaded a piece at a time.
-    size_t end = arrayOffset + size_t(std::min<uint64_t>(uint64_t(maxChars), arraySize));
-    if (arrayOffset >= loaded_ && end <= hostBytes_) {
-        // In the host's buffer, as far as its NUL.
-        const uint8_t* text = host_ + arrayOffset;
-        const void* nul = std::memchr(text, 0, end - arrayOffset);
-        const size_t n = nul ? size_t(static_cast<const uint8_t*>(nul) - text) : end - arrayOffset;
-        return std::string(reinterpret_cast<const char*>(text), n);
+    // An array none of which was copied is read in the host's buffer, as much of it as the
+    // host passed; one the copy reaches is read in the copy.
+    if (arrayOffset >= loaded_) {
+        if (hostBytes_ <= arrayOffset) return {};
+        return std::string(RecordTextIn(host_ + arrayOffset, std::min(hostBytes_ - arrayOffset, arraySize), maxChars));
     }
-    for (size_t pos = arrayOffset; pos < end;) {
-        size_t piece = std::min(end, std::max(loaded_, pos + 1024));
-        Loaded(piece);
-        if (const void* nul = std::memchr(bytes_ + pos, 0, piece - pos)) {
-            end = size_t(static_cast<const uint8_t*>(nul) - bytes_);
-            break;
-        }
-        pos = piece;
-    }
-    return std::string(reinterpret_cast<const char*>(Loaded(end) + arrayOffset), end - arrayOffset);
+    return std::string(RecordTextIn(Loaded(arrayOffset + arraySize) + arrayOffset, arraySize, maxChars));
 }
 
 std::u16string HostRecord::WideTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {
@@ -110,8 +76,7 @@ std::u16string HostRecord::WideTextIn(size_t countOffset, size_t arrayOffset, si
 void HostRecord::TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view text) {
     CheckField(countOffset, 4);
     CheckField(arrayOffset, arraySize);
-    if (arraySize == 0) throw Exception("A text field needs room for its terminating NUL");
-    size_t n = std::min(text.size(), arraySize - 1);
+    const size_t n = RecordTextOutLength(text.size(), arraySize);
     uint8_t* array = ForWriting(arrayOffset, n + 1);
     std::memcpy(array, text.data(), n);
     array[n] = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/record_rules.h"
 #include "platform/le_bytes.h"
 
 namespace xls {
@@ -32,15 +33,9 @@ public:
 
     // Fields are decoded inline: every export reads a few of them.
     uint8_t Byte(size_t offset) const { return *Field(offset, 1); }
-    uint16_t Word(size_t offset) const {
-        const uint8_t* b = Field(offset, 2);
-        return uint16_t(b[0] | b[1] << 8);
-    }
+    uint16_t Word(size_t offset) const { return GetU16(Field(offset, 2)); }
     int16_t Int16(size_t offset) const { return static_cast<int16_t>(Word(offset)); }
-    int32_t Int32(size_t offset) const {
-        const uint8_t* b = Field(offset, 4);
-        return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    }
+    int32_t Int32(size_t offset) const { return static_cast<int32_t>(GetU32(Field(offset, 4))); }
     double Double(size_t offset) const { return GetF64(Field(offset, 8)); }
 
     void SetByte(size_t offset, uint8_t value);
@@ -48,9 +43,8 @@ public:
     void SetInt32(size_t offset, int32_t value);
     void SetDouble(size_t offset, double value);
 
-    // A text field: the array's characters up to its first NUL (all of them when there is
-    // none), cut to the count at countOffset when that is smaller; a count of 0 or less
-    // gives the empty text.
+    // A text field by RecordTextIn: the array's characters up to its first NUL, cut to the
+    // count at countOffset.
     std::string TextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const;
     // The array's characters up to its first NUL, at most maxChars of them (none for 0 or
     // less).
@@ -58,9 +52,8 @@ public:
     // The same text converted to UTF-16 with the calling thread's ANSI code page.
     std::u16string WideTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const;
 
-    // Text out: at most arraySize - 1 bytes of the text into the array, then a NUL byte;
-    // the count gets the number of bytes written. The array's bytes after the NUL stay
-    // as they are.
+    // Text out by RecordTextOutLength: at most arraySize - 1 bytes of the text into the
+    // array, then a NUL byte; the count gets the number of bytes written.
     void TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view text);
 
     // Copies the bytes set since construction into the host's buffer, none beyond
@@ -68,10 +61,7 @@ public:
     void WriteBack(void* host) const;
 
 private:
-    void CheckField(size_t offset, size_t width) const {
-        if (offset > layout_ || width > layout_ - offset) RaiseOutside(offset);
-    }
-    [[noreturn]] void RaiseOutside(size_t offset) const;
+    void CheckField(size_t offset, size_t width) const { CheckRecordField(offset, width, layout_); }
     // The bytes of a field, checked against the layout: in the host's buffer where it
     // holds them and none was copied, else in the copy.
     const uint8_t* Field(size_t offset, size_t width) const {

@@ -4,14 +4,8 @@
 #include <cstring>
 
 #include "platform/codepage.h"
-#include "platform/exception.h"
-#include "platform/format.h"
 
 namespace xls {
-
-void InPlaceRecord::RaiseOutside(size_t offset) const {
-    throw Exception(Format("Record field at offset %zu lies outside the %zu-byte record", offset, layout_));
-}
 
 void InPlaceRecord::Copy(const void* host) {
     copy_.reset(new uint8_t[layout_]());
@@ -24,22 +18,10 @@ void InPlaceRecord::CopyBack() const {
     if (passed_ > 0) std::memcpy(host_, copy_.get(), size_t(passed_));
 }
 
-std::string_view InPlaceRecord::TextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {
-    const int32_t count = Int32(countOffset);
-    const char* text = reinterpret_cast<const char*>(Field(arrayOffset, arraySize));
-    if (count <= 0) return {};
-    const size_t end = std::min(size_t(uint32_t(count)), arraySize);
-    const void* nul = std::memchr(text, 0, end);
-    return std::string_view(text, nul ? size_t(static_cast<const char*>(nul) - text) : end);
-}
-
-void InPlaceRecord::RaiseNoRoomForNul() { throw Exception("A text field needs room for its terminating NUL"); }
-
 char* InPlaceRecord::TextRoom(size_t countOffset, size_t arrayOffset, size_t arraySize, size_t& length) {
     uint8_t* count = Field(countOffset, 4);
     char* array = reinterpret_cast<char*>(Field(arrayOffset, arraySize));
-    if (arraySize == 0) RaiseNoRoomForNul();
-    length = std::min(length, arraySize - 1);
+    length = RecordTextOutLength(length, arraySize);
     array[length] = 0;
     SetU32(count, uint32_t(length));
     return array;

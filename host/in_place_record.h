@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "host/record_rules.h"
 #include "platform/le_bytes.h"
 
 namespace xls {
@@ -41,8 +42,11 @@ public:
     void SetInt32(size_t offset, int32_t value) { SetU32(Field(offset, 4), static_cast<uint32_t>(value)); }
     void SetDouble(size_t offset, double value) { SetF64(Field(offset, 8), value); }
 
-    // A text field as HostRecord::TextIn reads it, without a copy.
-    std::string_view TextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const;
+    // A text field by RecordTextIn, as HostRecord::TextIn reads it, without a copy.
+    std::string_view TextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {
+        const int32_t count = Int32(countOffset);
+        return RecordTextIn(Field(arrayOffset, arraySize), arraySize, count);
+    }
     // Text out as HostRecord::TextOut writes it.
     void TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view text);
     // The same for Latin-1 text (each byte its own code point), which reaches the host in
@@ -56,11 +60,9 @@ public:
 
 private:
     uint8_t* Field(size_t offset, size_t width) const {
-        if (offset > layout_ || width > layout_ - offset) RaiseOutside(offset);
+        CheckRecordField(offset, width, layout_);
         return bytes_ + offset;
     }
-    [[noreturn]] void RaiseOutside(size_t offset) const;
-    [[noreturn]] static void RaiseNoRoomForNul();
     // Room for a text out of `length` bytes, cut to arraySize - 1: the count and the NUL
     // are set, the bytes go to the place returned.
     char* TextRoom(size_t countOffset, size_t arrayOffset, size_t arraySize, size_t& length);

@@ -95,33 +95,15 @@ TEST(HostRecord, ReadsAndWritesLittleEndianFields) {
     EXPECT_THROW(r.Int32(14), Exception);  // a field outside the layout is refused
 }
 
-TEST(HostRecord, TextInStopsAtTheFirstNulAndTheCount) {
-    struct Case {
-        std::string array;
-        int32_t count;
-        std::string text;
-    };
-    const Case cases[] = {
-        {std::string("abc\0def", 7), 7, "abc"}, {"abcdefgh", 3, "abc"}, {"abcdefgh", 8, "abcdefgh"},
-        {"abcdefgh", 100, "abcdefgh"},  // no NUL: the whole array, the count never lengthens it
-        {"abc", 0, ""}, {"abc", -5, ""}, {"", 5, ""},
-    };
-    for (const Case& c : cases) {
-        std::vector<uint8_t> host(14, 0);
-        host[2] = uint8_t(c.count);
-        host[3] = uint8_t(c.count >> 8);
-        host[4] = uint8_t(c.count >> 16);
-        host[5] = uint8_t(c.count >> 24);
-        std::copy(c.array.begin(), c.array.end(), host.begin() + 6);
-        HostRecord r(host.data(), 13, 14);
-        EXPECT_EQ(r.TextIn(2, 6, 8), c.text) << c.count;
+TEST(HostRecord, TextInReadsTheCopyWhereTheExportSetBytes) {
+    // A byte set in the array before the text is read is part of it, and the rest of the
+    // array as the host passed it.
+    std::vector<uint8_t> host = {0, 0, 8, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0, 'g', 'h'};
+    for (int32_t sizeMinus1 : {13, 9}) {
+        HostRecord r(host.data(), sizeMinus1, 14);
+        r.SetByte(7, 'B');
+        EXPECT_EQ(r.TextIn(2, 6, 8), sizeMinus1 == 13 ? "aBcde" : "aBcd") << sizeMinus1;
     }
-}
-
-TEST(HostRecord, TextInCountsBytesBeyondWhatThePassedRecordHoldsAsNul) {
-    const char host[] = "\0\0\x09\0\0\0abcdefgh";
-    HostRecord r(host, 8, 14);  // the host passes only "abc" of the array
-    EXPECT_EQ(r.TextIn(2, 6, 8), "abc");
 }
 
 TEST(HostRecord, WideTextInUsesTheCurrentAnsiCodePage) {

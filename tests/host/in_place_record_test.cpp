@@ -51,50 +51,23 @@ TEST(InPlaceRecord, AShortRecordIsACopyThatGoesBackOnCommit) {
     }
 }
 
-TEST(InPlaceRecord, TextInStopsAtTheFirstNulTheCountAndWhatWasPassed) {
-    struct Case {
-        std::string array;
-        int32_t count;
-        int32_t sizeMinus1;
-        std::string text;
-    };
-    const Case cases[] = {
-        {std::string("abc\0def", 7), 7, 13, "abc"}, {"abcdefgh", 3, 13, "abc"}, {"abcdefgh", 8, 13, "abcdefgh"},
-        {"abcdefgh", 100, 13, "abcdefgh"},  // no NUL: the whole array, the count never lengthens it
-        {"abc", 0, 13, ""}, {"abc", -5, 13, ""}, {"", 5, 13, ""}, {"abcdefgh", INT32_MIN, 13, ""},
-        {"abcdefgh", 9, 8, "abc"},  // the host passes only "abc" of the array
-    };
-    for (const Case& c : cases) {
-        std::vector<uint8_t> host(14, 0);
-        for (int i = 0; i < 4; ++i) host[2 + i] = uint8_t(uint32_t(c.count) >> (8 * i));
-        std::copy(c.array.begin(), c.array.end(), host.begin() + 6);
-        InPlaceRecord r(host.data(), c.sizeMinus1, 14);
-        EXPECT_EQ(r.TextIn(2, 6, 8), c.text) << c.count << " " << c.sizeMinus1;
-    }
-}
-
-TEST(InPlaceRecord, TextOutIsCutToTheArrayAndConvertsLatin1ToTheCodePage) {
+TEST(InPlaceRecord, Latin1TextOutIsCutToTheArrayAndConvertsToTheCodePage) {
     const int saved = AnsiCodePage();
     struct Case {
         std::string text;
-        bool latin1;
         int codePage;
         std::string out;  // the array's bytes after the call
     };
     const Case cases[] = {
-        {"abc", false, 1252, std::string("abc\0xxxx", 8)},
-        {"abcdefghij", false, 1252, std::string("abcdefg\0", 8)},
-        {"", false, 1252, std::string("\0xxxxxxx", 8)},
-        {"\xE9\xC5\x80", true, 1252, std::string("\xE9\xC5?\0xxxx", 8)},
-        {"\xE9\xC5\x80", true, 1250, std::string("\xE9??\0xxxx", 8)},
-        {"\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", true, 1250, std::string("\xE9\xE9\xE9\xE9\xE9\xE9\xE9\0", 8)},
+        {"\xE9\xC5\x80", 1252, std::string("\xE9\xC5?\0xxxx", 8)},
+        {"\xE9\xC5\x80", 1250, std::string("\xE9??\0xxxx", 8)},
+        {"\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", 1250, std::string("\xE9\xE9\xE9\xE9\xE9\xE9\xE9\0", 8)},
     };
     for (const Case& c : cases) {
         SetAnsiCodePage(c.codePage);
         std::vector<uint8_t> host(16, 'x');
         InPlaceRecord r(host.data(), 13, 14);
-        if (c.latin1) r.Latin1TextOut(2, 6, 8, c.text);
-        else r.TextOut(2, 6, 8, c.text);
+        r.Latin1TextOut(2, 6, 8, c.text);
         EXPECT_EQ(r.Int32(2), int32_t(std::min<size_t>(c.text.size(), 7))) << c.text;
         EXPECT_EQ(std::string(host.begin() + 6, host.begin() + 14), c.out) << c.text;
         EXPECT_EQ(host[14], 'x');
