@@ -177,6 +177,21 @@ char AnsiByteOf(char16_t c, const char16_t* high) {
     return '?';
 }
 
+// The bytes of a text's ASCII start taken eight at a time, up to the first eight that
+// hold a byte with its high bit set or do not fill a word: how many, and with kCopy each
+// word copied to `out` as it is checked.
+template <bool kCopy>
+size_t AsciiWords(const char* in, size_t n, char* out) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, sizeof word);
+        if (word & 0x8080808080808080u) break;
+        if constexpr (kCopy) std::memcpy(out + i, &word, sizeof word);
+    }
+    return i;
+}
+
 }  // namespace
 
 bool IsKnownCodePage(int codePage) { return KnownTable(codePage) != nullptr; }
@@ -206,13 +221,7 @@ std::string WideToAnsi(std::u16string_view text, int codePage) {
 size_t AsciiLength(std::string_view text) {
     const char* p = text.data();
     const size_t n = text.size();
-    size_t i = 0;
-    // Eight bytes at a time while none has its high bit set.
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, sizeof word);
-        if (word & 0x8080808080808080u) break;
-    }
+    size_t i = AsciiWords<false>(p, n, nullptr);
     while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
     return i;
 }
@@ -220,14 +229,7 @@ size_t AsciiLength(std::string_view text) {
 void Latin1ToAnsi(std::string_view latin1, char* out, int codePage) {
     const char* in = latin1.data();
     const size_t n = latin1.size();
-    size_t i = 0;
-    // ASCII is copied eight bytes at a time, checked as it goes.
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, in + i, sizeof word);
-        if (word & 0x8080808080808080u) break;
-        std::memcpy(out + i, &word, sizeof word);
-    }
+    size_t i = AsciiWords<true>(in, n, out);
     const char16_t* high = nullptr;
     for (; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(in[i]);

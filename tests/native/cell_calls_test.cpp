@@ -88,6 +88,14 @@ std::string TextOf(const Record& r) { return std::string(reinterpret_cast<const 
 
 int32_t Call(Export f, Record& r) { return f(r.data(), int32_t(r.size()) - 1); }
 
+// The English message of a refused read or write: the export's text, then the cause.
+std::u16string ReadRefusal(const std::u16string& name, const std::u16string& cause) {
+    return u"Error during reading data from .XLS file. <" + name + u">\r\n\r\n" + cause;
+}
+std::u16string WriteRefusal(const std::u16string& name, const std::u16string& cause) {
+    return u"Error during writing data in .XLS file. <" + name + u">\r\n\r\n" + cause;
+}
+
 class CellCallsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -201,11 +209,9 @@ TEST_F(CellCallsTest, AShortRecordGetsWhatItHoldsOfTheResultOnlyOnSuccess) {
     EXPECT_EQ(std::string(text.begin() + 18, text.begin() + 22), "abcd");
     EXPECT_EQ(text[22], 0xEE);
     ExpectRefused(CellReadBoolean, Cell(14, 1, 2, 1),
-                  u"Error during reading data from .XLS file. <CellReadBoolean>\r\n\r\nCell is missing/is of wrong "
-                  u"type");
+                  ReadRefusal(u"CellReadBoolean", u"Cell is missing/is of wrong type"));
     ExpectRefused(CellReadDouble, Cell(10, 1, 2, 1),
-                  u"Error during reading data from .XLS file. <CellReadDouble>\r\n\r\nRow 0 is outside the rows 1 "
-                  u"to 65536");
+                  ReadRefusal(u"CellReadDouble", u"Row 0 is outside the rows 1 to 65536"));
 }
 
 TEST_F(CellCallsTest, DatesAndTimesBecomeSerialNumbersAndComeBack) {
@@ -303,35 +309,31 @@ TEST_F(CellCallsTest, FormulasGoInWithOrWithoutTheirEqualsSignAndComeOutWithout)
         EXPECT_EQ(ReadDouble(1, row), 0);  // the cached result of a formula never calculated
     }
     ExpectRefused(CellWriteFormula32k, Text(32785, 1, 3, "==A1", 4),
-                  u"Error during writing data in .XLS file. <CellWriteFormula32k>\r\n\r\nA formula can not start "
-                  u"with \"=\"");
+                  WriteRefusal(u"CellWriteFormula32k", u"A formula can not start with \"=\""));
     EXPECT_EQ(Sheet1().GetCell(0, 2), nullptr);
 }
 
 TEST_F(CellCallsTest, RefusalsNameTheCauseWriteNothingAndLeaveTheRecord) {
     Record seed = Double(1, 1, 42);
     ASSERT_EQ(Call(CellWriteDouble, seed), 0);
-    const std::u16string write = u"Error during writing data in .XLS file. <CellWriteDouble>\r\n\r\n";
+    auto write = [](const std::u16string& cause) { return WriteRefusal(u"CellWriteDouble", cause); };
     ExpectRefused(CellWriteDouble, [] { Record r = Double(1, 1, 1); PutInt32(r, 2, 0); return r; }(),
-                  write + u"List index out of bounds (-1)");
+                  write(u"List index out of bounds (-1)"));
     ExpectRefused(CellWriteDouble, [] { Record r = Double(1, 1, 1); PutInt32(r, 2, 2); return r; }(),
-                  write + u"List index out of bounds (1)");
-    ExpectRefused(CellWriteDouble, Double(0, 1, 1), write + u"Column 0 is outside the columns 1 to 256");
-    ExpectRefused(CellWriteDouble, Double(257, 1, 1), write + u"Column 257 is outside the columns 1 to 256");
-    ExpectRefused(CellWriteDouble, Double(1, 0, 1), write + u"Row 0 is outside the rows 1 to 65536");
-    ExpectRefused(CellWriteDouble, Double(1, 65537, 1), write + u"Row 65537 is outside the rows 1 to 65536");
-    ExpectRefused(CellWriteDouble, Double(1, 1, std::nan("")), write + u"Value nan is not a finite number");
+                  write(u"List index out of bounds (1)"));
+    ExpectRefused(CellWriteDouble, Double(0, 1, 1), write(u"Column 0 is outside the columns 1 to 256"));
+    ExpectRefused(CellWriteDouble, Double(257, 1, 1), write(u"Column 257 is outside the columns 1 to 256"));
+    ExpectRefused(CellWriteDouble, Double(1, 0, 1), write(u"Row 0 is outside the rows 1 to 65536"));
+    ExpectRefused(CellWriteDouble, Double(1, 65537, 1), write(u"Row 65537 is outside the rows 1 to 65536"));
+    ExpectRefused(CellWriteDouble, Double(1, 1, std::nan("")), write(u"Value nan is not a finite number"));
     ExpectRefused(CellWriteDouble, Double(1, 1, -std::numeric_limits<double>::infinity()),
-                  write + u"Value -inf is not a finite number");
+                  write(u"Value -inf is not a finite number"));
     ExpectRefused(CellWriteDate, Date(1, 1, 29, 2, 2001),
-                  u"Error during writing data in .XLS file. <CellWriteDate>\r\n\r\n''2001/2/29 0:0:0.0'' is not a "
-                  u"valid date and time");
+                  WriteRefusal(u"CellWriteDate", u"''2001/2/29 0:0:0.0'' is not a valid date and time"));
     ExpectRefused(CellWriteDateTime, Date(1, 1, 1, 1, 2001, 24, 0, 0),
-                  u"Error during writing data in .XLS file. <CellWriteDateTime>\r\n\r\n''2001/1/1 24:0:0.0'' is not "
-                  u"a valid date and time");
+                  WriteRefusal(u"CellWriteDateTime", u"''2001/1/1 24:0:0.0'' is not a valid date and time"));
     ExpectRefused(CellWriteTime, Time(1, 1, 0, 60, 0),
-                  u"Error during writing data in .XLS file. <CellWriteTime>\r\n\r\n''1899/12/30 0:60:0.0'' is not a "
-                  u"valid date and time");
+                  WriteRefusal(u"CellWriteTime", u"''1899/12/30 0:60:0.0'' is not a valid date and time"));
     EXPECT_EQ(ReadDouble(1, 1), 42);  // nothing was written
     EXPECT_EQ(Sheet1().GetCell(255, 65535), nullptr);
 
@@ -339,22 +341,19 @@ TEST_F(CellCallsTest, RefusalsNameTheCauseWriteNothingAndLeaveTheRecord) {
     Sheet1().SetCellAsFloat(1, 1, 1e300);
     Sheet1().SetCellAsString(1, 2, u"text");
     ExpectRefused(CellReadInteger, Cell(18, 1, 2, 1),
-                  u"Error during reading data from .XLS file. <CellReadInteger>\r\n\r\nCell value is out of the "
-                  u"integer range");
-    ExpectRefused(CellReadDate, Cell(18, 1, 2, 2),
-                  u"Error during reading data from .XLS file. <CellReadDate>\r\n\r\nCell value 1e+300 is not a date "
-                  u"and time between the years 1 and 9999");
-    ExpectRefused(CellReadTime, Cell(18, 1, 2, 2),
-                  u"Error during reading data from .XLS file. <CellReadTime>\r\n\r\nCell value 1e+300 is not a date "
-                  u"and time between the years 1 and 9999");
+                  ReadRefusal(u"CellReadInteger", u"Cell value is out of the integer range"));
+    ExpectRefused(
+        CellReadDate, Cell(18, 1, 2, 2),
+        ReadRefusal(u"CellReadDate", u"Cell value 1e+300 is not a date and time between the years 1 and 9999"));
+    ExpectRefused(
+        CellReadTime, Cell(18, 1, 2, 2),
+        ReadRefusal(u"CellReadTime", u"Cell value 1e+300 is not a date and time between the years 1 and 9999"));
     ExpectRefused(CellReadBoolean, Cell(15, 1, 2, 3),
-                  u"Error during reading data from .XLS file. <CellReadBoolean>\r\n\r\nCell is missing/is of wrong "
-                  u"type");
+                  ReadRefusal(u"CellReadBoolean", u"Cell is missing/is of wrong type"));
     ExpectRefused(CellReadFormula32k, Cell(32785, 1, 2, 3),
-                  u"Error during reading data from .XLS file. <CellReadFormula32k>\r\n\r\nCell is missing/is of wrong "
-                  u"type");
+                  ReadRefusal(u"CellReadFormula32k", u"Cell is missing/is of wrong type"));
     ExpectRefused(CellReadString256, Cell(274, 3, 1, 1),
-                  u"Error during reading data from .XLS file. <CellReadString256>\r\n\r\nList index out of bounds (2)");
+                  ReadRefusal(u"CellReadString256", u"List index out of bounds (2)"));
     Language() = kCroatian;
     ExpectRefused(CellReadDouble, Cell(22, 1, 1, 70000),
                   u"Došlo je do pogreške prilikom čitanja podataka iz .XLS datoteke. <CellReadDouble>\r\n\r\nRow 70000 "
