@@ -6,6 +6,7 @@
 // values and releases the shared string of a text value it frees (see TStringCell).
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,27 @@ public:
     // of xf is given back); PutValue gives the value format xf, counting no use of it.
     void SetValue(CellKey key, const TCellValue& value, uint16_t xf);
     void PutValue(CellKey key, const TCellValue& value, uint16_t xf);
+    // PutValue for a reader going along a row: a cell after the last one of the row placed
+    // into last is filled at its end with one look at the row, its array grown where it
+    // lies when full. False, with nothing done, for any other place (PutValue places that
+    // cell).
+    bool AppendValue(CellKey key, const TCellValue& value, uint16_t xf) {
+        if (int(key >> 8) != lastRow_) return false;
+        Row& r = *last_;
+        const int col = int(key & 0xFF);
+        if (!r.Count || r.Slots[r.Count - 1].Col >= col) return false;
+        if (r.Count == TSlotPool::kCapacity[r.SizeClass]) {
+            if (!Pool().GrowInPlace(r.Slots, r.SizeClass)) return false;
+            ++r.SizeClass;
+        }
+        ++changes_;
+        TCellSlot& slot = r.Slots[r.Count++];
+        slot.Col = uint8_t(col);
+        slot.Kind = value.Kind;
+        slot.FormatId = formats_->ItemOrDefault(xf)->Id;
+        std::memcpy(&slot.Float, &value.Float, sizeof slot.Float);
+        return true;
+    }
     // Stores the cell object; a cell in the slot is freed and the new cell takes its format.
     // A key at or above 16777216 is refused.
     void SetCell(CellKey key, std::unique_ptr<TCell> cell);

@@ -162,7 +162,8 @@ private:
     void EnsureCellFormats();
     uint16_t PlainCellXF(const uint8_t* attributes);
     TXLSColumn* PlainColumn(TSheet& sheet, int column);
-    void PinReadString(int index);
+    // The string the file reads at index, its reference kept by the read until its end.
+    TSSTEntry* PinReadString(int index);
     void UnpinReadStrings();
     std::vector<TSSTRun> RichTextRuns(TRecordReader& r, size_t textLength) const;
     uint16_t SubstreamRecordId(uint16_t id) const;

@@ -48,6 +48,21 @@ std::u16string Biff8Chars(TRecordReader& r, size_t n, uint8_t option) {
     return option & 1 ? Utf16ToWide(r.Current(), n) : Bytes8ToWide(r.Current(), n, -1);
 }
 
+// A row's cells come in order: a value read goes to the end of the row placed into last
+// where it can, with one look at the row, else the sheet places it.
+void PlaceNumber(TSheet& sheet, int col, int row, double value, uint16_t xf) {
+    TCellValue v = TCellValue::Of(ckFloat);
+    v.Float = value;
+    if (!sheet.Cells().AppendValue(PackCellKey(col, row), v, xf)) sheet.SetFloatCell(col, row, value, xf);
+}
+
+void PlaceReadString(TSheet& sheet, int col, int row, TSSTEntry* entry, int index, uint16_t xf) {
+    TCellValue v = TCellValue::Of(ckString);
+    v.Entry = entry;
+    if (sheet.Cells().AppendValue(PackCellKey(col, row), v, xf)) ++entry->RefCount;  // the cell's reference
+    else sheet.SetSSTCell(col, row, index, xf);
+}
+
 }  // namespace
 
 // 8-bit text of BIFF8 records is Latin-1; older files hold the text in the system code
@@ -167,19 +182,19 @@ void TTabrixRead::ReadCell(TSheet& sheet, uint16_t id) {
             return;
         case BIFFRECID_NUMBER:
             r.Need(10);
-            sheet.SetFloatCell(CheckedColumn(col), row, r.F64At(2), CellXF(r.U16At(0)));
+            PlaceNumber(sheet, CheckedColumn(col), row, r.F64At(2), CellXF(r.U16At(0)));
             return;
         case BIFFRECID_RK:
         case BIFFRECID_RK_BIFF2:
             r.Need(6);
-            sheet.SetFloatCell(CheckedColumn(col), row, DecodeRK(r.U32At(2)), CellXF(r.U16At(0)));
+            PlaceNumber(sheet, CheckedColumn(col), row, DecodeRK(r.U32At(2)), CellXF(r.U16At(0)));
             return;
         case BIFFRECID_MULRK: {
             r.Need(2);
             const int n = (Length() - 6) / 6;
             if (n > 0) CheckedColumn(col + n - 1);
             for (int i = 0; i < n; ++i)
-                sheet.SetFloatCell(col + i, row, DecodeRK(r.U32At(6 * i + 2)), CellXF(r.U16At(6 * i)));
+                PlaceNumber(sheet, col + i, row, DecodeRK(r.U32At(6 * i + 2)), CellXF(r.U16At(6 * i)));
             return;
         }
         case BIFFRECID_LABEL_BIFF2:
@@ -191,8 +206,8 @@ void TTabrixRead::ReadCell(TSheet& sheet, uint16_t id) {
             r.Need(6);
             CheckedColumn(col);
             try {
-                PinReadString(int(r.U32At(2)));
-                sheet.SetSSTCell(col, row, int(r.U32At(2)), CellXF(r.U16At(0)));
+                const int index = int(r.U32At(2));
+                PlaceReadString(sheet, col, row, PinReadString(index), index, CellXF(r.U16At(0)));
             } catch (const Exception&) {
                 throw Exception(Format("Read error at %.8d", int(recordStart_ + 4 + Length())));
             }
@@ -273,13 +288,14 @@ std::vector<TSSTRun> TTabrixRead::RichTextRuns(TRecordReader& r, size_t textLeng
 // A string of the file stays while the file is read, even when the cell that used it is
 // replaced by a later record for the same cell: the reader holds a reference of its own
 // on each string a cell takes, given back when the read is over.
-void TTabrixRead::PinReadString(int index) {
+TSSTEntry* TTabrixRead::PinReadString(int index) {
     TSST2& sst = owner_.Sheets().SST();
     TSSTEntry* entry = sst.GetReadEntry(index);
     if (pinned_.size() < size_t(sst.ReadCount())) pinned_.resize(size_t(sst.ReadCount()), false);
-    if (pinned_[size_t(index)]) return;
+    if (pinned_[size_t(index)]) return entry;
     ++entry->RefCount;
     pinned_[size_t(index)] = true;
+    return entry;
 }
 
 void TTabrixRead::UnpinReadStrings() {

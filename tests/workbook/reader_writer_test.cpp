@@ -130,6 +130,59 @@ TEST(Reader, CellsReadInPlaceCountAndPlaceEveryRecord) {
     }
 }
 
+// A row's cells read in order go to its end; a cell read before another of its row, again,
+// or after a later row, still finds its place, with its value, format and string reference.
+TEST(Reader, CellsReadOutOfOrderOrTwiceTakeTheirPlace) {
+    const auto rk = [](uint16_t row, uint16_t col, uint16_t xf, int n) {
+        return Rec{0x027E, Cat(Words({row, col, xf}), Words({uint16_t(n << 2 | 2), 0}))};
+    };
+    const auto sst = [](uint16_t row, uint16_t col, uint16_t xf, uint16_t index) {
+        return Rec{0x00FD, Cat(Words({row, col, xf}), Words({index, 0}))};
+    };
+    const Rec strings{0x00FC, Cat(Words({2, 0, 2, 0}), {1, 0, 0, 'a', 1, 0, 0, 'b'})};
+    std::vector<Rec> cells = {
+        Number(0, 2, 1.5), rk(0, 4, 3, 4), sst(0, 5, 4, 0),
+        Number(0, 1, 0.5),                    // before the row's last cell
+        rk(0, 4, 6, 7),                       // a number again
+        sst(0, 2, 7, 1),                      // a text over a number
+        sst(0, 6, 8, 1), rk(0, 5, 9, 5),      // a number over a text
+        {0x00BD, Cat(Words({1, 0, 5, 10, 0, 6, 14, 0, 7, 18, 0}), Words({2}))},  // MULRK
+        rk(0, 7, 10, 8),                      // back to a row placed before
+        {0x00BD, Cat(Words({1, 1, 11, 22, 0, 12, 26, 0, 13, 30, 0}), Words({3}))},  // over two cells
+    };
+    for (int col = 0; col < 200; ++col) cells.push_back(rk(2, uint16_t(col), uint16_t(col % 16), col));
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, OneSheet(cells, {strings})), "");
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    struct Expected {
+        int col, row;
+        uint8_t kind;
+        double number;
+        const char16_t* text;
+        uint16_t xf;
+    } expected[] = {
+        {1, 0, ckFloat, 0.5, nullptr, 15}, {2, 0, ckString, 0, u"b", 7},   {4, 0, ckFloat, 7, nullptr, 6},
+        {5, 0, ckFloat, 5, nullptr, 9},    {6, 0, ckString, 0, u"b", 8},   {7, 0, ckFloat, 8, nullptr, 10},
+        {0, 1, ckFloat, 2, nullptr, 5},    {1, 1, ckFloat, 5, nullptr, 11}, {2, 1, ckFloat, 6, nullptr, 12},
+        {3, 1, ckFloat, 7, nullptr, 13},
+    };
+    for (const Expected& e : expected) {
+        const TCellView view = sheet.CellView(e.col, e.row);
+        ASSERT_TRUE(view) << e.col << "," << e.row;
+        EXPECT_EQ(view.Kind(), e.kind) << e.col << "," << e.row;
+        EXPECT_EQ(view.FormatIndex(), e.xf) << e.col << "," << e.row;
+        if (e.text) EXPECT_EQ(sheet.GetCellAsString(e.col, e.row), e.text);
+        else EXPECT_EQ(sheet.GetCellAsFloat(e.col, e.row), e.number) << e.col << "," << e.row;
+    }
+    for (const int col : {0, 3}) EXPECT_FALSE(sheet.CellView(col, 0)) << col;
+    EXPECT_EQ(sheet.CellView(2, 0).Entry()->RefCount, 2);  // its two cells; "a" is no cell's
+    for (int col = 0; col < 200; ++col) {
+        EXPECT_EQ(sheet.GetCellAsFloat(col, 2), col) << col;
+        EXPECT_EQ(sheet.CellView(col, 2).FormatIndex(), col % 16) << col;
+    }
+    EXPECT_FALSE(sheet.CellView(200, 2));
+}
+
 TEST(Reader, CellsOutsideTheSheetAreRefusedNotFolded) {
     const std::vector<Rec> cases[] = {
         {Number(0, 256, 1.0)},
