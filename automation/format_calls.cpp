@@ -9,7 +9,7 @@
 #include "automation/late_binding.h"
 #include "host/export_frame.h"
 #include "host/exports.h"
-#include "host/host_record.h"
+#include "host/in_place_record.h"
 #include "host/parse_codes.h"
 
 using namespace xls;
@@ -17,7 +17,7 @@ using namespace xls;
 namespace {
 
 // R + G * 256 + B * 65536 in 32-bit arithmetic, as the host's components stand.
-int32_t Colour(const HostRecord& r) {
+int32_t Colour(const InPlaceRecord& r) {
     uint32_t red = uint32_t(r.Int32(14)), green = uint32_t(r.Int32(18)), blue = uint32_t(r.Int32(22));
     return int32_t((blue << 16) + (green << 8) + red);
 }
@@ -25,7 +25,7 @@ int32_t Colour(const HostRecord& r) {
 // The codes of a code field as bytes: the count of codes at 14, and from 18 the array of
 // three characters a code, read up to its first NUL and cut to three characters a code.
 template <size_t N>
-std::array<uint8_t, N> Codes(const HostRecord& r, size_t arraySize) {
+std::array<uint8_t, N> Codes(const InPlaceRecord& r, size_t arraySize) {
     int32_t count = r.Int32(14);
     std::string text;
     for (size_t i = 0; i < arraySize && r.Byte(18 + i) != 0; ++i) text += char(r.Byte(18 + i));
@@ -51,7 +51,7 @@ int32_t BorderWeight(int32_t style) {
 
 // Record: 14 Size (points), 18 NameLen, 22 Name[256].
 ORV2_API int32_t ORV2_CALL FontSizeName(void* record, int32_t sizeMinus1) noexcept {
-    return CellCall(ExportId::FontSizeName, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
+    return CellCall(ExportId::FontSizeName, record, sizeMinus1, [](InPlaceRecord& r, HostCell& c) {
         OlePut(OleFunction(c.Cell(), u"Font"), u"Name", {Variant::Text(r.WideTextIn(18, 22, 256))});
         int32_t size = r.Int32(14);
         OlePut(OleFunction(c.Cell(), u"Font"), u"Size", {Variant::ByRef(VT_I4, &size)});
@@ -60,7 +60,7 @@ ORV2_API int32_t ORV2_CALL FontSizeName(void* record, int32_t sizeMinus1) noexce
 
 // Record: 14 Red, 18 Green, 22 Blue.
 ORV2_API int32_t ORV2_CALL FontColor(void* record, int32_t sizeMinus1) noexcept {
-    return CellCall(ExportId::FontColor, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
+    return CellCall(ExportId::FontColor, record, sizeMinus1, [](InPlaceRecord& r, HostCell& c) {
         int32_t colour = Colour(r);
         OlePut(OleFunction(c.Cell(), u"Font"), u"Color", {Variant::ByRef(VT_I4, &colour)});
     });
@@ -68,7 +68,7 @@ ORV2_API int32_t ORV2_CALL FontColor(void* record, int32_t sizeMinus1) noexcept 
 
 // Record: 14 Red, 18 Green, 22 Blue.
 ORV2_API int32_t ORV2_CALL BackgroundColor(void* record, int32_t sizeMinus1) noexcept {
-    return CellCall(ExportId::BackgroundColor, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
+    return CellCall(ExportId::BackgroundColor, record, sizeMinus1, [](InPlaceRecord& r, HostCell& c) {
         int32_t colour = Colour(r);
         OlePut(OleFunction(c.Cell(), u"Interior"), u"Color", {Variant::ByRef(VT_I4, &colour)});
     });
@@ -77,7 +77,7 @@ ORV2_API int32_t ORV2_CALL BackgroundColor(void* record, int32_t sizeMinus1) noe
 // Record: 14 Horizontal (1 left, 2 centre, 3 right, 4 justify), 18 Vertical (1 top,
 // 2 centre, 3 bottom); a code outside its range puts nothing on its axis.
 ORV2_API int32_t ORV2_CALL Align(void* record, int32_t sizeMinus1) noexcept {
-    return CellCall(ExportId::Align, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
+    return CellCall(ExportId::Align, record, sizeMinus1, [](InPlaceRecord& r, HostCell& c) {
         int32_t horizontal = r.Int32(14), vertical = r.Int32(18);
         if (horizontal >= 1 && horizontal <= 4)
             OlePut(c.Cell(), u"HorizontalAlignment", {Variant::I2(kHorizontal[horizontal - 1])});
@@ -89,7 +89,7 @@ ORV2_API int32_t ORV2_CALL Align(void* record, int32_t sizeMinus1) noexcept {
 // Record: 14 CodeCount, 18 Codes[18]: bold, italic, underline, strikeout, superscript,
 // subscript; all six are put, those without a code off.
 ORV2_API int32_t ORV2_CALL FontFormat(void* record, int32_t sizeMinus1) noexcept {
-    return CellCall(ExportId::FontFormat, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
+    return CellCall(ExportId::FontFormat, record, sizeMinus1, [](InPlaceRecord& r, HostCell& c) {
         if (r.Int32(14) <= 0) return;
         std::array<uint8_t, 6> flags = Codes<6>(r, 18);
         static const char16_t* const kMembers[6] = {u"Bold",          u"Italic",      u"Underline",
@@ -103,7 +103,7 @@ ORV2_API int32_t ORV2_CALL FontFormat(void* record, int32_t sizeMinus1) noexcept
 // edges on (1), bytes 4 to 19 are their styles as 32-bit integers (1 thin, 2 medium,
 // 3 thick). All four edges are put: an edge that is not on loses its line.
 ORV2_API int32_t ORV2_CALL Border(void* record, int32_t sizeMinus1) noexcept {
-    return CellCall(ExportId::Border, record, sizeMinus1, [](HostRecord& r, HostCell& c) {
+    return CellCall(ExportId::Border, record, sizeMinus1, [](InPlaceRecord& r, HostCell& c) {
         if (r.Int32(14) <= 0) return;
         std::array<uint8_t, 20> codes = Codes<20>(r, 60);
         static const int32_t kEdges[4] = {7, 10, 8, 9};  // left, right, top, bottom

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/exports.h"
+#include "host/in_place_record.h"
 
 namespace xls {
 
@@ -43,6 +44,19 @@ int32_t RunExport(ExportId id, Work&& work, FileName&& fileName) noexcept {
         ReportCurrentFailure(id, name);
         return FailureResult(id);
     }
+}
+
+// Runs work(record) on the host's record worked on where it lies (InPlaceRecord), in the
+// frame above; an export that answers hands a short record's copy back only when the work
+// succeeded, and its work sets its results only after every value is computed.
+template <class Work>
+int32_t InPlaceExport(ExportId id, void* record, int32_t sizeMinus1, bool answers, Work&& work) noexcept {
+    return RunExport(id, [&] {
+        InPlaceRecord r(record, sizeMinus1, RecordSize(id));
+        work(r);
+        if (answers) r.Commit();
+        return 0;
+    });
 }
 
 }  // namespace xls

@@ -18,6 +18,10 @@ void InPlaceRecord::CopyBack() const {
     if (passed_ > 0) std::memcpy(host_, copy_.get(), size_t(passed_));
 }
 
+std::u16string InPlaceRecord::WideTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {
+    return AnsiToWide(TextIn(countOffset, arrayOffset, arraySize));
+}
+
 char* InPlaceRecord::TextRoom(size_t countOffset, size_t arrayOffset, size_t arraySize, size_t& length) {
     uint8_t* count = Field(countOffset, 4);
     char* array = reinterpret_cast<char*>(Field(arrayOffset, arraySize));

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "host/record_rules.h"
@@ -47,6 +48,8 @@ public:
         const int32_t count = Int32(countOffset);
         return RecordTextIn(Field(arrayOffset, arraySize), arraySize, count);
     }
+    // The same text converted to UTF-16 with the calling thread's ANSI code page.
+    std::u16string WideTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const;
     // Text out as HostRecord::TextOut writes it.
     void TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view text);
     // The same for Latin-1 text (each byte its own code point), which reaches the host in

@@ -31,18 +31,14 @@ struct CellCall {
     bool Date1904() const { return Book.Workbook().GetDate1904(); }
 };
 
-// The record is worked on in place: a read export's work computes its results before it
-// sets the first of them, so that a failure hands nothing back.
+// The record is worked on in place (InPlaceExport).
 template <class Work>
 int32_t CellExport(ExportId id, void* record, int32_t sizeMinus1, bool answers, Work&& work) noexcept {
-    return RunExport(id, [&] {
-        InPlaceRecord r(record, sizeMinus1, RecordSize(id));
+    return InPlaceExport(id, record, sizeMinus1, answers, [&](InPlaceRecord& r) {
         TTabrix2& book = OpenWorkbook();
         const CellPosition p = CellPositionOf(r.Int32(2), r.Int32(6), r.Int32(10));
         CellCall call{r, book, SheetOf(book, p.Sheet), p.Col, p.Row};
         work(call);
-        if (answers) r.Commit();
-        return 0;
     });
 }
 
