@@ -16,6 +16,7 @@
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "platform/le_bytes.h"
 
 namespace xls {
 
@@ -63,6 +64,26 @@ void PlaceReadString(TSheet& sheet, int col, int row, TSSTEntry* entry, int inde
     else sheet.SetSSTCell(col, row, index, xf);
 }
 
+// The format index a cell record names, in a table of count formats: the default format
+// for one the table does not have.
+inline uint16_t FormatIndexIn(uint16_t xf, int count) {
+    if (xf < count) return xf;
+    return count > 15 ? 15 : 0;
+}
+
+// A NUMBER or RK record whole and within the sheet's columns, placed where it lies with no
+// pass through the record reader; false, with nothing done, for every other record.
+inline bool PlaceNumberRecord(TSheet& sheet, uint16_t id, const uint8_t* d, uint16_t length, int formatCount) {
+    double value;
+    if (id == BIFFRECID_NUMBER && length >= 14) value = GetF64(d + 6);
+    else if (id == BIFFRECID_RK && length >= 10) value = DecodeRK(GetU32(d + 6));
+    else return false;
+    const int col = GetU16(d + 2);
+    if (col > 255) return false;
+    PlaceNumber(sheet, col, GetU16(d), value, FormatIndexIn(GetU16(d + 4), formatCount));
+    return true;
+}
+
 }  // namespace
 
 // 8-bit text of BIFF8 records is Latin-1; older files hold the text in the system code
@@ -70,9 +91,7 @@ void PlaceReadString(TSheet& sheet, int col, int row, TSSTEntry* entry, int inde
 // A cell whose format the file does not have takes the default format.
 uint16_t TTabrixRead::CellXF(uint16_t xf) {
     if (!Biff5Up()) EnsureCellFormats();
-    const int count = owner_.CellFormats().Count();
-    if (xf < count) return xf;
-    return count > 15 ? 15 : 0;
+    return FormatIndexIn(xf, owner_.CellFormats().Count());
 }
 
 // ARRAY and TABLE under their BIFF2 ids hold the layout of their BIFF5/BIFF8 substream,
@@ -114,6 +133,7 @@ void TTabrixRead::ReadCellsInPlace(int& count) {
     const size_t maxSize = buffer_.size();
     const int64_t streamSize = stream_.StreamSize();
     const bool progress = owner_.OnProgress && streamSize > 0;
+    const int formatCount = owner_.CellFormats().Count();  // the records read here add none
     size_t used = 0;
     while (available - used >= 4) {
         const uint8_t* p = bytes + used;
@@ -129,8 +149,10 @@ void TTabrixRead::ReadCellsInPlace(int& count) {
         try {
             if (progress && count % 100 == 0 && count > 0)
                 Progress(int(std::lround(double(at + int64_t(used)) / double(streamSize) * 100.0)));
-            if (id == BIFFRECID_ROW) ReadRow(*sheet);
-            else if (id != BIFFRECID_DBCELL) ReadCell(*sheet, id);
+            if (!PlaceNumberRecord(*sheet, id, inPlace_, length, formatCount)) {
+                if (id == BIFFRECID_ROW) ReadRow(*sheet);
+                else if (id != BIFFRECID_DBCELL) ReadCell(*sheet, id);
+            }
         } catch (const Exception& e) {
             inPlace_ = nullptr;
             stream_.SkipInPlace(used, recordStart_, length);

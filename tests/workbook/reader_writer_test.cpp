@@ -151,6 +151,10 @@ TEST(Reader, CellsReadOutOfOrderOrTwiceTakeTheirPlace) {
         {0x00BD, Cat(Words({1, 1, 11, 22, 0, 12, 26, 0, 13, 30, 0}), Words({3}))},  // over two cells
     };
     for (int col = 0; col < 200; ++col) cells.push_back(rk(2, uint16_t(col), uint16_t(col % 16), col));
+    cells.push_back(rk(3, 0, 40, 1));  // a format the file does not have
+    Rec longer = Number(3, 1, 2.5);
+    longer.data.insert(longer.data.end(), {1, 2});  // a record with bytes after its value
+    cells.push_back(longer);
     TTabrix2 book;
     ASSERT_EQ(ReadBytes(book, OneSheet(cells, {strings})), "");
     TSheet& sheet = *book.Sheets().GetItem(0);
@@ -164,7 +168,7 @@ TEST(Reader, CellsReadOutOfOrderOrTwiceTakeTheirPlace) {
         {1, 0, ckFloat, 0.5, nullptr, 15}, {2, 0, ckString, 0, u"b", 7},   {4, 0, ckFloat, 7, nullptr, 6},
         {5, 0, ckFloat, 5, nullptr, 9},    {6, 0, ckString, 0, u"b", 8},   {7, 0, ckFloat, 8, nullptr, 10},
         {0, 1, ckFloat, 2, nullptr, 5},    {1, 1, ckFloat, 5, nullptr, 11}, {2, 1, ckFloat, 6, nullptr, 12},
-        {3, 1, ckFloat, 7, nullptr, 13},
+        {3, 1, ckFloat, 7, nullptr, 13},   {0, 3, ckFloat, 1, nullptr, 15}, {1, 3, ckFloat, 2.5, nullptr, 15},
     };
     for (const Expected& e : expected) {
         const TCellView view = sheet.CellView(e.col, e.row);
