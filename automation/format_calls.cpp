@@ -10,30 +10,11 @@
 #include "host/export_frame.h"
 #include "host/exports.h"
 #include "host/in_place_record.h"
-#include "host/parse_codes.h"
+#include "host/format_fields.h"
 
 using namespace xls;
 
 namespace {
-
-// R + G * 256 + B * 65536 in 32-bit arithmetic, as the host's components stand.
-int32_t Colour(const InPlaceRecord& r) {
-    uint32_t red = uint32_t(r.Int32(14)), green = uint32_t(r.Int32(18)), blue = uint32_t(r.Int32(22));
-    return int32_t((blue << 16) + (green << 8) + red);
-}
-
-// The codes of a code field as bytes: the count of codes at 14, and from 18 the array of
-// three characters a code, read up to its first NUL and cut to three characters a code.
-template <size_t N>
-std::array<uint8_t, N> Codes(const InPlaceRecord& r, size_t arraySize) {
-    int32_t count = r.Int32(14);
-    std::string text;
-    for (size_t i = 0; i < arraySize && r.Byte(18 + i) != 0; ++i) text += char(r.Byte(18 + i));
-    if (size_t(count) * 3 < text.size()) text.resize(size_t(count) * 3);
-    std::array<uint8_t, N> bytes{};
-    ParseCodes(count, text, bytes);
-    return bytes;
-}
 
 constexpr int16_t kHorizontal[] = {-4131, -4108, -4152, -4130};  // left, centre, right, justify
 constexpr int16_t kVertical[] = {-4160, -4108, -4107};           // top, centre, bottom
@@ -61,7 +42,7 @@ ORV2_API int32_t ORV2_CALL FontSizeName(void* record, int32_t sizeMinus1) noexce
 // Record: 14 Red, 18 Green, 22 Blue.
 ORV2_API int32_t ORV2_CALL FontColor(void* record, int32_t sizeMinus1) noexcept {
     return CellCall(ExportId::FontColor, record, sizeMinus1, [](InPlaceRecord& r, HostCell& c) {
-        int32_t colour = Colour(r);
+        int32_t colour = int32_t(ColourIn(r));
         OlePut(OleFunction(c.Cell(), u"Font"), u"Color", {Variant::ByRef(VT_I4, &colour)});
     });
 }
@@ -69,7 +50,7 @@ ORV2_API int32_t ORV2_CALL FontColor(void* record, int32_t sizeMinus1) noexcept 
 // Record: 14 Red, 18 Green, 22 Blue.
 ORV2_API int32_t ORV2_CALL BackgroundColor(void* record, int32_t sizeMinus1) noexcept {
     return CellCall(ExportId::BackgroundColor, record, sizeMinus1, [](InPlaceRecord& r, HostCell& c) {
-        int32_t colour = Colour(r);
+        int32_t colour = int32_t(ColourIn(r));
         OlePut(OleFunction(c.Cell(), u"Interior"), u"Color", {Variant::ByRef(VT_I4, &colour)});
     });
 }
@@ -91,7 +72,7 @@ ORV2_API int32_t ORV2_CALL Align(void* record, int32_t sizeMinus1) noexcept {
 ORV2_API int32_t ORV2_CALL FontFormat(void* record, int32_t sizeMinus1) noexcept {
     return CellCall(ExportId::FontFormat, record, sizeMinus1, [](InPlaceRecord& r, HostCell& c) {
         if (r.Int32(14) <= 0) return;
-        std::array<uint8_t, 6> flags = Codes<6>(r, 18);
+        std::array<uint8_t, 6> flags = CodesIn<6>(r, 18);
         static const char16_t* const kMembers[6] = {u"Bold",          u"Italic",      u"Underline",
                                                     u"Strikethrough", u"Superscript", u"Subscript"};
         for (int i = 0; i < 6; ++i)
@@ -105,7 +86,7 @@ ORV2_API int32_t ORV2_CALL FontFormat(void* record, int32_t sizeMinus1) noexcept
 ORV2_API int32_t ORV2_CALL Border(void* record, int32_t sizeMinus1) noexcept {
     return CellCall(ExportId::Border, record, sizeMinus1, [](InPlaceRecord& r, HostCell& c) {
         if (r.Int32(14) <= 0) return;
-        std::array<uint8_t, 20> codes = Codes<20>(r, 60);
+        std::array<uint8_t, 20> codes = CodesIn<20>(r, 60);
         static const int32_t kEdges[4] = {7, 10, 8, 9};  // left, right, top, bottom
         for (int edge = 0; edge < 4; ++edge) {
             const uint8_t* packed = codes.data() + 4 + 4 * edge;  // little-endian

@@ -45,8 +45,12 @@ public:
 
     // A text field by RecordTextIn, as HostRecord::TextIn reads it, without a copy.
     std::string_view TextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {
-        const int32_t count = Int32(countOffset);
-        return RecordTextIn(Field(arrayOffset, arraySize), arraySize, count);
+        return ArrayText(arrayOffset, arraySize, Int32(countOffset));
+    }
+    // The array's characters up to its first NUL, at most maxChars of them (none for 0 or
+    // less), as HostRecord::ArrayText reads them.
+    std::string_view ArrayText(size_t arrayOffset, size_t arraySize, int64_t maxChars) const {
+        return RecordTextIn(Field(arrayOffset, arraySize), arraySize, maxChars);
     }
     // The same text converted to UTF-16 with the calling thread's ANSI code page.
     std::u16string WideTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const;

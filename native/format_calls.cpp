@@ -10,7 +10,7 @@
 #include "host/exports.h"
 #include "host/host_record.h"
 #include "native/native_state.h"
-#include "host/parse_codes.h"
+#include "host/format_fields.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -49,24 +49,6 @@ int32_t FormatExport(ExportId id, void* record, int32_t sizeMinus1, Work&& work)
     });
 }
 
-// Red, Green and Blue at 14, 18 and 22, joined as the record gives them (a channel above
-// 255 spills into the next), and the palette entry nearest to that colour.
-TExcelColor ColourIn(const HostRecord& r) {
-    const uint32_t colour = uint32_t(r.Int32(14)) + 256u * uint32_t(r.Int32(18)) + 65536u * uint32_t(r.Int32(22));
-    return ClosestPaletteIndex(colour);
-}
-
-// The codes of FontFormat and Border: Count at 14, the code text at 18; byte i of the
-// block is code i, the bytes not passed 0.
-template <size_t N>
-std::array<uint8_t, N> CodesIn(const HostRecord& r, size_t arraySize) {
-    std::array<uint8_t, N> block{};
-    const int32_t count = r.Int32(14);
-    // A count beyond the block reads past the text and fails on the empty code.
-    ParseCodes(count, r.ArrayText(18, arraySize, 3 * int64_t(count)), block);
-    return block;
-}
-
 }  // namespace
 
 // Record: 14 Size (points), 18 NameLen, 22 Name[256].
@@ -88,13 +70,14 @@ ORV2_API int32_t ORV2_CALL FontSizeName(void* record, int32_t sizeMinus1) noexce
 // Record: 14 Red, 18 Green, 22 Blue.
 ORV2_API int32_t ORV2_CALL FontColor(void* record, int32_t sizeMinus1) noexcept {
     return FormatExport(ExportId::FontColor, record, sizeMinus1,
-                        [](FormatCall& c) { c.Cell().SetFontColor(ColourIn(c.Record)); });
+                        [](FormatCall& c) { c.Cell().SetFontColor(ClosestPaletteIndex(ColourIn(c.Record))); });
 }
 
 // Record: 14 Red, 18 Green, 22 Blue; the cell gets a solid fill of that colour.
 ORV2_API int32_t ORV2_CALL BackgroundColor(void* record, int32_t sizeMinus1) noexcept {
-    return FormatExport(ExportId::BackgroundColor, record, sizeMinus1,
-                        [](FormatCall& c) { c.Cell().SetFillPatternForeColor(ColourIn(c.Record)); });
+    return FormatExport(ExportId::BackgroundColor, record, sizeMinus1, [](FormatCall& c) {
+        c.Cell().SetFillPatternForeColor(ClosestPaletteIndex(ColourIn(c.Record)));
+    });
 }
 
 // Record: 14 Count (at most 6), 18 Codes[18]: bold, italic, underline, strikeout,
