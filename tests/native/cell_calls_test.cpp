@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "native/in_process.h"
 #include "engine/workbook/tabrix.h"
 #include "host/exports.h"
 #include "host/messages.h"
@@ -96,20 +97,8 @@ std::u16string WriteRefusal(const std::u16string& name, const std::u16string& ca
     return u"Error during writing data in .XLS file. <" + name + u">\r\n\r\n" + cause;
 }
 
-class CellCallsTest : public ::testing::Test {
+class CellCallsTest : public OpenBookTest {
 protected:
-    void SetUp() override {
-        previous_ = SetMessageSink([this](const std::u16string&, const std::u16string& text) { shown_.push_back(text); });
-        Language() = kEnglish;
-        State().Form1 = std::make_unique<TForm1>();
-    }
-    void TearDown() override {
-        State().Form1.reset();
-        Language() = kCroatian;
-        SetAnsiCodePage(1252);
-        SetMessageSink(previous_);
-    }
-    TTabrix2& Book() { return *State().Form1->XLSdll; }
     TSheet& Sheet1() { return *Book().Sheets().GetItem(0); }
 
     // The value read back through CellReadDouble.
@@ -132,9 +121,6 @@ protected:
         ASSERT_EQ(shown_.size(), 1u);
         EXPECT_EQ(WideToUtf8(shown_[0]), WideToUtf8(message));
     }
-
-    MessageSink previous_;
-    std::vector<std::u16string> shown_;
 };
 
 TEST_F(CellCallsTest, TextIsCutByCountAndNulAndConvertedWithTheCodePage) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "native/in_process.h"
 #include "common/integer_fields.h"
 #include "engine/workbook/tabrix.h"
 #include "host/exports.h"
@@ -43,27 +44,21 @@ void PutInt32(Record& r, size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i) r[at + i] = uint8_t(uint32_t(v) >> (8 * i));
 }
 
-class IntegerFieldsTest : public ::testing::Test {
+class IntegerFieldsTest : public InProcessTest {
 protected:
     void SetUp() override {
-        previous_ = SetMessageSink([this](const std::u16string&, const std::u16string& text) { shown_.push_back(text); });
-        Language() = kEnglish;
+        InProcessTest::SetUp();
         char pattern[] = "/tmp/orv2-integer-fields-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         folder_ = pattern;
     }
     void TearDown() override {
-        State().Form1.reset();
-        Language() = kCroatian;
-        SetAnsiCodePage(1252);
-        SetMessageSink(previous_);
+        InProcessTest::TearDown();
         std::filesystem::remove_all(folder_);
     }
 
     std::string File() const { return folder_ + "/book.xls"; }
 
-    MessageSink previous_;
-    std::vector<std::u16string> shown_;
     std::string folder_;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "native/in_process.h"
 #include "common/test_common.h"
 #include "common/workbook_files.h"
 #include "common/xlrd_cells.h"
@@ -54,19 +55,8 @@ int32_t Call(Export f, R& rec) { return f(rec.r.data(), int32_t(rec.r.size()) - 
 
 R Cell(size_t size, int32_t sheet, int32_t column, int32_t row) { return std::move(R(size).I(2, sheet).I(6, column).I(10, row)); }
 
-class SheetFormatCallsTest : public ::testing::Test {
+class SheetFormatCallsTest : public OpenBookTest {
 protected:
-    void SetUp() override {
-        previous_ = SetMessageSink([this](const std::u16string&, const std::u16string& text) { shown_.push_back(text); });
-        Language() = kEnglish;
-        State().Form1 = std::make_unique<TForm1>();
-    }
-    void TearDown() override {
-        State().Form1.reset();
-        Language() = kCroatian;
-        SetMessageSink(previous_);
-    }
-    TTabrix2& Book() { return *State().Form1->XLSdll; }
     TSheet& Sheet(int i) { return *Book().Sheets().GetItem(i); }
 
     // Fails with the message after the export's text, leaves the record as it was.
@@ -79,9 +69,6 @@ protected:
         const std::string text = WideToUtf8(shown_[0]);
         EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), message);
     }
-
-    MessageSink previous_;
-    std::vector<std::u16string> shown_;
 };
 
 TEST_F(SheetFormatCallsTest, SearchesFindSheetsAndTextsAndWriteBackOnlyOnSuccess) {
