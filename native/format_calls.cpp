@@ -8,7 +8,8 @@
 #include "native/cell_position.h"
 #include "host/export_frame.h"
 #include "host/exports.h"
-#include "host/host_record.h"
+#include "host/in_place_record.h"
+#include "native/book_call.h"
 #include "native/native_state.h"
 #include "host/format_fields.h"
 #include "platform/codepage.h"
@@ -24,7 +25,7 @@ constexpr int32_t kMinFontSize = 1, kMaxFontSize = 409;
 
 // The sheet of a format call, checked. Record: 2 Sheet, 6 Column, 10 Row.
 struct FormatCall {
-    HostRecord& Record;
+    InPlaceRecord& Record;
     TSheet& Sheet;
     int32_t Col;
     int32_t Row;
@@ -38,14 +39,11 @@ struct FormatCall {
 
 template <class Work>
 int32_t FormatExport(ExportId id, void* record, int32_t sizeMinus1, Work&& work) noexcept {
-    return RunExport(id, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(id));
+    return InPlaceExport(id, record, sizeMinus1, false, [&](InPlaceRecord& r) {
         TTabrix2& book = OpenWorkbook();
-        CellPosition p = ReadCellPosition(r);
-        CheckListIndex(int64_t(p.Sheet) - 1, book.Sheets().Count());
-        FormatCall call{r, *book.Sheets().GetItem(p.Sheet - 1), p.Col, p.Row};
+        const CellPosition p = ReadCellPosition(r);
+        FormatCall call{r, SheetOf(book, p.Sheet), p.Col, p.Row};
         work(call);
-        return 0;
     });
 }
 
