@@ -71,20 +71,31 @@ inline uint16_t FormatIndexIn(uint16_t xf, int count) {
     return count > 15 ? 15 : 0;
 }
 
-// A NUMBER or RK record whole and within the sheet's columns, placed where it lies with no
-// pass through the record reader; false, with nothing done, for every other record.
-inline bool PlaceNumberRecord(TSheet& sheet, uint16_t id, const uint8_t* d, uint16_t length, int formatCount) {
-    double value;
-    if (id == BIFFRECID_NUMBER && length >= 14) value = GetF64(d + 6);
-    else if (id == BIFFRECID_RK && length >= 10) value = DecodeRK(GetU32(d + 6));
-    else return false;
-    const int col = GetU16(d + 2);
-    if (col > 255) return false;
-    PlaceNumber(sheet, col, GetU16(d), value, FormatIndexIn(GetU16(d + 4), formatCount));
-    return true;
-}
-
 }  // namespace
+
+// A NUMBER, RK or LABELSST record whole and within the sheet's columns, placed where it
+// lies with no pass through the record reader; false, with nothing done, for every other
+// record.
+inline bool TTabrixRead::PlaceCellInPlace(TSheet& sheet, uint16_t id, const uint8_t* d, uint16_t length,
+                                          int formatCount) {
+    if (length < 10 || GetU16(d + 2) > 255) return false;
+    const int col = GetU16(d + 2);
+    const uint16_t xf = FormatIndexIn(GetU16(d + 4), formatCount);
+    switch (id) {
+        case BIFFRECID_NUMBER:
+            if (length < 14) return false;
+            PlaceNumber(sheet, col, GetU16(d), GetF64(d + 6), xf);
+            return true;
+        case BIFFRECID_RK:
+            PlaceNumber(sheet, col, GetU16(d), DecodeRK(GetU32(d + 6)), xf);
+            return true;
+        case BIFFRECID_LABELSST:
+            PlaceSSTCell(sheet, col, GetU16(d), xf, int(GetU32(d + 6)));
+            return true;
+        default:
+            return false;
+    }
+}
 
 // 8-bit text of BIFF8 records is Latin-1; older files hold the text in the system code
 // page, which is also what the writer puts back.
@@ -149,7 +160,7 @@ void TTabrixRead::ReadCellsInPlace(int& count) {
         try {
             if (progress && count % 100 == 0 && count > 0)
                 Progress(int(std::lround(double(at + int64_t(used)) / double(streamSize) * 100.0)));
-            if (!PlaceNumberRecord(*sheet, id, inPlace_, length, formatCount)) {
+            if (!PlaceCellInPlace(*sheet, id, inPlace_, length, formatCount)) {
                 if (id == BIFFRECID_ROW) ReadRow(*sheet);
                 else if (id != BIFFRECID_DBCELL) ReadCell(*sheet, id);
             }
@@ -224,17 +235,11 @@ void TTabrixRead::ReadCell(TSheet& sheet, uint16_t id) {
         case BIFFRECID_RSTRING:
             ReadTextCell(sheet, id, r, row, col);
             return;
-        case BIFFRECID_LABELSST: {
+        case BIFFRECID_LABELSST:
             r.Need(6);
             CheckedColumn(col);
-            try {
-                const int index = int(r.U32At(2));
-                PlaceReadString(sheet, col, row, PinReadString(index), index, CellXF(r.U16At(0)));
-            } catch (const Exception&) {
-                throw Exception(Format("Read error at %.8d", int(recordStart_ + 4 + Length())));
-            }
+            PlaceSSTCell(sheet, col, row, CellXF(r.U16At(0)), int(r.U32At(2)));
             return;
-        }
         case BIFFRECID_BOOLERR_BIFF2:
             // Three bytes of cell attributes, then the value and the error flag.
             r.Need(5);
@@ -310,6 +315,16 @@ std::vector<TSSTRun> TTabrixRead::RichTextRuns(TRecordReader& r, size_t textLeng
 // A string of the file stays while the file is read, even when the cell that used it is
 // replaced by a later record for the same cell: the reader holds a reference of its own
 // on each string a cell takes, given back when the read is over.
+// A LABELSST's cell takes the string the file reads at index; an index that names none
+// fails with the position after the record.
+void TTabrixRead::PlaceSSTCell(TSheet& sheet, int col, int row, uint16_t xf, int index) {
+    try {
+        PlaceReadString(sheet, col, row, PinReadString(index), index, xf);
+    } catch (const Exception&) {
+        throw Exception(Format("Read error at %.8d", int(recordStart_ + 4 + Length())));
+    }
+}
+
 TSSTEntry* TTabrixRead::PinReadString(int index) {
     TSST2& sst = owner_.Sheets().SST();
     TSSTEntry* entry = sst.GetReadEntry(index);
