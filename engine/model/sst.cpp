@@ -698,38 +698,41 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
         if (fresh) ShareRepeats(first, hashes, suspects);
         throw;
     }
-    if (fresh) ShareRepeats(first, hashes, suspects);
+    if (fresh) ShareRepeats(first, hashes, std::move(suspects));
 }
 
-void TSST2::ShareRepeats(size_t first, const std::vector<uint32_t>& hashes, const std::vector<uint32_t>& suspects) {
+void TSST2::ShareRepeats(size_t first, const std::vector<uint32_t>& hashes, std::vector<uint32_t> suspects) {
     const size_t n = order_.size() - first;
     if (n < 2 || suspects.empty()) return;
+    std::sort(suspects.begin(), suspects.end());
+    suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
     const int bits = BitsFor(n) + 3;
     std::vector<uint64_t> marks(size_t(1) << (bits - 6));
     const auto bitOf = [bits](uint32_t hash) { return size_t((hash * 0x9E3779B1u) >> (32 - bits)); };
-    const auto mark = [&marks](size_t b) { marks[b >> 6] |= uint64_t(1) << (b & 63); };
-    const auto marked = [&marks](size_t b) { return (marks[b >> 6] >> (b & 63)) & 1; };
-    // The strings of a suspect hash, each compared with the earlier ones of its hash.
-    std::unordered_map<uint32_t, std::vector<TSSTEntry*>> earlier;
-    for (uint32_t hash : suspects) {
-        mark(bitOf(hash));
-        earlier[hash];
+    for (uint32_t hash : suspects) marks[bitOf(hash) >> 6] |= uint64_t(1) << (bitOf(hash) & 63);
+    // The strings of a suspect hash, by hash and then in the order read: each is compared
+    // with the earlier ones of its hash.
+    std::vector<std::pair<uint32_t, size_t>> candidates;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t hash = hashes[i];
+        const size_t b = bitOf(hash);
+        if ((marks[b >> 6] >> (b & 63)) & 1 && std::binary_search(suspects.begin(), suspects.end(), hash))
+            candidates.emplace_back(hash, first + i);
     }
+    std::sort(candidates.begin(), candidates.end());
     std::vector<std::pair<TSSTEntry*, TSSTEntry*>> repeats;  // a string and the entry it repeats
-    for (size_t i = first; i < order_.size(); ++i) {
-        const uint32_t hash = hashes[i - first];
-        if (!marked(bitOf(hash))) continue;
-        const auto it = earlier.find(hash);
-        TSSTEntry* e = order_[i];
-        if (it == earlier.end()) continue;
+    std::vector<TSSTEntry*> earlier;                         // the distinct strings of the hash so far
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        if (c == 0 || candidates[c].first != candidates[c - 1].first) earlier.clear();
+        TSSTEntry* e = order_[candidates[c].second];
         TSSTEntry* same = nullptr;
-        for (TSSTEntry* k : it->second)
+        for (TSSTEntry* k : earlier)
             if (HoldsKey(k, e->Kind, e->CharCount, e->Chars(), BodySize(e))) {
                 same = k;
                 break;
             }
         if (same) repeats.emplace_back(e, same);
-        else it->second.push_back(e);
+        else earlier.push_back(e);
     }
     if (repeats.empty()) return;
     if (!readListed_) ListReads();

@@ -154,7 +154,7 @@ private:
     // The strings of order_ from first on (with those hashes) that repeat an earlier one of
     // them: each reads as the earlier entry and its own goes. Only strings of the suspect
     // hashes can be repeats.
-    void ShareRepeats(size_t first, const std::vector<uint32_t>& hashes, const std::vector<uint32_t>& suspects);
+    void ShareRepeats(size_t first, const std::vector<uint32_t>& hashes, std::vector<uint32_t> suspects);
     size_t Home(uint32_t hash) const { return size_t((hash * 0x9E3779B1u) >> (32 - bits_)); }
     void Place(uint32_t hash, uint32_t ref);
     void Rebuild(int bits);
