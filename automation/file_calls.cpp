@@ -70,36 +70,28 @@ Variant CreateApplication() {
 // A connection that is open is closed first, unsaved. A failed open ends the instance it
 // started and leaves no connection.
 ORV2_API int32_t ORV2_CALL FileOpen(void* record, int32_t sizeMinus1) noexcept {
-    std::u16string fileName;
-    return RunExport(
-        ExportId::FileOpen,
-        [&] {
-            HostRecord r(record, sizeMinus1, RecordSize(ExportId::FileOpen));
-            if (r.Int32(2) <= 0) return 1;  // no name: refused without a message
-            std::string name = r.TextIn(2, 6, 256);
-            fileName = AnsiToWide(name);
-            EndConnection(true);
-            Form1() = std::make_unique<TForm1>();
-            Form1()->FileName = name;
-            try {
-                Form1()->ExcelApp = CreateApplication();
-                OlePut(ExcelApp(), u"Visible", {Variant::Bool(false)});
-                OleText file(fileName);
-                OleVariantRef omitted(Variant::Omitted());
-                OleProcedure(OleFunction(ExcelApp(), u"Workbooks"), u"Open",
-                             {file.Ref(), Variant::Bool(false), Variant::Bool(false), omitted.Ref(),
-                              Variant::Text(u""), Variant::Bool(false), Variant::Bool(false), omitted.Ref(),
-                              omitted.Ref(), Variant::Bool(false), Variant::Bool(false), omitted.Ref(),
-                              Variant::Bool(false), Variant::I4(0)});
-                OlePut(ExcelApp(), u"DisplayAlerts", {Variant::Bool(false)});
-                OlePut(ExcelApp(), u"ScreenUpdating", {Variant::Bool(false)});
-            } catch (...) {
-                EndConnection(false);
-                throw;
-            }
-            return 0;
-        },
-        [&] { return fileName; });
+    return FileNameExport(ExportId::FileOpen, record, sizeMinus1, [](const std::string& name, const std::u16string& fileName) {
+        EndConnection(true);
+        Form1() = std::make_unique<TForm1>();
+        Form1()->FileName = name;
+        try {
+            Form1()->ExcelApp = CreateApplication();
+            OlePut(ExcelApp(), u"Visible", {Variant::Bool(false)});
+            OleText file(fileName);
+            OleVariantRef omitted(Variant::Omitted());
+            OleProcedure(OleFunction(ExcelApp(), u"Workbooks"), u"Open",
+                         {file.Ref(), Variant::Bool(false), Variant::Bool(false), omitted.Ref(),
+                          Variant::Text(u""), Variant::Bool(false), Variant::Bool(false), omitted.Ref(),
+                          omitted.Ref(), Variant::Bool(false), Variant::Bool(false), omitted.Ref(),
+                          Variant::Bool(false), Variant::I4(0)});
+            OlePut(ExcelApp(), u"DisplayAlerts", {Variant::Bool(false)});
+            OlePut(ExcelApp(), u"ScreenUpdating", {Variant::Bool(false)});
+        } catch (...) {
+            EndConnection(false);
+            throw;
+        }
+        return 0;
+    });
 }
 
 // Saves the open workbook to its file.

@@ -4,8 +4,12 @@
 // message) and turned into the failure result. Nothing escapes to the host.
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "platform/codepage.h"
 
 #include "host/exports.h"
+#include "host/host_record.h"
 #include "host/in_place_record.h"
 
 namespace xls {
@@ -44,6 +48,25 @@ int32_t RunExport(ExportId id, Work&& work, FileName&& fileName) noexcept {
         ReportCurrentFailure(id, name);
         return FailureResult(id);
     }
+}
+
+// The exports whose record is a file name (0 lead, 2 NameLen, 6 Name[256]): a NameLen of
+// 0 or less is refused without a message; otherwise work(name, wideName), with the name's
+// bytes in the host's code page and the same name in UTF-16, gives the result, and the
+// texts of a failure name the file.
+template <class Work>
+int32_t FileNameExport(ExportId id, void* record, int32_t sizeMinus1, Work&& work) noexcept {
+    std::u16string wideName;
+    return RunExport(
+        id,
+        [&] {
+            HostRecord r(record, sizeMinus1, RecordSize(id));
+            if (r.Int32(2) <= 0) return 1;
+            const std::string name = r.TextIn(2, 6, 256);
+            wideName = AnsiToWide(name);
+            return work(name, std::as_const(wideName));
+        },
+        [&] { return wideName; });
 }
 
 // Runs work(record) on the host's record worked on where it lies (InPlaceRecord), in the

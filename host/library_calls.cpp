@@ -36,16 +36,9 @@ ORV2_API int32_t ORV2_CALL LanguageSet(void* record, int32_t sizeMinus1) noexcep
 // Record: 0 lead, 2 NameLen, 6 Name[256].
 // Writes the blank workbook to the named file; needs no open workbook and opens nothing.
 ORV2_API int32_t ORV2_CALL FileNew(void* record, int32_t sizeMinus1) noexcept {
-    std::string name;
-    return RunExport(
-        ExportId::FileNew,
-        [&] {
-            HostRecord r(record, sizeMinus1, RecordSize(ExportId::FileNew));
-            if (r.Int32(2) <= 0) return 1;  // no name: refused without a message
-            name = r.TextIn(2, 6, 256);
-            // The host's name is in its ANSI code page; the file system takes UTF-8.
-            WriteBlankWorkbook(AnsiFileNameToPath(name));
-            return 0;
-        },
-        [&] { return AnsiToWide(name); });
+    return FileNameExport(ExportId::FileNew, record, sizeMinus1, [](const std::string& name, const std::u16string&) {
+        // The host's name is in its ANSI code page; the file system takes UTF-8.
+        WriteBlankWorkbook(AnsiFileNameToPath(name));
+        return 0;
+    });
 }

@@ -4,7 +4,6 @@
 #include "engine/workbook/tabrix.h"
 #include "host/export_frame.h"
 #include "host/exports.h"
-#include "host/host_record.h"
 #include "native/native_state.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
@@ -17,21 +16,14 @@ using namespace xls;
 // only once its file was read: a failed open leaves none open, so that no later call
 // works on a partly read workbook and FileSave cannot write one over the file.
 ORV2_API int32_t ORV2_CALL FileOpen(void* record, int32_t sizeMinus1) noexcept {
-    std::u16string fileName;
-    return RunExport(
-        ExportId::FileOpen,
-        [&] {
-            HostRecord r(record, sizeMinus1, RecordSize(ExportId::FileOpen));
-            if (r.Int32(2) <= 0) return 1;  // no name: refused without a message
-            fileName = r.WideTextIn(2, 6, 256);
-            State().Form1.reset();
-            auto form = std::make_unique<TForm1>();
-            form->XLSdll->Filename = fileName;
-            form->XLSdll->Read();
-            State().Form1 = std::move(form);
-            return 0;
-        },
-        [&] { return fileName; });
+    return FileNameExport(ExportId::FileOpen, record, sizeMinus1, [](const std::string&, const std::u16string& fileName) {
+        State().Form1.reset();
+        auto form = std::make_unique<TForm1>();
+        form->XLSdll->Filename = fileName;
+        form->XLSdll->Read();
+        State().Form1 = std::move(form);
+        return 0;
+    });
 }
 
 namespace {
