@@ -129,10 +129,8 @@ ORV2_API int32_t ORV2_CALL FileClose() noexcept {
 
 // Record: 0 lead, 2 NameLen, 6 Name[256]: the macro's name, handed to the server as it is.
 ORV2_API int32_t ORV2_CALL ExecMacro(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::ExecMacro, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::ExecMacro));
+    return RecordExport(ExportId::ExecMacro, record, sizeMinus1, false, [&](HostRecord& r) {
         OleText name(r.WideTextIn(2, 6, 256));
         OleProcedure(ExcelApp(), u"Run", {name.Ref()});
-        return 0;
     });
 }

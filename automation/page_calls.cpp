@@ -13,16 +13,14 @@ namespace {
 // Record: 0 lead, 2 Sheet, 6 Position (1 left, 2 centre, 3 right; anything else puts
 // nothing), 10 TextLen, 14 Text[256].
 int32_t PutSections(ExportId id, void* record, int32_t sizeMinus1, const char16_t* const (&members)[3]) noexcept {
-    return RunExport(id, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(id));
+    return RecordExport(id, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t sheet = r.Int32(2), position = r.Int32(6);
-        if (position < 1 || position > 3) return 0;
+        if (position < 1 || position > 3) return;
         std::u16string text = r.WideTextIn(10, 14, 256);
         for (int32_t section = 1; section <= 3; ++section) {
             Variant pageSetup = OleFunction(SheetOf(sheet), u"PageSetup");
             OlePut(pageSetup, members[section - 1], {Variant::Text(section == position ? text : std::u16string())});
         }
-        return 0;
     });
 }
 

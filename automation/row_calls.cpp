@@ -21,8 +21,7 @@ Variant RowOf(int32_t& sheet, Variant row) { return OleGet(SheetOf(sheet), u"Row
 // Record: 0 lead, 2 Sheet, 6 Row, 10 Count: the row is copied onto each of the Count rows
 // below it.
 ORV2_API int32_t ORV2_CALL CopyRow(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::CopyRow, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::CopyRow));
+    return RecordExport(ExportId::CopyRow, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t sheet = r.Int32(2), row = r.Int32(6), count = r.Int32(10);
         // No sheet has room for more copies: a larger count is refused before any call.
         if (count >= kRows) throw Exception(Format("A sheet holds %d rows: %d copies can not be made", kRows, count));
@@ -31,42 +30,35 @@ ORV2_API int32_t ORV2_CALL CopyRow(void* record, int32_t sizeMinus1) noexcept {
             OleVariantRef destination(OleFunction(RowOf(sheet, Variant::I4(int32_t(int64_t(row) + i))), u"EntireRow"));
             OleProcedure(source, u"Copy", {destination.Ref()});
         }
-        return 0;
     });
 }
 
 // Record: 0 lead, 2 SourceSheet, 6 SourceColumn, 10 SourceRow, 14 DestSheet,
 // 18 DestColumn, 22 DestRow.
 ORV2_API int32_t ORV2_CALL CopyCell(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::CopyCell, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::CopyCell));
+    return RecordExport(ExportId::CopyCell, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t fromSheet = r.Int32(2), fromColumn = r.Int32(6), fromRow = r.Int32(10);
         int32_t toSheet = r.Int32(14), toColumn = r.Int32(18), toRow = r.Int32(22);
         Variant source = CellOf(fromSheet, fromRow, fromColumn);
         OleVariantRef destination(CellOf(toSheet, toRow, toColumn));
         OleProcedure(source, u"Copy", {destination.Ref()});
-        return 0;
     });
 }
 
 // Record: 0 lead, 2 Sheet, 6 Row, 10 Count: Count new rows before the row. A count of 0 or
 // less does nothing; one beyond the rows of a sheet is refused before any call.
 ORV2_API int32_t ORV2_CALL InsertRows(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::InsertRows, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::InsertRows));
+    return RecordExport(ExportId::InsertRows, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t sheet = r.Int32(2), row = r.Int32(6), count = r.Int32(10);
         if (count > kRows) throw Exception(Format("A sheet holds %d rows: %d rows can not be inserted", kRows, count));
         for (int32_t i = 0; i < count; ++i) OleProcedure(RowOf(sheet, Variant::ByRef(VT_I4, &row)), u"Insert");
-        return 0;
     });
 }
 
 // Record: 0 lead, 2 Sheet, 6 Row.
 ORV2_API int32_t ORV2_CALL DeleteRow(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::DeleteRow, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::DeleteRow));
+    return RecordExport(ExportId::DeleteRow, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t sheet = r.Int32(2), row = r.Int32(6);
         OleProcedure(RowOf(sheet, Variant::ByRef(VT_I4, &row)), u"Delete");
-        return 0;
     });
 }

@@ -30,8 +30,7 @@ std::u16string CellText(int32_t sheet, int32_t row) {
 // Record: 0 lead, 2 Sheet found (out; 0 when none), 6 TextLen, 10 Text[256]. Names are
 // compared exactly, letter case included.
 ORV2_API int32_t ORV2_CALL FindSheet(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::FindSheet, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::FindSheet));
+    return RecordExport(ExportId::FindSheet, record, sizeMinus1, true, [&](HostRecord& r) {
         std::u16string wanted = r.WideTextIn(6, 10, 256);
         r.SetInt32(2, 0);
         int32_t count = SheetCount();
@@ -41,16 +40,13 @@ ORV2_API int32_t ORV2_CALL FindSheet(void* record, int32_t sizeMinus1) noexcept 
                 break;
             }
         }
-        r.WriteBack(record);
-        return 0;
     });
 }
 
 // Record: 0 lead, 2 Sheet, 6 Column found (out; 0 when none), 10 Row, 14 TextLen,
 // 18 Text[256]. Each cell of the row is compared in the text form the conversion gives it.
 ORV2_API int32_t ORV2_CALL FindColumn(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::FindColumn, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::FindColumn));
+    return RecordExport(ExportId::FindColumn, record, sizeMinus1, true, [&](HostRecord& r) {
         std::u16string wanted = r.WideTextIn(14, 18, 256);
         int32_t sheet = r.Int32(2), row = r.Int32(10);
         r.SetInt32(6, 0);
@@ -61,8 +57,6 @@ ORV2_API int32_t ORV2_CALL FindColumn(void* record, int32_t sizeMinus1) noexcept
                 break;
             }
         }
-        r.WriteBack(record);
-        return 0;
     });
 }
 
@@ -71,8 +65,7 @@ ORV2_API int32_t ORV2_CALL FindColumn(void* record, int32_t sizeMinus1) noexcept
 // worksheet added for the call, which goes again on every path. The search text is
 // entered as a value, never as a formula.
 ORV2_API int32_t ORV2_CALL FindRow(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::FindRow, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::FindRow));
+    return RecordExport(ExportId::FindRow, record, sizeMinus1, true, [&](HostRecord& r) {
         std::u16string wanted = r.WideTextIn(14, 18, 256);
         int32_t sheet = r.Int32(2);
         std::u16string column = AsciiToWide(std::to_string(r.Int32(6)));
@@ -104,7 +97,5 @@ ORV2_API int32_t ORV2_CALL FindRow(void* record, int32_t sizeMinus1) noexcept {
         }
         OleProcedure(SheetAt(scratch), u"Delete");
         r.SetInt32(10, found);
-        r.WriteBack(record);
-        return 0;
     });
 }

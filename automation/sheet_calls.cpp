@@ -28,19 +28,16 @@ ORV2_API int32_t ORV2_CALL SheetAdd() noexcept {
 
 // Record: 0 lead, 2 Sheet.
 ORV2_API int32_t ORV2_CALL SheetDelete(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::SheetDelete, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::SheetDelete));
+    return RecordExport(ExportId::SheetDelete, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t sheet = r.Int32(2);
         OleProcedure(SheetOf(sheet), u"Delete");
-        return 0;
     });
 }
 
 // Record: 0 lead, 2 Wanted number of sheets (1 to 255): worksheets are added after the
 // last sheet, or the last sheets deleted, until the workbook has that many.
 ORV2_API int32_t ORV2_CALL SheetCount(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::SheetCount, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::SheetCount));
+    return RecordExport(ExportId::SheetCount, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t wanted = r.Int32(2);
         if (wanted < 1 || wanted > kMaxSheets)
             throw Exception(Format("A workbook holds 1 to %d sheets, not %d", kMaxSheets, wanted));
@@ -50,17 +47,14 @@ ORV2_API int32_t ORV2_CALL SheetCount(void* record, int32_t sizeMinus1) noexcept
             AddSheetAfter(last);
         }
         for (int32_t i = count; i > wanted; --i) OleProcedure(SheetAt(i), u"Delete");
-        return 0;
     });
 }
 
 // Record: 0 lead, 2 Sheet, 6 NameLen, 10 Name[256].
 ORV2_API int32_t ORV2_CALL SheetRename(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::SheetRename, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::SheetRename));
+    return RecordExport(ExportId::SheetRename, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t sheet = r.Int32(2);
         OlePut(SheetOf(sheet), u"Name", {Variant::Text(r.WideTextIn(6, 10, 256))});
-        return 0;
     });
 }
 
@@ -68,8 +62,7 @@ ORV2_API int32_t ORV2_CALL SheetRename(void* record, int32_t sizeMinus1) noexcep
 // 18 Name[256]. The first sheet on which the name resolves is the name's sheet; all
 // three are 0 when no sheet resolves it.
 ORV2_API int32_t ORV2_CALL NamedCellPosition(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::NamedCellPosition, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::NamedCellPosition));
+    return RecordExport(ExportId::NamedCellPosition, record, sizeMinus1, true, [&](HostRecord& r) {
         int32_t count = SheetCount();
         std::u16string name = r.WideTextIn(14, 18, 256);
         Variant range;
@@ -90,20 +83,16 @@ ORV2_API int32_t ORV2_CALL NamedCellPosition(void* record, int32_t sizeMinus1) n
         r.SetInt32(2, sheet);
         r.SetInt32(6, column);
         r.SetInt32(10, row);
-        r.WriteBack(record);
-        return 0;
     });
 }
 
 // Record: 0 lead, 2 NameLen, 6 Name[100], 106 RangeLen, 110 Range[100]: a workbook name
 // for "sheet!reference". The sheet part is put in quotes (a quote in it doubled).
 ORV2_API int32_t ORV2_CALL NamedRangeAdd(void* record, int32_t sizeMinus1) noexcept {
-    return RunExport(ExportId::NamedRangeAdd, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(ExportId::NamedRangeAdd));
+    return RecordExport(ExportId::NamedRangeAdd, record, sizeMinus1, false, [&](HostRecord& r) {
         std::u16string name = r.WideTextIn(2, 6, 100);
         CheckDefinedName(name);
         std::u16string definition = u"=" + NamedRangeDefinition(r.WideTextIn(106, 110, 100));
         OleProcedure(OleFunction(OpenWorkbook(), u"Names"), u"Add", {Variant::Text(name), Variant::Text(definition)});
-        return 0;
     });
 }

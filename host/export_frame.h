@@ -50,6 +50,18 @@ int32_t RunExport(ExportId id, Work&& work, FileName&& fileName) noexcept {
     }
 }
 
+// Runs work(record) on a copy of the host's record (HostRecord), in the frame above; an
+// export that answers hands the fields it set back only when the work succeeded.
+template <class Work>
+int32_t RecordExport(ExportId id, void* record, int32_t sizeMinus1, bool answers, Work&& work) noexcept {
+    return RunExport(id, [&] {
+        HostRecord r(record, sizeMinus1, RecordSize(id));
+        work(r);
+        if (answers) r.WriteBack(record);
+        return 0;
+    });
+}
+
 // The exports whose record is a file name (0 lead, 2 NameLen, 6 Name[256]): a NameLen of
 // 0 or less is refused without a message; otherwise work(name, wideName), with the name's
 // bytes in the host's code page and the same name in UTF-16, gives the result, and the

@@ -21,13 +21,7 @@ inline constexpr int32_t kMaxSheets = 65535;
 // answer, written back only when the work succeeded.
 template <class Work>
 int32_t BookExport(ExportId id, void* record, int32_t sizeMinus1, bool writeBack, Work&& work) noexcept {
-    return RunExport(id, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(id));
-        TTabrix2& book = OpenWorkbook();
-        work(r, book);
-        if (writeBack) r.WriteBack(record);
-        return 0;
-    });
+    return RecordExport(id, record, sizeMinus1, writeBack, [&](HostRecord& r) { work(r, OpenWorkbook()); });
 }
 
 inline TSheet& SheetOf(TTabrix2& book, int32_t hostSheet) {

@@ -3,6 +3,7 @@
 #include "host/export_frame.h"
 #include "host/exports.h"
 #include "host/host_record.h"
+#include "native/book_call.h"
 #include "native/native_state.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
@@ -17,19 +18,16 @@ constexpr size_t kMaxHeaderLength = 255;
 
 // Header and Footer: 2 Sheet, 6 Position (1 left, 2 centre, 3 right), 10 TextLen, 14 Text[256].
 int32_t PageText(ExportId id, void* record, int32_t sizeMinus1, bool header) noexcept {
-    return RunExport(id, [&] {
-        HostRecord r(record, sizeMinus1, RecordSize(id));
-        TTabrix2& book = OpenWorkbook();
+    return BookExport(id, record, sizeMinus1, false, [&](HostRecord& r, TTabrix2& book) {
         static const char* const kSections[] = {"&L", "&C", "&R"};
         const int32_t position = r.Int32(6);
-        if (position < 1 || position > 3) return 0;
-        CheckListIndex(int64_t(r.Int32(2)) - 1, book.Sheets().Count());
+        if (position < 1 || position > 3) return;
+        TSheet& sheet = SheetOf(book, r.Int32(2));
         const std::u16string text = AnsiToWide(std::string(kSections[position - 1]) + r.TextIn(10, 14, 256));
         if (text.size() > kMaxHeaderLength)
             throw Exception(Format("A %s holds at most %d characters", header ? "header" : "footer", int(kMaxHeaderLength)));
-        TPrintSettings& print = book.Sheets().GetItem(r.Int32(2) - 1)->PrintSettings();
+        TPrintSettings& print = sheet.PrintSettings();
         (header ? print.Header : print.Footer) = text;
-        return 0;
     });
 }
 
