@@ -57,6 +57,10 @@ void PlaceNumber(TSheet& sheet, int col, int row, double value, uint16_t xf) {
     if (!sheet.Cells().AppendValue(PackCellKey(col, row), v, xf)) sheet.SetFloatCell(col, row, value, xf);
 }
 
+void PlaceBlank(TSheet& sheet, int col, int row, uint16_t xf) {
+    if (!sheet.Cells().AppendValue(PackCellKey(col, row), TCellValue::Of(ckBlank), xf)) sheet.SetBlankCell(col, row, xf);
+}
+
 void PlaceReadString(TSheet& sheet, int col, int row, TSSTEntry* entry, int index, uint16_t xf) {
     TCellValue v = TCellValue::Of(ckString);
     v.Entry = entry;
@@ -192,13 +196,13 @@ void TTabrixRead::ReadCell(TSheet& sheet, uint16_t id) {
     switch (id) {
         case BIFFRECID_BLANK:
             r.Need(2);
-            sheet.SetBlankCell(CheckedColumn(col), row, CellXF(r.U16At(0)));
+            PlaceBlank(sheet, CheckedColumn(col), row, CellXF(r.U16At(0)));
             return;
         case BIFFRECID_MULBLANK: {
             r.Need(2);
             const int n = (Length() - 6) / 2;
             if (n > 0) CheckedColumn(col + n - 1);
-            for (int i = 0; i < n; ++i) sheet.SetBlankCell(col + i, row, CellXF(r.U16At(2 * i)));
+            for (int i = 0; i < n; ++i) PlaceBlank(sheet, col + i, row, CellXF(r.U16At(2 * i)));
             return;
         }
         case BIFFRECID_BLANK_BIFF2:  // BLANK of BIFF2

@@ -155,6 +155,9 @@ TEST(Reader, CellsReadOutOfOrderOrTwiceTakeTheirPlace) {
     Rec longer = Number(3, 1, 2.5);
     longer.data.insert(longer.data.end(), {1, 2});  // a record with bytes after its value
     cells.push_back(longer);
+    for (const Rec& r : {Rec{0x00BE, Words({4, 2, 3, 4, 5, 4})},  // MULBLANK
+                         Rec{0x0201, Words({4, 1, 6})}, Rec{0x0201, Words({4, 3, 7})}, Number(4, 4, 3.5)})
+        cells.push_back(r);
     TTabrix2 book;
     ASSERT_EQ(ReadBytes(book, OneSheet(cells, {strings})), "");
     TSheet& sheet = *book.Sheets().GetItem(0);
@@ -169,14 +172,19 @@ TEST(Reader, CellsReadOutOfOrderOrTwiceTakeTheirPlace) {
         {5, 0, ckFloat, 5, nullptr, 9},    {6, 0, ckString, 0, u"b", 8},   {7, 0, ckFloat, 8, nullptr, 10},
         {0, 1, ckFloat, 2, nullptr, 5},    {1, 1, ckFloat, 5, nullptr, 11}, {2, 1, ckFloat, 6, nullptr, 12},
         {3, 1, ckFloat, 7, nullptr, 13},   {0, 3, ckFloat, 1, nullptr, 15}, {1, 3, ckFloat, 2.5, nullptr, 15},
+        {1, 4, ckBlank, 0, nullptr, 6},    {2, 4, ckBlank, 0, nullptr, 3},  {3, 4, ckBlank, 0, nullptr, 7},
+        {4, 4, ckFloat, 3.5, nullptr, 15},
     };
     for (const Expected& e : expected) {
         const TCellView view = sheet.CellView(e.col, e.row);
         ASSERT_TRUE(view) << e.col << "," << e.row;
         EXPECT_EQ(view.Kind(), e.kind) << e.col << "," << e.row;
         EXPECT_EQ(view.FormatIndex(), e.xf) << e.col << "," << e.row;
-        if (e.text) EXPECT_EQ(sheet.GetCellAsString(e.col, e.row), e.text);
-        else EXPECT_EQ(sheet.GetCellAsFloat(e.col, e.row), e.number) << e.col << "," << e.row;
+        if (e.text) {
+            EXPECT_EQ(sheet.GetCellAsString(e.col, e.row), e.text);
+        } else if (e.kind == ckFloat) {
+            EXPECT_EQ(sheet.GetCellAsFloat(e.col, e.row), e.number) << e.col << "," << e.row;
+        }
     }
     for (const int col : {0, 3}) EXPECT_FALSE(sheet.CellView(col, 0)) << col;
     EXPECT_EQ(sheet.CellView(2, 0).Entry()->RefCount, 2);  // its two cells; "a" is no cell's
