@@ -101,6 +101,28 @@ inline bool TTabrixRead::PlaceCellInPlace(TSheet& sheet, uint16_t id, const uint
     }
 }
 
+// A MULRK or MULBLANK record whole and within the sheet's columns, placed the same way.
+bool TTabrixRead::PlaceRunInPlace(TSheet& sheet, uint16_t id, const uint8_t* d, uint16_t length, int formatCount) {
+    if (length < 6) return false;
+    const int col = GetU16(d + 2);
+    const int row = GetU16(d);
+    if (id == BIFFRECID_MULRK) {
+        // Each cell is its format and its number, six bytes; the last column follows.
+        const int n = (length - 6) / 6;
+        if (n > 0 && col + n - 1 > 255) return false;
+        for (int i = 0; i < n; ++i)
+            PlaceNumber(sheet, col + i, row, DecodeRK(GetU32(d + 6 + 6 * i)), FormatIndexIn(GetU16(d + 4 + 6 * i), formatCount));
+        return true;
+    }
+    if (id == BIFFRECID_MULBLANK) {
+        const int n = (length - 6) / 2;
+        if (n > 0 && col + n - 1 > 255) return false;
+        for (int i = 0; i < n; ++i) PlaceBlank(sheet, col + i, row, FormatIndexIn(GetU16(d + 4 + 2 * i), formatCount));
+        return true;
+    }
+    return false;
+}
+
 // 8-bit text of BIFF8 records is Latin-1; older files hold the text in the system code
 // page, which is also what the writer puts back.
 // A cell whose format the file does not have takes the default format.
@@ -164,7 +186,8 @@ void TTabrixRead::ReadCellsInPlace(int& count) {
         try {
             if (progress && count % 100 == 0 && count > 0)
                 Progress(int(std::lround(double(at + int64_t(used)) / double(streamSize) * 100.0)));
-            if (!PlaceCellInPlace(*sheet, id, inPlace_, length, formatCount)) {
+            if (!PlaceCellInPlace(*sheet, id, inPlace_, length, formatCount) &&
+                !PlaceRunInPlace(*sheet, id, inPlace_, length, formatCount)) {
                 if (id == BIFFRECID_ROW) ReadRow(*sheet);
                 else if (id != BIFFRECID_DBCELL) ReadCell(*sheet, id);
             }

@@ -158,6 +158,11 @@ TEST(Reader, CellsReadOutOfOrderOrTwiceTakeTheirPlace) {
     for (const Rec& r : {Rec{0x00BE, Words({4, 2, 3, 4, 5, 4})},  // MULBLANK
                          Rec{0x0201, Words({4, 1, 6})}, Rec{0x0201, Words({4, 3, 7})}, Number(4, 4, 3.5)})
         cells.push_back(r);
+    // Runs that end at the last column, one with a format the file does not have, and a
+    // MULRK too short to hold a cell.
+    for (const Rec& r : {Rec{0x00BD, Words({5, 254, 40, 6, 0, 3, 10, 0, 255})}, Rec{0x00BE, Words({6, 254, 2, 40, 255})},
+                         Rec{0x00BD, Words({7, 0, 15, 0, 0})}})
+        cells.push_back(r);
     TTabrix2 book;
     ASSERT_EQ(ReadBytes(book, OneSheet(cells, {strings})), "");
     TSheet& sheet = *book.Sheets().GetItem(0);
@@ -173,7 +178,8 @@ TEST(Reader, CellsReadOutOfOrderOrTwiceTakeTheirPlace) {
         {0, 1, ckFloat, 2, nullptr, 5},    {1, 1, ckFloat, 5, nullptr, 11}, {2, 1, ckFloat, 6, nullptr, 12},
         {3, 1, ckFloat, 7, nullptr, 13},   {0, 3, ckFloat, 1, nullptr, 15}, {1, 3, ckFloat, 2.5, nullptr, 15},
         {1, 4, ckBlank, 0, nullptr, 6},    {2, 4, ckBlank, 0, nullptr, 3},  {3, 4, ckBlank, 0, nullptr, 7},
-        {4, 4, ckFloat, 3.5, nullptr, 15},
+        {4, 4, ckFloat, 3.5, nullptr, 15},  {254, 5, ckFloat, 1, nullptr, 15}, {255, 5, ckFloat, 2, nullptr, 3},
+        {254, 6, ckBlank, 0, nullptr, 2},   {255, 6, ckBlank, 0, nullptr, 15},
     };
     for (const Expected& e : expected) {
         const TCellView view = sheet.CellView(e.col, e.row);
@@ -193,6 +199,7 @@ TEST(Reader, CellsReadOutOfOrderOrTwiceTakeTheirPlace) {
         EXPECT_EQ(sheet.CellView(col, 2).FormatIndex(), col % 16) << col;
     }
     EXPECT_FALSE(sheet.CellView(200, 2));
+    EXPECT_FALSE(sheet.CellView(0, 7));
 }
 
 TEST(Reader, CellsOutsideTheSheetAreRefusedNotFolded) {
