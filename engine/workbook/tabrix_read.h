@@ -155,6 +155,8 @@ private:
 
     // Cell records.
     uint16_t CellXF(uint16_t xf);
+    // The number of cell formats a cell record may name (made first for the older versions).
+    int CellFormatCount();
 
     // Plain BIFF2-4 files (tabrix_read_plain.cpp).
     bool ReadPlainRecord();
@@ -163,7 +165,7 @@ private:
     uint16_t PlainCellXF(const uint8_t* attributes);
     TXLSColumn* PlainColumn(TSheet& sheet, int column);
     bool PlaceCellInPlace(TSheet& sheet, uint16_t id, const uint8_t* data, uint16_t length, int formatCount);
-    bool PlaceRunInPlace(TSheet& sheet, uint16_t id, const uint8_t* data, uint16_t length, int formatCount);
+    bool PlaceRun(TSheet& sheet, uint16_t id, const uint8_t* data, uint16_t length, int formatCount);
     void PlaceSSTCell(TSheet& sheet, int col, int row, uint16_t xf, int index);
     // The string the file reads at index, its reference kept by the read until its end.
     TSSTEntry* PinReadString(int index);

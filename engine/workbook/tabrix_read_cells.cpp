@@ -101,8 +101,9 @@ inline bool TTabrixRead::PlaceCellInPlace(TSheet& sheet, uint16_t id, const uint
     }
 }
 
-// A MULRK or MULBLANK record whole and within the sheet's columns, placed the same way.
-bool TTabrixRead::PlaceRunInPlace(TSheet& sheet, uint16_t id, const uint8_t* d, uint16_t length, int formatCount) {
+// A MULRK or MULBLANK record whole and within the sheet's columns, placed the same way
+// (the record loop's reading of one refuses a record cut short or past the columns first).
+bool TTabrixRead::PlaceRun(TSheet& sheet, uint16_t id, const uint8_t* d, uint16_t length, int formatCount) {
     if (length < 6) return false;
     const int col = GetU16(d + 2);
     const int row = GetU16(d);
@@ -126,10 +127,12 @@ bool TTabrixRead::PlaceRunInPlace(TSheet& sheet, uint16_t id, const uint8_t* d, 
 // 8-bit text of BIFF8 records is Latin-1; older files hold the text in the system code
 // page, which is also what the writer puts back.
 // A cell whose format the file does not have takes the default format.
-uint16_t TTabrixRead::CellXF(uint16_t xf) {
+int TTabrixRead::CellFormatCount() {
     if (!Biff5Up()) EnsureCellFormats();
-    return FormatIndexIn(xf, owner_.CellFormats().Count());
+    return owner_.CellFormats().Count();
 }
+
+uint16_t TTabrixRead::CellXF(uint16_t xf) { return FormatIndexIn(xf, CellFormatCount()); }
 
 // ARRAY and TABLE under their BIFF2 ids hold the layout of their BIFF5/BIFF8 substream,
 // as other writers put them there.
@@ -187,7 +190,7 @@ void TTabrixRead::ReadCellsInPlace(int& count) {
             if (progress && count % 100 == 0 && count > 0)
                 Progress(int(std::lround(double(at + int64_t(used)) / double(streamSize) * 100.0)));
             if (!PlaceCellInPlace(*sheet, id, inPlace_, length, formatCount) &&
-                !PlaceRunInPlace(*sheet, id, inPlace_, length, formatCount)) {
+                !PlaceRun(*sheet, id, inPlace_, length, formatCount)) {
                 if (id == BIFFRECID_ROW) ReadRow(*sheet);
                 else if (id != BIFFRECID_DBCELL) ReadCell(*sheet, id);
             }
@@ -221,11 +224,13 @@ void TTabrixRead::ReadCell(TSheet& sheet, uint16_t id) {
             r.Need(2);
             PlaceBlank(sheet, CheckedColumn(col), row, CellXF(r.U16At(0)));
             return;
-        case BIFFRECID_MULBLANK: {
+        case BIFFRECID_MULBLANK:
+        case BIFFRECID_MULRK: {
+            // Each cell is its format (and a MULRK's number); the last column follows.
             r.Need(2);
-            const int n = (Length() - 6) / 2;
+            const int n = (Length() - 6) / (id == BIFFRECID_MULRK ? 6 : 2);
             if (n > 0) CheckedColumn(col + n - 1);
-            for (int i = 0; i < n; ++i) PlaceBlank(sheet, col + i, row, CellXF(r.U16At(2 * i)));
+            PlaceRun(sheet, id, Data(), Length(), CellFormatCount());
             return;
         }
         case BIFFRECID_BLANK_BIFF2:  // BLANK of BIFF2
@@ -249,14 +254,6 @@ void TTabrixRead::ReadCell(TSheet& sheet, uint16_t id) {
             r.Need(6);
             PlaceNumber(sheet, CheckedColumn(col), row, DecodeRK(r.U32At(2)), CellXF(r.U16At(0)));
             return;
-        case BIFFRECID_MULRK: {
-            r.Need(2);
-            const int n = (Length() - 6) / 6;
-            if (n > 0) CheckedColumn(col + n - 1);
-            for (int i = 0; i < n; ++i)
-                PlaceNumber(sheet, col + i, row, DecodeRK(r.U32At(6 * i + 2)), CellXF(r.U16At(6 * i)));
-            return;
-        }
         case BIFFRECID_LABEL_BIFF2:
         case BIFFRECID_LABEL:
         case BIFFRECID_RSTRING:
