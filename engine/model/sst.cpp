@@ -139,6 +139,30 @@ int BitsFor(size_t count) {
     return bits;
 }
 
+
+// A bitmap of about 2^bits hashes: a hash marks its bit, and a later test of the same
+// hash (or another on that bit) finds it marked.
+class THashMarks {
+public:
+    explicit THashMarks(int bits) : bits_(bits), words_(size_t(1) << (bits - 6)) {}
+    bool Test(uint32_t hash) const {
+        const size_t b = Bit(hash);
+        return (words_[b >> 6] >> (b & 63)) & 1;
+    }
+    // Marks the hash's bit; true when it was marked already.
+    bool TestAndSet(uint32_t hash) {
+        const size_t b = Bit(hash);
+        const bool was = (words_[b >> 6] >> (b & 63)) & 1;
+        words_[b >> 6] |= uint64_t(1) << (b & 63);
+        return was;
+    }
+
+private:
+    size_t Bit(uint32_t hash) const { return size_t((hash * 0x9E3779B1u) >> (32 - bits_)); }
+    int bits_;
+    std::vector<uint64_t> words_;
+};
+
 }  // namespace
 
 uint32_t SSTKeyHash(const uint8_t* data, size_t size) { return Crc(0xFFFFFFFFu, data, size); }
@@ -627,8 +651,7 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
     // Writers repeat no string, so no table of every string is built to find repeats: a
     // bitmap of about ten bits a string marks the hashes read, and the few strings whose
     // bit was marked before (a repeat, or another hash on that bit) are suspects.
-    const int markBits = BitsFor(fresh ? expected : 0) + 3;
-    std::vector<uint64_t> marks(fresh ? size_t(1) << (markBits - 6) : 0);
+    THashMarks marks(BitsFor(fresh ? expected : 0) + 3);
     std::vector<uint32_t> suspects;
     std::vector<uint32_t> hashes;  // the quick hash of each string read into an empty table
     if (fresh) {
@@ -677,9 +700,7 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
                 e = NewEntry(kind, count, 0, body, bodySize);
                 const uint32_t hash = QuickHash(body, bodySize);
                 hashes.push_back(hash);
-                const size_t b = size_t((hash * 0x9E3779B1u) >> (32 - markBits));
-                if ((marks[b >> 6] >> (b & 63)) & 1) suspects.push_back(hash);
-                marks[b >> 6] |= uint64_t(1) << (b & 63);
+                if (marks.TestAndSet(hash)) suspects.push_back(hash);
             } else {
                 e = Intern(kind, count, body, bodySize, added);
             }
@@ -706,17 +727,14 @@ void TSST2::ShareRepeats(size_t first, const std::vector<uint32_t>& hashes, std:
     if (n < 2 || suspects.empty()) return;
     std::sort(suspects.begin(), suspects.end());
     suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
-    const int bits = BitsFor(n) + 3;
-    std::vector<uint64_t> marks(size_t(1) << (bits - 6));
-    const auto bitOf = [bits](uint32_t hash) { return size_t((hash * 0x9E3779B1u) >> (32 - bits)); };
-    for (uint32_t hash : suspects) marks[bitOf(hash) >> 6] |= uint64_t(1) << (bitOf(hash) & 63);
+    THashMarks marks(BitsFor(n) + 3);
+    for (uint32_t hash : suspects) marks.TestAndSet(hash);
     // The strings of a suspect hash, by hash and then in the order read: each is compared
     // with the earlier ones of its hash.
     std::vector<std::pair<uint32_t, size_t>> candidates;
     for (size_t i = 0; i < n; ++i) {
         const uint32_t hash = hashes[i];
-        const size_t b = bitOf(hash);
-        if ((marks[b >> 6] >> (b & 63)) & 1 && std::binary_search(suspects.begin(), suspects.end(), hash))
+        if (marks.Test(hash) && std::binary_search(suspects.begin(), suspects.end(), hash))
             candidates.emplace_back(hash, first + i);
     }
     std::sort(candidates.begin(), candidates.end());
