@@ -1,17 +1,41 @@
 #pragma once
 // Little-endian fields at a byte pointer, and appended to a byte buffer. Callers check the
 // bounds; these only place the bytes.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace xls {
 
-inline uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+// On a little-endian machine a field is one load or store of its width, which a store
+// the host made of the same field can hand straight on; elsewhere the bytes are placed one
+// by one.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+template <class T>
+T GetLE(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class T>
+void SetLE(uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline uint16_t GetU16(const uint8_t* p) {
+    if constexpr (kLittleEndian) return GetLE<uint16_t>(p);
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t GetU32(const uint8_t* p) {
+    if constexpr (kLittleEndian) return GetLE<uint32_t>(p);
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-inline uint64_t GetU64(const uint8_t* p) { return uint64_t(GetU32(p)) | uint64_t(GetU32(p + 4)) << 32; }
+inline uint64_t GetU64(const uint8_t* p) {
+    if constexpr (kLittleEndian) return GetLE<uint64_t>(p);
+    return uint64_t(GetU32(p)) | uint64_t(GetU32(p + 4)) << 32;
+}
 inline double GetF64(const uint8_t* p) {
     uint64_t bits = GetU64(p);
     double v;
@@ -20,16 +44,19 @@ inline double GetF64(const uint8_t* p) {
 }
 
 inline void SetU16(uint8_t* p, uint16_t v) {
+    if constexpr (kLittleEndian) return SetLE(p, v);
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
 inline void SetU32(uint8_t* p, uint32_t v) {
+    if constexpr (kLittleEndian) return SetLE(p, v);
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
 }
 inline void SetU64(uint8_t* p, uint64_t v) {
+    if constexpr (kLittleEndian) return SetLE(p, v);
     SetU32(p, uint32_t(v));
     SetU32(p + 4, uint32_t(v >> 32));
 }
