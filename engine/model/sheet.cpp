@@ -200,7 +200,10 @@ void TSheet::StoreValue(int col, int row, const TCellValue& value) {
     const CellKey key = KeyOf(col, row);
     // Most sheets format no column and no row: a new cell there takes the default format.
     const bool plain = !columns_.GetItem(col) && rows_.Count() == 0;
-    cells_.SetValue(key, value, plain ? formats_->DefaultIndex() : DefaultFormatOf(col, row));
+    const uint16_t xf = plain ? formats_->DefaultIndex() : DefaultFormatOf(col, row);
+    // A cell after the last one of the row placed into last goes to that row's end with one
+    // look at the row, as the reader's cells do; the format's use passes to it either way.
+    if (!cells_.AppendValue(key, value, xf)) cells_.SetValue(key, value, xf);
 }
 
 // A cell record names its format: a later record for the same cell replaces value and

@@ -456,6 +456,18 @@ TEST(Sheet, NewCellsTakeTheFormatOfTheirColumnOrRow) {
     s.SetCellAsFloat(2, 7, 1);
     EXPECT_EQ(s.GetCell(2, 7)->GetFormatIndex(), columnFormat);
     EXPECT_EQ(book.CellFormats()[columnFormat]->UsageCount, uses + 1);
+
+    // So does a cell a host adds after the last one of the row it wrote last; a value written
+    // over that cell counts none.
+    s.SetCellAsFloat(1, 8, 1);
+    s.SetCellAsFloat(2, 8, 1);
+    s.SetCellAsFloat(3, 8, 1);
+    EXPECT_EQ(s.GetCell(2, 8)->GetFormatIndex(), columnFormat);
+    EXPECT_EQ(s.GetCell(3, 8)->GetFormatIndex(), 15);
+    EXPECT_EQ(book.CellFormats()[columnFormat]->UsageCount, uses + 2);
+    s.SetCellAsString(2, 8, u"y");
+    EXPECT_EQ(s.GetCell(2, 8)->GetFormatIndex(), columnFormat);
+    EXPECT_EQ(book.CellFormats()[columnFormat]->UsageCount, uses + 2);
 }
 
 TEST(Sheet, ColumnAndRowFormatsReachTheirCells) {
