@@ -51,7 +51,7 @@ std::u16string Biff8Chars(TRecordReader& r, size_t n, uint8_t option) {
 
 // A row's cells come in order: a value read goes to the end of the row placed into last
 // where it can, with one look at the row, else the sheet places it.
-void PlaceNumber(TSheet& sheet, int col, int row, double value, uint16_t xf) {
+inline void PlaceNumber(TSheet& sheet, int col, int row, double value, uint16_t xf) {
     TCellValue v = TCellValue::Of(ckFloat);
     v.Float = value;
     if (!sheet.Cells().AppendValue(PackCellKey(col, row), v, xf)) sheet.SetFloatCell(col, row, value, xf);
