@@ -44,6 +44,8 @@ struct TSSTEntry {
     uint32_t Order = 0;
     uint16_t CharCount = 0;
     uint8_t Kind = 0;
+    // Whether a file being read holds a reference of its own on the entry (its pin).
+    uint8_t Pinned = 0;
 
     bool IsWide() const { return Kind & 1; }
     bool HasRuns() const { return Kind & 8; }
@@ -119,6 +121,10 @@ public:
         return CheckedReadEntry(index);
     }
     int ReadCount() const { return int(readListed_ ? readList_.size() : readCount_); }
+    // The entry of a read index below ReadCount(), or nil for a string removed.
+    TSSTEntry* ReadEntryOrNil(size_t index) const {
+        return readListed_ ? readList_[index] : order_[readFrom_ + index];
+    }
     void ClearReadList();
     void Clear();
 

@@ -74,8 +74,7 @@ void TTabrixRead::Read(TStream* source) {
         owner_.WritePassword = password_;
         Progress(100);
     } catch (...) {
-        // The workbook is emptied after a failed read, its strings with it.
-        pinned_.clear();
+        // The workbook is emptied after a failed read, its strings and their pins with it.
         // The cells read so far refer to formats whose uses are not counted: every
         // format read counts as a default one, so that emptying the workbook frees
         // each format once, after its cells.

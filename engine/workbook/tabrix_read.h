@@ -87,7 +87,6 @@ private:
     bool defaultFormatsAdded_ = false; // a plain file without XF records got the new workbook's
     std::map<uint32_t, uint16_t> attributeFormats_;  // BIFF2 cell attributes -> cell format  // of 8-bit text below BIFF8 (0: the system code page)
     std::u16string password_;  // that opened a protected workbook
-    std::vector<bool> pinned_;  // by index: the strings of the file that cells took
 
     void RecordLoop();
     // The failure of the count-th record, the current one, as the read reports it.
@@ -167,7 +166,8 @@ private:
     bool PlaceCellInPlace(TSheet& sheet, uint16_t id, const uint8_t* data, uint16_t length, int formatCount);
     bool PlaceRun(TSheet& sheet, uint16_t id, const uint8_t* data, uint16_t length, int formatCount);
     void PlaceSSTCell(TSheet& sheet, int col, int row, uint16_t xf, int index);
-    // The string the file reads at index, its reference kept by the read until its end.
+    // The string the file reads at index, pinned: the read holds one reference of its own
+    // on each string a cell took, until its end.
     TSSTEntry* PinReadString(int index);
     void UnpinReadStrings();
     std::vector<TSSTRun> RichTextRuns(TRecordReader& r, size_t textLength) const;

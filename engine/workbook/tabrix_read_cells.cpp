@@ -350,21 +350,25 @@ void TTabrixRead::PlaceSSTCell(TSheet& sheet, int col, int row, uint16_t xf, int
 }
 
 TSSTEntry* TTabrixRead::PinReadString(int index) {
-    TSST2& sst = owner_.Sheets().SST();
-    TSSTEntry* entry = sst.GetReadEntry(index);
-    if (pinned_.size() < size_t(sst.ReadCount())) pinned_.resize(size_t(sst.ReadCount()), false);
-    if (pinned_[size_t(index)]) return entry;
-    ++entry->RefCount;
-    pinned_[size_t(index)] = true;
+    TSSTEntry* entry = owner_.Sheets().SST().GetReadEntry(index);
+    if (!entry->Pinned) {
+        entry->Pinned = 1;
+        ++entry->RefCount;
+    }
     return entry;
 }
 
 void TTabrixRead::UnpinReadStrings() {
     TSST2& sst = owner_.Sheets().SST();
-    // A pinned string cannot have gone: its index still finds it.
-    for (size_t i = 0; i < pinned_.size(); ++i)
-        if (pinned_[i]) sst.Release(sst.GetReadEntry(int(i)));
-    pinned_.clear();
+    // A pinned string cannot have gone: its index still finds it, once for each index
+    // that reads it, and its pin goes once.
+    for (size_t i = 0, n = size_t(sst.ReadCount()); i < n; ++i) {
+        TSSTEntry* entry = sst.ReadEntryOrNil(i);
+        if (!entry || !entry->Pinned) continue;
+        entry->Pinned = 0;
+        if (entry->RefCount > 1) --entry->RefCount;  // what Release does while a cell holds it
+        else sst.Release(entry);
+    }
 }
 
 std::vector<uint8_t> TTabrixRead::ReadWholeRecord(uint16_t& id) {

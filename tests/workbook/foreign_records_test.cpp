@@ -275,6 +275,24 @@ TEST(ForeignRecords, StringsOfTheFileStayWhileItIsRead) {
     EXPECT_EQ(book.Sheets().SST().UniqueCount(), 0);
 }
 
+// A string the SST holds twice is one entry read at both indexes: it stays for the cell
+// of one index when a later record replaces the cell of the other, and a string no cell
+// takes stays in the table.
+TEST(ForeignRecords, RepeatedStringsOfTheFileStayWhileItIsRead) {
+    const Bytes dup = {0, 'd', 'u', 'p'};
+    const Rec sst = {0x00FC, Cat(Cat(Cat(Words({3, 0, 3, 0}), Cat(Words({3}), dup)), Cat(Words({3}), dup)),
+                                 Cat(Words({4}), {0, 'k', 'e', 'p', 't'}))};
+    const Rec first = {0x00FD, Cat(Words({0, 0, 15}), Words({0, 0}))};
+    const Rec second = {0x00FD, Cat(Words({1, 0, 15}), Words({1, 0}))};
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, OneSheet({first, second, Number(0, 0, 3)}, {sst})), "");
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    EXPECT_EQ(sheet.GetCellAsFloat(0, 0), 3.0);
+    EXPECT_EQ(sheet.GetCellAsString(0, 1), u"dup");
+    EXPECT_EQ(book.Sheets().SST().UniqueCount(), 2);
+    ExpectLines(SavedAsXlrdSees(book, "sst"), {"0 0 0 number 3.0 | General", "0 1 0 text dup | General"});
+}
+
 // A FORMAT that announces one character more than it holds reads what is there.
 TEST(ForeignRecords, ShortFormatRecordReadsWhatItHolds) {
     const Rec format = {0x041E, Cat(Words({164, 5}), {0, '0', '.', '0', '0'})};
