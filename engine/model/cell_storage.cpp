@@ -350,6 +350,21 @@ TCellSlot* TCellStorage::NextRowSlot() {
     return nullptr;
 }
 
+int TCellStorage::NextRowWithCells(int row) const {
+    if (!body_) return -1;
+    for (int at = row + 1; at <= 65535;) {
+        const RowBlock* block = body_->Blocks[size_t(at >> 8)].get();
+        if (!block) {
+            at = (at | 0xFF) + 1;
+            continue;
+        }
+        for (int i = at & 0xFF; i < 256; ++i)
+            if ((*block)[size_t(i)].Count) return (at & ~0xFF) | i;
+        at = (at | 0xFF) + 1;
+    }
+    return -1;
+}
+
 TCell* TCellStorage::Next() {
     TCellSlot* slot = NextSlot();
     return slot ? MakeObject(*slot, iterKey_) : nullptr;

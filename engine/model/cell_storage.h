@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/model/cells.h"
@@ -164,6 +165,15 @@ public:
     CellKey IterKey() const { return iterKey_; }
     // The blank cell right after the one returned last, in the same row, if there is one.
     TCellView NextBlankInRow();
+    // Rows for a writer that takes a row's cells at once: the first row after row that holds
+    // cells (from the first row for -1), or -1 past the last; and a row's slots in column
+    // order (none for an empty row), valid until the storage changes, and a look at one.
+    int NextRowWithCells(int row) const;
+    TCellView ViewOf(const TCellSlot& slot) const { return TCellView(&slot, formats_); }
+    std::span<const TCellSlot> RowCells(int row) const {
+        const Row* r = RowOf(row);
+        return r ? std::span<const TCellSlot>(r->Slots, r->Count) : std::span<const TCellSlot>();
+    }
 
     // Counts every change of a cell (stored, deleted, moved), so that values computed from
     // the cells can tell when they are out of date.

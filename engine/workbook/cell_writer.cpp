@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "engine/workbook/cell_records.h"
@@ -84,7 +85,10 @@ private:
         SetU16(rec_ + 2, uint16_t(col));
         SetU16(rec_ + 4, xf);
     }
-    void WriteBlanks(const TCellView& first, int row, int col);
+    // The cell of slots[i] other than a number value, and the cells after it that go in the
+    // same record (a run of blanks); returns the index of the last one taken.
+    size_t WriteCell(std::span<const TCellSlot> slots, size_t i, int row);
+    size_t WriteBlanks(std::span<const TCellSlot> slots, size_t first, int row);
     void WriteNumber(double value, uint16_t xf, int row, int col);
     void WriteString(const TCellView& cell, int row, int col);
     void WriteFormula(const TFormulaCell& cell, uint8_t kind, int row, int col);
@@ -99,99 +103,101 @@ private:
 };
 
 void TCellRecordWriter::Run() {
-    TCellStorage& cells = sheet_.Cells();
+    const TCellStorage& cells = sheet_.Cells();
     const bool progress = bool(book_.OnProgress);
     int steps = 0;
-    int currentRow = -1;
     out_.resize(kOutPiece + 8224 + 8);  // a piece and one more record
-    cells.BeginIterate();
     try {
-        while (const TCellView cell = cells.NextView()) {
-            ++cells_;
-            const int row = int(cells.IterKey() >> 8);
-            const int col = int(cells.IterKey() & 0xFF);
-            const uint8_t kind = uint8_t(cell.Kind() & 0x7F);
-            if (row != currentRow) {
-                FlushRun();
-                currentRow = row;
-            }
-            if (kind != ckInteger && kind != ckFloat) FlushRun();
-            switch (kind) {
-                case ckBlank:
-                    WriteBlanks(cell, row, col);
-                    break;
-                case ckInteger:
-                    WriteNumber(double(cell.Integer()), XF(cell), row, col);
-                    break;
-                case ckFloat:
-                    WriteNumber(cell.Float(), XF(cell), row, col);
-                    break;
-                case ckString:
-                    WriteString(cell, row, col);
-                    break;
-                case ckBoolean:
-                    Head(row, col, XF(cell));
-                    rec_[6] = cell.Boolean();
-                    rec_[7] = 0;
-                    Record(BIFFRECID_BOOLERR, rec_, 8);
-                    break;
-                case ckError: {
-                    const CellErrorIndex e = cell.Error();
-                    if (e < 1 || e > 7) throw Exception(Format("Invalid error value in cell %d:%d", row, col));
-                    Head(row, col, XF(cell));
-                    rec_[6] = ErrorIndexToCode(e);
-                    rec_[7] = 1;
-                    Record(BIFFRECID_BOOLERR, rec_, 8);
-                    break;
+        // Row by row, each row's cells taken from its slots in column order.
+        for (int row = cells.NextRowWithCells(-1); row >= 0; row = cells.NextRowWithCells(row)) {
+            std::span<const TCellSlot> slots = cells.RowCells(row);
+            for (size_t i = 0; i < slots.size(); ++i) {
+                ++cells_;
+                const TCellSlot& slot = slots[i];
+                // A number held as a value, the most common cell, goes straight on.
+                if (slot.Kind == ckFloat) WriteNumber(slot.Float, XF(cells.ViewOf(slot)), row, slot.Col);
+                else i = WriteCell(slots, i, row);
+                if (progress && ++steps == 100) {
+                    steps = 0;
+                    book_.StepProgress();
+                    slots = cells.RowCells(row);  // the handler may have changed the cells
                 }
-                case ckNumberFormula:
-                case ckStringFormula:
-                case ckBooleanFormula:
-                case ckErrorFormula:
-                case ckArrayFormula:
-                    WriteFormula(*static_cast<const TFormulaCell*>(cell.Object()), kind, row, col);
-                    break;
-                default:
-                    break;
             }
-            if (progress && ++steps == 100) {
-                steps = 0;
-                book_.StepProgress();
-            }
+            FlushRun();
         }
-        FlushRun();
         Send();
     } catch (const Exception& e) {
         throw Exception(Format("Error on writing record # %d", cells_) + "\r" + e.Message());
     }
 }
 
-void TCellRecordWriter::WriteBlanks(const TCellView& first, int row, int col) {
-    body_.clear();
-    PutU16(body_, uint16_t(row));
-    PutU16(body_, uint16_t(col));
-    PutU16(body_, XF(first));
-    int last = col;
+size_t TCellRecordWriter::WriteCell(std::span<const TCellSlot> slots, size_t i, int row) {
+    const TCellView cell = sheet_.Cells().ViewOf(slots[i]);
+    const int col = cell.Col();
+    const uint8_t kind = uint8_t(cell.Kind() & 0x7F);
+    if (kind != ckInteger && kind != ckFloat) FlushRun();
+    switch (kind) {
+        case ckBlank:
+            return WriteBlanks(slots, i, row);
+        case ckInteger:
+            WriteNumber(double(cell.Integer()), XF(cell), row, col);
+            break;
+        case ckFloat:
+            WriteNumber(cell.Float(), XF(cell), row, col);
+            break;
+        case ckString:
+            WriteString(cell, row, col);
+            break;
+        case ckBoolean:
+            Head(row, col, XF(cell));
+            rec_[6] = cell.Boolean();
+            rec_[7] = 0;
+            Record(BIFFRECID_BOOLERR, rec_, 8);
+            break;
+        case ckError: {
+            const CellErrorIndex e = cell.Error();
+            if (e < 1 || e > 7) throw Exception(Format("Invalid error value in cell %d:%d", row, col));
+            Head(row, col, XF(cell));
+            rec_[6] = ErrorIndexToCode(e);
+            rec_[7] = 1;
+            Record(BIFFRECID_BOOLERR, rec_, 8);
+            break;
+        }
+        case ckNumberFormula:
+        case ckStringFormula:
+        case ckBooleanFormula:
+        case ckErrorFormula:
+        case ckArrayFormula:
+            WriteFormula(*static_cast<const TFormulaCell*>(cell.Object()), kind, row, col);
+            break;
+        default:
+            break;
+    }
+    return i;
+}
+
+size_t TCellRecordWriter::WriteBlanks(std::span<const TCellSlot> slots, size_t first, int row) {
+    const TCellStorage& cells = sheet_.Cells();
+    // The run: the blank cells in the columns right after the first.
+    size_t last = first;
+    while (last + 1 < slots.size() && slots[last + 1].Col == slots[last].Col + 1 &&
+           cells.ViewOf(slots[last + 1]).Kind() == ckBlank)
+        ++last;
     // Files before BIFF5 know no MULBLANK: each blank cell is its own record.
-    if (version_ < xvExcel50) {
-        Record(BIFFRECID_BLANK, body_.data(), body_.size());
-        while (const TCellView next = sheet_.Cells().NextBlankInRow()) {
-            Head(row, next.Col(), XF(next));
+    if (version_ < xvExcel50 || last == first) {
+        for (size_t i = first; i <= last; ++i) {
+            Head(row, slots[i].Col, XF(cells.ViewOf(slots[i])));
             Record(BIFFRECID_BLANK, rec_, 6);
         }
-        return;
+        return last;
     }
-    while (const TCellView next = sheet_.Cells().NextBlankInRow()) {
-        if (next.Col() != last + 1) throw Exception("Row error in writing MULBLANK");
-        last = next.Col();
-        PutU16(body_, XF(next));
-    }
-    if (last == col) {
-        Record(BIFFRECID_BLANK, body_.data(), body_.size());
-    } else {
-        PutU16(body_, uint16_t(last));
-        Record(BIFFRECID_MULBLANK, body_.data(), body_.size());
-    }
+    body_.clear();
+    PutU16(body_, uint16_t(row));
+    PutU16(body_, uint16_t(slots[first].Col));
+    for (size_t i = first; i <= last; ++i) PutU16(body_, XF(cells.ViewOf(slots[i])));
+    PutU16(body_, uint16_t(slots[last].Col));
+    Record(BIFFRECID_MULBLANK, body_.data(), body_.size());
+    return last;
 }
 
 // A number that an RK holds joins the row's run (a run starts with room for its

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "common/workbook_files.h"
 #include "engine/drawing/charts.h"
@@ -354,6 +355,51 @@ TEST(Writer, NumbersOfARowAreWrittenInRunsOfRK) {
         for (const auto& [col, value] : first) EXPECT_EQ(read.GetCellAsFloat(col, 0), value) << col;
         EXPECT_EQ(read.GetCellAsFloat(0, 1), 1.5);
         EXPECT_EQ(read.GetCellAsFloat(255, 301), 301 * 256.0 + 255);
+    }
+}
+
+// Blank cells in adjacent columns go out as one MULBLANK (one alone as a BLANK), each with
+// its format, a blank held as an object among them too; any other cell or a gap ends the
+// run. BIFF4 knows no MULBLANK.
+TEST(Writer, BlanksOfARowAreWrittenInRuns) {
+    for (const TExcelVersion version : {xvExcel97, xvExcel40}) {
+        TTabrix2 book;
+        book.SetVersion(version);
+        TSheet& sheet = *book.Sheets().GetItem(0);
+        for (const auto& [col, xf] : {std::pair{1, 15}, {2, 16}, {3, 17}, {5, 18}, {7, 19}, {8, 20}, {255, 15}})
+            sheet.SetBlankCell(col, 0, uint16_t(xf));
+        sheet.SetCellAsFloat(4, 0, 2.5);  // between two runs
+        sheet.SetCellAsFloat(6, 0, 3.5);
+        ASSERT_TRUE(sheet.GetCell(2, 0));  // the blank of column 2 becomes an object
+        sheet.SetBlankCell(0, 1, 15);
+        sheet.SetCellAsFloat(1, 1, 1);
+        TMemoryStream target;
+        book.WriteToStream(&target);
+        std::vector<Rec> recs;
+        if (version == xvExcel40) {
+            const Bytes& b = target.Bytes();
+            for (size_t p = 0; p + 4 <= b.size(); p += 4 + GetU16(&b[p + 2]))
+                recs.push_back({GetU16(&b[p]), Bytes(b.begin() + long(p) + 4, b.begin() + long(std::min(b.size(), p + 4 + GetU16(&b[p + 2]))))});
+        } else {
+            recs = Records(target.Bytes(), u"Workbook");
+        }
+        std::vector<Rec> blanks;
+        for (const Rec& r : recs)
+            if (r.id == 0x0201 || r.id == 0x00BE) blanks.push_back(r);
+        std::vector<Rec> expected;
+        if (version == xvExcel40) {
+            for (const auto& [col, row, xf] : {std::tuple{1, 0, 15}, {2, 0, 16}, {3, 0, 17}, {5, 0, 18}, {7, 0, 19}, {8, 0, 20}, {255, 0, 15}, {0, 1, 15}})
+                expected.push_back({0x0201, Words({uint16_t(row), uint16_t(col), uint16_t(xf)})});
+        } else {
+            expected = {{0x00BE, Words({0, 1, 15, 16, 17, 3})}, {0x0201, Words({0, 5, 18})},
+                        {0x00BE, Words({0, 7, 19, 20, 8})},      {0x0201, Words({0, 255, 15})},
+                        {0x0201, Words({1, 0, 15})}};
+        }
+        ASSERT_EQ(blanks.size(), expected.size()) << version;
+        for (size_t i = 0; i < blanks.size(); ++i) {
+            EXPECT_EQ(blanks[i].id, expected[i].id) << version << " #" << i;
+            EXPECT_EQ(blanks[i].data, expected[i].data) << version << " #" << i;
+        }
     }
 }
 
