@@ -85,11 +85,37 @@ private:
         SetU16(rec_ + 2, uint16_t(col));
         SetU16(rec_ + 4, xf);
     }
-    // The cell of slots[i] other than a number value, and the cells after it that go in the
-    // same record (a run of blanks); returns the index of the last one taken.
+    static bool IsNumber(const TCellView& cell) {
+        const uint8_t kind = uint8_t(cell.Kind() & 0x7F);
+        return kind == ckInteger || kind == ckFloat;
+    }
+    // The cell of slots[i] other than a number, and the cells after it that go in the same
+    // record (a run of blanks); returns the index of the last one taken.
     size_t WriteCell(std::span<const TCellSlot> slots, size_t i, int row);
+    // The numbers from slots[i] on, up to the next other cell; returns the index of the last.
+    size_t WriteNumbers(std::span<const TCellSlot> slots, size_t i, int row);
     size_t WriteBlanks(std::span<const TCellSlot> slots, size_t first, int row);
-    void WriteNumber(double value, uint16_t xf, int row, int col);
+    // A number that an RK holds joins the row's run (a run starts with room for its
+    // longest record); the others, and one after a gap in the run, are NUMBER records.
+    void WriteNumber(double value, uint16_t xf, int row, int col) {
+        uint32_t rk;
+        if (EncodeRK(value, rk)) {
+            uint8_t* place = run_.Empty() ? Room(TRKRun::kMaxBytes) : nullptr;
+            if (run_.Add(place, row, col, xf, rk)) {
+                if (version_ < xvExcel50) FlushRun();  // no MULRK before BIFF5
+                return;
+            }
+        }
+        FlushRun();
+        uint8_t* p = Room(18);
+        SetU16(p, BIFFRECID_NUMBER);
+        SetU16(p + 2, 14);
+        SetU16(p + 4, uint16_t(row));
+        SetU16(p + 6, uint16_t(col));
+        SetU16(p + 8, xf);
+        std::memcpy(p + 10, &value, 8);
+        Taken(18);
+    }
     void WriteString(const TCellView& cell, int row, int col);
     void WriteFormula(const TFormulaCell& cell, uint8_t kind, int row, int col);
     // The characters of a STRING record: BIFF8 UTF-16LE, else 8-bit text of the
@@ -112,14 +138,16 @@ void TCellRecordWriter::Run() {
         for (int row = cells.NextRowWithCells(-1); row >= 0; row = cells.NextRowWithCells(row)) {
             std::span<const TCellSlot> slots = cells.RowCells(row);
             for (size_t i = 0; i < slots.size(); ++i) {
-                ++cells_;
-                const TCellSlot& slot = slots[i];
-                // A number held as a value, the most common cell, goes straight on.
-                if (slot.Kind == ckFloat) WriteNumber(slot.Float, XF(cells.ViewOf(slot)), row, slot.Col);
-                else i = WriteCell(slots, i, row);
-                if (progress && ++steps == 100) {
-                    steps = 0;
-                    book_.StepProgress();
+                const int before = cells_;
+                // Numbers, the most common cells, go on a run at a time.
+                if (IsNumber(cells.ViewOf(slots[i]))) {
+                    i = WriteNumbers(slots, i, row);
+                } else {
+                    ++cells_;
+                    i = WriteCell(slots, i, row);
+                }
+                if (progress && (steps += cells_ - before) >= 100) {
+                    for (; steps >= 100; steps -= 100) book_.StepProgress();
                     slots = cells.RowCells(row);  // the handler may have changed the cells
                 }
             }
@@ -131,20 +159,25 @@ void TCellRecordWriter::Run() {
     }
 }
 
+size_t TCellRecordWriter::WriteNumbers(std::span<const TCellSlot> slots, size_t i, int row) {
+    const TCellStorage& cells = sheet_.Cells();
+    for (;; ++i) {
+        ++cells_;
+        const TCellView cell = cells.ViewOf(slots[i]);
+        const double value = (cell.Kind() & 0x7F) == ckInteger ? double(cell.Integer()) : cell.Float();
+        WriteNumber(value, XF(cell), row, cell.Col());
+        if (i + 1 == slots.size() || !IsNumber(cells.ViewOf(slots[i + 1]))) return i;
+    }
+}
+
 size_t TCellRecordWriter::WriteCell(std::span<const TCellSlot> slots, size_t i, int row) {
     const TCellView cell = sheet_.Cells().ViewOf(slots[i]);
     const int col = cell.Col();
     const uint8_t kind = uint8_t(cell.Kind() & 0x7F);
-    if (kind != ckInteger && kind != ckFloat) FlushRun();
+    FlushRun();
     switch (kind) {
         case ckBlank:
             return WriteBlanks(slots, i, row);
-        case ckInteger:
-            WriteNumber(double(cell.Integer()), XF(cell), row, col);
-            break;
-        case ckFloat:
-            WriteNumber(cell.Float(), XF(cell), row, col);
-            break;
         case ckString:
             WriteString(cell, row, col);
             break;
@@ -198,28 +231,6 @@ size_t TCellRecordWriter::WriteBlanks(std::span<const TCellSlot> slots, size_t f
     PutU16(body_, uint16_t(slots[last].Col));
     Record(BIFFRECID_MULBLANK, body_.data(), body_.size());
     return last;
-}
-
-// A number that an RK holds joins the row's run (a run starts with room for its
-// longest record); the others, and one after a gap in the run, are NUMBER records.
-void TCellRecordWriter::WriteNumber(double value, uint16_t xf, int row, int col) {
-    uint32_t rk;
-    if (EncodeRK(value, rk)) {
-        uint8_t* place = run_.Empty() ? Room(TRKRun::kMaxBytes) : nullptr;
-        if (run_.Add(place, row, col, xf, rk)) {
-            if (version_ < xvExcel50) FlushRun();  // no MULRK before BIFF5
-            return;
-        }
-    }
-    FlushRun();
-    uint8_t* p = Room(18);
-    SetU16(p, BIFFRECID_NUMBER);
-    SetU16(p + 2, 14);
-    SetU16(p + 4, uint16_t(row));
-    SetU16(p + 6, uint16_t(col));
-    SetU16(p + 8, xf);
-    std::memcpy(p + 10, &value, 8);
-    Taken(18);
 }
 
 void TCellRecordWriter::WriteString(const TCellView& cell, int row, int col) {
