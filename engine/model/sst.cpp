@@ -267,6 +267,10 @@ void TSST2::Rebuild(int bits) {
             if (e) e->Hash = HashKey(e->Chars(), e->CharBytes(), e->Kind & 0x0C);
         unhashed_ = false;
     }
+    // A table past the heap's share takes a large block whole (TMemoryBlock::SizeFor):
+    // it takes every slot the block holds, which cost nothing more and put off the next
+    // growth.
+    while (sizeof(Slot) << (bits + 1) <= TMemoryBlock::SizeFor(sizeof(Slot) << bits)) ++bits;
     bits_ = bits;
     pendingCount_ = 0;
     slots_.assign(size_t(1) << bits, Slot{});
@@ -785,10 +789,13 @@ public:
         if (used_ > 0) s_.WriteRaw(data_.data(), int(used_));
     }
     // Callers make room first: a string's header after Left() > 15, a run after 4.
-    void Put(const void* p, size_t n) {
+    void Put(const void* p, size_t n) { std::memcpy(Take(n), p, n); }
+    // Room for the next n bytes of the record, taken.
+    uint8_t* Take(size_t n) {
         if (n > Left()) throw Exception("SST record overflow");
-        std::memcpy(data_.data() + used_, p, n);
+        uint8_t* p = data_.data() + used_;
         used_ += n;
+        return p;
     }
     void Word(uint16_t v) { uint8_t b[2]; SetU16(b, v); Put(b, 2); }
     void DWord(uint32_t v) { uint8_t b[4]; SetU32(b, v); Put(b, 4); }
@@ -823,26 +830,31 @@ void TSST2::Write(TRecordChannel& stream) {
     out.DWord(uint32_t(std::clamp<int64_t>(totalCount_, 0, UINT32_MAX)));
     out.DWord(uint32_t(unique));
     uint32_t written = 0;
+    uint32_t toBucket = 1;  // strings until the next EXTSST bucket starts
     for (TSSTEntry* e : order_) {
         if (!e) continue;
         if (e->Kind & ~0x0Du)
             throw Exception(Format("STT: Unhandled string type in Write (%.2X) # %d", e->Kind,
                                    int(written)));
         if (out.Left() <= 15) out.Continue();
-        if (written % uint32_t(bucketSize) == 0) {
+        if (--toBucket == 0) {
+            toBucket = uint32_t(bucketSize);
             PutU32(ext, uint32_t(out.Position()));
             PutU16(ext, out.Offset());
             PutU16(ext, 0);
         }
         e->SSTIndex = written;
-        out.Word(e->CharCount);
-        out.Byte(e->Kind);
-        if (!(e->Kind & 0x0C) && e->CharBytes() <= out.Left()) {
-            // Plain characters that fit the record go whole.
-            out.Put(e->Chars(), e->CharBytes());
+        if (!(e->Kind & 0x0C) && 3 + e->CharBytes() <= out.Left()) {
+            // A plain string that fits the record goes whole: count, option byte, characters.
+            uint8_t* p = out.Take(3 + e->CharBytes());
+            SetU16(p, e->CharCount);
+            p[2] = e->Kind;
+            std::memcpy(p + 3, e->Chars(), e->CharBytes());
             ++written;
             continue;
         }
+        out.Word(e->CharCount);
+        out.Byte(e->Kind);
         const auto runs = e->Runs();
         const auto phonetic = e->Phonetic();
         if (e->HasRuns()) out.Word(uint16_t(runs.size()));
