@@ -196,13 +196,10 @@ uint16_t TSheet::DefaultFormatOf(int col, int row) const {
 
 void TSheet::StoreCell(CellKey key, std::unique_ptr<TCell> cell) { cells_.SetCell(key, std::move(cell)); }
 
-void TSheet::StoreValue(int col, int row, const TCellValue& value) {
-    const CellKey key = KeyOf(col, row);
-    // Most sheets format no column and no row: a new cell there takes the default format.
-    const bool plain = !columns_.GetItem(col) && rows_.Count() == 0;
-    const uint16_t xf = plain ? formats_->DefaultIndex() : DefaultFormatOf(col, row);
+void TSheet::PlaceValue(CellKey key, int col, int row, const TCellValue& value) {
+    const uint16_t xf = DefaultFormatOf(col, row);
     // A cell after the last one of the row placed into last goes to that row's end with one
-    // look at the row, as the reader's cells do; the format's use passes to it either way.
+    // look at the row; the format's use passes to the cell either way.
     if (!cells_.AppendValue(key, value, xf)) cells_.SetValue(key, value, xf);
 }
 
@@ -213,12 +210,6 @@ void TSheet::StoreReadCell(CellKey key, std::unique_ptr<TCell> cell) { cells_.Pu
 void TSheet::SetCellAsInteger(int col, int row, int32_t value) {
     TCellValue v = TCellValue::Of(ckInteger);
     v.Integer = value;
-    StoreValue(col, row, v);
-}
-
-void TSheet::SetCellAsFloat(int col, int row, double value) {
-    TCellValue v = TCellValue::Of(ckFloat);
-    v.Float = value;
     StoreValue(col, row, v);
 }
 

@@ -87,7 +87,11 @@ public:
     uint16_t DefaultFormatOf(int col, int row) const;
 
     void SetCellAsInteger(int col, int row, int32_t value);
-    void SetCellAsFloat(int col, int row, double value);
+    void SetCellAsFloat(int col, int row, double value) {
+        TCellValue v = TCellValue::Of(ckFloat);
+        v.Float = value;
+        StoreValue(col, row, v);
+    }
     void SetCellAsBoolean(int col, int row, uint8_t value);
     void SetCellAsString(int col, int row, const std::u16string& value);
     // The same for a text whose bytes are its characters (Latin-1): no UTF-16 copy is made.
@@ -237,7 +241,19 @@ private:
     void StoreCell(CellKey key, std::unique_ptr<TCell> cell);
     void StoreReadCell(CellKey key, std::unique_ptr<TCell> cell);
     TCellView CellOfKind(int col, int row) const;
-    void StoreValue(int col, int row, const TCellValue& value);
+    // Stores a value in a new cell or over the one there. A cell after the last one of the
+    // row placed into last, where neither its column nor any row gives a format, goes to that
+    // row's end with one look at the row, here, where a host's call reaches it; every other
+    // cell by PlaceValue.
+    void StoreValue(int col, int row, const TCellValue& value) {
+        const CellKey key = KeyOf(col, row);
+        const uint16_t standard = formats_->DefaultIndex();
+        const TXLSColumn* column = columns_.GetItem(col);
+        if ((column && column->GetFormatIndex() != standard) || rows_.Count() != 0 ||
+            !cells_.AppendValue(key, value, standard))
+            PlaceValue(key, col, row, value);
+    }
+    void PlaceValue(CellKey key, int col, int row, const TCellValue& value);
     // Stores the reference to a shared string, given back if the cell can not take it.
     void StoreString(int col, int row, TSSTEntry* entry);
     // Rows row .. row - delta - 1 deleted (delta < 0) or delta rows inserted at row: the

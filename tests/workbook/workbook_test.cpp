@@ -458,7 +458,11 @@ TEST(Sheet, NewCellsTakeTheFormatOfTheirColumnOrRow) {
     EXPECT_EQ(book.CellFormats()[columnFormat]->UsageCount, uses + 1);
 
     // So does a cell a host adds after the last one of the row it wrote last; a value written
-    // over that cell counts none.
+    // over that cell counts none. A column that names the default format gives it.
+    std::vector<uint8_t> standard;
+    for (uint16_t w : {3, 3, 2500, 15, 0, 0}) PutU16(standard, w);
+    s.Columns().SetRecCOLINFO(standard.data(), standard.size());
+    ASSERT_TRUE(s.Columns().GetItem(3));
     s.SetCellAsFloat(1, 8, 1);
     s.SetCellAsFloat(2, 8, 1);
     s.SetCellAsFloat(3, 8, 1);
