@@ -163,10 +163,15 @@ size_t TCellRecordWriter::WriteNumbers(std::span<const TCellSlot> slots, size_t 
     const TCellStorage& cells = sheet_.Cells();
     for (;; ++i) {
         ++cells_;
-        const TCellView cell = cells.ViewOf(slots[i]);
-        const double value = (cell.Kind() & 0x7F) == ckInteger ? double(cell.Integer()) : cell.Float();
-        WriteNumber(value, XF(cell), row, cell.Col());
-        if (i + 1 == slots.size() || !IsNumber(cells.ViewOf(slots[i + 1]))) return i;
+        const TCellSlot& slot = slots[i];
+        const TCellView cell = cells.ViewOf(slot);
+        // Most are floats held as values.
+        const double value = slot.Kind == ckFloat ? slot.Float
+                             : (cell.Kind() & 0x7F) == ckInteger ? double(cell.Integer())
+                                                                 : cell.Float();
+        WriteNumber(value, XF(cell), row, slot.Col);
+        if (i + 1 == slots.size()) return i;
+        if (slots[i + 1].Kind != ckFloat && !IsNumber(cells.ViewOf(slots[i + 1]))) return i;
     }
 }
 
@@ -235,9 +240,14 @@ size_t TCellRecordWriter::WriteBlanks(std::span<const TCellSlot> slots, size_t f
 
 void TCellRecordWriter::WriteString(const TCellView& cell, int row, int col) {
     if (version_ == xvExcel97) {
-        Head(row, col, XF(cell));
-        SetU32(rec_ + 6, cell.Entry()->SSTIndex);
-        Record(BIFFRECID_LABELSST, rec_, 10);
+        uint8_t* p = Room(14);
+        SetU16(p, BIFFRECID_LABELSST);
+        SetU16(p + 2, 10);
+        SetU16(p + 4, uint16_t(row));
+        SetU16(p + 6, uint16_t(col));
+        SetU16(p + 8, XF(cell));
+        SetU32(p + 10, cell.Entry()->SSTIndex);
+        Taken(14);
         return;
     }
     // Older versions: count and 8-bit characters of the system code page, no option byte.
