@@ -107,10 +107,29 @@ uint32_t HashKey(const uint8_t* body, size_t charBytes, bool hasTail) {
     return Crc(crc, p, t.PhoneticSize);
 }
 
+// The n < 8 bytes at p as one little-endian word, read in a few loads: with eight bytes
+// before p's end readable (after, a key of eight or more), as the word that ends there.
+uint64_t TailWord(const uint8_t* p, size_t n, bool wordBefore) {
+    if (n == 0) return 0;
+    if (wordBefore) {
+        uint64_t w;
+        std::memcpy(&w, p + n - 8, 8);
+        return w >> (64 - 8 * n);
+    }
+    if (n >= 4) {
+        uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return uint64_t(low) | uint64_t(high) << (8 * (n - 4));
+    }
+    return uint64_t(p[0]) | uint64_t(p[n / 2]) << (8 * (n / 2)) | uint64_t(p[n - 1]) << (8 * (n - 1));
+}
+
 // A quick hash of a key's bytes, eight at a time, for finding the repeats among the strings
 // of one SST (the CRC waits until the table is looked up).
 uint32_t QuickHash(const uint8_t* p, size_t n) {
     constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
+    const size_t whole = n;
     uint64_t h = n * 0x9E3779B97F4A7C15ull;
     for (; n >= 8; n -= 8, p += 8) {
         uint64_t w;
@@ -118,9 +137,7 @@ uint32_t QuickHash(const uint8_t* p, size_t n) {
         h = (h ^ w) * kMix;
         h ^= h >> 32;
     }
-    uint64_t w = 0;
-    for (size_t i = 0; i < n; ++i) w |= uint64_t(p[i]) << (8 * i);
-    h = (h ^ w) * kMix;
+    h = (h ^ TailWord(p, n, whole >= 8)) * kMix;
     return uint32_t(h ^ (h >> 29));
 }
 
@@ -139,12 +156,14 @@ int BitsFor(size_t count) {
     return bits;
 }
 
+}  // namespace
 
 // A bitmap of about 2^bits hashes: a hash marks its bit, and a later test of the same
 // hash (or another on that bit) finds it marked.
 class THashMarks {
 public:
     explicit THashMarks(int bits) : bits_(bits), words_(size_t(1) << (bits - 6)) {}
+    void Clear() { std::fill(words_.begin(), words_.end(), 0); }
     bool Test(uint32_t hash) const {
         const size_t b = Bit(hash);
         return (words_[b >> 6] >> (b & 63)) & 1;
@@ -162,8 +181,6 @@ private:
     int bits_;
     std::vector<uint64_t> words_;
 };
-
-}  // namespace
 
 uint32_t SSTKeyHash(const uint8_t* data, size_t size) { return Crc(0xFFFFFFFFu, data, size); }
 
@@ -657,15 +674,20 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
     // bit was marked before (a repeat, or another hash on that bit) are suspects.
     THashMarks marks(BitsFor(fresh ? expected : 0) + 3);
     std::vector<uint32_t> suspects;
-    std::vector<uint32_t> hashes;  // the quick hash of each string read into an empty table
-    if (fresh) {
-        hashes.reserve(expected);
-        unhashed_ = true;
-    }
+    // A string read into an empty table keeps its quick hash where the CRC goes later.
+    if (fresh) unhashed_ = true;
     try {
         for (uint32_t n = 0; n < strings; ++n) {
-            const uint16_t count = in.Word();
-            const uint8_t option = in.Byte();
+            uint16_t count;
+            uint8_t option;
+            if (in.Holds(3)) {
+                const uint8_t* head = in.Take(3);
+                count = GetU16(head);
+                option = head[2];
+            } else {
+                count = in.Word();
+                option = in.Byte();
+            }
             if (option & ~0x0Du)
                 throw Exception(Format("STT: Unhandled string type in Read (%.2X)", option));
             const uint16_t runs = (option & 8) ? in.Word() : 0;
@@ -701,9 +723,8 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
             bool added = true;
             TSSTEntry* e;
             if (fresh) {
-                e = NewEntry(kind, count, 0, body, bodySize);
                 const uint32_t hash = QuickHash(body, bodySize);
-                hashes.push_back(hash);
+                e = NewEntry(kind, count, hash, body, bodySize);
                 if (marks.TestAndSet(hash)) suspects.push_back(hash);
             } else {
                 e = Intern(kind, count, body, bodySize, added);
@@ -720,26 +741,29 @@ void TSST2::Read(TRecordChannel& stream, uint16_t recordLength) {
             readShared_ = true;
         }
     } catch (...) {
-        if (fresh) ShareRepeats(first, hashes, suspects);
+        if (fresh) ShareRepeats(first, marks, suspects);
         throw;
     }
-    if (fresh) ShareRepeats(first, hashes, std::move(suspects));
+    if (fresh) ShareRepeats(first, marks, std::move(suspects));
 }
 
-void TSST2::ShareRepeats(size_t first, const std::vector<uint32_t>& hashes, std::vector<uint32_t> suspects) {
+void TSST2::ShareRepeats(size_t first, THashMarks& marks, std::vector<uint32_t> suspects) {
     const size_t n = order_.size() - first;
     if (n < 2 || suspects.empty()) return;
     std::sort(suspects.begin(), suspects.end());
     suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
-    THashMarks marks(BitsFor(n) + 3);
+    // The bitmap marks the suspects alone now.
+    marks.Clear();
     for (uint32_t hash : suspects) marks.TestAndSet(hash);
     // The strings of a suspect hash, by hash and then in the order read: each is compared
-    // with the earlier ones of its hash.
+    // with the earlier ones of its hash. Most suspects are one string whose bit another
+    // hash marked.
     std::vector<std::pair<uint32_t, size_t>> candidates;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t hash = hashes[i];
+    candidates.reserve(2 * suspects.size());
+    for (size_t i = first; i < order_.size(); ++i) {
+        const uint32_t hash = order_[i]->Hash;
         if (marks.Test(hash) && std::binary_search(suspects.begin(), suspects.end(), hash))
-            candidates.emplace_back(hash, first + i);
+            candidates.emplace_back(hash, i);
     }
     std::sort(candidates.begin(), candidates.end());
     std::vector<std::pair<TSSTEntry*, TSSTEntry*>> repeats;  // a string and the entry it repeats

@@ -21,6 +21,7 @@ namespace xls {
 
 class TXFont;
 class TXFonts;
+class THashMarks;
 
 constexpr size_t kMaxTextLength = 65535;
 
@@ -38,7 +39,8 @@ struct TSSTEntry {
     uint32_t SSTIndex = 0xFFFF;
     int32_t RefCount = 0;
     // CRC-32 of the lookup key: the characters, then the runs and the phonetic data (for
-    // the strings read into an empty table, made once the table is first looked up).
+    // the strings read into an empty table, a quick hash of the key until the table is
+    // first looked up).
     uint32_t Hash = 0;
     // Its place in the table's write order.
     uint32_t Order = 0;
@@ -157,10 +159,10 @@ private:
     TSSTEntry* NewEntry(uint8_t kind, uint16_t charCount, uint32_t hash, const uint8_t* body, size_t bodySize);
     // Room in the order and the table for count more entries, so that neither regrows.
     void Reserve(size_t count);
-    // The strings of order_ from first on (with those hashes) that repeat an earlier one of
-    // them: each reads as the earlier entry and its own goes. Only strings of the suspect
-    // hashes can be repeats.
-    void ShareRepeats(size_t first, const std::vector<uint32_t>& hashes, std::vector<uint32_t> suspects);
+    // The strings of order_ from first on (each with its quick hash) that repeat an earlier
+    // one of them: each reads as the earlier entry and its own goes. Only strings of the
+    // suspect hashes can be repeats; marks is the bitmap the read marked them in.
+    void ShareRepeats(size_t first, THashMarks& marks, std::vector<uint32_t> suspects);
     size_t Home(uint32_t hash) const { return size_t((hash * 0x9E3779B1u) >> (32 - bits_)); }
     void Place(uint32_t hash, uint32_t ref);
     void Rebuild(int bits);
@@ -198,8 +200,8 @@ private:
     // freed ones leave a hole until the holes are half of it.
     TLargeArray<TSSTEntry*> order_;
     size_t holes_ = 0;
-    // The entries of a table read while it held nothing have no hash yet: the first look-up
-    // (Rebuild) makes them, so that a host that only reads never pays for them.
+    // The entries of a table read while it held nothing have only a quick hash yet: the
+    // first look-up (Rebuild) makes their CRC, so that a host that only reads never pays for it.
     bool unhashed_ = false;
     // Lists the strings read so far in readList_.
     void ListReads();

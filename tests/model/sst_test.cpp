@@ -388,6 +388,9 @@ TEST(SST, RepeatsWithinATableShareTheFirstEntry) {
         const uint32_t state = SSTKeyHash(reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size());
         texts.insert(texts.begin() + 100 * j + 50, prefix + ForgeCrc(state, target));
     }
+    // Texts of every length up to 20, each twice, so that a repeat ends at every byte of a word.
+    for (int copy = 0; copy < 2; ++copy)
+        for (int n = 1; n <= 20; ++n) texts.push_back(std::string(size_t(n - 1), 'r') + char('a' + n));
     texts.push_back(texts[size_t(texts.size() - 20)]);
     // The SST and CONTINUE records, each holding whole strings.
     std::vector<std::vector<uint8_t>> parts(1);
