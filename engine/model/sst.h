@@ -127,6 +127,11 @@ public:
     TSSTEntry* ReadEntryOrNil(size_t index) const {
         return readListed_ ? readList_[index] : order_[readFrom_ + index];
     }
+    // The entry of a read index, or nil for an index out of range or of a string removed.
+    TSSTEntry* FindReadEntry(int index) const {
+        if (index < 0 || index >= ReadCount()) return nullptr;
+        return ReadEntryOrNil(size_t(index));
+    }
     void ClearReadList();
     void Clear();
 

@@ -166,8 +166,9 @@ private:
     bool PlaceCellInPlace(TSheet& sheet, uint16_t id, const uint8_t* data, uint16_t length, int formatCount);
     bool PlaceRun(TSheet& sheet, uint16_t id, const uint8_t* data, uint16_t length, int formatCount);
     void PlaceSSTCell(TSheet& sheet, int col, int row, uint16_t xf, int index);
-    // The string the file reads at index, pinned: the read holds one reference of its own
-    // on each string a cell took, until its end.
+    [[noreturn]] void RefuseSSTIndex() const;
+    // The string the file reads at index, pinned (nil for an index that reads none): the
+    // read holds one reference of its own on each string a cell took, until its end.
     TSSTEntry* PinReadString(int index);
     void UnpinReadStrings();
     std::vector<TSSTRun> RichTextRuns(TRecordReader& r, size_t textLength) const;

@@ -77,6 +77,30 @@ inline uint16_t FormatIndexIn(uint16_t xf, int count) {
 
 }  // namespace
 
+// A string of the file stays while the file is read, even when the cell that used it is
+// replaced by a later record for the same cell: the reader holds a reference of its own
+// on each string a cell takes, given back when the read is over.
+inline TSSTEntry* TTabrixRead::PinReadString(int index) {
+    TSSTEntry* entry = owner_.Sheets().SST().FindReadEntry(index);
+    if (entry && !entry->Pinned) {
+        entry->Pinned = 1;
+        ++entry->RefCount;
+    }
+    return entry;
+}
+
+// A LABELSST's cell takes the string the file reads at index; an index that names none
+// fails with the position after the record.
+inline void TTabrixRead::PlaceSSTCell(TSheet& sheet, int col, int row, uint16_t xf, int index) {
+    TSSTEntry* entry = PinReadString(index);
+    if (!entry) RefuseSSTIndex();
+    PlaceReadString(sheet, col, row, entry, index, xf);
+}
+
+void TTabrixRead::RefuseSSTIndex() const {
+    throw Exception(Format("Read error at %.8d", int(recordStart_ + 4 + Length())));
+}
+
 // A NUMBER, RK or LABELSST record whole and within the sheet's columns, placed where it
 // lies with no pass through the record reader; false, with nothing done, for every other
 // record.
@@ -334,28 +358,6 @@ std::vector<TSSTRun> TTabrixRead::RichTextRuns(TRecordReader& r, size_t textLeng
         runs.push_back(run);
     }
     return runs;
-}
-
-// A string of the file stays while the file is read, even when the cell that used it is
-// replaced by a later record for the same cell: the reader holds a reference of its own
-// on each string a cell takes, given back when the read is over.
-// A LABELSST's cell takes the string the file reads at index; an index that names none
-// fails with the position after the record.
-void TTabrixRead::PlaceSSTCell(TSheet& sheet, int col, int row, uint16_t xf, int index) {
-    try {
-        PlaceReadString(sheet, col, row, PinReadString(index), index, xf);
-    } catch (const Exception&) {
-        throw Exception(Format("Read error at %.8d", int(recordStart_ + 4 + Length())));
-    }
-}
-
-TSSTEntry* TTabrixRead::PinReadString(int index) {
-    TSSTEntry* entry = owner_.Sheets().SST().GetReadEntry(index);
-    if (!entry->Pinned) {
-        entry->Pinned = 1;
-        ++entry->RefCount;
-    }
-    return entry;
 }
 
 void TTabrixRead::UnpinReadStrings() {
