@@ -39,6 +39,19 @@ TCellSlot* TCellStorage::SearchRow(const Row& r, int col) const {
     return at != last && at->Col == col ? at : nullptr;
 }
 
+const TCellSlot* TCellStorage::SeekSlot(CellKey key) const {
+    if (key >= kCellKeyLimit) return nullptr;
+    const int row = int(key >> 8);
+    const Row* r = row == cursorRow_ ? cursor_ : RowOf(row);
+    if (!r || !r->Count) return nullptr;
+    const TCellSlot* slot = SlotIn(*r, int(key & 0xFF));
+    if (!slot) return nullptr;
+    cursor_ = r;
+    cursorRow_ = row;
+    cursorIndex_ = uint32_t(slot - r->Slots);
+    return slot;
+}
+
 inline TCellSlot* TCellStorage::Place(CellKey key, bool& made) {
     // A host or a reader goes along a row, left to right: a cell after the last one of the
     // row placed into last goes at its end, its array grown where it lies when full.
@@ -268,6 +281,7 @@ void TCellStorage::FreeArrays() {
     }
     body_.reset();
     lastRow_ = -1;
+    cursorRow_ = -1;
     iter_ = nullptr;
     objects_ = 0;
 }
@@ -284,6 +298,7 @@ void TCellStorage::Discard() {
     if (body_ && body_->OwnPool) pool_ = nullptr;
     body_.reset();
     lastRow_ = -1;
+    cursorRow_ = -1;
     iter_ = nullptr;
     objects_ = 0;
 }

@@ -58,6 +58,8 @@ public:
     explicit operator bool() const { return slot_ != nullptr; }
 
     uint8_t Kind() const { return slot_->Kind == kCellObject ? slot_->Object->GetCellType() : slot_->Kind; }
+    // The cell is a plain value of that kind (not a cell object).
+    bool HoldsValue(uint8_t kind) const { return slot_->Kind == kind; }
     int Col() const { return slot_->Col; }
     // The cell object, or nil for a value.
     TCell* Object() const { return slot_->Kind == kCellObject ? slot_->Object : nullptr; }
@@ -103,10 +105,7 @@ public:
     // and for a key at or above 16777216.
     TCell* Find(CellKey key);
     TCellView View(CellKey key) const {
-        if (key >= kCellKeyLimit) return {};
-        const Row* r = RowOf(int(key >> 8));
-        if (!r || !r->Count) return {};
-        const TCellSlot* slot = SlotIn(*r, int(key & 0xFF));
+        const TCellSlot* slot = ReadSlot(key);
         return slot ? TCellView(slot, formats_) : TCellView();
     }
     bool Has(CellKey key) const { return bool(View(key)); }
@@ -209,6 +208,24 @@ private:
         return SearchRow(r, col);
     }
     TCellSlot* SearchRow(const Row& r, int col) const;
+    // The slot of the key for a read, or nil. A host reads a sheet row by row, each row
+    // from the left: in the row read last, the slot right after the cell read last (the
+    // read cursor) is tried first, with no walk from the sheet's rows down to the row;
+    // every other key goes the whole way (SeekSlot), which moves the cursor to its cell.
+    // A row stays where it is while the body lives, and the place is checked against what
+    // the row holds now, so no change of the cells leads the cursor astray.
+    const TCellSlot* ReadSlot(CellKey key) const {
+        if (int(key >> 8) == cursorRow_) {
+            const Row& r = *cursor_;
+            const uint32_t next = cursorIndex_ + 1;
+            if (next < r.Count && r.Slots[next].Col == int(key & 0xFF)) {
+                cursorIndex_ = next;
+                return r.Slots + next;
+            }
+        }
+        return SeekSlot(key);
+    }
+    const TCellSlot* SeekSlot(CellKey key) const;
     // The slot of the key, made empty (kind 0) when it was not there.
     TCellSlot* Place(CellKey key, bool& made);
     TCellSlot* PlaceInRow(CellKey key, bool& made);
@@ -254,6 +271,11 @@ private:
     Row* iter_ = nullptr;   // that row, once a cell of it was returned
     int iterIndex_ = 0;     // the slot it looks at next in that row
     CellKey iterKey_ = 0;
+    // The read cursor (ReadSlot): the row read last (none while cursorRow_ is -1) and
+    // the place in it of the cell read last.
+    mutable const Row* cursor_ = nullptr;
+    mutable int cursorRow_ = -1;
+    mutable uint32_t cursorIndex_ = 0;
 };
 
 }  // namespace xls

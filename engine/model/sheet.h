@@ -100,7 +100,12 @@ public:
     void SetCellAsDateTime(int col, int row, double value);
 
     int32_t GetCellAsInteger(int col, int row) const;
-    double GetCellAsFloat(int col, int row) const;
+    // A number held as such is read inline; every other cell by FloatOf.
+    double GetCellAsFloat(int col, int row) const {
+        const TCellView cell = CellView(col, row);
+        if (cell && cell.HoldsValue(ckFloat)) return cell.Float();
+        return FloatOf(cell);
+    }
     double GetCellAsDateTime(int col, int row) const { return GetCellAsFloat(col, row); }
     uint8_t GetCellAsBoolean(int col, int row) const;
     std::string GetCellAsFormula(int col, int row) const;
@@ -241,6 +246,8 @@ private:
     void StoreCell(CellKey key, std::unique_ptr<TCell> cell);
     void StoreReadCell(CellKey key, std::unique_ptr<TCell> cell);
     TCellView CellOfKind(int col, int row) const;
+    // The number of any cell (or none) as GetCellAsFloat reads it.
+    static double FloatOf(const TCellView& cell);
     // Stores a value in a new cell or over the one there. A cell after the last one of the
     // row placed into last, where neither its column nor any row gives a format, goes to that
     // row's end with one look at the row, here, where a host's call reaches it; every other

@@ -457,6 +457,83 @@ TEST(CellStorage, RowsFilledInTurnsKeepTheirCells) {
     two.Discard();
 }
 
+// A host reads a sheet along its rows: what it reads matches a map of the cells when
+// cells are stored, deleted, made objects, moved or cleared between two reads of a row, and
+// for cells that are absent, past a row's end or in rows with no cells.
+TEST(CellStorage, ReadsAlongRowsFollowEveryChange) {
+    Book b;
+    std::map<CellKey, double> model;
+    std::mt19937 random(11);
+    const int rows[] = {0, 1, 2, 255, 256, 300};
+    // A row of the list, or the row of a cell there is.
+    auto randomRow = [&] {
+        if (model.empty() || random() % 2) return rows[random() % 6];
+        auto it = model.begin();
+        std::advance(it, random() % model.size());
+        return int(it->first >> 8);
+    };
+    auto put = [&](int col, int row) {
+        TCellValue v = TCellValue::Of(ckFloat);
+        v.Float = double(random() % 1000);
+        b.cells.PutValue(PackCellKey(col, row), v, 15);
+        model[PackCellKey(col, row)] = v.Float;
+    };
+    // Reads cells of a row from a column on, some of them skipped.
+    auto readAlong = [&](int row, int col, int count) {
+        for (; count > 0 && col < 256; --count, col += 1 + int(random() % 4 == 0)) {
+            const CellKey key = PackCellKey(col, row);
+            const TCellView v = b.cells.View(key);
+            const auto it = model.find(key);
+            ASSERT_EQ(bool(v), it != model.end()) << "row " << row << " column " << col;
+            if (v) {
+                ASSERT_EQ(v.Float(), it->second) << "row " << row << " column " << col;
+            }
+        }
+    };
+    for (int row : rows)
+        for (int col = 0; col < 40; ++col)
+            if (random() % 5) put(col, row);
+    for (int step = 0; step < 4000; ++step) {
+        const int row = randomRow(), col = int(random() % 45);
+        switch (random() % 8) {
+            case 0: put(col, row); break;
+            case 1:
+                b.cells.Delete(PackCellKey(col, row));
+                model.erase(PackCellKey(col, row));
+                break;
+            case 2: b.cells.Find(PackCellKey(col, row)); break;  // a value made an object
+            case 3: {
+                // Rows from `row` on move a row down, or up onto an empty row.
+                const int delta = random() % 2 ? 1 : -1;
+                const auto inRow = [&](int r) {
+                    const auto it = model.lower_bound(PackCellKey(0, r));
+                    return it != model.end() && int(it->first >> 8) == r;
+                };
+                if (delta < 0 && (row == 0 || inRow(row - 1))) break;
+                std::map<CellKey, double> moved;
+                for (const auto& [key, value] : model) {
+                    const int r = int(key >> 8) >= row ? int(key >> 8) + delta : int(key >> 8);
+                    if (r <= 65535) moved[PackCellKey(int(key & 0xFF), r)] = value;
+                }
+                model = moved;
+                b.cells.MoveRows(row, delta);
+                break;
+            }
+            case 4:
+                if (random() % 50 == 0) {
+                    b.cells.Clear();
+                    model.clear();
+                }
+                break;
+            default: readAlong(row, col, 1 + int(random() % 12)); break;
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    readAlong(1, 0, 256);
+    readAlong(65535, 250, 10);  // a row with no cells
+    EXPECT_FALSE(b.cells.View(kCellKeyLimit));
+}
+
 // Sheets share one pool: a storage cleared or moved gives its arrays back to the pool and
 // never touches the arrays of another, also once the pool hands out large blocks.
 TEST(CellStorage, StoragesShareOnePool) {

@@ -282,6 +282,63 @@ TEST_F(CellCallsTest, IntegersBooleansAndTheShortIntegerRecord) {
     }
 }
 
+// A host reading along a row sees every call in between: a write, a row deleted or
+// inserted, a read of another sheet, a cell of another kind, an absent cell and one past
+// the row's end.
+TEST_F(CellCallsTest, ReadsAlongARowSeeEveryCallInBetween) {
+    ASSERT_EQ(SheetAdd(), 2);
+    auto write = [&](int32_t sheet, int32_t column, int32_t row, double v) {
+        Record r = Cell(22, sheet, column, row);
+        PutDouble(r, 14, v);
+        ASSERT_EQ(Call(CellWriteDouble, r), 0);
+    };
+    auto read = [&](int32_t sheet, int32_t column, int32_t row) {
+        Record r = Cell(22, sheet, column, row);
+        EXPECT_EQ(Call(CellReadDouble, r), 0);
+        return GetDouble(r, 14);
+    };
+    for (int32_t row = 1; row <= 3; ++row)
+        for (int32_t column = 1; column <= 6; ++column)
+            if (column != 4) {
+                write(1, column, row, row * 10 + column);
+                write(2, column, row, -(row * 10 + column));
+            }
+    Record text = Text(274, 7, 1, "seven", 5);
+    ASSERT_EQ(Call(CellWriteString256, text), 0);
+    EXPECT_EQ(read(1, 1, 1), 11);
+    EXPECT_EQ(read(1, 2, 1), 12);
+    EXPECT_EQ(read(2, 3, 1), -13);  // another sheet
+    EXPECT_EQ(read(1, 3, 1), 13);
+    EXPECT_EQ(read(1, 4, 1), 0);    // absent
+    EXPECT_EQ(read(1, 5, 1), 15);
+    write(1, 6, 1, 99);             // the next cell written over
+    EXPECT_EQ(read(1, 6, 1), 99);
+    EXPECT_EQ(read(1, 7, 1), 0);    // text
+    EXPECT_EQ(ReadString(7, 1), "seven");
+    EXPECT_EQ(ReadString(6, 1), "99");
+    EXPECT_EQ(read(1, 8, 1), 0);    // past the row's end
+    EXPECT_EQ(read(1, 256, 1), 0);
+    EXPECT_EQ(read(1, 1, 1), 11);   // back to the start
+    write(1, 4, 1, 14);             // a cell put between two read in turn
+    EXPECT_EQ(read(1, 3, 1), 13);
+    EXPECT_EQ(read(1, 4, 1), 14);
+    EXPECT_EQ(read(1, 5, 1), 15);
+    Record row = Cell(10, 1, 0, 0);
+    PutInt32(row, 6, 1);
+    ASSERT_EQ(Call(DeleteRow, row), 0);  // row 2 moves up into row 1
+    EXPECT_EQ(read(1, 6, 1), 26);
+    EXPECT_EQ(read(1, 4, 1), 0);
+    EXPECT_EQ(read(1, 5, 1), 25);
+    Record insert = Cell(14, 1, 0, 0);
+    PutInt32(insert, 6, 1);
+    PutInt32(insert, 10, 1);
+    ASSERT_EQ(Call(InsertRows, insert), 0);  // and down again, leaving row 1 empty
+    EXPECT_EQ(read(1, 6, 1), 0);
+    EXPECT_EQ(read(1, 5, 2), 25);
+    EXPECT_EQ(read(1, 6, 2), 26);
+    EXPECT_EQ(read(2, 6, 1), -16);
+}
+
 TEST_F(CellCallsTest, FormulasGoInWithOrWithoutTheirEqualsSignAndComeOutWithout) {
     Record r = Text(32785, 1, 1, "=SUM(A1:A3)", 11);
     ASSERT_EQ(Call(CellWriteFormula32k, r), 0);
