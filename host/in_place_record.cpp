@@ -22,7 +22,7 @@ std::u16string InPlaceRecord::WideTextIn(size_t countOffset, size_t arrayOffset,
     return AnsiToWide(TextIn(countOffset, arrayOffset, arraySize));
 }
 
-char* InPlaceRecord::TextRoom(size_t countOffset, size_t arrayOffset, size_t arraySize, size_t& length) {
+inline char* InPlaceRecord::TextRoom(size_t countOffset, size_t arrayOffset, size_t arraySize, size_t& length) {
     uint8_t* count = Field(countOffset, 4);
     char* array = reinterpret_cast<char*>(Field(arrayOffset, arraySize));
     length = RecordTextOutLength(length, arraySize);

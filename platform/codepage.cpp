@@ -178,18 +178,25 @@ char AnsiByteOf(char16_t c, const char16_t* high) {
 }
 
 // The bytes of a text's ASCII start taken eight at a time, up to the first eight that
-// hold a byte with its high bit set or do not fill a word: how many, and with kCopy each
-// word copied to `out` as it is checked.
+// hold a byte with its high bit set: how many, and with kCopy each word copied to `out` as
+// it is checked. The last bytes of a text of eight or more, fewer than a word, are taken
+// as the word that ends the text, whose first bytes were checked already; a text shorter
+// than a word is left to the caller.
 template <bool kCopy>
 size_t AsciiWords(const char* in, size_t n, char* out) {
+    constexpr uint64_t kHigh = 0x8080808080808080u;
     size_t i = 0;
+    uint64_t word;
     for (; i + 8 <= n; i += 8) {
-        uint64_t word;
         std::memcpy(&word, in + i, sizeof word);
-        if (word & 0x8080808080808080u) break;
+        if (word & kHigh) return i;
         if constexpr (kCopy) std::memcpy(out + i, &word, sizeof word);
     }
-    return i;
+    if (i == n || n < 8) return i;
+    std::memcpy(&word, in + n - 8, sizeof word);
+    if (word & kHigh) return i;
+    if constexpr (kCopy) std::memcpy(out + n - 8, &word, sizeof word);
+    return n;
 }
 
 }  // namespace
@@ -226,10 +233,10 @@ size_t AsciiLength(std::string_view text) {
     return i;
 }
 
-void Latin1ToAnsi(std::string_view latin1, char* out, int codePage) {
-    const char* in = latin1.data();
-    const size_t n = latin1.size();
-    size_t i = AsciiWords<true>(in, n, out);
+namespace {
+
+// Latin1ToAnsi from byte i on, for what is left once the ASCII words are copied.
+void Latin1RestToAnsi(const char* in, size_t i, size_t n, char* out, int codePage) {
     const char16_t* high = nullptr;
     for (; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(in[i]);
@@ -240,6 +247,14 @@ void Latin1ToAnsi(std::string_view latin1, char* out, int codePage) {
         if (!high) high = HighTable(codePage);
         out[i] = AnsiByteOf(c, high);
     }
+}
+
+}  // namespace
+
+void Latin1ToAnsi(std::string_view latin1, char* out, int codePage) {
+    const size_t n = latin1.size();
+    const size_t i = AsciiWords<true>(latin1.data(), n, out);
+    if (i < n) Latin1RestToAnsi(latin1.data(), i, n, out, codePage);
 }
 
 std::u16string Latin1ToWide(std::string_view bytes) {

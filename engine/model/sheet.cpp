@@ -378,15 +378,6 @@ std::u16string TSheet::GetCellAsString(int col, int row) const {
     }
 }
 
-bool TSheet::GetCellAsLatin1(int col, int row, std::string_view& text) const {
-    const TCellView view = CellView(col, row);
-    if (!view || view.Kind() != ckString) return false;
-    const TSSTEntry* entry = view.Entry();
-    if (entry->IsWide()) return false;
-    text = std::string_view(reinterpret_cast<const char*>(entry->Chars()), entry->CharCount);
-    return true;
-}
-
 void TSheet::GetCellValue(int col, int row, TFormulaValue& value) const {
     const TCellView view = CellView(col, row);
     if (!view) {

@@ -113,7 +113,14 @@ public:
     // The text of a cell that holds 8-bit shared text, as its bytes (each byte its own
     // code point), with no copy; false for every other cell, whose text GetCellAsString
     // gives.
-    bool GetCellAsLatin1(int col, int row, std::string_view& text) const;
+    bool GetCellAsLatin1(int col, int row, std::string_view& text) const {
+        const TCellView cell = CellView(col, row);
+        if (!cell || cell.Kind() != ckString) return false;
+        const TSSTEntry* entry = cell.Entry();
+        if (entry->IsWide()) return false;
+        text = std::string_view(reinterpret_cast<const char*>(entry->Chars()), entry->CharCount);
+        return true;
+    }
     void GetCellValue(int col, int row, TFormulaValue& value) const;
 
     // Reader hooks: cells with the XF index read from the file.

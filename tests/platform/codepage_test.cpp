@@ -61,15 +61,21 @@ TEST(CodePage, Latin1TextConvertsAsItsUtf16Would) {
     std::string out(2, '\xEE');
     Latin1ToAnsi("\xE9\xC5", out.data(), 1250);  // é is in code page 1250, Å is not
     EXPECT_EQ(out, "\xE9?");
-    // A letter beyond ASCII at every place, within and across the eight-byte words.
-    for (size_t at = 0; at < 20; ++at) {
-        std::string text(20, 'a');
-        text[at] = '\xC5';
-        std::string converted(text.size(), '\xEE');
-        Latin1ToAnsi(text, converted.data(), 1250);
-        std::string expected(20, 'a');
-        expected[at] = '?';
-        EXPECT_EQ(converted, expected) << at;
+    // Texts of every size around the eight-byte words, ASCII and with a letter beyond it
+    // at every place: each converted, and nothing written past its end.
+    for (size_t size = 0; size <= 25; ++size) {
+        for (size_t at = 0; at <= size; ++at) {
+            std::string text(size, 'a');
+            for (size_t i = 0; i < size; ++i) text[i] = char('a' + i);
+            std::string expected = text;
+            if (at < size) {
+                text[at] = '\xC5';
+                expected[at] = '?';
+            }
+            std::string converted(size + 8, '\xEE');
+            Latin1ToAnsi(text, converted.data(), 1250);
+            EXPECT_EQ(converted, expected + std::string(8, '\xEE')) << size << " " << at;
+        }
     }
 }
 
