@@ -61,6 +61,12 @@ TMemoryBlock::~TMemoryBlock() {
     }
 }
 
+#if defined(__linux__)
+bool TMemoryBlock::Zeroed() const { return size_ >= kLargeBlockSize; }
+#else
+bool TMemoryBlock::Zeroed() const { return false; }
+#endif
+
 size_t TMemoryBlock::LargeBytes() { return g_largeBytes; }
 
 size_t TMemoryBlock::NextSize(size_t last, size_t first) {

@@ -23,6 +23,8 @@ public:
     TMemoryBlock(const TMemoryBlock&) = delete;
     uint8_t* Bytes() const { return bytes_; }
     size_t Size() const { return size_; }
+    // Whether the bytes came as zeros: a large block the system maps does.
+    bool Zeroed() const;
 
     // The size of the next block of a table that grows: twice the last (the first given
     // for none), up to 512 KiB, then large blocks, so a small table stays small and a large

@@ -45,13 +45,17 @@ public:
         if (size_ < capacity_) Grow(size_);
     }
     // count copies of value (or more room), in storage of their own: the old is given back
-    // first.
+    // first. Zeros in storage that came zeroed are not written again.
     void assign(size_t count, const T& value) {
+        bool zeroed = false;
         if (Rounded(count) != capacity_) {
             release();
             Grow(Rounded(count));
+            zeroed = block_ && block_->Zeroed();
         }
-        std::fill_n(data_, count, value);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        if (!zeroed || !std::all_of(bytes, bytes + sizeof(T), [](unsigned char b) { return b == 0; }))
+            std::fill_n(data_, count, value);
         size_ = count;
     }
     void release() {

@@ -230,8 +230,8 @@ TSST2::TSST2(TXFonts* fonts) : fonts_(fonts) {}
 TSST2::~TSST2() = default;
 
 TSSTEntry* TSST2::Intern(uint8_t kind, uint16_t charCount, const uint8_t* body, size_t bodySize, bool& added) {
-    const size_t charBytes = size_t(charCount) << (kind & 1);
-    const uint32_t hash = HashKey(body, charBytes, kind & 0x0C);
+    // A key with no runs and no phonetic data is its characters.
+    const uint32_t hash = kind & 0x0C ? HashKey(body, size_t(charCount) << (kind & 1), true) : Crc(0xFFFFFFFFu, body, bodySize);
     if (slots_.empty() && count_ > 0) Rebuild(BitsFor(size_t(count_) + 1));
     if (!slots_.empty() && Marked(hash)) {
         PlacePending();
@@ -297,13 +297,6 @@ void TSST2::Rebuild(int bits) {
             Place(e->Hash, e->Order + 1);
             Mark(e->Hash);
         }
-}
-
-void TSST2::Defer(const TSSTEntry* e) {
-    Mark(e->Hash);
-    __builtin_prefetch(&slots_[Home(e->Hash)], 1);
-    pending_[pendingCount_++] = {e->Hash, e->Order + 1};
-    if (pendingCount_ == kPending) PlacePending();
 }
 
 void TSST2::PlacePending() {

@@ -174,7 +174,12 @@ private:
     // A new entry waits in pending_ for its slot, which is fetched meanwhile: its look-up
     // slot lies anywhere in a large table, and placing a few at once waits on none of
     // them. Every look-up and removal places the waiting ones first.
-    void Defer(const TSSTEntry* e);
+    void Defer(const TSSTEntry* e) {
+        Mark(e->Hash);
+        __builtin_prefetch(&slots_[Home(e->Hash)], 1);
+        pending_[pendingCount_++] = {e->Hash, e->Order + 1};
+        if (pendingCount_ == kPending) PlacePending();
+    }
     void PlacePending();
     // filter_ marks a bit for the hash of every entry in the table (a removed entry's stays
     // marked): a text whose bit is clear is new without a look at the slots.
