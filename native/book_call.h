@@ -24,11 +24,12 @@ int32_t BookExport(ExportId id, void* record, int32_t sizeMinus1, bool writeBack
     return RecordExport(id, record, sizeMinus1, writeBack, [&](HostRecord& r) { work(r, OpenWorkbook()); });
 }
 
+// The sheet of a 1-based number; any other number is refused with the list-index error of
+// number - 1. Checked in int, as the list checks its index, so that one check serves.
 inline TSheet& SheetOf(TTabrix2& book, int32_t hostSheet) {
-    const int64_t index = int64_t(hostSheet) - 1;
     const TSheets& sheets = book.Sheets();
-    CheckListIndex(index, sheets.Count());
-    return *sheets.GetItem(int(index));
+    if (hostSheet < 1 || hostSheet > sheets.Count()) RaiseListIndexError(int64_t(hostSheet) - 1);
+    return *sheets.GetItem(hostSheet - 1);
 }
 
 }  // namespace xls

@@ -291,7 +291,7 @@ int32_t TSheet::GetCellAsInteger(int col, int row) const {
     return static_cast<int32_t>(rounded);
 }
 
-double TSheet::FloatOf(const TCellView& cell) {
+double TSheet::FloatOf(TCellView cell) {
     if (!cell) return 0;
     switch (cell.Kind()) {
         case ckFloat: return cell.Float();

@@ -254,7 +254,7 @@ private:
     void StoreReadCell(CellKey key, std::unique_ptr<TCell> cell);
     TCellView CellOfKind(int col, int row) const;
     // The number of any cell (or none) as GetCellAsFloat reads it.
-    static double FloatOf(const TCellView& cell);
+    static double FloatOf(TCellView cell);
     // Stores a value in a new cell or over the one there. A cell after the last one of the
     // row placed into last, where neither its column nor any row gives a format, goes to that
     // row's end with one look at the row, here, where a host's call reaches it; every other

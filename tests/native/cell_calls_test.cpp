@@ -364,6 +364,11 @@ TEST_F(CellCallsTest, RefusalsNameTheCauseWriteNothingAndLeaveTheRecord) {
                   write(u"List index out of bounds (-1)"));
     ExpectRefused(CellWriteDouble, [] { Record r = Double(1, 1, 1); PutInt32(r, 2, 2); return r; }(),
                   write(u"List index out of bounds (1)"));
+    // The sheet numbers at the ends of the field's range name their index in full.
+    ExpectRefused(CellReadDouble, [] { Record r = Double(1, 1, 1); PutInt32(r, 2, INT32_MIN); return r; }(),
+                  ReadRefusal(u"CellReadDouble", u"List index out of bounds (-2147483649)"));
+    ExpectRefused(CellReadDouble, [] { Record r = Double(1, 1, 1); PutInt32(r, 2, INT32_MAX); return r; }(),
+                  ReadRefusal(u"CellReadDouble", u"List index out of bounds (2147483646)"));
     ExpectRefused(CellWriteDouble, Double(0, 1, 1), write(u"Column 0 is outside the columns 1 to 256"));
     ExpectRefused(CellWriteDouble, Double(257, 1, 1), write(u"Column 257 is outside the columns 1 to 256"));
     ExpectRefused(CellWriteDouble, Double(1, 0, 1), write(u"Row 0 is outside the rows 1 to 65536"));
