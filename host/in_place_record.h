@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "host/record_rules.h"
+#include "platform/codepage.h"
 #include "platform/le_bytes.h"
 
 namespace xls {
@@ -58,7 +59,12 @@ public:
     void TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view text);
     // The same for Latin-1 text (each byte its own code point), which reaches the host in
     // its code page, byte for byte as WideToAnsi gives it.
-    void Latin1TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view latin1);
+    // Inline, as the cell calls hand out one such text a call.
+    void Latin1TextOut(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view latin1) {
+        size_t n = latin1.size();
+        char* array = TextRoom(countOffset, arrayOffset, arraySize, n);
+        Latin1ToAnsi(latin1.substr(0, n), array);
+    }
 
     // Hands a copy's bytes back to the host; nothing to do for a record worked on in place.
     void Commit() const {
@@ -72,7 +78,14 @@ private:
     }
     // Room for a text out of `length` bytes, cut to arraySize - 1: the count and the NUL
     // are set, the bytes go to the place returned.
-    char* TextRoom(size_t countOffset, size_t arrayOffset, size_t arraySize, size_t& length);
+    char* TextRoom(size_t countOffset, size_t arrayOffset, size_t arraySize, size_t& length) {
+        uint8_t* count = Field(countOffset, 4);
+        char* array = reinterpret_cast<char*>(Field(arrayOffset, arraySize));
+        length = RecordTextOutLength(length, arraySize);
+        array[length] = 0;
+        SetU32(count, uint32_t(length));
+        return array;
+    }
     void Copy(const void* host);
     void CopyBack() const;
 
