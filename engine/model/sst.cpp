@@ -163,7 +163,12 @@ int BitsFor(size_t count) {
 class THashMarks {
 public:
     explicit THashMarks(int bits) : bits_(bits), words_(size_t(1) << (bits - 6)) {}
-    void Clear() { std::fill(words_.begin(), words_.end(), 0); }
+    // Unmarks every bit, and maps each hash to its bit another way from now on: a hash
+    // that shared its bit with another under the old way rarely does under the new.
+    void Clear() {
+        std::fill(words_.begin(), words_.end(), 0);
+        multiplier_ = 0x85EBCA6Bu;
+    }
     bool Test(uint32_t hash) const {
         const size_t b = Bit(hash);
         return (words_[b >> 6] >> (b & 63)) & 1;
@@ -177,8 +182,9 @@ public:
     }
 
 private:
-    size_t Bit(uint32_t hash) const { return size_t((hash * 0x9E3779B1u) >> (32 - bits_)); }
+    size_t Bit(uint32_t hash) const { return size_t((hash * multiplier_) >> (32 - bits_)); }
     int bits_;
+    uint32_t multiplier_ = 0x9E3779B1u;
     std::vector<uint64_t> words_;
 };
 
@@ -745,7 +751,9 @@ void TSST2::ShareRepeats(size_t first, THashMarks& marks, std::vector<uint32_t> 
     if (n < 2 || suspects.empty()) return;
     std::sort(suspects.begin(), suspects.end());
     suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
-    // The bitmap marks the suspects alone now.
+    // The bitmap marks the suspects alone now, each on a bit that the string which marked
+    // its bit during the read seldom shares, so that mostly suspects and their repeats are
+    // searched for.
     marks.Clear();
     for (uint32_t hash : suspects) marks.TestAndSet(hash);
     // The strings of a suspect hash, by hash and then in the order read: each is compared
