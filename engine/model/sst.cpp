@@ -392,6 +392,27 @@ TSSTEntry* TSST2::AddFormattedString(const std::u16string& text, const std::vect
 
 bool TSST2::Release(TSSTEntry* entry) {
     if (--entry->RefCount >= 1) return false;
+    if (holding_) {
+        if (!entry->Held) held_.push_back(entry);
+        entry->Held = 1;
+        return false;
+    }
+    Remove(entry);
+    return true;
+}
+
+void TSST2::HoldReleases(bool hold) {
+    holding_ = hold;
+    if (hold) return;
+    std::vector<TSSTEntry*> held;
+    held.swap(held_);
+    for (TSSTEntry* entry : held) {
+        entry->Held = 0;
+        if (entry->RefCount < 1) Remove(entry);
+    }
+}
+
+void TSST2::Remove(TSSTEntry* entry) {
     if (fonts_) {
         for (const TSSTRun& run : entry->Runs()) {
             TXFont* font = run.Font;
@@ -409,7 +430,6 @@ bool TSST2::Release(TSSTEntry* entry) {
     }
     FreeEntry(entry);
     --totalCount_;
-    return true;
 }
 
 std::u16string TSST2::GetText(const TSSTEntry* entry) {
@@ -445,6 +465,8 @@ void TSST2::ClearReadList() {
 }
 
 void TSST2::Clear() {
+    holding_ = false;
+    std::vector<TSSTEntry*>().swap(held_);
     totalCount_ = 0;
     ClearReadList();
     slots_.release();

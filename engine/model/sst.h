@@ -46,8 +46,8 @@ struct TSSTEntry {
     uint32_t Order = 0;
     uint16_t CharCount = 0;
     uint8_t Kind = 0;
-    // Whether a file being read holds a reference of its own on the entry (its pin).
-    uint8_t Pinned = 0;
+    // Whether the entry lost its last reference while a file was read (see HoldReleases).
+    uint8_t Held = 0;
 
     bool IsWide() const { return Kind & 1; }
     bool HasRuns() const { return Kind & 8; }
@@ -115,6 +115,10 @@ public:
     TSSTEntry* AddLatin1String(std::string_view text);
     // One reference less; true when the entry was removed.
     bool Release(TSSTEntry* entry);
+    // While a file is read, an entry whose last reference goes stays where it is, so that
+    // its read index still reads it for a later record (a cell replaced by another record,
+    // say); HoldReleases(false) removes those that are still unreferenced then.
+    void HoldReleases(bool hold);
     static std::u16string GetText(const TSSTEntry* entry);
     TSSTEntry* GetReadEntry(int index) const {
         // While the strings read are the order's own, read index i is order_[readFrom_ + i].
@@ -123,14 +127,10 @@ public:
         return CheckedReadEntry(index);
     }
     int ReadCount() const { return int(readListed_ ? readList_.size() : readCount_); }
-    // The entry of a read index below ReadCount(), or nil for a string removed.
-    TSSTEntry* ReadEntryOrNil(size_t index) const {
-        return readListed_ ? readList_[index] : order_[readFrom_ + index];
-    }
     // The entry of a read index, or nil for an index out of range or of a string removed.
     TSSTEntry* FindReadEntry(int index) const {
         if (index < 0 || index >= ReadCount()) return nullptr;
-        return ReadEntryOrNil(size_t(index));
+        return readListed_ ? readList_[size_t(index)] : order_[readFrom_ + size_t(index)];
     }
     void ClearReadList();
     void Clear();
@@ -193,6 +193,10 @@ private:
         filter_[b >> 6] |= uint64_t(1) << (b & 63);
     }
     void FreeEntry(TSSTEntry* entry);
+    // Takes an entry with no reference left out of the table.
+    void Remove(TSSTEntry* entry);
+    bool holding_ = false;
+    std::vector<TSSTEntry*> held_;
 
     TXFonts* fonts_;
     TSSTArena arena_;

@@ -64,17 +64,20 @@ void TTabrixRead::Read(TStream* source) {
         owner_.SetVersion(version_);
         buffer_.assign(size_t(MaxRecordDataSize(version_)), 0);
         storage_ = &owner_.GlobalStorage();
+        // A string of the file stays while the file is read, even when the cell that took
+        // it is replaced by a later record for the same cell: its index may be read again.
+        owner_.Sheets().SST().HoldReleases(true);
         Progress(0);
         RecordLoop();
         CheckComplete();
         if (!Biff5Up()) FinishPlainFile();
-        UnpinReadStrings();
+        owner_.Sheets().SST().HoldReleases(false);
         // A save keeps the protection of the workbook read (none for an unprotected one)
         // unless the caller changes it.
         owner_.WritePassword = password_;
         Progress(100);
     } catch (...) {
-        // The workbook is emptied after a failed read, its strings and their pins with it.
+        // The workbook is emptied after a failed read, its strings with it.
         // The cells read so far refer to formats whose uses are not counted: every
         // format read counts as a default one, so that emptying the workbook frees
         // each format once, after its cells.

@@ -167,10 +167,6 @@ private:
     bool PlaceRun(TSheet& sheet, uint16_t id, const uint8_t* data, uint16_t length, int formatCount);
     void PlaceSSTCell(TSheet& sheet, int col, int row, uint16_t xf, int index);
     [[noreturn]] void RefuseSSTIndex() const;
-    // The string the file reads at index, pinned (nil for an index that reads none): the
-    // read holds one reference of its own on each string a cell took, until its end.
-    TSSTEntry* PinReadString(int index);
-    void UnpinReadStrings();
     std::vector<TSSTRun> RichTextRuns(TRecordReader& r, size_t textLength) const;
     uint16_t SubstreamRecordId(uint16_t id) const;
     uint16_t CellRecordId() const;

@@ -77,22 +77,10 @@ inline uint16_t FormatIndexIn(uint16_t xf, int count) {
 
 }  // namespace
 
-// A string of the file stays while the file is read, even when the cell that used it is
-// replaced by a later record for the same cell: the reader holds a reference of its own
-// on each string a cell takes, given back when the read is over.
-inline TSSTEntry* TTabrixRead::PinReadString(int index) {
-    TSSTEntry* entry = owner_.Sheets().SST().FindReadEntry(index);
-    if (entry && !entry->Pinned) {
-        entry->Pinned = 1;
-        ++entry->RefCount;
-    }
-    return entry;
-}
-
 // A LABELSST's cell takes the string the file reads at index; an index that names none
 // fails with the position after the record.
 inline void TTabrixRead::PlaceSSTCell(TSheet& sheet, int col, int row, uint16_t xf, int index) {
-    TSSTEntry* entry = PinReadString(index);
+    TSSTEntry* entry = owner_.Sheets().SST().FindReadEntry(index);
     if (!entry) RefuseSSTIndex();
     PlaceReadString(sheet, col, row, entry, index, xf);
 }
@@ -358,19 +346,6 @@ std::vector<TSSTRun> TTabrixRead::RichTextRuns(TRecordReader& r, size_t textLeng
         runs.push_back(run);
     }
     return runs;
-}
-
-void TTabrixRead::UnpinReadStrings() {
-    TSST2& sst = owner_.Sheets().SST();
-    // A pinned string cannot have gone: its index still finds it, once for each index
-    // that reads it, and its pin goes once.
-    for (size_t i = 0, n = size_t(sst.ReadCount()); i < n; ++i) {
-        TSSTEntry* entry = sst.ReadEntryOrNil(i);
-        if (!entry || !entry->Pinned) continue;
-        entry->Pinned = 0;
-        if (entry->RefCount > 1) --entry->RefCount;  // what Release does while a cell holds it
-        else sst.Release(entry);
-    }
 }
 
 std::vector<uint8_t> TTabrixRead::ReadWholeRecord(uint16_t& id) {

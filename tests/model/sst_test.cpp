@@ -632,6 +632,37 @@ TEST(SST, ReadIndexesThroughReleasesAddsAndSecondTables) {
     EXPECT_EQ(many.Entries().size(), 50u);
 }
 
+TEST(SST, ReleasesWaitWhileAFileIsRead) {
+    // While a file is read an entry whose last reference goes stays at its read index, and
+    // the end of the read removes it unless a reference came back; one taken by no cell
+    // stays, as any string read does.
+    TXFonts fonts;
+    TSST2 sst(&fonts);
+    const std::vector<uint8_t> data = {3, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 'a', 1, 0, 0, 'b', 1, 0, 0, 'c'};
+    uint16_t length;
+    MemoryChannel in = ChannelFor({data}, length);
+    sst.HoldReleases(true);
+    sst.Read(in, length);
+    TSSTEntry* a = sst.GetReadEntry(0);
+    TSSTEntry* b = sst.GetReadEntry(1);
+    for (int round = 0; round < 2; ++round) {
+        for (TSSTEntry* e : {a, b}) {
+            ++e->RefCount;
+            EXPECT_FALSE(sst.Release(e));
+        }
+    }
+    EXPECT_EQ(sst.GetReadEntry(0), a);
+    EXPECT_EQ(sst.GetReadEntry(1), b);
+    ++a->RefCount;
+    EXPECT_EQ(sst.UniqueCount(), 3);
+    sst.HoldReleases(false);
+    EXPECT_EQ(sst.UniqueCount(), 2);
+    EXPECT_THROW(sst.GetReadEntry(1), Exception);
+    EXPECT_EQ(TSST2::GetText(sst.GetReadEntry(2)), u"c");
+    EXPECT_TRUE(sst.Release(a));
+    EXPECT_EQ(sst.UniqueCount(), 1);
+}
+
 TEST(SST, RunFontsAreCountedAndReleased) {
     TXFonts fonts;
     TXFont* f = fonts.Add();  // above the default count

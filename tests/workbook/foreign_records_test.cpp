@@ -293,6 +293,19 @@ TEST(ForeignRecords, RepeatedStringsOfTheFileStayWhileItIsRead) {
     ExpectLines(SavedAsXlrdSees(book, "sst"), {"0 0 0 number 3.0 | General", "0 1 0 text dup | General"});
 }
 
+// A read that fails leaves a workbook whose strings go with their last reference again.
+TEST(ForeignRecords, AFailedReadHoldsNoStringBack) {
+    const Rec sst = {0x00FC, Cat(Cat(Words({1, 0, 1, 0}), Words({4})), {0, 'o', 'n', 'c', 'e'})};
+    const Rec none = {0x00FD, Cat(Words({0, 0, 15}), Words({5, 0}))};
+    TTabrix2 book;
+    EXPECT_NE(ReadBytes(book, OneSheet({none}, {sst})), "");
+    TSheet& sheet = *book.Sheets().GetItem(0);
+    sheet.SetCellAsString(0, 0, u"again");
+    EXPECT_EQ(book.Sheets().SST().UniqueCount(), 1);
+    sheet.DeleteCell(0, 0);
+    EXPECT_EQ(book.Sheets().SST().UniqueCount(), 0);
+}
+
 // A FORMAT that announces one character more than it holds reads what is there.
 TEST(ForeignRecords, ShortFormatRecordReadsWhatItHolds) {
     const Rec format = {0x041E, Cat(Words({164, 5}), {0, '0', '.', '0', '0'})};
