@@ -259,7 +259,7 @@ TSSTEntry* TSST2::Intern(uint8_t kind, uint16_t charCount, const uint8_t* body, 
     return e;
 }
 
-TSSTEntry* TSST2::NewEntry(uint8_t kind, uint16_t charCount, uint32_t hash, const uint8_t* body, size_t bodySize) {
+inline TSSTEntry* TSST2::NewEntry(uint8_t kind, uint16_t charCount, uint32_t hash, const uint8_t* body, size_t bodySize) {
     auto* e = new (arena_.Allocate(RoomFor(bodySize))) TSSTEntry;
     e->Hash = hash;
     e->CharCount = charCount;
