@@ -39,12 +39,11 @@ TCellSlot* TCellStorage::SearchRow(const Row& r, int col) const {
     return at != last && at->Col == col ? at : nullptr;
 }
 
-const TCellSlot* TCellStorage::SeekSlot(CellKey key) const {
-    if (key >= kCellKeyLimit) return nullptr;
-    const int row = int(key >> 8);
+const TCellSlot* TCellStorage::SeekSlot(int col, int row) const {
+    if (unsigned(row) > 65535) return nullptr;
     const Row* r = row == cursorRow_ ? cursor_ : RowOf(row);
     if (!r || !r->Count) return nullptr;
-    const TCellSlot* slot = SlotIn(*r, int(key & 0xFF));
+    const TCellSlot* slot = SlotIn(*r, col);
     if (!slot) return nullptr;
     cursor_ = r;
     cursorRow_ = row;

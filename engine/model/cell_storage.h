@@ -104,8 +104,10 @@ public:
     // The cell as an object (a value becomes one, and stays one); nil for an empty slot
     // and for a key at or above 16777216.
     TCell* Find(CellKey key);
-    TCellView View(CellKey key) const {
-        const TCellSlot* slot = ReadSlot(key);
+    TCellView View(CellKey key) const { return View(int(key & 0xFF), int(key >> 8)); }
+    // The same by column and row: a row outside 0 to 65535 holds nothing.
+    TCellView View(int col, int row) const {
+        const TCellSlot* slot = ReadSlot(col, row);
         return slot ? TCellView(slot, formats_) : TCellView();
     }
     bool Has(CellKey key) const { return bool(View(key)); }
@@ -214,18 +216,18 @@ private:
     // every other key goes the whole way (SeekSlot), which moves the cursor to its cell.
     // A row stays where it is while the body lives, and the place is checked against what
     // the row holds now, so no change of the cells leads the cursor astray.
-    const TCellSlot* ReadSlot(CellKey key) const {
-        if (int(key >> 8) == cursorRow_) {
+    const TCellSlot* ReadSlot(int col, int row) const {
+        if (row == cursorRow_) {
             const Row& r = *cursor_;
             const uint32_t next = cursorIndex_ + 1;
-            if (next < r.Count && r.Slots[next].Col == int(key & 0xFF)) {
+            if (next < r.Count && r.Slots[next].Col == col) {
                 cursorIndex_ = next;
                 return r.Slots + next;
             }
         }
-        return SeekSlot(key);
+        return SeekSlot(col, row);
     }
-    const TCellSlot* SeekSlot(CellKey key) const;
+    const TCellSlot* SeekSlot(int col, int row) const;
     // The slot of the key, made empty (kind 0) when it was not there.
     TCellSlot* Place(CellKey key, bool& made);
     TCellSlot* PlaceInRow(CellKey key, bool& made);

@@ -79,7 +79,7 @@ public:
     // A look at the cell that makes nothing.
     TCellView CellView(int col, int row) const {
         if (col < 0 || col > 255 || row < 0 || row > 65535) return {};
-        return cells_.View(PackCellKey(col, row));
+        return cells_.View(col, row);
     }
     uint8_t GetCellType(int col, int row) const;
     // XF index for a new cell: the column's format, else the row's, else the default
