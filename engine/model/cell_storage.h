@@ -210,10 +210,10 @@ private:
         return SearchRow(r, col);
     }
     TCellSlot* SearchRow(const Row& r, int col) const;
-    // The slot of the key for a read, or nil. A host reads a sheet row by row, each row
+    // The slot of a cell for a read, or nil. A host reads a sheet row by row, each row
     // from the left: in the row read last, the slot right after the cell read last (the
     // read cursor) is tried first, with no walk from the sheet's rows down to the row;
-    // every other key goes the whole way (SeekSlot), which moves the cursor to its cell.
+    // every other cell is found the whole way (SeekSlot), which moves the cursor to it.
     // A row stays where it is while the body lives, and the place is checked against what
     // the row holds now, so no change of the cells leads the cursor astray.
     const TCellSlot* ReadSlot(int col, int row) const {
