@@ -44,7 +44,20 @@ uint32_t Crc(uint32_t crc, const void* data, size_t size) {
         crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
               t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
     }
-    for (; size > 0; --size, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
+    // The last bytes four, two and one at a time, so that a tail takes three steps at most.
+    if (size >= 4) {
+        crc ^= uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        crc = t[3][crc & 0xFF] ^ t[2][(crc >> 8) & 0xFF] ^ t[1][(crc >> 16) & 0xFF] ^ t[0][crc >> 24];
+        size -= 4;
+        p += 4;
+    }
+    if (size >= 2) {
+        crc ^= uint32_t(p[0]) | uint32_t(p[1]) << 8;
+        crc = t[1][crc & 0xFF] ^ t[0][(crc >> 8) & 0xFF] ^ (crc >> 16);
+        size -= 2;
+        p += 2;
+    }
+    if (size > 0) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return crc;
 }
 

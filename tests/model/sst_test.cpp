@@ -217,6 +217,16 @@ TEST(SST, AddReleaseAndWidths) {
     EXPECT_EQ(SSTKeyHash(nullptr, 0), 0xFFFFFFFFu);
     // The CRC without its final inversion.
     EXPECT_EQ(SSTKeyHash(reinterpret_cast<const uint8_t*>("123456789"), 9), ~0xCBF43926u);
+    // Every length of a text's last eight-byte step and its tail: the CRC-32 of each prefix
+    // as Python's zlib.crc32 gives it.
+    const char* fox = "The quick brown fox jumps";
+    const uint32_t crcs[] = {0x00000000u, 0xBE047A60u, 0xDC6763C5u, 0x04082B06u, 0x000B625Bu, 0x09B92D39u,
+                             0xAD615B1Bu, 0x6CA49EC6u, 0x74D21C74u, 0x5F7E3064u, 0xA3EC1434u, 0x50A9F758u,
+                             0x09E98FACu, 0xD0669508u, 0x1268E5B5u, 0xC3118C34u, 0xC81B2A7Cu, 0x2FA80DDDu,
+                             0xF7429520u, 0xB74574DEu, 0x88B075E2u, 0x31E954EAu, 0xB283880Cu, 0xE8053DCBu,
+                             0x8E5980B4u, 0xD78CE11Eu};
+    for (size_t n = 0; n < std::size(crcs); ++n)
+        EXPECT_EQ(SSTKeyHash(reinterpret_cast<const uint8_t*>(fox), n), ~crcs[n]) << n;
 }
 
 // 8-bit text added as it stands is the entry of the same characters added as UTF-16, and
