@@ -390,19 +390,6 @@ TCell* TCellStorage::NextObject() {
     return nullptr;
 }
 
-TCellView TCellStorage::NextBlankInRow() {
-    if (!body_ || iterRow_ > 65535 || iterIndex_ == 0) return {};
-    const Row* r = RowOf(iterRow_);
-    if (!r || iterIndex_ >= r->Count) return {};
-    TCellSlot* slot = r->Slots + iterIndex_;
-    if (slot->Col != r->Slots[iterIndex_ - 1].Col + 1) return {};
-    TCellView view(slot, formats_);
-    if (view.Kind() != ckBlank) return {};
-    ++iterIndex_;
-    iterKey_ = CellKey(iterRow_) << 8 | slot->Col;
-    return view;
-}
-
 // ---- areas
 
 void TCellStorage::KeysInArea(int col1, int row1, int col2, int row2, std::vector<CellKey>& keys) const {

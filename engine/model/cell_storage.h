@@ -164,8 +164,6 @@ public:
     TCell* Next();
     TCell* NextObject();
     CellKey IterKey() const { return iterKey_; }
-    // The blank cell right after the one returned last, in the same row, if there is one.
-    TCellView NextBlankInRow();
     // Rows for a writer that takes a row's cells at once: the first row after row that holds
     // cells (from the first row for -1), or -1 past the last; and a row's slots in column
     // order (none for an empty row), valid until the storage changes, and a look at one.

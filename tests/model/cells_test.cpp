@@ -271,16 +271,9 @@ TEST(CellStorage, IterationBlanksAndDimensions) {
     b.Put<TBlankCell>(5, 11);
     b.Number(6, 11);
     b.cells.BeginIterate();
-    TCell* first = b.cells.Next();
-    EXPECT_EQ(first->CellKey, PackCellKey(252, 9));
-    int run = 0;
-    while (b.cells.NextBlankInRow()) ++run;
-    EXPECT_EQ(run, 3);
-    EXPECT_EQ(b.cells.Next()->CellKey, PackCellKey(0, 10));
-    EXPECT_FALSE(b.cells.NextBlankInRow());
-    EXPECT_EQ(b.cells.Next()->CellKey, PackCellKey(5, 11));
-    EXPECT_FALSE(b.cells.NextBlankInRow());  // a number ends the run
-    EXPECT_EQ(b.cells.Next()->CellKey, PackCellKey(6, 11));
+    for (CellKey key : {PackCellKey(252, 9), PackCellKey(253, 9), PackCellKey(254, 9), PackCellKey(255, 9),
+                        PackCellKey(0, 10), PackCellKey(5, 11), PackCellKey(6, 11)})
+        EXPECT_EQ(b.cells.Next()->CellKey, key);
     EXPECT_EQ(b.cells.Next(), nullptr);
 }
 
