@@ -1,6 +1,8 @@
 #include "engine/model/rows.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include "engine/model/cell_formats.h"
 #include "engine/biff/record_bytes.h"
@@ -36,7 +38,7 @@ TXLSRow* TXLSRows::GetItem(int index) const {
 int TXLSRows::FindIndex(int row) const {
     if (row < 0 || row > kLastRow || items_.empty()) return -1;
     auto it = std::lower_bound(items_.begin(), items_.end(), row,
-                               [](const std::unique_ptr<TXLSRow>& r, int value) { return r->Row < value; });
+                               [](const RowPtr& r, int value) { return r->Row < value; });
     if (it == items_.end() || (*it)->Row != row) return -1;
     return static_cast<int>(it - items_.begin());
 }
@@ -53,7 +55,7 @@ void TXLSRows::CheckRows(int first, int last) {
 
 void TXLSRows::ClearRows(int first, int last) {
     CheckRows(first, last);
-    std::erase_if(items_, [&](const std::unique_ptr<TXLSRow>& r) { return r->Row >= first && r->Row <= last; });
+    std::erase_if(items_, [&](const RowPtr& r) { return r->Row >= first && r->Row <= last; });
 }
 
 void TXLSRows::CollectRows(std::vector<TXLSRow*>& list, int first, int last) const {
@@ -62,9 +64,35 @@ void TXLSRows::CollectRows(std::vector<TXLSRow*>& list, int first, int last) con
         if (r->Row >= first && r->Row <= last) list.push_back(r.get());
 }
 
-std::unique_ptr<TXLSRow> TXLSRows::NewRow(uint16_t xf) const { return std::make_unique<TXLSRow>(formats_, OnChange, xf); }
+void* TXLSRowPool::Allocate() {
+    if (!free_) return blocks_.Cut((sizeof(TXLSRow) + 7) & ~size_t(7));
+    void* room = free_;
+    std::memcpy(&free_, room, sizeof free_);
+    return room;
+}
 
-std::unique_ptr<TXLSRow> TXLSRows::CopyOf(const TXLSRow& source, int row) const {
+void TXLSRowPool::Free(void* room) {
+    std::memcpy(room, &free_, sizeof free_);
+    free_ = room;
+}
+
+void TXLSRows::RowDeleter::operator()(TXLSRow* row) const {
+    row->~TXLSRow();
+    pool->Free(row);
+}
+
+TXLSRows::RowPtr TXLSRows::NewRow(uint16_t xf) {
+    if (!pool_) pool_ = std::make_unique<TXLSRowPool>();
+    void* room = pool_->Allocate();
+    try {
+        return RowPtr(new (room) TXLSRow(formats_, OnChange, xf), RowDeleter{pool_.get()});
+    } catch (...) {
+        pool_->Free(room);
+        throw;
+    }
+}
+
+TXLSRows::RowPtr TXLSRows::CopyOf(const TXLSRow& source, int row) {
     auto copy = NewRow(kDefaultCellFormat);
     copy->AssignRow(source);
     copy->Row = static_cast<uint16_t>(row);
@@ -76,7 +104,7 @@ void TXLSRows::CopyRows(int first, int last, int destination) { CopyRowsFrom(*th
 void TXLSRows::CopyRowsFrom(const TXLSRows& source, int first, int last, int destination) {
     CheckRows(first, last);
     CheckRows(destination, destination + (last - first));
-    std::vector<std::unique_ptr<TXLSRow>> copies;
+    std::vector<RowPtr> copies;
     for (const auto& r : source.items_)
         if (r->Row >= first && r->Row <= last) copies.push_back(CopyOf(*r, r->Row - first + destination));
     ClearRows(destination, destination + (last - first));
@@ -87,7 +115,7 @@ void TXLSRows::CopyRowsFrom(const TXLSRows& source, int first, int last, int des
 void TXLSRows::MoveRows(int first, int last, int destination) {
     CheckRows(first, last);
     if (destination < 0) throw Exception("Invalid rows");
-    std::vector<std::unique_ptr<TXLSRow>> moved;
+    std::vector<RowPtr> moved;
     for (auto& r : items_)
         if (r->Row >= first && r->Row <= last) moved.push_back(std::move(r));
     std::erase(items_, nullptr);
@@ -114,7 +142,7 @@ void TXLSRows::InsertRows(int row, int count) {
     if (count == 0) return;
     const TXLSRow* above = row > 0 ? FindRow(row - 1) : nullptr;
     // Rows pushed past the last row go, with their objects.
-    std::erase_if(items_, [&](const std::unique_ptr<TXLSRow>& r) { return r->Row >= row && r->Row + count > kLastRow; });
+    std::erase_if(items_, [&](const RowPtr& r) { return r->Row >= row && r->Row + count > kLastRow; });
     for (auto& r : items_)
         if (r->Row >= row) r->Row = static_cast<uint16_t>(r->Row + count);
     for (int i = 0; i < count && row + i <= kLastRow; ++i) {
@@ -134,7 +162,7 @@ void TXLSRows::InsertCopies(const std::vector<TXLSRow*>& list, int offset, int d
         int n = source->Row + offset;
         if (n < 0 || n > kLastRow) continue;
         auto copy = CopyOf(*source, n);
-        std::erase_if(items_, [&](const std::unique_ptr<TXLSRow>& r) { return r->Row == n; });
+        std::erase_if(items_, [&](const RowPtr& r) { return r->Row == n; });
         Append(std::move(copy));
     }
     Sort();
@@ -142,7 +170,7 @@ void TXLSRows::InsertCopies(const std::vector<TXLSRow*>& list, int offset, int d
 
 void TXLSRows::Sort() {
     std::stable_sort(items_.begin(), items_.end(),
-                     [](const std::unique_ptr<TXLSRow>& a, const std::unique_ptr<TXLSRow>& b) { return a->Row < b->Row; });
+                     [](const RowPtr& a, const RowPtr& b) { return a->Row < b->Row; });
 }
 
 void TXLSRows::SetRecROW(const uint8_t* data, size_t size, uint16_t xf) {

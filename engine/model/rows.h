@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/model/block_arena.h"
 #include "engine/model/formatted_object.h"
 
 namespace xls {
@@ -14,7 +15,8 @@ constexpr uint16_t kRowHidden = 0x0020;
 constexpr uint16_t kRowHasFormat = 0x0080;
 constexpr uint16_t kRowAlwaysSet = 0x0100;
 
-class TXLSRow : public TFormattedObjectNotify {
+// final: the rows' pool gives each row room for this class alone.
+class TXLSRow final : public TFormattedObjectNotify {
 public:
     TXLSRow(TCellFormats* formats, TFormatChangeEvent onChange, uint16_t xf);
 
@@ -30,6 +32,18 @@ public:
     uint16_t LastCol = 255;  // last column + 1 as the ROW record gives it
     uint16_t Height = 255;   // twips
     uint16_t Options = 0;
+};
+
+// Where a sheet's row objects live: cut in turn from blocks, a freed one's room going to
+// the next row made, so that a file of a ROW record a row makes no heap allocation a row.
+class TXLSRowPool {
+public:
+    void* Allocate();
+    void Free(void* room);
+
+private:
+    TBlockArena blocks_{4096};
+    void* free_ = nullptr;
 };
 
 class TXLSRows {
@@ -72,11 +86,18 @@ public:
     TFormattedObjectNotify::TFormatChangeEvent OnChange;
 
 private:
-    std::unique_ptr<TXLSRow> NewRow(uint16_t xf) const;
-    std::unique_ptr<TXLSRow> CopyOf(const TXLSRow& source, int row) const;
-    void Append(std::unique_ptr<TXLSRow> row) { items_.push_back(std::move(row)); }
+    struct RowDeleter {
+        TXLSRowPool* pool;
+        void operator()(TXLSRow* row) const;
+    };
+    using RowPtr = std::unique_ptr<TXLSRow, RowDeleter>;
+    RowPtr NewRow(uint16_t xf);
+    RowPtr CopyOf(const TXLSRow& source, int row);
+    void Append(RowPtr row) { items_.push_back(std::move(row)); }
 
-    std::vector<std::unique_ptr<TXLSRow>> items_;
+    // Made with the first row, and gone after every row (declared before them).
+    std::unique_ptr<TXLSRowPool> pool_;
+    std::vector<RowPtr> items_;
     TCellFormats* formats_;
 };
 

@@ -198,6 +198,13 @@ TEST(Rows, OperationsBeforeAndAfter) {
          [](TXLSRows& r) { r.InsertRows(65534, 1); }, {{0, 5}, {65534, 255}, {65535, 1}}},
         {"insert at the last row", {{65535, 2}}, [](TXLSRows& r) { r.InsertRows(65535, 3); }, {{65535, 255}}},
         {"clear a range", {{1, 1}, {2, 2}, {3, 3}}, [](TXLSRows& r) { r.ClearRows(2, 3); }, {{1, 1}}},
+        {"rows made after others went take their room", {{1, 1}, {2, 2}, {3, 3}},
+         [](TXLSRows& r) {
+             r.ClearRows(0, 65535);
+             r.InsertRows(0, 2);
+             r.CopyRows(0, 1, 10);
+         },
+         {{0, 255}, {1, 255}, {10, 255}, {11, 255}}},
     };
     for (const RowCase& c : cases) EXPECT_EQ(Apply(c.before, c.op), c.after) << c.name;
 }
