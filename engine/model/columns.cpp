@@ -15,10 +15,8 @@ constexpr uint16_t kModelledOptions = 0x0001 | 0x0002 | 0x0700 | 0x1000;
 
 }  // namespace
 
-TXLSColumn::TXLSColumn(TCellFormats* formats, uint16_t xf, uint8_t index, TFormatChangeEvent onChange)
-    : TFormattedObjectNotify(formats, xf), Index(index) {
-    OnChange = std::move(onChange);
-}
+TXLSColumn::TXLSColumn(TCellFormats* formats, uint16_t xf, uint8_t index, const TFormatChangeEvent& onChange)
+    : TFormattedObjectNotify(formats, xf, onChange), Index(index) {}
 
 bool TXLSColumn::SameAs(const TXLSColumn& other) const {
     return Width == other.Width && Hidden == other.Hidden && OutlineLevel == other.OutlineLevel &&

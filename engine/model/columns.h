@@ -13,7 +13,7 @@ namespace xls {
 
 class TXLSColumn : public TFormattedObjectNotify {
 public:
-    TXLSColumn(TCellFormats* formats, uint16_t xf, uint8_t index, TFormatChangeEvent onChange);
+    TXLSColumn(TCellFormats* formats, uint16_t xf, uint8_t index, const TFormatChangeEvent& onChange);
 
     int GetNotifyIndex() const override { return Index; }
     // Width, hidden, outline level, collapsed, the other option bits and XF equal; the

@@ -97,6 +97,9 @@ class TFormattedObjectNotify : public TFormattedObject {
 public:
     using TFormatChangeEvent = std::function<void(TCellFormat* format, int32_t index)>;
     using TFormattedObject::TFormattedObject;
+    // With the event copied straight into the object's own.
+    TFormattedObjectNotify(TCellFormats* formats, uint16_t formatIndex, const TFormatChangeEvent& onChange)
+        : TFormattedObject(formats, formatIndex), OnChange(onChange) {}
 
     TFormatChangeEvent OnChange;
     virtual int32_t GetNotifyIndex() const = 0;

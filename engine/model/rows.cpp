@@ -14,8 +14,8 @@ namespace {
 constexpr int kLastRow = 65535;
 }
 
-TXLSRow::TXLSRow(TCellFormats* formats, TFormatChangeEvent onChange, uint16_t xf) : TFormattedObjectNotify(formats, xf) {
-    OnChange = std::move(onChange);
+TXLSRow::TXLSRow(TCellFormats* formats, const TFormatChangeEvent& onChange, uint16_t xf)
+    : TFormattedObjectNotify(formats, xf, onChange) {
     Options = GetFormatIndex() != kDefaultCellFormat ? kRowHasFormat : 0;
 }
 
@@ -169,23 +169,20 @@ void TXLSRows::InsertCopies(const std::vector<TXLSRow*>& list, int offset, int d
 }
 
 void TXLSRows::Sort() {
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const RowPtr& a, const RowPtr& b) { return a->Row < b->Row; });
+    // A file's rows come in order as a rule: nothing to move then.
+    auto inOrder = [](const RowPtr& a, const RowPtr& b) { return a->Row < b->Row; };
+    if (std::is_sorted(items_.begin(), items_.end(), inOrder)) return;
+    std::stable_sort(items_.begin(), items_.end(), inOrder);
 }
 
 void TXLSRows::SetRecROW(const uint8_t* data, size_t size, uint16_t xf) {
-    TRecordReader r(data, size);
-    uint16_t row = r.U16();
-    uint16_t firstCol = r.U16();
-    uint16_t lastCol = r.U16();
-    uint16_t height = r.U16();
-    r.Skip(4);
-    uint16_t options = r.U16();
+    const uint8_t* p = TRecordReader(data, size).At(0, 14);  // the fields up to the options
+    const uint16_t options = GetU16(p + 12);
     auto item = NewRow(options & kRowHasFormat ? xf : kDefaultCellFormat);
-    item->Row = row;
-    item->FirstCol = firstCol;
-    item->LastCol = lastCol;
-    item->Height = height;
+    item->Row = GetU16(p);
+    item->FirstCol = GetU16(p + 2);
+    item->LastCol = GetU16(p + 4);
+    item->Height = GetU16(p + 6);
     item->Options = options;
     Append(std::move(item));
 }

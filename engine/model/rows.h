@@ -18,7 +18,7 @@ constexpr uint16_t kRowAlwaysSet = 0x0100;
 // final: the rows' pool gives each row room for this class alone.
 class TXLSRow final : public TFormattedObjectNotify {
 public:
-    TXLSRow(TCellFormats* formats, TFormatChangeEvent onChange, uint16_t xf);
+    TXLSRow(TCellFormats* formats, const TFormatChangeEvent& onChange, uint16_t xf);
 
     int GetNotifyIndex() const override { return Row; }
     // Takes an XF equal to the source's (counting a use) and copies the row's fields.

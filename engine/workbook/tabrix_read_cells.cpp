@@ -219,11 +219,9 @@ void TTabrixRead::ReadCellsInPlace(int& count) {
 
 void TTabrixRead::ReadRow(TSheet& sheet) {
     keep_ = false;
-    TRecordReader r(Data(), Length());
-    r.Need(16);
-    const uint16_t options = r.U16At(12);
-    const uint16_t xf = (options & 0x80) ? uint16_t(r.U16At(14) & 0x0FFF) : 15;
-    sheet.Rows().SetRecROW(Data(), Length(), xf);
+    const uint8_t* p = TRecordReader(Data(), Length()).At(0, 16);
+    const uint16_t xf = (GetU16(p + 12) & 0x80) ? uint16_t(GetU16(p + 14) & 0x0FFF) : 15;
+    sheet.Rows().SetRecROW(p, 16, xf);
 }
 
 void TTabrixRead::ReadCell(TSheet& sheet, uint16_t id) {

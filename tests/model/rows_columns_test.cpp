@@ -128,10 +128,40 @@ TEST(Rows, RowRecordsAreReadAndBuilt) {
     EXPECT_EQ(r3->Height, 300);
     EXPECT_EQ(rows.GetRecROW(1), Words({3, 1, 6, 300, 0, 0, 0x0140, 15}));
     EXPECT_EQ(rows.GetRecROW(0), Words({1, 0, 2, 255, 0, 0, 0x01A0, uint16_t(xf)}));
-    EXPECT_THROW(rows.SetRecROW(noFormat.data(), 13, 15), Exception);
+    EXPECT_EQ(MessageOf([&] { rows.SetRecROW(noFormat.data(), 13, 15); }), "Record data is too short");
     EXPECT_EQ(rows.FindIndex(-1), -1);
     EXPECT_EQ(rows.FindIndex(65536), -1);
     EXPECT_EQ(rows.FindIndex(2), -1);
+    // The fields end with the options: a record without its XF word is taken.
+    rows.SetRecROW(noFormat.data(), 14, 15);
+    EXPECT_EQ(rows.Count(), 3);
+}
+
+// Sorting keeps rows of one number in the order they were read, whether the list was in
+// order already or not; each row tells the list's change event of its new format.
+TEST(Rows, SortIsStableAndRowsReportFormatChanges) {
+    for (const std::vector<int>& read : {std::vector<int>{1, 2, 2, 5}, std::vector<int>{5, 2, 1, 2}}) {
+        Tables t;
+        TXLSRows rows(&t.formats);
+        std::vector<std::pair<int, int>> notified;
+        rows.OnChange = [&](TCellFormat* f, int32_t row) { notified.push_back({row, f->Index}); };
+        for (size_t i = 0; i < read.size(); ++i) {
+            auto rec = Words({uint16_t(read[i]), 0, 5, uint16_t(200 + i), 0, 0, 0x0040, 15});
+            rows.SetRecROW(rec.data(), rec.size(), 15);
+        }
+        rows.Sort();
+        std::vector<std::pair<int, int>> order;
+        for (int i = 0; i < rows.Count(); ++i) order.push_back({rows.GetItem(i)->Row, rows.GetItem(i)->Height});
+        const std::vector<std::pair<int, int>> expected =
+            read[0] == 1 ? std::vector<std::pair<int, int>>{{1, 200}, {2, 201}, {2, 202}, {5, 203}}
+                         : std::vector<std::pair<int, int>>{{1, 202}, {2, 201}, {2, 203}, {5, 200}};
+        EXPECT_EQ(order, expected);
+        rows.FindRow(5)->SetIndent(2);
+        ASSERT_EQ(notified.size(), 1u);
+        EXPECT_EQ(notified[0].first, 5);
+        EXPECT_EQ(notified[0].second, rows.FindRow(5)->GetFormatIndex());
+        EXPECT_NE(notified[0].second, 15);
+    }
 }
 
 // ---- rows: operations as tables of before and after (row -> height)
