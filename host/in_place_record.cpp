@@ -7,15 +7,14 @@
 
 namespace xls {
 
-void InPlaceRecord::Copy(const void* host) {
-    copy_.reset(new uint8_t[layout_]());
-    if (passed_ > 0) std::memcpy(copy_.get(), host, size_t(passed_));
-    bytes_ = copy_.get();
-    host_ = const_cast<void*>(host);
+uint8_t* InPlaceRecord::CopyOf(const void* host, int64_t passed, size_t layoutSize) {
+    uint8_t* copy = new uint8_t[layoutSize]();
+    if (passed > 0) std::memcpy(copy, host, size_t(passed));
+    return copy;
 }
 
-void InPlaceRecord::CopyBack() const {
-    if (passed_ > 0) std::memcpy(host_, copy_.get(), size_t(passed_));
+void InPlaceRecord::CopyBack(void* host, const uint8_t* copy, int64_t passed) {
+    if (passed > 0) std::memcpy(host, copy, size_t(passed));
 }
 
 std::u16string InPlaceRecord::WideTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const {

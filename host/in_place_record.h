@@ -24,8 +24,13 @@ public:
     InPlaceRecord(void* host, int32_t sizeMinus1, size_t layoutSize) : layout_(layoutSize) {
         const int64_t size = int64_t(sizeMinus1) + 1;
         if (host != nullptr && size > 0) passed_ = size;
-        if (passed_ >= int64_t(layoutSize)) bytes_ = static_cast<uint8_t*>(host);
-        else Copy(host);
+        if (passed_ >= int64_t(layoutSize)) {
+            bytes_ = static_cast<uint8_t*>(host);
+        } else {
+            copy_.reset(CopyOf(host, passed_, layoutSize));
+            bytes_ = copy_.get();
+            host_ = host;
+        }
     }
     InPlaceRecord(const InPlaceRecord&) = delete;
     InPlaceRecord& operator=(const InPlaceRecord&) = delete;
@@ -53,6 +58,10 @@ public:
     std::string_view ArrayText(size_t arrayOffset, size_t arraySize, int64_t maxChars) const {
         return RecordTextIn(Field(arrayOffset, arraySize), arraySize, maxChars);
     }
+    // The same text when it is all ASCII (RecordAsciiTextIn); false otherwise.
+    bool AsciiTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize, std::string_view& text) const {
+        return RecordAsciiTextIn(Field(arrayOffset, arraySize), arraySize, Int32(countOffset), text);
+    }
     // The same text converted to UTF-16 with the calling thread's ANSI code page.
     std::u16string WideTextIn(size_t countOffset, size_t arrayOffset, size_t arraySize) const;
     // Text out as HostRecord::TextOut writes it.
@@ -68,7 +77,7 @@ public:
 
     // Hands a copy's bytes back to the host; nothing to do for a record worked on in place.
     void Commit() const {
-        if (copy_) CopyBack();
+        if (copy_) CopyBack(host_, copy_.get(), passed_);
     }
 
 private:
@@ -86,8 +95,11 @@ private:
         SetU32(count, uint32_t(length));
         return array;
     }
-    void Copy(const void* host);
-    void CopyBack() const;
+    // The copy is made and handed back by functions that take no record, so that a record
+    // the export keeps to itself stays in registers with its layout's size known.
+    // CopyOf: a layout's worth of bytes, the `passed` bytes of the host's record, zero beyond.
+    static uint8_t* CopyOf(const void* host, int64_t passed, size_t layoutSize);
+    static void CopyBack(void* host, const uint8_t* copy, int64_t passed);
 
     size_t layout_;
     int64_t passed_ = 0;

@@ -5,7 +5,7 @@
 
 namespace xls {
 
-void RaiseFieldOutside(size_t offset, const size_t& layoutSize) {
+void RaiseFieldOutside(size_t offset, size_t layoutSize) {
     throw Exception(Format("Record field at offset %zu lies outside the %zu-byte record", offset, layoutSize));
 }
 

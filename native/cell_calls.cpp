@@ -54,14 +54,16 @@ int32_t CellRead(ExportId id, void* record, int32_t sizeMinus1, Work&& work) noe
 
 // Writes the text of the record's TextLen and Text fields. ASCII is the same in every code
 // page and goes in as it stands; other text is converted from the host's code page.
-void WriteText(CellCall& c, size_t arraySize) {
-    const std::string_view text = c.Record.TextIn(14, 18, arraySize);
-    if (AsciiLength(text) == text.size()) c.Sheet.SetCellAsLatin1String(c.Col, c.Row, text);
-    else c.Sheet.SetCellAsString(c.Col, c.Row, AnsiToWide(text));
+template <size_t arraySize>
+void WriteText(CellCall& c) {
+    std::string_view ascii;
+    if (c.Record.AsciiTextIn(14, 18, arraySize, ascii)) c.Sheet.SetCellAsLatin1String(c.Col, c.Row, ascii);
+    else c.Sheet.SetCellAsString(c.Col, c.Row, c.Record.WideTextIn(14, 18, arraySize));
 }
 
 // The text of a cell in the host's code page; 8-bit shared text goes there byte by byte.
-void TextOut(CellCall& c, size_t arraySize) {
+template <size_t arraySize>
+void TextOut(CellCall& c) {
     std::string_view latin1;
     if (c.Sheet.GetCellAsLatin1(c.Col, c.Row, latin1)) c.Record.Latin1TextOut(14, 18, arraySize, latin1);
     else c.Record.TextOut(14, 18, arraySize, WideToAnsi(c.Sheet.GetCellAsString(c.Col, c.Row)));
@@ -72,14 +74,14 @@ void TextOut(CellCall& c, size_t arraySize) {
 // Record: 14 TextLen, 18 Text[256].
 ORV2_API int32_t ORV2_CALL CellWriteString256(void* record, int32_t sizeMinus1) noexcept {
     return CellWrite(ExportId::CellWriteString256, record, sizeMinus1, [](CellCall& c) {
-        WriteText(c, 256);
+        WriteText<256>(c);
     });
 }
 
 // Record: 14 TextLen, 18 Text[32767].
 ORV2_API int32_t ORV2_CALL CellWriteString32k(void* record, int32_t sizeMinus1) noexcept {
     return CellWrite(ExportId::CellWriteString32k, record, sizeMinus1, [](CellCall& c) {
-        WriteText(c, 32767);
+        WriteText<32767>(c);
     });
 }
 
@@ -147,12 +149,12 @@ ORV2_API int32_t ORV2_CALL CellWriteBoolean(void* record, int32_t sizeMinus1) no
 // Record: 14 TextLen (out), 18 Text[256] (out): at most 255 bytes and a NUL, in the
 // host's code page, so that letters outside Latin-1 keep their code-page bytes.
 ORV2_API int32_t ORV2_CALL CellReadString256(void* record, int32_t sizeMinus1) noexcept {
-    return CellRead(ExportId::CellReadString256, record, sizeMinus1, [](CellCall& c) { TextOut(c, 256); });
+    return CellRead(ExportId::CellReadString256, record, sizeMinus1, [](CellCall& c) { TextOut<256>(c); });
 }
 
 // Record: 14 TextLen (out), 18 Text[32767] (out): at most 32766 bytes and a NUL.
 ORV2_API int32_t ORV2_CALL CellReadString32k(void* record, int32_t sizeMinus1) noexcept {
-    return CellRead(ExportId::CellReadString32k, record, sizeMinus1, [](CellCall& c) { TextOut(c, 32767); });
+    return CellRead(ExportId::CellReadString32k, record, sizeMinus1, [](CellCall& c) { TextOut<32767>(c); });
 }
 
 // Record: 14 TextLen (out), 18 Text[32767] (out): the formula without "=".

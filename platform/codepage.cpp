@@ -177,12 +177,10 @@ char AnsiByteOf(char16_t c, const char16_t* high) {
     return '?';
 }
 
-// The bytes of a text's ASCII start taken eight at a time, up to the first eight that
-// hold a byte with its high bit set: how many, and with kCopy each word copied to `out` as
-// it is checked. The last bytes of a text of eight or more, fewer than a word, are taken
-// as the word that ends the text, whose first bytes were checked already; a text shorter
-// than a word is left to the caller.
-template <bool kCopy>
+// The bytes of a text's ASCII start copied to `out` eight at a time, up to the first eight
+// that hold a byte with its high bit set: how many. The last bytes of a text of eight or
+// more, fewer than a word, are taken as the word that ends the text, whose first bytes
+// were copied already; a text shorter than a word is left to the caller.
 size_t AsciiWords(const char* in, size_t n, char* out) {
     constexpr uint64_t kHigh = 0x8080808080808080u;
     size_t i = 0;
@@ -190,12 +188,12 @@ size_t AsciiWords(const char* in, size_t n, char* out) {
     for (; i + 8 <= n; i += 8) {
         std::memcpy(&word, in + i, sizeof word);
         if (word & kHigh) return i;
-        if constexpr (kCopy) std::memcpy(out + i, &word, sizeof word);
+        std::memcpy(out + i, &word, sizeof word);
     }
     if (i == n || n < 8) return i;
     std::memcpy(&word, in + n - 8, sizeof word);
     if (word & kHigh) return i;
-    if constexpr (kCopy) std::memcpy(out + n - 8, &word, sizeof word);
+    std::memcpy(out + n - 8, &word, sizeof word);
     return n;
 }
 
@@ -225,14 +223,6 @@ std::string WideToAnsi(std::u16string_view text, int codePage) {
     return out;
 }
 
-size_t AsciiLength(std::string_view text) {
-    const char* p = text.data();
-    const size_t n = text.size();
-    size_t i = AsciiWords<false>(p, n, nullptr);
-    while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
-    return i;
-}
-
 namespace {
 
 // Latin1ToAnsi from byte i on, for what is left once the ASCII words are copied.
@@ -253,7 +243,7 @@ void Latin1RestToAnsi(const char* in, size_t i, size_t n, char* out, int codePag
 
 void Latin1ToAnsi(std::string_view latin1, char* out, int codePage) {
     const size_t n = latin1.size();
-    const size_t i = AsciiWords<true>(latin1.data(), n, out);
+    const size_t i = AsciiWords(latin1.data(), n, out);
     if (i < n) Latin1RestToAnsi(latin1.data(), i, n, out, codePage);
 }
 

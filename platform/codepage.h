@@ -1,9 +1,13 @@
 #pragma once
 // Text conversions that Windows would do: ANSI code pages 1252 and 1250 to and from
 // UTF-16, Latin-1, UTF-8, and case mapping of UTF-16 text.
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/le_bytes.h"
 
 namespace xls {
 
@@ -22,9 +26,30 @@ std::u16string AnsiToWide(std::string_view text, int codePage = 0);
 // UTF-16 to single-byte text; a character with no byte in the code page becomes '?'.
 std::string WideToAnsi(std::u16string_view text, int codePage = 0);
 
-// The number of bytes at the start of the text that are ASCII (below 0x80), which every
-// code page and Latin-1 read alike.
-size_t AsciiLength(std::string_view text);
+// The number of the n bytes at p, from the start, that are ASCII other than NUL (1 to
+// 0x7F), which every code page and Latin-1 read alike: where a text the host passed ends,
+// or stops being ASCII. Inline, as a cell's text is measured by it once a call.
+inline size_t AsciiSpan(const char* p, size_t n) {
+    // A byte's high bit is marked in a word when the byte has it or is 0 (which borrows);
+    // a byte below the first such one neither has it nor borrows, so the lowest mark is
+    // that byte's. The last bytes of eight or more, fewer than a word, are taken as the
+    // word that ends them, whose first bytes were passed already.
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    const auto marks = [p](size_t at) {
+        const uint64_t word = GetU64(reinterpret_cast<const uint8_t*>(p + at));
+        return ((word - kOnes) | word) & kHigh;
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (uint64_t m = marks(i)) return i + size_t(std::countr_zero(m)) / 8;
+    if (i == n) return n;
+    if (n >= 8) {
+        const uint64_t m = marks(n - 8);
+        return m ? n - 8 + size_t(std::countr_zero(m)) / 8 : n;
+    }
+    while (i < n && static_cast<unsigned char>(p[i] - 1) < 0x7F) ++i;
+    return i;
+}
 // Latin-1 text (each byte its own code point) to single-byte text, byte for byte as
 // WideToAnsi(Latin1ToWide(latin1)) gives it: latin1.size() bytes to out.
 void Latin1ToAnsi(std::string_view latin1, char* out, int codePage = 0);

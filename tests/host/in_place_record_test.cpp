@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -48,6 +49,36 @@ TEST(InPlaceRecord, AShortRecordIsACopyThatGoesBackOnCommit) {
         r.Commit();
         for (size_t i = 0; i < host.size(); ++i)
             EXPECT_EQ(host[i], i < c.passed ? 0x40 + i : i + 1) << c.sizeMinus1 << " " << i;
+    }
+}
+
+TEST(InPlaceRecord, AsciiTextInIsTextInWhenThatIsAllAscii) {
+    // Texts of every length in a 24-byte array, with a NUL, a byte beyond ASCII or both at
+    // every place, under counts that cut them anywhere and records that pass part of them.
+    using namespace std::string_literals;
+    const std::string stopsAt[] = {""s, "\x80"s, "\0"s, "\xE8\0"s, "\0\xE8"s, "a\xC0"s};
+    for (int32_t sizeMinus1 : {29, 17, 5}) {
+        for (size_t length = 0; length <= 24; ++length) {
+            for (size_t at = 0; at <= length; ++at) {
+                for (const std::string& stops : stopsAt) {
+                    std::vector<uint8_t> host(30, 0);
+                    for (size_t i = 0; i < length; ++i) host[6 + i] = uint8_t('a' + i);
+                    for (size_t i = 0; i < stops.size() && at + i < length; ++i) host[6 + at + i] = uint8_t(stops[i]);
+                    for (int32_t count : {-1, 0, 3, 8, int32_t(length), 100}) {
+                        for (int i = 0; i < 4; ++i) host[2 + i] = uint8_t(uint32_t(count) >> (8 * i));
+                        InPlaceRecord r(host.data(), sizeMinus1, 30);
+                        const std::string_view text = r.TextIn(2, 6, 24);
+                        const bool textIsAscii =
+                            std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; });
+                        std::string_view ascii = "unset";
+                        EXPECT_EQ(r.AsciiTextIn(2, 6, 24, ascii), textIsAscii)
+                            << sizeMinus1 << " " << length << " " << at << " " << count;
+                        EXPECT_EQ(ascii, textIsAscii ? text : "unset")
+                            << sizeMinus1 << " " << length << " " << at << " " << count;
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -30,17 +30,22 @@ TEST(CodePage, LettersOutsideLatin1) {
     EXPECT_THROW(SetAnsiCodePage(437), Exception);
 }
 
-TEST(CodePage, AsciiLengthStopsAtTheFirstByteWithItsHighBitSet) {
-    EXPECT_EQ(AsciiLength(""), 0u);
-    for (size_t size : {1, 7, 8, 9, 16, 17, 40}) {
+TEST(CodePage, AsciiSpanStopsAtTheFirstNulOrByteWithItsHighBitSet) {
+    EXPECT_EQ(AsciiSpan("", 0), 0u);
+    for (size_t size : {1, 7, 8, 9, 15, 16, 17, 40}) {
         const std::string ascii(size, 'a');
-        EXPECT_EQ(AsciiLength(ascii), size) << size;
-        // Every place of the first high byte, within and across the eight-byte words.
-        for (size_t at = 0; at < size; ++at) {
-            std::string text = ascii;
-            text[at] = '\x80';
-            if (at + 1 < size) text[size - 1] = '\xFF';
-            EXPECT_EQ(AsciiLength(text), at) << size << " " << at;
+        EXPECT_EQ(AsciiSpan(ascii.data(), size), size) << size;
+        // Every place of the first stop, within and across the eight-byte words, with a
+        // byte that stops too after it and the bytes beyond ASCII's ends around it.
+        for (char stop : {'\0', '\x80', '\xFF'}) {
+            for (size_t at = 0; at < size; ++at) {
+                std::string text = ascii;
+                text[at] = stop;
+                if (at > 0) text[at - 1] = '\x7F';
+                if (at + 1 < size) text[at + 1] = '\x01';
+                if (at + 2 < size) text[size - 1] = stop == '\0' ? '\x80' : '\0';
+                EXPECT_EQ(AsciiSpan(text.data(), size), at) << size << " " << at << " " << int(stop);
+            }
         }
     }
 }
