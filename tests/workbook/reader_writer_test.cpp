@@ -313,14 +313,8 @@ TEST(Writer, NumbersOfARowAreWrittenInRunsOfRK) {
             for (int col = 0; col < 256; ++col) sheet.SetCellAsFloat(col, row, row * 256.0 + col);
         TMemoryStream target;
         book.WriteToStream(&target);
-        std::vector<Rec> recs;
-        if (version == xvExcel40) {
-            const Bytes& b = target.Bytes();
-            for (size_t p = 0; p + 4 <= b.size(); p += 4 + GetU16(&b[p + 2]))
-                recs.push_back({GetU16(&b[p]), Bytes(b.begin() + long(p) + 4, b.begin() + long(std::min(b.size(), p + 4 + GetU16(&b[p + 2]))))});
-        } else {
-            recs = Records(target.Bytes(), version == xvExcel50 ? u"Book" : u"Workbook");
-        }
+        const std::vector<Rec> recs = version == xvExcel40 ? StreamRecords(target.Bytes())
+                                      : Records(target.Bytes(), version == xvExcel50 ? u"Book" : u"Workbook");
         std::vector<Cell> cells;
         for (const Rec& r : recs) {
             if (r.id != 0x0203 && r.id != 0x027E && r.id != 0x00BD) continue;
@@ -375,14 +369,8 @@ TEST(Writer, BlanksOfARowAreWrittenInRuns) {
         sheet.SetCellAsFloat(1, 1, 1);
         TMemoryStream target;
         book.WriteToStream(&target);
-        std::vector<Rec> recs;
-        if (version == xvExcel40) {
-            const Bytes& b = target.Bytes();
-            for (size_t p = 0; p + 4 <= b.size(); p += 4 + GetU16(&b[p + 2]))
-                recs.push_back({GetU16(&b[p]), Bytes(b.begin() + long(p) + 4, b.begin() + long(std::min(b.size(), p + 4 + GetU16(&b[p + 2]))))});
-        } else {
-            recs = Records(target.Bytes(), u"Workbook");
-        }
+        const std::vector<Rec> recs =
+            version == xvExcel40 ? StreamRecords(target.Bytes()) : Records(target.Bytes(), u"Workbook");
         std::vector<Rec> blanks;
         for (const Rec& r : recs)
             if (r.id == 0x0201 || r.id == 0x00BE) blanks.push_back(r);

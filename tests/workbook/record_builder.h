@@ -36,6 +36,8 @@ Bytes OneSheet(const std::vector<Rec>& sheetRecords, const std::vector<Rec>& glo
 std::string ReadBytes(TTabrix2& book, const Bytes& file);
 // The records of the workbook stream of a compound file.
 std::vector<Rec> Records(const Bytes& file, const char16_t* name = u"Workbook");
+// The records of a plain stream (a BIFF2-4 file), the last one cut at the stream's end.
+std::vector<Rec> StreamRecords(const Bytes& stream);
 
 }  // namespace rwtest
 }  // namespace xls

@@ -84,6 +84,10 @@ std::vector<Rec> Records(const Bytes& file, const char16_t* name) {
     CompoundStream s = cf->Root().OpenStream(name);
     Bytes b(s.Size());
     s.Read(b.data(), b.size());
+    return StreamRecords(b);
+}
+
+std::vector<Rec> StreamRecords(const Bytes& b) {
     std::vector<Rec> out;
     for (size_t p = 0; p + 4 <= b.size();) {
         uint16_t id = GetU16(&b[p]), n = GetU16(&b[p + 2]);
