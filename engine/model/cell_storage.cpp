@@ -103,6 +103,24 @@ TCellSlot* TCellStorage::PlaceInRow(CellKey key, bool& made) {
     return slot;
 }
 
+bool TCellStorage::StartRow(CellKey key, const TCellValue& value, uint16_t xf) {
+    if (key >= kCellKeyLimit) return false;
+    const int row = int(key >> 8);
+    TCellFormat* format = formats_->ItemOrDefault(xf);
+    Row& r = *RowOf(row, true);
+    if (r.Count) return false;
+    // A row that holds no cells holds no array (see Remove).
+    r.Slots = static_cast<TCellSlot*>(Pool().Allocate(0));
+    r.SizeClass = 0;
+    ++changes_;
+    r.Count = 1;
+    last_ = &r;
+    lastRow_ = row;
+    r.Slots->Col = uint8_t(key & 0xFF);
+    Fill(*r.Slots, value, format);
+    return true;
+}
+
 void TCellStorage::Grow(Row& r) {
     if (r.Slots && Pool().GrowInPlace(r.Slots, r.SizeClass)) {
         ++r.SizeClass;  // a row filled as it is made grows where it lies

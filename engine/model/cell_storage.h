@@ -137,6 +137,10 @@ public:
         std::memcpy(&slot.Float, &value.Float, sizeof slot.Float);
         return true;
     }
+    // PutValue for the first cell of a row that holds none, which becomes the row placed
+    // into last, so that the row's next cells go by AppendValue; false, with nothing done,
+    // for a row that holds cells or a key at or above 16777216.
+    bool StartRow(CellKey key, const TCellValue& value, uint16_t xf);
     // Stores the cell object; a cell in the slot is freed and the new cell takes its format.
     // A key at or above 16777216 is refused.
     void SetCell(CellKey key, std::unique_ptr<TCell> cell);

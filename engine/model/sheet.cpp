@@ -198,9 +198,10 @@ void TSheet::StoreCell(CellKey key, std::unique_ptr<TCell> cell) { cells_.SetCel
 
 void TSheet::PlaceValue(CellKey key, int col, int row, const TCellValue& value) {
     const uint16_t xf = DefaultFormatOf(col, row);
-    // A cell after the last one of the row placed into last goes to that row's end with one
-    // look at the row; the format's use passes to the cell either way.
-    if (!cells_.AppendValue(key, value, xf)) cells_.SetValue(key, value, xf);
+    // A cell after the last one of the row placed into last goes to that row's end, and the
+    // first cell of a row that holds none starts it, with one look at the row; the format's
+    // use passes to the cell either way.
+    if (!cells_.AppendValue(key, value, xf) && !cells_.StartRow(key, value, xf)) cells_.SetValue(key, value, xf);
 }
 
 // A cell record names its format: a later record for the same cell replaces value and

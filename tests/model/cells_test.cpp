@@ -450,6 +450,49 @@ TEST(CellStorage, RowsFilledInTurnsKeepTheirCells) {
     two.Discard();
 }
 
+// AppendValue takes a cell after the last one of the row placed into last, StartRow the
+// first cell of a row that holds none (an emptied row too), which becomes the row placed
+// into last; any other place, or a key past the sheet, is refused by both with nothing
+// changed, the row placed into last kept.
+TEST(CellStorage, AppendValueAndStartRowTakeARowsEndOrAnEmptyRow) {
+    Book b;
+    std::map<CellKey, double> model;
+    double n = 0;
+    // 'A' appended, 'S' started, '-' refused by both.
+    auto place = [&](int col, int row) {
+        TCellValue v = TCellValue::Of(ckFloat);
+        v.Float = ++n;
+        const CellKey key = PackCellKey(col, row);
+        const uint64_t changes = b.cells.Changes();
+        const char how = b.cells.AppendValue(key, v, 15) ? 'A' : b.cells.StartRow(key, v, 15) ? 'S' : '-';
+        if (how != '-') model[key] = v.Float;
+        EXPECT_EQ(b.cells.Changes(), changes + (how != '-' ? 1 : 0));
+        return how;
+    };
+    const struct {
+        int col, row;
+        char how;
+    } steps[] = {
+        {3, 5, 'S'},   {4, 5, 'A'},     {4, 5, '-'},     {2, 5, '-'},    // a row's end only
+        {0, 7, 'S'},   {9, 5, '-'},     {1, 7, 'A'},                      // row 5 is no longer the last
+        {200, 300, 'S'}, {0, 65535, 'S'}, {0, 65536, '-'}, {1, 65535, 'A'},
+    };
+    for (const auto& step : steps) EXPECT_EQ(place(step.col, step.row), step.how) << step.col << ":" << step.row;
+    b.cells.Delete(PackCellKey(3, 5));
+    b.cells.Delete(PackCellKey(4, 5));
+    model.erase(PackCellKey(3, 5));
+    model.erase(PackCellKey(4, 5));
+    EXPECT_EQ(place(8, 5), 'S');  // the emptied row starts again
+    EXPECT_EQ(place(9, 5), 'A');
+    std::map<CellKey, double> seen;
+    b.cells.BeginIterate();
+    while (TCellView v = b.cells.NextView()) {
+        seen[b.cells.IterKey()] = v.Float();
+        EXPECT_EQ(v.FormatIndex(), 15);
+    }
+    EXPECT_EQ(seen, model);
+}
+
 // A host reads a sheet along its rows: what it reads matches a map of the cells when
 // cells are stored, deleted, made objects, moved or cleared between two reads of a row, and
 // for cells that are absent, past a row's end or in rows with no cells.
