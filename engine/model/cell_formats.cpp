@@ -480,6 +480,7 @@ TCellFormat* TCellFormats::Add() {
     items_.push_back(std::make_unique<TCellFormat>(this));
     items_.back()->Index = Count() - 1;
     Added(items_.back().get());
+    Counted();
     return items_.back().get();
 }
 
@@ -487,6 +488,7 @@ void TCellFormats::Delete(int index) {
     CheckListIndex(index, Count());
     std::unique_ptr<TCellFormat> gone = std::move(items_[size_t(index)]);
     items_.erase(items_.begin() + index);
+    Counted();
     Dropped(*gone);
     for (size_t i = size_t(index); i < items_.size(); ++i) items_[i]->Index = int32_t(i);
     if (index >= defaultCount_) ReleaseFontUse(*gone);
@@ -500,6 +502,7 @@ int TCellFormats::IndexOfEqual(const TCellFormat& format) const {
 
 void TCellFormats::Clear() {
     items_.clear();
+    Counted();
     byId_.clear();
     freeIds_.clear();
     numberFormats_.Clear();
@@ -536,6 +539,7 @@ TCellFormat* TCellFormats::ReadXF(TExcelVersion version, const uint8_t* data, si
     } catch (...) {
         Dropped(*items_.back());
         items_.pop_back();
+        Counted();
         throw;
     }
     return f;

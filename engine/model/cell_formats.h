@@ -147,8 +147,9 @@ public:
         if (index >= 0 && index < Count()) return items_[size_t(index)].get();
         return GetItem(DefaultIndex());
     }
-    // The index of the default cell format: 15, or 0 in a shorter table.
-    uint16_t DefaultIndex() const { return Count() > kDefaultCellFormat ? kDefaultCellFormat : 0; }
+    // The index of the default cell format: 15, or 0 in a shorter table (kept as the table
+    // grows and shrinks, for a host's every cell asks for it).
+    uint16_t DefaultIndex() const { return defaultIndex_; }
     TCellFormat* ById(uint16_t id) const { return byId_[id]; }
     // One counted use more or less of a format (formats below the default count are not
     // counted); the format is freed when its last use goes.
@@ -184,6 +185,8 @@ private:
     void FontDeleted(int index);
     void Added(TCellFormat* format);
     void Dropped(const TCellFormat& format);
+    // The table's count has changed.
+    void Counted() { defaultIndex_ = Count() > kDefaultCellFormat ? kDefaultCellFormat : 0; }
 
     TXFonts* fonts_;
     TNumberFormats numberFormats_;
@@ -191,6 +194,7 @@ private:
     std::vector<TCellFormat*> byId_;
     std::vector<uint16_t> freeIds_;
     int defaultCount_ = 0;
+    uint16_t defaultIndex_ = 0;
 };
 
 }  // namespace xls

@@ -277,6 +277,26 @@ TEST(CellFormats, UndefinedNumberFormatKeepsItsId) {
     EXPECT_THROW(t.formats.NumberFormats().AddUse(170), Exception);
 }
 
+// The default cell format is format 15, or format 0 in a table of 15 formats or fewer, as
+// the table grows, shrinks or is cleared.
+TEST(CellFormats, DefaultIndexFollowsTheTablesCount) {
+    Tables t(false);
+    EXPECT_EQ(t.formats.DefaultIndex(), 15);
+    t.formats.Clear();
+    EXPECT_EQ(t.formats.DefaultIndex(), 0);
+    for (int count = 1; count <= 17; ++count) {
+        t.formats.Add();
+        EXPECT_EQ(t.formats.DefaultIndex(), count > 15 ? 15 : 0) << count;
+    }
+    t.formats.Delete(3);
+    EXPECT_EQ(t.formats.DefaultIndex(), 15);
+    t.formats.Delete(3);
+    EXPECT_EQ(t.formats.DefaultIndex(), 0);
+    EXPECT_ANY_THROW(t.formats.ReadXF(xvExcel97, nullptr, 0));  // a record cut short adds none
+    EXPECT_EQ(t.formats.Count(), 15);
+    EXPECT_EQ(t.formats.DefaultIndex(), 0);
+}
+
 TEST(CellFormats, RefusesMoreThan4095Formats) {
     Tables t(false);
     while (t.formats.Count() < kMaxCellFormats) t.formats.Add();
