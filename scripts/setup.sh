@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ ccache cmake ninja-build pkg-config zlib1g-dev nettle-dev libgtest-dev libgmock-dev
           libbenchmark-dev clang libclang-rt-14-dev python3 python3-xlrd python3-xlwt python3-olefile libgsf-bin
-          python3-msoffcrypto-tool gnumeric g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
+          python3-msoffcrypto-tool gnumeric g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+          libreoffice-calc-nogui)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -221,8 +221,11 @@ bool TextToNumber(const std::u16string& text, bool date1904, double& x) {
 
 bool NumbersEqual(double a, double b) {
     if (a == b) return true;
+    // Neighbours: a sum one rounding away from a typed number equals it (0.1+0.2=0.3),
+    // where numbers that part at their 16th significant digit do not (100.00000000000007
+    // is above 100 although both show as 100 in 15 digits).
     const double scale = std::max(std::fabs(a), std::fabs(b));
-    return std::fabs(a - b) <= scale * 1e-15;
+    return std::fabs(a - b) <= scale * 0x1p-52;
 }
 
 }  // namespace xls

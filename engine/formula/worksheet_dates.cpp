@@ -269,37 +269,97 @@ bool FormatDate(double x, const std::vector<TDatePart>& parts, bool date1904, st
 
 }  // namespace
 
+namespace {
+
+// A section's condition ("[<10]", "[>=100]"); false where it has none.
+bool SectionCondition(const std::u16string& section, bool& holds, double x) {
+    for (size_t i = 0; i < section.size() && section[i] == u'[';) {
+        const size_t end = section.find(u']', i);
+        if (end == std::u16string::npos) return false;
+        const std::u16string inner = section.substr(i + 1, end - i - 1);
+        size_t n = inner.compare(0, 2, u"<=") == 0 || inner.compare(0, 2, u">=") == 0 || inner.compare(0, 2, u"<>") == 0
+                       ? 2
+                       : !inner.empty() && (inner[0] == u'<' || inner[0] == u'>' || inner[0] == u'=') ? 1 : 0;
+        if (n) {
+            const std::string bound = WideToUtf8(inner.substr(n));
+            char* stop = nullptr;
+            const double y = std::strtod(bound.c_str(), &stop);
+            if (bound.empty() || *stop) return false;
+            const std::u16string op = inner.substr(0, n);
+            holds = op == u"<" ? x < y : op == u"<=" ? x <= y : op == u">" ? x > y : op == u">=" ? x >= y
+                  : op == u"<>" ? x != y : x == y;
+            return true;
+        }
+        i = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool FormatNumberText(double x, const std::u16string& format0, bool date1904, std::u16string& out) {
-    // The section for the value's sign: positive;negative;zero.
-    std::u16string format = format0;
+    // The sections: positive;negative;zero;text, or sections with conditions, the first
+    // whose condition holds (a section after them without one for the rest).
+    std::u16string format;
     {
-        std::u16string sections[3];
-        int n = 0;
+        std::vector<std::u16string> sections(1);
         bool quoted = false;
-        for (char16_t c : format0) {
+        for (size_t i = 0; i < format0.size(); ++i) {
+            const char16_t c = format0[i];
             if (c == u'"') quoted = !quoted;
-            if (c == u';' && !quoted && n < 2) {
-                ++n;
+            if (c == u'\\' && !quoted && i + 1 < format0.size()) {
+                sections.back() += c;
+                sections.back() += format0[++i];
                 continue;
             }
-            sections[n] += c;
+            if (c == u';' && !quoted && sections.size() < 4) {
+                sections.emplace_back();
+                continue;
+            }
+            sections.back() += c;
         }
-        if (x < 0 && n >= 1) format = sections[1], x = -x;
-        else if (x == 0 && n >= 2) format = sections[2];
-        else format = sections[0];
+        bool holds = false, conditions = false;
+        int chosen = -1;
+        for (int i = 0; i < 2 && i < int(sections.size()); ++i) {
+            if (!SectionCondition(sections[size_t(i)], holds, x)) continue;
+            conditions = true;
+            if (holds && chosen < 0) chosen = i;
+        }
+        if (conditions) {
+            // The value keeps its sign: a condition, not the sign, chose the section.
+            if (chosen < 0) {
+                chosen = 0;
+                for (int i = 1; i < int(sections.size()) && i < 3; ++i)
+                    if (!SectionCondition(sections[size_t(i)], holds, x)) chosen = i;
+            }
+            if (chosen > 0 && x < 0 && !SectionCondition(sections[size_t(chosen)], holds, x)) x = -x;
+            format = sections[size_t(chosen)];
+        } else if (x < 0 && sections.size() >= 2) {
+            format = sections[1], x = -x;
+        } else if (x == 0 && sections.size() >= 3) {
+            format = sections[2];
+        } else {
+            format = sections[0];
+        }
     }
     const std::u16string upper = WideUpper(format);
-    if (upper == u"GENERAL" || upper.empty()) {
+    if (upper == u"GENERAL") {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.10g", x);
         out = AsciiToWide(buf);
         return true;
     }
+    // An empty section shows nothing.
+    if (format.empty()) {
+        out.clear();
+        return true;
+    }
     std::vector<TDatePart> parts;
     if (DateParts(format, parts)) return FormatDate(x, parts, date1904, out);
-    // A number: digits before and after the point, thousands, percent, text around.
+    // A number: digits before and after the point (0 always shown, # and ? only where
+    // the number has them), thousands, percent, text around.
     std::u16string prefix, suffix;
-    int intZeros = 0, decimals = 0;
+    int intZeros = 0, decimals = 0, shownDecimals = 0;
     bool point = false, thousands = false, percent = false, seenDigit = false;
     for (size_t i = 0; i < format.size(); ++i) {
         const char16_t c = format[i];
@@ -309,11 +369,21 @@ bool FormatNumberText(double x, const std::u16string& format0, bool date1904, st
             side += format.substr(i + 1, end == std::u16string::npos ? std::u16string::npos : end - i - 1);
             if (end == std::u16string::npos) break;
             i = end;
+        } else if (c == u'[') {
+            // Colours and conditions show nothing; [$text-locale] its text.
+            const size_t end = format.find(u']', i);
+            if (end == std::u16string::npos) break;
+            if (format[i + 1] == u'$') side += format.substr(i + 2, format.find(u'-', i) < end ? format.find(u'-', i) - i - 2 : end - i - 2);
+            i = end;
         } else if (c == u'0' || c == u'#' || c == u'?') {
             seenDigit = true;
             if (!suffix.empty()) return false;
-            if (point) ++decimals;
-            else if (c == u'0') ++intZeros;
+            if (point) {
+                ++decimals;
+                if (c == u'0') shownDecimals = decimals;
+            } else if (c == u'0') {
+                ++intZeros;
+            }
         } else if (c == u'.' && !point) {
             point = true;
             seenDigit = true;
@@ -330,17 +400,23 @@ bool FormatNumberText(double x, const std::u16string& format0, bool date1904, st
             side += c;
         }
     }
+    // A section of no digit places shows its text alone.
+    if (!seenDigit) {
+        out = prefix;
+        return true;
+    }
     if (percent) x *= 100;
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(x) + 5e-16 * std::fabs(x));
     std::string digits(buf);
     const size_t dot = digits.find('.');
     std::string whole = digits.substr(0, dot), frac = dot == std::string::npos ? "" : digits.substr(dot + 1);
+    while (int(frac.size()) > shownDecimals && frac.back() == '0') frac.pop_back();
     if (whole == "0" && intZeros == 0) whole.clear();
     while (int(whole.size()) < intZeros) whole = "0" + whole;
     if (thousands)
         for (int i = int(whole.size()) - 3; i > 0; i -= 3) whole.insert(size_t(i), ",");
-    std::string number = whole + (decimals > 0 ? "." + frac : "");
+    std::string number = whole + (point ? "." + frac : "");
     const bool negative = x < 0 && std::strtod(buf, nullptr) != 0;
     out = (negative ? u"-" : u"") + prefix + AsciiToWide(number) + suffix;
     return true;

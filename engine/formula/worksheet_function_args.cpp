@@ -131,6 +131,15 @@ CellErrorIndex TArgs::Numbers(size_t first, size_t last, const std::function<voi
     return error;
 }
 
+std::u16string WildcardEscaped(const std::u16string& text) {
+    std::u16string out;
+    for (char16_t c : text) {
+        if (c == u'*' || c == u'?' || c == u'~') out += u'~';
+        out += c;
+    }
+    return out;
+}
+
 bool HasWildcards(const std::u16string& text) {
     return text.find_first_of(u"*?~") != std::u16string::npos;
 }
@@ -160,8 +169,10 @@ bool WildcardMatch(const std::u16string& pattern, const std::u16string& text) {
     return p == pattern.size();
 }
 
-TCriterion::TCriterion(const TFormulaValue& value, bool date1904) {
+TCriterion::TCriterion(const TFormulaValue& value, bool date1904, bool startsWith) : date1904_(date1904) {
     value_ = value;
+    // A blank cell given as the criterion stands for 0.
+    if (value.Kind == fvkEmpty) FVSetFloat(value_, 0);
     if (value.Kind != fvkString) return;
     const std::u16string& s = value.String;
     size_t n = 0;
@@ -175,9 +186,12 @@ TCriterion::TCriterion(const TFormulaValue& value, bool date1904) {
     value_ = TFormulaValue();
     double x = 0;
     const std::u16string upper = WideUpper(rest);
-    if (rest.empty() && n > 0) {
+    if (rest.empty() && (op_ == opEQ || op_ == opNE) && n > 0) {
         // "=" stands for a blank cell, "<>" for any other.
         value_ = TFormulaValue();
+    } else if (rest.empty() && n > 0) {
+        // "<", ">" and their kind compare texts with the empty text: a blank cell is none.
+        FVSetString(value_, rest);
     } else if (TextToNumber(rest, date1904, x)) {
         FVSetFloat(value_, x);
     } else if (upper == u"TRUE" || upper == u"FALSE") {
@@ -186,6 +200,11 @@ TCriterion::TCriterion(const TFormulaValue& value, bool date1904) {
         FVSetString(value_, rest);
         pattern_ = upper;
         wildcards_ = (op_ == opEQ || op_ == opNE) && HasWildcards(rest);
+        if (startsWith && n == 0 && !rest.empty()) {
+            if (!wildcards_) pattern_ = WildcardEscaped(upper);
+            pattern_ += u'*';
+            wildcards_ = true;
+        }
     }
 }
 
@@ -198,6 +217,12 @@ bool TCriterion::Matches(const TFormulaValue& cell) const {
     // "" matches blank cells and empty texts.
     if (value_.Kind == fvkString && value_.String.empty() && op_ == opEQ)
         return cell.Kind == fvkEmpty || (cell.Kind == fvkString && cell.String.empty());
+    // A number to equal (or not): a text that reads as the number is equal.
+    if (value_.Kind == fvkNumber && cell.Kind == fvkString && (op_ == opEQ || op_ == opNE)) {
+        double x = 0;
+        const bool equal = TextToNumber(cell.String, date1904_, x) && NumbersEqual(x, value_.Number);
+        return equal == (op_ == opEQ);
+    }
     bool same = cell.Kind == value_.Kind;
     int order = 0;
     if (same) {
@@ -242,6 +267,7 @@ bool ComputeWorksheetFunction(TFunctionContext& context, const std::string& name
         wsf::AddEngineeringFunctions(t);
         wsf::AddDistributionFunctions(t);
         wsf::AddSecuritiesFunctions(t);
+        wsf::AddRegressionFunctions(t);
         return t;
     }();
     // Later versions' functions carry a prefix in the files they write.

@@ -61,10 +61,12 @@ private:
 };
 
 // A criterion of COUNTIF, SUMIF and the database functions: a value, or a text with a
-// comparison in front ("<5", "<>a", "=", "a*").
+// comparison in front ("<5", "<>a", "=", "a*"). A number to equal matches the texts that
+// read as that number too. Of the database functions (startsWith) a text with no
+// comparison in front matches the texts that begin with it.
 class TCriterion {
 public:
-    TCriterion(const TFormulaValue& value, bool date1904);
+    TCriterion(const TFormulaValue& value, bool date1904, bool startsWith = false);
     bool Matches(const TFormulaValue& cell) const;
     // Whether a blank cell matches (a range's missing cells count as blank).
     bool MatchesBlank() const { return Matches(TFormulaValue()); }
@@ -75,12 +77,15 @@ private:
     TFormulaValue value_;
     std::u16string pattern_;  // upper case, for texts compared with = and <>
     bool wildcards_ = false;
+    bool date1904_ = false;
 };
 
 // Whether text matches pattern (both upper case): "*" any run, "?" any one character,
 // "~" takes the next character as it is.
 bool WildcardMatch(const std::u16string& pattern, const std::u16string& text);
 bool HasWildcards(const std::u16string& text);
+// The text as a pattern that matches it alone.
+std::u16string WildcardEscaped(const std::u16string& text);
 
 
 using TFunction = void (*)(TArgs& args, TFormulaValue& result);
@@ -97,5 +102,6 @@ void AddAddInFunctions(TFunctionTable& table);
 void AddEngineeringFunctions(TFunctionTable& table);
 void AddDistributionFunctions(TFunctionTable& table);
 void AddSecuritiesFunctions(TFunctionTable& table);
+void AddRegressionFunctions(TFunctionTable& table);
 
 }  // namespace xls::wsf

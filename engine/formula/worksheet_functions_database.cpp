@@ -1,6 +1,7 @@
 // Database functions: DSUM, DCOUNT and their kind over a table whose first row names its
 // columns, with a criteria range of the same names (the rows of criteria are alternatives,
-// the cells of one row must all match; a blank criteria cell matches anything).
+// the cells of one row must all match; a blank criteria cell matches anything; a text
+// matches the texts that begin with it).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -12,17 +13,27 @@ namespace xls::wsf {
 
 namespace {
 
-// The column of the table a field names (its label, or its number from 1); -1 for none.
-int FieldColumn(TArgs& a, const TGrid& table, const TFormulaValue& field) {
-    if (field.Kind == fvkNumber) {
+// The text a heading or a field name stands for: a number's its general text.
+bool LabelText(const TFormulaValue& v, std::u16string& text) {
+    if (v.Kind == fvkString) text = v.String;
+    else if (v.Kind == fvkNumber) text = NumberText(v.Number);
+    else return false;
+    return true;
+}
+
+// The column of the table a field names (its heading's text, or its number from 1 when
+// byNumber); -1 for none.
+int FieldColumn(TArgs& a, const TGrid& table, const TFormulaValue& field, bool byNumber) {
+    if (field.Kind == fvkNumber && byNumber) {
         const int n = int(std::trunc(field.Number));
         return n >= 1 && n <= table.Cols ? n - 1 : -1;
     }
-    if (field.Kind != fvkString) return -1;
+    std::u16string name, text;
+    if (!LabelText(field, name)) return -1;
     TFormulaValue label;
     for (int c = 0; c < table.Cols; ++c) {
         a.At(table, 0, c, label);
-        if (label.Kind == fvkString && WideSameText(label.String, field.String)) return c;
+        if (LabelText(label, text) && WideSameText(text, name)) return c;
     }
     return -1;
 }
@@ -35,7 +46,7 @@ bool Matching(TArgs& a, CellErrorIndex& error, const std::function<void(const TF
     if (!table.Ref || !criteria.Ref || table.Rows < 1 || criteria.Rows < 1) return (error = kValue), false;
     int column = -1;
     if (a.Given(1)) {
-        column = FieldColumn(a, table, a.Value(1));
+        column = FieldColumn(a, table, a.Value(1), true);
         if (column < 0) return (error = kValue), false;
     }
     // Each criteria row: (table column, criterion) pairs.
@@ -47,9 +58,9 @@ bool Matching(TArgs& a, CellErrorIndex& error, const std::function<void(const TF
             a.At(criteria, r, c, cell);
             if (cell.Kind == fvkEmpty) continue;
             a.At(criteria, 0, c, label);
-            const int at = FieldColumn(a, table, label);
+            const int at = FieldColumn(a, table, label, false);
             if (at < 0) return (error = kValue), false;
-            row.emplace_back(at, TCriterion(cell, a.Calc.Book.Date1904()));
+            row.emplace_back(at, TCriterion(cell, a.Calc.Book.Date1904(), true));
         }
         alternatives.push_back(std::move(row));
     }

@@ -115,8 +115,11 @@ void Match(TArgs& a, TFormulaValue& r) {
     if ((!line.Ref && !line.Items) || (line.Rows > 1 && line.Cols > 1)) return FVSetError(r, kNA);
     const int n = line.Rows > 1 ? line.Rows : line.Cols;
     int found = -1;
-    if (kind == 0) {
-        found = ExactSearch(a, line, value);
+    // A text with wildcards is searched as a pattern in every kind: the first cell it
+    // matches; where none does, the approximate kinds search as for any text.
+    const bool pattern = value.Kind == fvkString && HasWildcards(value.String);
+    if (kind == 0 || pattern) found = ExactSearch(a, line, value);
+    if (found >= 0 || kind == 0) {
     } else if (kind > 0) {
         found = ApproxSearch(a, line, n, value);
     } else {
@@ -146,6 +149,8 @@ void Index(TArgs& a, TFormulaValue& r) {
     if (!e) e = a.Int(1, 0, row);
     if (!e) e = a.Int(2, 0, col);
     if (e) return FVSetError(r, e);
+    // A place before the first is no number of a place; one past the last no cell.
+    if (row < 0 || col < 0) return FVSetError(r, kValue);
     if (!g.Ref && !g.Items) {
         if (row > 1 || col > 1) return FVSetError(r, kRef);
         r = g.Single;
@@ -153,7 +158,7 @@ void Index(TArgs& a, TFormulaValue& r) {
     }
     // One index of a single row or column counts along it.
     if (!a.Given(2) && g.Rows == 1 && g.Cols > 1) col = row, row = 0;
-    if (row < 0 || col < 0 || row > g.Rows || col > g.Cols) return FVSetError(r, kRef);
+    if (row > g.Rows || col > g.Cols) return FVSetError(r, kRef);
     if (g.Items) {
         // An array: its value, or the array of its row or column.
         if (g.Rows == 1 && col == 0 && row <= 1) row = 1, col = 0;

@@ -15,9 +15,6 @@
 
 namespace xls::test {
 
-namespace {
-
-// One CSV line into its fields.
 std::vector<std::string> CsvFields(const std::string& line) {
     std::vector<std::string> out(1);
     bool quoted = false;
@@ -38,7 +35,6 @@ std::vector<std::string> CsvFields(const std::string& line) {
     return out;
 }
 
-// Our value as Gnumeric's CSV shows it, numbers aside.
 std::string AsCsv(const TFormulaValue& v) {
     switch (v.Kind) {
         case fvkBoolean: return v.Flag ? "TRUE" : "FALSE";
@@ -63,7 +59,6 @@ bool SameValue(const TFormulaValue& ours, const std::string& theirs, double tole
 
 std::string FixturePath(const std::string& fixture) { return std::string(ORV2_FIXTURES) + "/formulas/" + fixture; }
 
-// Gnumeric's values of column col, computed now from the file the book writes.
 std::vector<std::string> RunGnumeric(TCalcWorkbook& w, int col, size_t count, const std::string& fixture) {
     const std::string dir = testcommon::FreshDir("gnumeric_" + fixture);
     testcommon::SaveBook(w.Book, dir + "/formulas.xls");
@@ -80,8 +75,6 @@ std::vector<std::string> RunGnumeric(TCalcWorkbook& w, int col, size_t count, co
     values.resize(count);
     return values;
 }
-
-}  // namespace
 
 void CompareWithGnumeric(TCalcWorkbook& w, int col, const std::vector<TOracleCase>& cases, const std::string& fixture,
                          double tolerance, const std::function<TFormulaValue(int row)>& ours) {

@@ -25,4 +25,15 @@ void CompareWithGnumeric(TCalcWorkbook& w, int col, const std::vector<TOracleCas
                          const std::string& fixture, double tolerance,
                          const std::function<TFormulaValue(int row)>& ours);
 
+// One CSV line into its fields.
+std::vector<std::string> CsvFields(const std::string& line);
+// Our value as Gnumeric's CSV shows it, numbers aside.
+std::string AsCsv(const TFormulaValue& v);
+// Whether our value is the text of a CSV field (numbers within tolerance, relative above 1).
+bool SameValue(const TFormulaValue& ours, const std::string& theirs, double tolerance);
+std::string FixturePath(const std::string& fixture);
+// Gnumeric's values of column col (of count rows), computed now from the file the book
+// writes.
+std::vector<std::string> RunGnumeric(TCalcWorkbook& w, int col, size_t count, const std::string& fixture);
+
 }  // namespace xls::test
