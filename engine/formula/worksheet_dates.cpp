@@ -342,11 +342,13 @@ bool FormatNumberText(double x, const std::u16string& format0, bool date1904, st
             format = sections[0];
         }
     }
-    const std::u16string upper = WideUpper(format);
-    if (upper == u"GENERAL") {
+    auto general = [](double v) {
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%.10g", x);
-        out = AsciiToWide(buf);
+        std::snprintf(buf, sizeof buf, "%.10g", v);
+        return AsciiToWide(buf);
+    };
+    if (WideUpper(format) == u"GENERAL") {
+        out = general(x);
         return true;
     }
     // An empty section shows nothing.
@@ -392,6 +394,10 @@ bool FormatNumberText(double x, const std::u16string& format0, bool date1904, st
         } else if (c == u'%') {
             percent = true;
             side += c;
+        } else if (c == u'@') {
+            // A format for texts shows a number as it is.
+            out = general(x);
+            return true;
         } else if (c == u'\\' && i + 1 < format.size()) {
             side += format[++i];
         } else if (c == u'_' || c == u'*') {

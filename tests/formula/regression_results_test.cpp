@@ -7,7 +7,8 @@
 // left out of the fit (coefficient 0), as the application leaves out a variable the
 // constant explains, where LibreOffice gives an error; a single point is #NUM!, and so
 // are new x of another number of variables; known x of a size that fits no layout of
-// the known y is #REF!, as the application documents it.
+// the known y is #REF!, as the application documents it; a blank among the known values
+// is #VALUE! (both peers).
 #include <gtest/gtest.h>
 
 #include "formula/peer_results_support.h"
@@ -18,7 +19,7 @@ namespace {
 using test::TResultCase;
 
 // Sheet1: A1:A5 the known y, B1:C5 two known x variables, E1:F1 new x, A7 and B7 a single
-// y and x, G1:G5 equal x values.
+// y and x (A6 and B6 blank), G1:G5 equal x values.
 const std::vector<TResultCase> kCases = {
     {"TREND(A1:A5,B1:C5)", "2.33333333333333"},
     {"INDEX(TREND(A1:A5,B1:C5),4)", "8"},
@@ -51,6 +52,9 @@ const std::vector<TResultCase> kCases = {
     {"INDEX(LINEST(A1:A5,B1:B4),1)", "#REF!"},
     {"TREND(A1:A5,B1:C5,E1)", "#NUM!"},
     {"TREND(A1:A4,B1:C5)", "#REF!"},
+    {"TREND(A1:A6,B1:B6)", "#VALUE!"},
+    {"INDEX(LINEST(A1:A6,B1:B6),1)", "#VALUE!"},
+    {"TREND(A1:A6,B1:B6,9)", "#VALUE!"},
 };
 
 TEST(ApplicationResults, RegressionOfSeveralVariables) {

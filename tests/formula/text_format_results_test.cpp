@@ -3,7 +3,8 @@
 // where the value has none, the point kept. The application's results, with the values
 // Gnumeric and LibreOffice compute in tests/fixtures/formulas/peer_text_format.txt; they
 // agree but for the point of a number with no decimals shown, which LibreOffice drops
-// ("4%" of "###.##%") and Gnumeric keeps, as the application does ("4.%").
+// ("4%" of "###.##%") and Gnumeric keeps, as the application does ("4.%"). A format for
+// texts (@) shows a number as it is.
 #include <gtest/gtest.h>
 
 #include "formula/peer_results_support.h"
@@ -29,6 +30,9 @@ const std::vector<TResultCase> kCases = {
     {"TEXT(A3,\"[>100]\"\"big\"\";[>10]\"\"mid\"\";\"\"small\"\"\")", "\"mid\""},
     {"TEXT(A1,\"[>100]\"\"big\"\";[>10]\"\"mid\"\";\"\"small\"\"\")", "\"small\""},
     {"TEXT(A5,\"0.00\")", "\"abc\""},
+    {"TEXT(A1,\"@\")", "\"1.5\""},
+    {"TEXT(A5,\"@\")", "\"abc\""},
+    {"TEXT(A3,\"\"\"No. \"\"@\")", "\"12\""},
 };
 
 TEST(ApplicationResults, TextShowsValuesInNumberFormats) {
