@@ -8,6 +8,7 @@
 #include "engine/biff/digests.h"
 #include "engine/drawing/escher_group.h"
 #include "platform/byte_reader.h"
+#include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/le_bytes.h"
 
@@ -35,12 +36,6 @@ std::string Narrow(const std::u16string& text) {
     return out;
 }
 
-std::u16string Upper(std::u16string text) {
-    for (char16_t& c : text)
-        if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
-    return text;
-}
-
 }  // namespace
 
 uint16_t BlipInstance(uint8_t type) {
@@ -57,7 +52,7 @@ uint16_t BlipInstance(uint8_t type) {
 
 TMSOBlipType BlipTypeFromFileName(const std::u16string& fileName) {
     size_t dot = fileName.find_last_of(u'.');
-    std::u16string ext = Upper(dot == std::u16string::npos ? std::u16string() : fileName.substr(dot + 1));
+    std::u16string ext = WideUpper(dot == std::u16string::npos ? std::u16string() : fileName.substr(dot + 1));
     if (ext == u"WMF") return msoblipWMF;
     if (ext == u"EMF") return msoblipEMF;
     if (ext == u"PICT") return msoblipPICT;
@@ -236,10 +231,11 @@ void TMSOPicture::ComputeUID() {
 }
 
 void TMSOPicture::CheckNewName(const std::u16string& fileName) const {
-    const std::u16string name = Upper(fileName);
-    bool taken = Upper(Filename) == name;
+    // Names are told apart as the application tells them: every letter folded, not only
+    // ASCII ones.
+    bool taken = WideSameText(Filename, fileName);
     for (int i = 0; group_ && !taken && i < group_->PictureCount(); ++i)
-        taken = Upper(group_->GetPicture(i)->Filename) == name;
+        taken = WideSameText(group_->GetPicture(i)->Filename, fileName);
     if (taken) throw Exception("A picture with this name already exists.");
 }
 
@@ -259,7 +255,7 @@ void TMSOPicture::LoadFromBytes(const std::vector<uint8_t>& bytes, const std::u1
 
 void TMSOPicture::TakeBytes(const std::vector<uint8_t>& bytes, const std::u16string& fileName, TMSOBlipType kind) {
     size_t dot = fileName.find_last_of(u'.');
-    if (dot != std::u16string::npos && Upper(fileName.substr(dot)) == u".BMP" && bytes.size() > 32767)
+    if (dot != std::u16string::npos && WideUpper(fileName.substr(dot)) == u".BMP" && bytes.size() > 32767)
         throw Exception("Bitmap (BMP) pictures can be max 32767 bytes in size");
     std::vector<uint8_t> data = bytes;
     // A bitmap is stored without its 14-byte file header.

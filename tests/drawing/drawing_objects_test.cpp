@@ -157,6 +157,24 @@ TEST(DrawingObjects, PicturesAreChosenByIdOrFileName) {
         EXPECT_EQ(MessageOf([&] { twice->SetFilename(Utf8ToWide(name)); }), "A picture with this name already exists.");
     EXPECT_FALSE(twice->HasBlip());
     EXPECT_EQ(twice->Filename, u"");
+    // Every letter folds, not only ASCII ones: letters of code pages 1252 and 1250.
+    const struct {
+        const char* Loaded;
+        const char* Again;
+    } folded[] = {{"café.bmp", "CAFÉ.bmp"}, {"Łódź.bmp", "łÓDŹ.BMP"}, {"ÆØÅ.bmp", "æøå.bmp"}};
+    for (const auto& c : folded) {
+        TMSOPicture* loaded = group.AddPicture();
+        loaded->SetFilename(Utf8ToWide(WritePicture(dir, c.Loaded)));
+        EXPECT_EQ(MessageOf([&] { twice->SetFilename(Utf8ToWide(dir + "/" + c.Again)); }),
+                  "A picture with this name already exists.")
+            << c.Again;
+        EXPECT_FALSE(twice->HasBlip());
+    }
+    // A name that differs in more than letter case still loads: the accent counts.
+    TMSOPicture* plain = group.AddPicture();
+    plain->SetFilename(Utf8ToWide(WritePicture(dir, "CAFE.bmp")));
+    EXPECT_TRUE(plain->HasBlip());
+    while (group.PictureCount() > added + 1) group.DeletePicture(group.PictureCount() - 1);
     group.DeletePicture(added);
     EXPECT_EQ(MessageOf([&] { group.GetPicture(added - 1)->SetFilename(Utf8ToWide(dir + "/second.BMP")); }),
               "A picture with this name already exists.");
