@@ -216,7 +216,6 @@ TDrwChart* TDrwCharts::Add() {
     TDrwChart* chart = nullptr;
     try {
         chart = AddFromShape(shape);
-        if (chart->Series.Count() > 0) chart->NameOwnSheet(*chart->Series.GetItem(0));
     } catch (...) {
         // Nothing half made stays behind.
         if (chart) RemoveShape(shape);
@@ -254,6 +253,14 @@ TXLSChartSerie* TDrwChart::AddSeries() {
     added->SetRecords(series);
     NameOwnSheet(*added);
     return added;
+}
+
+void TDrwCharts::NameOwnSheet(TShapeOutsideMsoChart& client) const {
+    TDrwChart model;
+    model.Series.SetFormulaHandler(FormulaHandler);
+    model.SheetName = SheetName;
+    model.BuildModel(&client.Records);
+    if (model.Series.Count() > 0) model.NameOwnSheet(*model.Series.GetItem(0));
 }
 
 void TDrwChart::NameOwnSheet(TXLSChartSerie& series) {

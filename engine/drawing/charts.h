@@ -138,6 +138,10 @@ public:
     // chart with one series over A1:A10 of this sheet, a legend at the right), its model
     // built over it.
     TDrwChart* Add();
+    // The first series of a chart the drawing's factory just made names A1:A10 of this
+    // sheet, where the template names the sheet at the first place of the workbook's
+    // references (none in a workbook without them: "#REF!").
+    void NameOwnSheet(TShapeOutsideMsoChart& client) const;
 
 private:
     std::vector<std::unique_ptr<TDrwChart>> items_;

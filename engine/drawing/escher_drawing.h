@@ -18,6 +18,7 @@ namespace xls {
 class TXLSStream;
 class TXFonts;
 class TInternalNames;
+class TShapeOutsideMsoChart;
 
 class TEscherDrawing {
 public:
@@ -101,6 +102,9 @@ public:
     // Told of a shape just before a row insertion drops it (pushed past the last row),
     // so that whatever refers to it lets go.
     TShapeAddedEvent OnShapeRemoved;
+    // Told of the chart AddChart makes, before it returns: a sheet's drawing has the
+    // chart's series name the sheet's own cells. A failure takes the chart away again.
+    std::function<void(TShapeOutsideMsoChart& chart)> OnChartMade;
     // The drawing of a chart: a chart in it is refused, so charts nest no deeper.
     void RefuseCharts() { refuseCharts_ = true; }
 

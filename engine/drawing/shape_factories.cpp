@@ -8,6 +8,7 @@
 #include "engine/model/fonts.h"
 #include "platform/exception.h"
 #include "platform/le_bytes.h"
+#include "platform/scope_guard.h"
 
 namespace xls {
 
@@ -169,6 +170,10 @@ TShapeClientAnchor* TEscherDrawing::AddChart() {
     AddProps(*shape, {{0x7F, 0x01040104}, {0xBF, 0x00080008}, {0x181, 0x0800004E}, {0x183, 0x0800004D},
                       {0x1BF, 0x00100010}, {0x1C0, 0x0800004D}, {0x1FF, 0x00100010}, {0x23F, 0x00020000}});
     SetObjData(*shape, 5, NextObjId(), 0x6011);
+    if (OnChartMade) {
+        ScopeFail drop([&] { DeleteShapeById(shape->ShapeId); });
+        OnChartMade(static_cast<TShapeOutsideMsoChart&>(*shape->Client));
+    }
     return shape;
 }
 

@@ -7,6 +7,7 @@ TSheetDrawingParts::TSheetDrawingParts(TMSOPictures* group, TInternalNames* name
     : drawing_(group, names, fonts), objects_(&drawing_), controls_(&drawing_) {
     charts_.Drawing = &drawing_;
     charts_.FormulaHandler = formulas;
+    drawing_.OnChartMade = [this](TShapeOutsideMsoChart& chart) { charts_.NameOwnSheet(chart); };
     drawing_.OnShapeAdded = [this](TEscherDrawing* drawing, TShape* shape) {
         FileShape(*shape);
         if (OnShapeAdded) OnShapeAdded(drawing, shape);

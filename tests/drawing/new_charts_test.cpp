@@ -11,6 +11,7 @@
 #include "common/workbook_files.h"
 #include "common/xlrd_cells.h"
 #include "engine/drawing/charts.h"
+#include "engine/drawing/escher_drawing.h"
 #include "engine/model/sheet.h"
 #include "engine/workbook/tabrix.h"
 #include "platform/exception.h"
@@ -231,6 +232,59 @@ TEST(NewCharts, AnAddedSeriesIsSavedWithItsValuesCategoriesAndName) {
                                  "two_series.xls chart 0 series 0 -1=\"Sales\" 0=Sheet1!$A$1:$A$5 1=Sheet1!$B$1:$B$5",
                                  "two_series.xls chart 0 series 1 -1=\"Costs\" 0=Sheet1!$A$1:$A$5 1=Sheet1!$C$1:$C$5"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << all;
+}
+
+// The records a chart shape's client holds, its substream.
+std::vector<TRecordBlock> ChartRecords(const TShape& shape) {
+    std::vector<TRecordBlock> records;
+    static_cast<const TShapeOutsideMsoChart&>(*shape.Client).Records.WriteRecords(records);
+    return records;
+}
+
+// A chart made by the sheet drawing's own factory is the chart the collection makes, its
+// series over A1:A10 of its sheet where the template names the first sheet of the
+// workbook's references (none in a new workbook: "#REF!", on which Gnumeric printed a
+// CRITICAL and LibreOffice showed no values). Gnumeric reads it without a complaint.
+TEST(NewCharts, TheDrawingFactoryNamesItsOwnSheetAsGnumericReadsIt) {
+    const std::string path = NewChartsDir() + "/factory.xls";
+    TTabrix2 book;
+    NewBook(book, path);
+    TShape* made = book.Sheets().GetItem(0)->Drawing().Escher().AddChart();
+    TTabrix2 other;
+    NewBook(other, testcommon::FreshDir("new_charts_listed") + "/listed.xls");
+    TDrwChart* listed = other.Sheets().GetItem(0)->Charts().Add();
+    const std::vector<TRecordBlock> a = ChartRecords(*made), b = ChartRecords(*listed->Shape);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].Id, b[i].Id) << i;
+        EXPECT_EQ(a[i].Data, b[i].Data) << i;
+    }
+    testcommon::SaveBook(book, path);
+
+    TTabrix2 again;
+    Open(again, path);
+    TDrwCharts& read = again.Sheets().GetItem(0)->Charts();
+    ASSERT_EQ(read.Count(), 1);
+    EXPECT_EQ(read.GetItem(0)->Series.GetItem(0)->GetValues(), u"Sheet1!$A$1:$A$10");
+
+    ExpectXlrdReadsSheet1(path);
+    std::vector<std::string> lines = Oracle(path);
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    if (std::find(lines.begin(), lines.end(), "no ssconvert") != lines.end()) return;
+    for (const std::string& l : lines) EXPECT_EQ(l.find(" warning "), std::string::npos) << all;
+    const auto values = [](const std::string& l) {
+        return l.rfind("factory.xls chart 0 series 0 ", 0) == 0 && l.find(" 1=Sheet1!$A$1:$A$10") != std::string::npos;
+    };
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), values), lines.end()) << all;
+
+    // Where the series can not name the sheet (a BIFF5 workbook), no chart is made.
+    TTabrix2 old;
+    Open(old, std::string(ORV2_FIXTURES) + "/old_versions/gnumeric_biff5.xls");
+    TEscherDrawing& drawing = old.Sheets().GetItem(0)->Drawing().Escher();
+    const int shapes = drawing.ShapeCount();
+    EXPECT_EQ(testcommon::MessageOf([&] { drawing.AddChart(); }), "Chart series formulas can only be written in Excel 97 workbooks");
+    EXPECT_EQ(drawing.ShapeCount(), shapes);
 }
 
 TEST(NewCharts, AChartOnAnotherSheetNamesThatSheetAndIsNumberedInItsCollection) {
