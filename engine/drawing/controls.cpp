@@ -235,9 +235,11 @@ void TShapeControlListBox::FollowCopy(int colDelta, int rowDelta) {
     follow(LinkFormula, 0, LinkFormula.size());
     follow(ListFormula, 0, ListFormula.size());
     // The sub-records as read: the link's tokens after their size and 4 reserved bytes;
-    // the list's after the sizes and 4 reserved bytes, when they were taken.
+    // the list's after the formula's size, the tokens' size and 4 reserved bytes, whatever
+    // reference they hold (Gnumeric writes a 3-D area), when the formula's size holds them.
     if (LinkFormulaData.size() >= 6) follow(LinkFormulaData, 6, GetU16(&LinkFormulaData[0]));
-    if (!ListFormula.empty() && ListData.size() >= 8) follow(ListData, 8, GetU16(&ListData[2]));
+    if (ListData.size() >= 8 && 6u + GetU16(&ListData[2]) <= GetU16(&ListData[0]))
+        follow(ListData, 8, GetU16(&ListData[2]));
 }
 
 void TShapeControlListBox::GetLinkCell(int& col, int& row) const {

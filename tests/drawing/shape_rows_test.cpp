@@ -146,9 +146,10 @@ std::string CopiesDir() {
 TEST(ShapeRows, EveryShapeOfTheControlAndChartFixturesIsCopied) {
     const std::string dir = CopiesDir();
     const std::string oracle = std::string(ORV2_ROOT) + "/tests/drawing/shape_rows_oracle.py";
-    for (const char* fixture : {"controls/gnumeric_controls.xls", "controls/libreoffice_controls.xls",
-                                "charts/gnumeric_charts.xls", "charts/libreoffice_charts.xls",
-                                "shape_rows/libreoffice_rows.xls"}) {
+    // gnumeric_relative_controls.xls: links with relative parts, the source areas 3-D.
+    for (const char* fixture : {"controls/gnumeric_controls.xls", "controls/gnumeric_relative_controls.xls",
+                                "controls/libreoffice_controls.xls", "charts/gnumeric_charts.xls",
+                                "charts/libreoffice_charts.xls", "shape_rows/libreoffice_rows.xls"}) {
         SCOPED_TRACE(fixture);
         const std::string original = std::string(ORV2_FIXTURES) + "/" + fixture;
         const std::string stem = std::string(fixture).substr(std::string(fixture).find('/') + 1);
