@@ -122,17 +122,18 @@ void TEscherDrawing::Clear() {
     dgId_ = 0;
 }
 
+bool TEscherDrawing::BelongsToDrawing(uint16_t id) {
+    return id == BIFFRECID_MSODRAWING || id == BIFFRECID_OBJ || id == BIFFRECID_TXO || id == BIFFRECID_CONTINUE ||
+           id == BIFFRECID_IMDATA || IsBOF(id);
+}
+
 void TEscherDrawing::LoadFromStream(TXLSStream& stream, uint16_t length) {
     std::vector<TRecordBlock> records;
     std::vector<uint8_t> data;
     if (!ReadData(stream, BIFFRECID_MSODRAWING, length, data)) throw Exception("Unexpected end of MSODRAWING");
     AddBlock(records, BIFFRECID_MSODRAWING, data);
     auto add = [&records](uint16_t id, const std::vector<uint8_t>& d) { AddBlock(records, id, d); };
-    for (;;) {
-        uint16_t next = stream.PeekRecordId();
-        bool belongs = next == BIFFRECID_MSODRAWING || next == BIFFRECID_OBJ || next == BIFFRECID_TXO || next == BIFFRECID_CONTINUE ||
-                       next == BIFFRECID_IMDATA || IsBOF(next);
-        if (!belongs || next == 0) break;
+    while (BelongsToDrawing(stream.PeekRecordId())) {
         TRecordHeader header;
         if (stream.ReadHeader(header) < 4 || !ReadData(stream, header.Id, header.Length, data)) break;
         AddBlock(records, header.Id, data);

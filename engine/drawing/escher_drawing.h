@@ -41,6 +41,9 @@ public:
     // (further MSODRAWING, OBJ, TXO, CONTINUE and IMDATA records and embedded chart
     // substreams); the stream then stands after the last of them.
     void LoadFromStream(TXLSStream& stream, uint16_t length);
+    // Whether a record of that id, met after the first MSODRAWING, belongs to the drawing
+    // (an embedded chart's BOF brings its whole substream).
+    static bool BelongsToDrawing(uint16_t id);
     // Reads a drawing from its records as the stream holds them.
     void LoadFromRecords(const std::vector<TRecordBlock>& records);
     // Binds a NOTE record to its note shape; a NOTE that finds none is kept as read.

@@ -778,14 +778,34 @@ void TTabrixRead::KeepDrawingRaw(TSheet& sheet, int64_t end, const std::string& 
     rawDrawing_ = true;
     stream_.Seek(recordStart_, soBeginning);
     TRecordHeader h;
-    while (stream_.GetPosition() < end) {
+    // Keeps the next record, up to limit; its id.
+    auto keepNext = [&](int64_t limit) {
         const int64_t at = stream_.GetPosition();
-        if (stream_.ReadHeader(h) < 4 || h.Length > buffer_.size() || at + 4 + h.Length > end)
+        if (stream_.ReadHeader(h) < 4 || h.Length > buffer_.size() || at + 4 + h.Length > limit)
             throw Exception(failure);
         const size_t got = IsBOF(h.Id) ? stream_.ReadSkipCipher(buffer_.data(), h.Length)
                                        : stream_.ReadRecordData(h.Id, buffer_.data(), h.Length);
         if (got < h.Length) throw Exception(failure);
         storage_->AddRecord(h.Id, Data(), h.Length);
+        return h.Id;
+    };
+    while (stream_.GetPosition() < end) keepNext(end);
+    // A record whose id no record has (a damaged one, where the drawing wanted an OBJ, say)
+    // ends the records the drawing took: it is one of them and stays raw too, and so do
+    // the drawing's records after it, an embedded chart's substream whole. An id that a
+    // place-holder of the record lists has is not kept: it would be written as what the
+    // place-holder stands for.
+    const auto damaged = [](uint16_t id) {
+        return id >= 0x8000 && !(id >= INTERNAL_FORMATS && id <= INTERNAL_SST) &&
+               !(id >= INTERNAL_PAGEBREAKS && id <= INTERNAL_DRAWING);
+    };
+    const int64_t streamEnd = stream_.StreamSize();
+    for (int depth = 0;;) {
+        const uint16_t next = stream_.PeekRecordId();
+        if (depth == 0 && !damaged(next) && !TEscherDrawing::BelongsToDrawing(next)) break;
+        const uint16_t id = keepNext(streamEnd);
+        if (IsBOF(id)) ++depth;
+        else if (id == BIFFRECID_EOF && depth > 0) --depth;
     }
     std::string text = failure;
     std::replace(text.begin(), text.end(), '\r', ' ');
