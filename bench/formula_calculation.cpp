@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/run_program.h"
+#include "tests/common/run_program.h"
 #include "bench/timing.h"
 #include "engine/formula/worksheet_functions.h"
 #include "engine/model/sheet.h"
@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     std::printf("%d formula cells computed and stored: %.3f s\n", cells, ours);
 
     start = Clock::now();
-    const int status = bench::RunProgram({"ssconvert", "--recalc", path, dir + "/bench_formula_calculation.csv"});
+    const int status = xls::testcommon::RunProgram({"ssconvert", "--recalc", path, dir + "/bench_formula_calculation.csv"}, nullptr,
+                                                          xls::testcommon::Stderr::Dropped);
     const double gnumeric = Seconds(start);
     if (status != 0) {
         std::printf("ssconvert failed or is not installed\n");

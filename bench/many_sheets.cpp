@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/run_program.h"
+#include "tests/common/run_program.h"
 #include "bench/timing.h"
 #include "engine/model/sheet.h"
 #include "engine/workbook/tabrix.h"
@@ -72,7 +72,7 @@ struct StepFigures {
 bool RunChild(const std::string& self, const std::string& step, int sheets, const std::string& path,
               StepFigures& out) {
     std::string figures;
-    if (bench::RunProgram({self, step, std::to_string(sheets), path}, &figures) != 0) return false;
+    if (xls::testcommon::RunProgram({self, step, std::to_string(sheets), path}, &figures) != 0) return false;
     return std::sscanf(figures.c_str(), "%lf %lf %lf %lf", &out.Wall, &out.Cpu, &out.Peak, &out.Growth) == 4;
 }
 

@@ -7,9 +7,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -183,9 +185,10 @@ protected:
 };
 
 TEST_F(StandIn, TheCellScriptGivesTheSameValuesThroughBothLibraries) {
-    std::vector<std::string> sources = {"", std::string(ORV2_CORPUS) + "/xlrd/profiles.xls",
-                                        std::string(ORV2_CORPUS) + "/sheetjs/ErrorTypes.xls",
-                                        std::string(ORV2_CORPUS) + "/sheetjs/1904_1904.xls"};
+    ORV2_SKIP_WITHOUT_CORPUS();
+    std::vector<std::string> sources = {"", testcommon::CorpusFile("xlrd/profiles.xls"),
+                                        testcommon::CorpusFile("sheetjs/ErrorTypes.xls"),
+                                        testcommon::CorpusFile("sheetjs/1904_1904.xls")};
     for (const std::string& source : sources) {
         SCOPED_TRACE(source.empty() ? "FileNew" : source);
         std::map<std::string, testcommon::XlrdBook> reports;
@@ -368,76 +371,97 @@ TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsAreTheSameThroughBothLibraries
 }
 
 // In a child process of root: /etc shows, for this process and its children alone, a
-// registration of the stand-in server made as the administrator makes one. False when
-// that is not possible here.
-bool RegisterStandInForTheSystem(const std::string& scratch) {
-    std::string upper = scratch + "/upper", work = scratch + "/work";
+// registration of the stand-in server made as the administrator makes one. It names a copy
+// of the module in a folder of the administrator's (/etc/orv2/lib), since the runtime loads
+// no module from a folder others may write, as the build folder may be (a clone under /tmp).
+// Returns "" when it worked, else why it is not possible here.
+std::string RegisterStandInForTheSystem(const std::string& scratch) {
+    auto failed = [](const std::string& what) { return what + ": " + std::strerror(errno); };
+    if (getuid() != 0) return "not root: no private mount namespace";
+    if (unshare(CLONE_NEWNS) != 0) return failed("no private mount namespace");
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("mounts not private");
+    // The overlay's own folders lie on a file system of this namespace alone, whatever file
+    // system the build folder is on.
+    fs::create_directories(scratch);
+    if (mount("tmpfs", scratch.c_str(), "tmpfs", 0, "mode=0755") != 0) return failed("no tmpfs for the overlay");
+    const std::string upper = scratch + "/upper", work = scratch + "/work";
     fs::create_directories(upper);
     fs::create_directories(work);
-    std::string options = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + work;
-    if (getuid() != 0 || unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("overlay", "/etc", "overlay", 0, options.c_str()) != 0)
-        return false;
-    fs::create_directories("/etc/orv2/automation");
-    fs::permissions("/etc/orv2", fs::perms(0755));
-    fs::permissions("/etc/orv2/automation", fs::perms(0755));
+    fs::permissions(upper, fs::perms(0755));
+    const std::string options = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + work;
+    if (mount("overlay", "/etc", "overlay", 0, options.c_str()) != 0) return failed("no overlay on /etc");
+    for (const char* folder : {"/etc/orv2", "/etc/orv2/automation", "/etc/orv2/lib"}) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms(0755));
+    }
+    const std::string module = "/etc/orv2/lib/libORV2ExcelServer.so";
+    fs::copy_file(ORV2_EXCEL_SERVER, module, fs::copy_options::overwrite_existing);
+    fs::permissions(module, fs::perms(0644));
     std::FILE* f = std::fopen("/etc/orv2/automation/Excel.Application", "w");
-    if (!f) return false;
-    std::fprintf(f, "clsid={3F9E2A51-7C2D-4B8E-9A61-0D52E417B3C8}\nmodule=%s\n", ORV2_EXCEL_SERVER);
+    if (!f) return failed("no registration file");
+    std::fprintf(f, "clsid={3F9E2A51-7C2D-4B8E-9A61-0D52E417B3C8}\nmodule=%s\n", module.c_str());
     std::fclose(f);
-    return true;
+    return "";
 }
 
 // A host that loads both libraries into one process, as a host program does (dlopen,
 // calls by name), with the server registered by the administrator: both run the cell
 // script on their own workbooks, side by side, and the example host runs with each.
 TEST_F(StandIn, AHostLoadsBothLibrariesAndUsesBoth) {
+    const std::string skipped = dir_ + "/skipped";
     int outcome = testcommon::RunInChild([&] {
-        if (!RegisterStandInForTheSystem(dir_ + "/etc")) return testcommon::kSkipped;
-        void* excel = dlopen(ORV2_EXCEL_LIB, RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(excel, nullptr) << dlerror();
-        if (!excel) return 1;
-        HostExports loadedExcel{[excel](const char* name) { return dlsym(excel, name); }};
-        std::map<std::string, std::vector<std::pair<int32_t, Record>>> reads;
-        // Both connections open at once, each library with its own workbook.
-        for (auto [label, lib] : {std::pair{"xls", &native_}, std::pair{"excel", &loadedExcel}}) {
-            std::string path = dir_ + "/" + label + ".xls";
-            EXPECT_EQ(FileCall(*lib, "FileNew", path), 0);
-            EXPECT_EQ(FileCall(*lib, "FileOpen", path), 0);
+        const std::string why = RegisterStandInForTheSystem(dir_ + "/etc");
+        if (!why.empty()) {
+            std::ofstream(skipped) << why;
+            return testcommon::kSkipped;
         }
-        {
-            testcommon::CapturedStderr quiet;  // the boxes of the reads that fail by design
-            for (auto [label, lib] : {std::pair{"xls", &native_}, std::pair{"excel", &loadedExcel}})
-                reads[label] = CellScript(*lib);
-        }
-        for (const HostExports* lib : {&native_, &loadedExcel}) {
-            EXPECT_EQ(lib->Call("FileSave"), 0);
-            EXPECT_EQ(lib->Call("FileClose"), 0);
-        }
-        for (size_t i = 0; i < std::size(kReads); ++i)
-            if (kReads[i].excelResult < 0) {
-                EXPECT_EQ(reads["xls"][i], reads["excel"][i]) << kReads[i].name;
+        [&] {
+            void* excel = dlopen(ORV2_EXCEL_LIB, RTLD_NOW | RTLD_LOCAL);
+            ASSERT_NE(excel, nullptr) << dlerror();
+            HostExports loadedExcel{[excel](const char* name) { return dlsym(excel, name); }};
+            std::map<std::string, std::vector<std::pair<int32_t, Record>>> reads;
+            // Both connections open at once, each library with its own workbook.
+            for (auto [label, lib] : {std::pair{"xls", &native_}, std::pair{"excel", &loadedExcel}}) {
+                SCOPED_TRACE(label);
+                std::string path = dir_ + "/" + label + ".xls";
+                ASSERT_EQ(FileCall(*lib, "FileNew", path), 0);
+                ASSERT_EQ(FileCall(*lib, "FileOpen", path), 0);
             }
-        dlclose(excel);
-        // The example host with each library.
-        std::string outputs[2];
-        int index = 0;
-        for (const char* lib : {ORV2_LIB, ORV2_EXCEL_LIB}) {
-            int status = -1;
-            outputs[index] =
-                testcommon::RunOracle({ORV2_EXAMPLE, lib, dir_ + "/example" + std::to_string(index) + ".xls"}, &status);
-            EXPECT_EQ(status, 0) << outputs[index];
-            size_t first = outputs[index].find('\n');
-            outputs[index] = first == std::string::npos ? "" : outputs[index].substr(first);
-            ++index;
-        }
-        std::string second = outputs[1];
-        for (size_t at; (at = second.find("example1.xls")) != std::string::npos;) second.replace(at, 12, "example0.xls");
-        EXPECT_EQ(outputs[0], second);
+            {
+                testcommon::CapturedStderr quiet;  // the boxes of the reads that fail by design
+                for (auto [label, lib] : {std::pair{"xls", &native_}, std::pair{"excel", &loadedExcel}})
+                    reads[label] = CellScript(*lib);
+            }
+            for (const HostExports* lib : {&native_, &loadedExcel}) {
+                EXPECT_EQ(lib->Call("FileSave"), 0);
+                EXPECT_EQ(lib->Call("FileClose"), 0);
+            }
+            for (size_t i = 0; i < std::size(kReads); ++i)
+                if (kReads[i].excelResult < 0) {
+                    EXPECT_EQ(reads["xls"][i], reads["excel"][i]) << kReads[i].name;
+                }
+            dlclose(excel);
+            // The example host with each library.
+            std::string outputs[2];
+            int index = 0;
+            for (const char* lib : {ORV2_LIB, ORV2_EXCEL_LIB}) {
+                int status = -1;
+                outputs[index] =
+                    testcommon::RunOracle({ORV2_EXAMPLE, lib, dir_ + "/example" + std::to_string(index) + ".xls"}, &status);
+                EXPECT_EQ(status, 0) << outputs[index];
+                size_t first = outputs[index].find('\n');
+                outputs[index] = first == std::string::npos ? "" : outputs[index].substr(first);
+                ++index;
+            }
+            std::string second = outputs[1];
+            for (size_t at; (at = second.find("example1.xls")) != std::string::npos;) second.replace(at, 12, "example0.xls");
+            EXPECT_EQ(outputs[0], second);
+        }();
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
-    if (outcome == testcommon::kSkipped) GTEST_SKIP() << "no mount namespace for a registration of the administrator";
-    EXPECT_EQ(outcome, 0);
+    if (outcome == testcommon::kSkipped)
+        GTEST_SKIP() << "no registration of the administrator can be made here: " << testcommon::ReadFileText(skipped);
+    ASSERT_EQ(outcome, 0);
     for (const char* label : {"xls", "excel"}) {
         const testcommon::XlrdBook report = Report(dir_ + "/" + label + ".xls");
         EXPECT_TRUE(report.Read) << label << ": " << report.Failure;

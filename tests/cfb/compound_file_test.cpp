@@ -165,8 +165,9 @@ TEST(CompoundFileStream, SeekOverwriteAndExtend) {
 
 // Every compound file of the corpus reads exactly as olefile reads it.
 TEST(CompoundFileCorpus, ElementsAndStreamBytesMatchOlefile) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(ORV2_CORPUS))
+    for (const auto& e : fs::recursive_directory_iterator(testcommon::CorpusDir()))
         if (e.is_regular_file() && CompoundFile::IsCompoundFile(e.path().string())) files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     ASSERT_GT(files.size(), 50u);
@@ -624,8 +625,9 @@ TEST(CompoundFileDamage, FixturesOpenOrFailCleanly) {
 // Random damage to real files: never a crash, a hang or a huge allocation (the sanitizer
 // build checks the first two).
 TEST(CompoundFileDamage, RandomDamageToCorpusFiles) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(ORV2_CORPUS))
+    for (const auto& e : fs::recursive_directory_iterator(testcommon::CorpusDir()))
         if (e.is_regular_file() && CompoundFile::IsCompoundFile(e.path().string())) files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     std::mt19937 rng(12345);

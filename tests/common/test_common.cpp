@@ -1,14 +1,20 @@
 #include "common/test_common.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include <grp.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +25,35 @@ namespace xls::testcommon {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The folder where the corpus is looked for.
+std::string CorpusPlace() {
+    const char* chosen = std::getenv("ORV2_CORPUS");
+    return chosen && *chosen ? chosen : ORV2_ROOT "/../shared/corpus";
+}
+
+}  // namespace
+
+const std::string& CorpusDir() {
+    static const std::string dir = [] {
+        std::error_code error;
+        const std::string place = CorpusPlace();
+        return fs::is_directory(place, error) ? fs::weakly_canonical(place, error).string() : std::string();
+    }();
+    return dir;
+}
+
+std::string NoCorpusMessage() {
+    return "no corpus of real files at " + CorpusPlace() + " (set ORV2_CORPUS to its folder)";
+}
+
+std::string CorpusFile(const std::string& relative) { return CorpusDir() + "/" + relative; }
+
 std::vector<std::string> CorpusXlsFiles() {
     std::vector<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(ORV2_CORPUS)) {
+    if (CorpusDir().empty()) return files;
+    for (const auto& e : fs::recursive_directory_iterator(CorpusDir())) {
         if (!e.is_regular_file()) continue;
         std::string ext = e.path().extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
@@ -40,46 +72,59 @@ std::string FreshDir(const std::string& name) {
 
 namespace {
 
-// Runs a shell command; returns its standard output, and in status (when given) its exit
-// code (-1 when it did not end normally).
-std::string RunCommand(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        if (status) *status = -1;
-        return out;
+// How a test run by ctest stands to outside programs: ctest tells each test whether it
+// carries the label "oracle" (tests/CMakeLists.txt).
+enum class Outside { Unknown, Expected, Refused };
+Outside OutsidePrograms() {
+    const char* told = std::getenv("ORV2_OUTSIDE_PROGRAMS");
+    const std::string text = told ? told : "";
+    return text == "expected" ? Outside::Expected : text == "refused" ? Outside::Refused : Outside::Unknown;
+}
+
+// The outside programs this process started, in memory that the children it forks
+// (RunInChild) share, so that theirs count too. ctest runs each test in a process of its
+// own: what its suite's set-up started counts for it.
+std::atomic<int>& StartedPrograms() {
+    static std::atomic<int>* started = [] {
+        void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        return new (shared == MAP_FAILED ? ::operator new(sizeof(std::atomic<int>)) : shared) std::atomic<int>(0);
+    }();
+    return *started;
+}
+
+// Fails a test labelled "oracle" that ends, neither failed nor skipped, without having
+// started an outside program.
+class OracleLabelCheck : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        const ::testing::TestResult& result = *test.result();
+        if (OutsidePrograms() == Outside::Expected && StartedPrograms() == 0 && !result.Failed() && !result.Skipped())
+            ADD_FAILURE() << "The test carries the label oracle but started no outside program: "
+                             "take it from tests/oracle_tests.txt.";
     }
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    const int rc = pclose(p);
-    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
-
-// A shell word that holds the text as it is: in single quotes, a quote inside written '\''.
-std::string ShellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// A command line of words, each quoted (the first, the program, too).
-std::string CommandLine(const std::vector<std::string>& words) {
-    std::string out;
-    for (const std::string& w : words) out += (out.empty() ? "" : " ") + ShellQuoted(w);
-    return out;
-}
+};
+const bool kOracleLabelChecked = [] {
+    StartedPrograms();  // shared before any child is forked
+    ::testing::UnitTest::GetInstance()->listeners().Append(new OracleLabelCheck);
+    return true;
+}();
 
 }  // namespace
 
 std::string RunOracle(const std::vector<std::string>& command, int* status, Stderr errors, const RunPlace& place) {
-    std::string line = CommandLine(command);
-    if (!place.Input.empty()) line += " <" + ShellQuoted(place.Input);
-    if (errors == Stderr::Dropped) line += " 2>/dev/null";
-    if (errors == Stderr::Joined) line += " 2>&1";
-    if (!place.Dir.empty()) line = "cd " + ShellQuoted(place.Dir) + " && " + line;
-    return RunCommand(line, status);
+    const bool ours = !command.empty() && command[0].rfind(ORV2_BUILD_DIR "/", 0) == 0;
+    if (!ours) {
+        if (OutsidePrograms() == Outside::Refused) {
+            ADD_FAILURE() << "The test starts the outside program " << (command.empty() ? "" : command[0])
+                          << " but does not carry the label oracle: add it to tests/oracle_tests.txt.";
+            if (status) *status = -1;
+            return "";
+        }
+        ++StartedPrograms();
+    }
+    std::string out;
+    const int code = RunProgram(command, &out, errors, place);
+    if (status) *status = code;
+    return out;
 }
 
 std::string RunPython(const std::vector<std::string>& arguments, int* status, Stderr errors, const RunPlace& place) {
@@ -102,7 +147,13 @@ std::string RunNode(const std::vector<std::string>& arguments, int* status, Stde
     return RunOracle(command, status, errors, {.Dir = ORV2_ROOT "/tests/js"});
 }
 
-bool HasProgram(const std::string& name) { return !RunCommand("command -v " + ShellQuoted(name)).empty(); }
+bool HasProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
 
 std::string GnumericXml(const std::string& path) {
     if (!HasProgram("ssconvert")) return "";

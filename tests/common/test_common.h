@@ -6,27 +6,34 @@
 #include <string>
 #include <vector>
 
+#include "common/run_program.h"
+
 namespace xls::testcommon {
 
-// Every .xls file of the corpus, sorted by path.
+// The corpus of real files that other programs wrote (see README) lies outside the
+// repository: in the folder $ORV2_CORPUS where that is set, else ../shared/corpus beside
+// it. Its folder, or "" where that folder does not exist.
+const std::string& CorpusDir();
+// Why a test that reads the corpus skips where there is none: the folder it looked for.
+std::string NoCorpusMessage();
+// A file of the corpus, by its path in it ("xlrd/profiles.xls").
+std::string CorpusFile(const std::string& relative);
+// Every .xls file of the corpus, sorted by path; none where there is no corpus.
 std::vector<std::string> CorpusXlsFiles();
+// Ends (skips) the test that reads the corpus where there is none, saying so in one line.
+#define ORV2_SKIP_WITHOUT_CORPUS() \
+    if (::xls::testcommon::CorpusDir().empty()) GTEST_SKIP() << ::xls::testcommon::NoCorpusMessage()
 // A fresh, empty folder under the build directory, of this process alone (tests run side
 // by side).
 std::string FreshDir(const std::string& name);
-// What becomes of an outside program's standard error: shown on ours, dropped, or joined
-// to its output.
-enum class Stderr { Shown, Dropped, Joined };
 // Debian's Python, whose modules (xlrd, olefile, msoffcrypto) the oracles use.
 inline constexpr const char* kPython = "/usr/bin/python3";
-// Where a program runs: its working folder, and the file it reads as standard input ("" for
-// ours, each).
-struct RunPlace {
-    std::string Dir = "";
-    std::string Input = "";
-};
 // Runs a program (an outside oracle of the tests, or one of ours as a user runs it) with its
 // arguments, each one word whatever it holds; returns its output, and in status (when given)
-// its exit code.
+// its exit code (-1 when it did not start or end normally). This and the runners below are
+// the one way a test starts a program. A test that starts an outside one (any but those of
+// the build folder) carries the ctest label "oracle", and one that carries it starts one:
+// run by ctest, a test fails where that does not hold (tests/CMakeLists.txt).
 std::string RunOracle(const std::vector<std::string>& command, int* status = nullptr, Stderr errors = Stderr::Shown,
                       const RunPlace& place = {});
 // The same for a Python script (its path, or "-c" and the code) and its arguments.
@@ -38,7 +45,7 @@ std::string RunPythonOnFiles(const std::string& script, const std::vector<std::s
 // Node.js with SheetJS (the packages of tests/js): a script (its path, or "-e" and the code)
 // and its arguments.
 std::string RunNode(const std::vector<std::string>& arguments, int* status = nullptr, Stderr errors = Stderr::Shown);
-// Whether a program of that name is installed (on the PATH).
+// Whether a program of that name is installed (on the PATH); it starts nothing.
 bool HasProgram(const std::string& name);
 // What Gnumeric reads of a workbook, as its XML file (uncompressed), written beside it; ""
 // where ssconvert is not installed or refuses the file.

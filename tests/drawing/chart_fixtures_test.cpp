@@ -94,9 +94,9 @@ std::string Fixture(const char* name) { return std::string(ORV2_FIXTURES) + "/ch
 
 std::vector<std::string> ChartFiles() {
     return {Fixture("libreoffice_charts.xls"), Fixture("gnumeric_charts.xls"), Fixture("chart_sheet_between.xls"),
-            std::string(ORV2_CORPUS) + "/sheetjs/BlankSheetTypes.xls", std::string(ORV2_CORPUS) + "/xlrd/Formate.xls",
-            std::string(ORV2_CORPUS) + "/sheetjs/pivot_table_test.xls",
-            std::string(ORV2_CORPUS) + "/sheetjs/biff5_pivot_table_test.xls"};
+            testcommon::CorpusFile("sheetjs/BlankSheetTypes.xls"), testcommon::CorpusFile("xlrd/Formate.xls"),
+            testcommon::CorpusFile("sheetjs/pivot_table_test.xls"),
+            testcommon::CorpusFile("sheetjs/biff5_pivot_table_test.xls")};
 }
 
 // xlrd reads every sheet of the copy as the original's sheet of that name, with the same
@@ -128,6 +128,7 @@ std::string Save(TTabrix2& book, const std::string& dir, const std::string& name
 }
 
 TEST(ChartFixtures, SubstreamsComeBackRecordForRecordAndOthersReadTheSame) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::string dir = testcommon::FreshDir("chart_fixtures");
     const std::string oracle = std::string(ORV2_ROOT) + "/tests/drawing/chart_oracles.py";
     int n = 0;
@@ -152,6 +153,7 @@ TEST(ChartFixtures, SubstreamsComeBackRecordForRecordAndOthersReadTheSame) {
 }
 
 TEST(ChartFixtures, EmbeddedChartsHaveTheirModel) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     TTabrix2 book;
     ASSERT_EQ(testcommon::ReadBookFile(book, Fixture("libreoffice_charts.xls")), "");
     // LibreOffice writes a chart sheet as a worksheet that one chart fills.
@@ -177,7 +179,7 @@ TEST(ChartFixtures, EmbeddedChartsHaveTheirModel) {
 
     // A chart sheet keeps its name and its place among the sheets.
     TTabrix2 blank;
-    ASSERT_EQ(testcommon::ReadBookFile(blank, std::string(ORV2_CORPUS) + "/sheetjs/BlankSheetTypes.xls"), "");
+    ASSERT_EQ(testcommon::ReadBookFile(blank, testcommon::CorpusFile("sheetjs/BlankSheetTypes.xls")), "");
     ASSERT_EQ(blank.SheetCharts().Count(), 1);
     EXPECT_EQ(blank.SheetCharts().GetItem(0)->Name, u"Chart1");
     EXPECT_EQ(blank.SheetCharts().GetItem(0)->Position, 1);
@@ -269,8 +271,9 @@ std::vector<std::string> Biff5SeriesSheets(const std::string& path) {
 }
 
 TEST(ChartFixtures, Biff5SeriesFollowDeletedSheets) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::string dir = testcommon::FreshDir("chart_biff5_series");
-    const std::string file = std::string(ORV2_CORPUS) + "/sheetjs/biff5_pivot_table_test.xls";
+    const std::string file = testcommon::CorpusFile("sheetjs/biff5_pivot_table_test.xls");
     const std::vector<std::string> compact(6, "PTCompact"), tabular(6, "PTTabular");
     std::vector<std::string> both = compact;
     both.insert(both.end(), tabular.begin(), tabular.end());

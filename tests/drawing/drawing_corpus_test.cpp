@@ -131,15 +131,17 @@ std::vector<std::string> FixtureFiles() {
 }
 
 TEST(DrawingCorpus, DrawingRecordsComeBackAsRead) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     EXPECT_GT(RoundTrip(testcommon::CorpusXlsFiles(), "drawing_corpus").size(), 3u);
 }
 
 // xlrd's notes (cell, text, author) and what ssconvert reads of the objects are the same
 // before and after our read and save, and ssconvert warns of nothing.
 TEST(DrawingFixtures, OtherReadersReadTheSameDrawings) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     std::vector<std::string> files = FixtureFiles();
-    for (const char* f : {"/sheetjs/comments_stress_test.xls", "/sheetjs/xlsx-stream-d-date-cell.xls"})
-        files.push_back(std::string(ORV2_CORPUS) + f);
+    for (const char* f : {"sheetjs/comments_stress_test.xls", "sheetjs/xlsx-stream-d-date-cell.xls"})
+        files.push_back(testcommon::CorpusFile(f));
     auto pairs = RoundTrip(files, "drawing_fixtures");
     ASSERT_EQ(pairs.size(), files.size());
     const std::string notes = std::string(ORV2_ROOT) + "/tests/drawing/drawing_oracles.py";

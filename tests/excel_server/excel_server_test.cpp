@@ -419,6 +419,7 @@ TEST_F(ExcelServer, WhatTheApplicationRefusesEndsInAnErrorWithAText) {
 }
 
 TEST_F(ExcelServer, FilesThatCannotBeOpenedFailWithTheEnginesText) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     std::string damaged = dir_ + "/damaged.xls";
     WriteBlankWorkbook(damaged);
     fs::resize_file(damaged, 3000);
@@ -426,7 +427,7 @@ TEST_F(ExcelServer, FilesThatCannotBeOpenedFailWithTheEnginesText) {
         std::string path;
     };
     const std::string files[] = {dir_ + "/missing.xls", damaged,
-                                 std::string(ORV2_CORPUS) + "/sheetjs/password_2002_128_enhanced.xls"};
+                                 testcommon::CorpusFile("sheetjs/password_2002_128_enhanced.xls")};
     for (const std::string& file : files) {
         Outcome out = Open(file);
         EXPECT_EQ(out.hr, DISP_E_EXCEPTION) << file;
@@ -435,7 +436,7 @@ TEST_F(ExcelServer, FilesThatCannotBeOpenedFailWithTheEnginesText) {
     EXPECT_EQ(Try(app_.Get(), u"Workbooks", kGet, {Variant::I4(1)}).hr, DISP_E_EXCEPTION);
     // A corpus workbook opens, reads and saves as a copy.
     std::string copy = dir_ + "/profiles.xls";
-    fs::copy_file(std::string(ORV2_CORPUS) + "/xlrd/profiles.xls", copy);
+    fs::copy_file(testcommon::CorpusFile("xlrd/profiles.xls"), copy);
     ASSERT_EQ(Open(copy).hr, S_OK);
     EXPECT_EQ(SheetCount(), 5);
     EXPECT_EQ(BstrText(Converted(Cell(1, 1, 1), VT_BSTR).bstrVal), u"PROFIL");

@@ -181,6 +181,7 @@ Lines CorpusBiff5BooksWithNames() {
 }
 
 TEST(Biff5SheetDelete, CorpusNamesAndFormulasKeepTheirSheets) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const Lines files = CorpusBiff5BooksWithNames();
     EXPECT_GE(files.size(), 5u);
     EXPECT_NE(std::find(files.begin(), files.end(), test::CorpusFile("sheetjs/biff5_named_ranges_2011.xls")),
@@ -190,6 +191,7 @@ TEST(Biff5SheetDelete, CorpusNamesAndFormulasKeepTheirSheets) {
 
 // Names local to each of two sheets, used by formulas of the other sheet.
 TEST(Biff5SheetDelete, LocalNamesGoWithTheirSheet) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     CheckEverySheetDeleted({kFixture});
     // What the comparison above expects, spelled out: the formulas that used a name of the
     // deleted sheet read #REF! there, and names after it keep their meaning.

@@ -52,6 +52,7 @@ std::string Difference(const TFormulaValue& cached, const TFormulaValue& compute
 }
 
 TEST(CorpusCalc, BuiltInFormulasAgreeWithTheirCachedResults) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     int compared = 0, agree = 0, notBuiltIn = 0, books = 0;
     std::map<std::string, int> kinds;
     std::map<std::string, std::vector<std::string>> examples;
@@ -139,6 +140,7 @@ bool Unrepeatable(const std::string& formula) {
 // overwritten first, so that no cached value can stand in for a computed one. Prints the
 // share that equals the result each file holds, and the functions behind the rest.
 TEST(CorpusCalc, TheServersCalculationGivesTheHeldResults) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     int compared = 0, agree = 0, macros = 0;
     std::map<std::string, int> reasons;
     std::map<std::string, std::vector<std::string>> examples;

@@ -122,6 +122,7 @@ Lines OurFormulaTexts(TTabrix2& book) {
 // file may move to it. A BIFF5 workbook refuses the name, which its name records, kept as
 // the file had them, could not hold; it is saved as it was.
 TEST(CorpusNameEdits, ANameAddedChangesNoFormula) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     std::vector<std::string> paths;
     for (const auto& f : kNamedBooks) paths.push_back(test::CorpusFile(f));
     for (const auto& f : kNamedBiff5Books) paths.push_back(test::CorpusFile(f));
@@ -166,6 +167,7 @@ TEST(CorpusNameEdits, ANameAddedChangesNoFormula) {
 }
 
 TEST(CorpusNameEdits, ARenamedNameShowsItsNewTextInEveryFormula) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const TOriginal original("xlrd/formula_test_names.xls");
     const auto [names, formulas] = EditAndSave(original.Path, "rename", [](TTabrix2& book) {
         TInternalNames& list = *book.GetInternalNames();
@@ -184,6 +186,7 @@ TEST(CorpusNameEdits, ARenamedNameShowsItsNewTextInEveryFormula) {
 // A removed name: the formulas that used it read #REF! there, every other formula (those
 // with names after it in the list too) reads as before.
 TEST(CorpusNameEdits, ARemovedNameLeavesOtherFormulasAsTheyWere) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     struct Case {
         const char* File;
         const char* Name;     // as the file's NAME holds it
@@ -248,6 +251,7 @@ std::vector<std::pair<std::string, bool>> NamesAfterSheetDeleted(const Lines& na
 // the others read as before with the sheets after it one place down; names of the sheet
 // go with it, names of later sheets follow.
 TEST(CorpusSheetDelete, ReferencesToADeletedSheetReadRefErrors) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     struct Case {
         const char* File;
         int Sheet;
@@ -334,6 +338,7 @@ std::string MoveRowsOfSheet(const std::string& text, const std::string& shown, i
 // Rows inserted into a sheet: the 3-D references of other sheets' formulas to it and the
 // areas of names on it move down, as SheetJS and xlrd read the copy.
 TEST(CorpusRowsInserted, ReferencesAndNamesOfTheSheetMove) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     struct Case {
         const char* File;
         int Sheet, Row, Count;

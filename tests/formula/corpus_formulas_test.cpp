@@ -279,6 +279,7 @@ TSheet* SheetNamed(TTabrix2& book, const std::string& name) {
 }
 
 TEST(CorpusFormulas, DecodeAsSheetJSShowsThem) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> files = testcommon::CorpusXlsFiles();
     ASSERT_GT(files.size(), 100u);
     const std::map<std::string, TSheetJSBook> sheetjs = SheetJSFormulas(files);

@@ -59,6 +59,7 @@ const TKnownRefusal kKnownRefusals[] = {
 };
 
 TEST(CorpusFormulas, DecodedTextsEncodeAgain) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> files = testcommon::CorpusXlsFiles();
     ASSERT_GT(files.size(), 100u);
     int cells = 0, encoded = 0, books = 0;

@@ -14,9 +14,6 @@
 
 namespace xls::test {
 
-
-std::string CorpusFile(const std::string& relative) { return std::string(ORV2_CORPUS) + "/" + relative; }
-
 std::vector<TNamesReport> NamesReports(const std::vector<std::string>& files) {
     std::istringstream in(testcommon::RunPythonOnFiles(std::string(ORV2_SCRIPTS) + "/names_roundtrip_report.py", files,
                                                        nullptr, testcommon::Stderr::Dropped));

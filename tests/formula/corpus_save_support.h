@@ -14,10 +14,9 @@ class TTabrix2;
 
 namespace test {
 
+using testcommon::CorpusFile;
 using testcommon::CorpusXlsFiles;
 using testcommon::FreshDir;
-// The path of the corpus file (relative to the corpus folder).
-std::string CorpusFile(const std::string& relative);
 
 // What tests/scripts/names_roundtrip_report.py prints of one file.
 struct TNamesReport {

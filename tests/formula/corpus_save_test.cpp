@@ -40,6 +40,7 @@ std::vector<std::string> WithoutKnown(const std::string& file, const char* repor
 bool HasNameRecords(const test::TNamesReport& report) { return !report.Records.empty(); }
 
 TEST(CorpusNamesSave, RecordsNamesAndFormulasSurviveASave) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> files = test::CorpusXlsFiles();
     const std::vector<test::TNamesReport> reports = test::NamesReports(files);
     ASSERT_EQ(reports.size(), files.size());
@@ -100,6 +101,7 @@ TEST(CorpusNamesSave, RecordsNamesAndFormulasSurviveASave) {
 // characters) are read whole: the workbook saves the same records, names and formulas
 // from the copy as from the original.
 TEST(CorpusNamesSave, RecordsContinuedInTheFileReadAsWhole) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> files = {"xlrd/namesdemo.xls", "sheetjs/formula_stress_test.xls",
                                             "sheetjs/named_ranges_2011.xls", "xlrd/invalid_formula.xls",
                                             "sheetjs/defined_names_unicode.xls"};

@@ -120,6 +120,7 @@ void MakeBook(TOracleBook& b) {
 }
 
 TEST(Oracle, XlrdAndSheetJSReadOurNamesAndFormulas) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     TOracleBook b({u"Sheet1", u"Data 2", u"Third"});
     MakeBook(b);
     // A name added afterwards changes no formula.
@@ -130,6 +131,7 @@ TEST(Oracle, XlrdAndSheetJSReadOurNamesAndFormulas) {
 }
 
 TEST(Oracle, RowsInsertedAndDeletedMoveNamesAndReferences) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     TOracleBook b({u"Sheet1", u"Data 2", u"Third"});
     MakeBook(b);
     auto moveRows = [&](int sheet, int row, int delta) {
@@ -150,6 +152,7 @@ TEST(Oracle, RowsInsertedAndDeletedMoveNamesAndReferences) {
 }
 
 TEST(Oracle, ADeletedSheetTurnsItsReferencesIntoRefErrors) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     TOracleBook b({u"Sheet1", u"Data 2", u"Third"});
     MakeBook(b);
     b.Book.DeleteSheet(2);
@@ -163,6 +166,7 @@ TEST(Oracle, ADeletedSheetTurnsItsReferencesIntoRefErrors) {
 }
 
 TEST(Oracle, ExternalBooksAreReadAsTheirSheets) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     TOracleBook b({u"Sheet1"});
     b.Formula(0, 0, 0, u"'C:\\dir\\[Book.xls]Data'!A1+'C:\\dir\\[Book.xls]Other'!B2");
     const std::string path = b.Save("external");

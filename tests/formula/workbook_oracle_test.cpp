@@ -133,12 +133,14 @@ void ExpectOraclesRead(TBook& b, const std::string& path) {
 }
 
 TEST(WorkbookOracle, NamesAndFormulasSavedReadAsWritten) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     TBook b("written");
     MakeBook(b);
     ExpectOraclesRead(b, b.Save("written"));
 }
 
 TEST(WorkbookOracle, RowsInsertedAndASheetDeletedBeforeTheSave) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     TBook b("changed");
     MakeBook(b);
     b.Book.FormulaHandler().InsertRows(1, 2, 3);  // three rows into 'Data 2' at row 3

@@ -310,6 +310,7 @@ TEST(BookCalculation, WhatCanNotBeComputedIsNamed) {
 // GETPIVOTDATA reads a pivot table's cache, which the engine does not model: a formula of
 // a file gives the result the file holds, and a save keeps it.
 TEST(BookCalculation, PivotDataOfAFileKeepsItsHeldResult) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     std::string path;
     for (const std::string& file : testcommon::CorpusXlsFiles())
         if (file.size() >= 24 && file.compare(file.size() - 24, 24, "/formula_stress_test.xls") == 0) path = file;
@@ -339,6 +340,7 @@ namespace {
 // Texts read as dates count in the workbook's date system, and NOW is the machine's
 // clock in its own time zone.
 TEST(BookCalculation, TextDatesAndTheClockFollowTheWorkbookAndTheZone) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     std::string path;
     for (const std::string& file : testcommon::CorpusXlsFiles())
         if (file.size() >= 14 && file.compare(file.size() - 14, 14, "/1904_1904.xls") == 0) path = file;

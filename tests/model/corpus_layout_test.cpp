@@ -107,9 +107,10 @@ bool OurLayouts(const std::string& path, TCellFormats* formats, FileLayout& read
 }
 
 TEST(CorpusLayout, ColumnsAndRowsAgreeWithXlrd) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     std::vector<std::string> files;
     for (const char* folder : {"sheetjs", "xlrd"}) {
-        std::filesystem::path dir = std::filesystem::path(ORV2_CORPUS) / folder;
+        std::filesystem::path dir = std::filesystem::path(testcommon::CorpusDir()) / folder;
         if (!std::filesystem::exists(dir)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
             std::string name = entry.path().filename().string();

@@ -100,6 +100,7 @@ std::vector<std::string>* CorpusTest::files_ = nullptr;
 std::map<std::string, XlrdBook>* CorpusTest::books_ = nullptr;
 
 TEST_F(CorpusTest, ValuesReadThroughTheExportsEqualXlrds) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     Library lib;
     ASSERT_TRUE(lib.Loaded());
     if (!ReadsWorkbooks(lib)) GTEST_SKIP() << "this build of the engine reads no workbook files";
@@ -132,6 +133,7 @@ TEST_F(CorpusTest, ValuesReadThroughTheExportsEqualXlrds) {
 }
 
 TEST_F(CorpusTest, WorkbooksSavedThroughTheExportsReadTheSameInXlrd) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     Library lib;
     ASSERT_TRUE(lib.Loaded());
     if (!ReadsWorkbooks(lib)) GTEST_SKIP() << "this build of the engine reads no workbook files";

@@ -319,6 +319,7 @@ TEST_F(EndToEndTest, RefusalsShowTheExportsTextWriteNothingAndLeaveTheRecord) {
 // Opening a file that is missing, damaged or encrypted fails with the reader's message
 // after the export's text in the selected language, and leaves no workbook open.
 TEST_F(EndToEndTest, FailedOpensLeaveNoWorkbook) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     std::string damaged = dir_.Path() + "/damaged.xls";
     {
         ASSERT_EQ(lib_.FileCall("FileNew", damaged), 0);
@@ -327,7 +328,7 @@ TEST_F(EndToEndTest, FailedOpensLeaveNoWorkbook) {
         fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
     }
-    const std::string encrypted = ORV2_CORPUS "/sheetjs/password_2002_40_972000.xls";
+    const std::string encrypted = testcommon::CorpusFile("sheetjs/password_2002_40_972000.xls");
     struct Case {
         std::string file;
         int language;

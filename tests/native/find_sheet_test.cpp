@@ -32,8 +32,9 @@ std::string CellText(const Library& lib, int32_t sheet, int32_t col, int32_t row
 }
 
 TEST(FindSheet, GivesTheNumberOfTheCellCallsInEveryVersion) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::string old = std::string(ORV2_FIXTURES) + "/old_versions/";
-    const std::string corpus = std::string(ORV2_CORPUS) + "/";
+    const std::string corpus = testcommon::CorpusDir() + "/";
     struct Case {
         std::string file;
         int biff;  // 21 to 80

@@ -39,11 +39,12 @@ std::vector<std::string> LinesOf(const testcommon::XlrdBook& book) {
 }
 
 TEST(PlainFileSaves, Biff2AndBiff3FilesComeBackAsBiff4InXlrd) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     Library lib;
     ASSERT_TRUE(lib.Loaded());
     if (!ReadsWorkbooks(lib)) GTEST_SKIP() << "this build of the engine reads no workbook files";
     const std::string fixtures = std::string(ORV2_FIXTURES) + "/old_versions/";
-    const std::string corpus = std::string(ORV2_CORPUS) + "/sheetjs/";
+    const std::string corpus = testcommon::CorpusFile("sheetjs/");
     const std::vector<std::string> files = {
         fixtures + "sheetjs_biff2.xls", fixtures + "biff2_columns.xls", fixtures + "biff2_columns_attributes.xls",
         fixtures + "sheetjs_biff3.xls", corpus + "crlf_CRLFX5_2.XLS", corpus + "crlf_CRLFX5_3.XLS"};

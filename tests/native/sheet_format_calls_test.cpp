@@ -390,7 +390,8 @@ TEST_F(SheetFormatCallsTest, OutsideProgramsReadWhatTheExportsMade) {
 // A name that sorts before the others, added to a workbook whose formulas use names: the
 // formulas still name what they named (SheetJS reads the formula texts, xlrd the names).
 TEST_F(SheetFormatCallsTest, FormulasKeepTheirNamesWhenANameIsAdded) {
-    testcommon::OpenBook(Book(), std::string(ORV2_CORPUS) + "/xlrd/formula_test_names.xls");
+    ORV2_SKIP_WITHOUT_CORPUS();
+    testcommon::OpenBook(Book(), testcommon::CorpusFile("xlrd/formula_test_names.xls"));
     R add = R(210).T(2, 6, "AAAFirst").T(106, 110, "Sheet1!$A$1");
     ASSERT_EQ(Call(NamedRangeAdd, add), 0);
     const std::string dir = testcommon::FreshDir("names_added");
@@ -399,7 +400,7 @@ TEST_F(SheetFormatCallsTest, FormulasKeepTheirNamesWhenANameIsAdded) {
                            "const ws=X.readFile(f).Sheets.Sheet1;const c=[];"
                            "for(const k in ws)if(k[0]!=\"!\"&&ws[k].f)c.push(k+\"=\"+ws[k].f);out.push(c.join(\" \"))}"
                            "console.log(out[0]===out[1]?\"same \"+out[0].split(\" \").length:out.join(\"\\n\"))";
-    const std::string original = std::string(ORV2_CORPUS) + "/xlrd/formula_test_names.xls";
+    const std::string original = testcommon::CorpusFile("xlrd/formula_test_names.xls");
     const std::string shown = testcommon::RunNode({"-e", js, original, dir + "/added.xls"});
     EXPECT_EQ(shown.substr(0, 5), "same ") << shown;
     const std::string added = dir + "/added.xls";

@@ -140,6 +140,7 @@ TEST(Biff4Save, DateSystemIsKept) {
 // The plain files of the corpus save again, BIFF2 and BIFF3 ones as BIFF4, and read in
 // xlrd as before.
 TEST(Biff4Save, CorpusPlainFilesSaveAsTheyRead) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::string dir = FreshDir("biff4_corpus");
     int saved = 0, older = 0;
     for (const std::string& f : CorpusXlsFiles()) {

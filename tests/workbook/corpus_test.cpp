@@ -25,6 +25,7 @@ std::string Cells(const std::string& dump) {
 }
 
 TEST(CorpusRead, SameSheetsAndCellsAsXlrd) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> files = CorpusXlsFiles();
     ASSERT_GT(files.size(), 100u);
     const std::vector<std::string> xlrd = XlrdDumps(files);
@@ -45,6 +46,7 @@ TEST(CorpusRead, SameSheetsAndCellsAsXlrd) {
 }
 
 TEST(CorpusRead, EncryptedWorkbooksAreRefusedWithAMessage) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     int seen = 0;
     for (const std::string& f : CorpusXlsFiles()) {
         if (f.find("password_") == std::string::npos) continue;

@@ -81,6 +81,7 @@ std::vector<std::string> PlainFiles() {
 }
 
 TEST(OldVersions, PlainFilesOpenWithTheirValues) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> files = PlainFiles();
     ASSERT_GE(files.size(), 7u);
     const std::vector<std::string> dumps = XlrdDumps(files);
@@ -435,10 +436,11 @@ TEST(OldVersions, Biff5WorkbookOfAChartSheetOnlySavesIt) {
 // the functions Excel 5.0 added (in BIFF4) and Excel 97 added, and names (in BIFF4, whose
 // files keep none of a BIFF8 workbook).
 TEST(OldVersions, Biff8FormulasGoToBiff4AndBiff5OrAreRefused) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::string dir = FreshDir("old_versions_biff8_formulas");
     const char* formulas[] = {"ROUND(A1/3,2)+SUM(A1:A3)", "IF(ISERROR(1/0),\"err\",\"ok\")&A2",
                               "MAX(A1:A3)-MIN(A1:A3)*2^2", "COUNT(A1:A3,5,\"x\")", "#N/A"};
-    for (const std::string& source : {std::string(ORV2_CORPUS) + "/sheetjs/formulae_test_simple.xls", std::string()}) {
+    for (const std::string& source : {testcommon::CorpusFile("sheetjs/formulae_test_simple.xls"), std::string()}) {
         SCOPED_TRACE(source);
         std::string values[3];
         int i = 0;
@@ -571,6 +573,7 @@ std::string GnumericSheets(const std::string& path) {
 // and of a span), rows inserted in it and deleted. Our reader reads the formulas back moved, xlrd reads
 // the same names and areas, and Gnumeric computes the same values from both files.
 TEST(OldVersions, NamesAndSheetReferencesOfBiff5WorkbooksAsInBiff8Ones) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::string dir = FreshDir("old_versions_biff5_names");
     // A file of SheetJS (no link table) and one of Gnumeric (tables in the globals and in
     // every sheet).
@@ -642,7 +645,7 @@ TEST(OldVersions, NamesAndSheetReferencesOfBiff5WorkbooksAsInBiff8Ones) {
 // BIFF5 files with names: of the workbook, of sheets, built-in ones (Gnumeric's), names used
 // by formulas and a macro's name called as a function.
 std::vector<std::string> Biff5FilesWithNames() {
-    const std::string corpus = std::string(ORV2_CORPUS) + "/sheetjs/";
+    const std::string corpus = testcommon::CorpusFile("sheetjs/");
     return {kFixtures + "gnumeric_biff5.xls", corpus + "biff5_defined_names_simple.xls",
             corpus + "biff5_named_ranges_2011.xls", corpus + "defined_names_unicode.biff5.xls",
             corpus + "biff5_number_format.xls"};
@@ -651,6 +654,7 @@ std::vector<std::string> Biff5FilesWithNames() {
 // Every version read converts in the engine to BIFF8 and to BIFF5 with its sheets, values,
 // number formats, fonts, widths and names as xlrd reads them.
 TEST(OldVersions, EveryVersionConvertsToBiff8AndBiff5) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::string dir = FreshDir("old_versions_convert");
     std::vector<std::string> files = PlainFiles();
     files.push_back(kFixtures + "sheetjs_biff5.xls");
@@ -688,6 +692,7 @@ TEST(OldVersions, EveryVersionConvertsToBiff8AndBiff5) {
 // from the file (a macro of the file it can not run), and a formula typed into the copy
 // finds the names.
 TEST(OldVersions, Biff5NamesComeIntoBiff8ForGnumeric) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::string dir = FreshDir("old_versions_biff5_names_to_8");
     for (const std::string& f : Biff5FilesWithNames()) {
         SCOPED_TRACE(f);
@@ -710,7 +715,7 @@ TEST(OldVersions, Biff5NamesComeIntoBiff8ForGnumeric) {
         EXPECT_EQ(again.Sheets()[0]->GetCellAsFormula(2, 1), "NumFmt(B2)");
     }
     TTabrix2 book;
-    ASSERT_EQ(ReadBookFile(book, std::string(ORV2_CORPUS) + "/sheetjs/biff5_named_ranges_2011.xls"), "");
+    ASSERT_EQ(ReadBookFile(book, testcommon::CorpusFile("sheetjs/biff5_named_ranges_2011.xls")), "");
     const std::string formula = book.Sheets()[0]->GetCellAsFormula(4, 1);
     book.SetVersion(xvExcel97);
     EXPECT_EQ(book.Sheets()[0]->GetCellAsFormula(4, 1), formula);
@@ -799,7 +804,8 @@ std::string AsInBiff8Copy(const std::string& dump) {
 // reads in xlrd with the same values, formats, widths and names as the same edit saved
 // from a BIFF8 copy, and Gnumeric computes the same from both.
 TEST(OldVersions, EditsOfEveryVersionReadInXlrdAndGnumericAsInBiff8) {
-    const std::string corpus = std::string(ORV2_CORPUS) + "/";
+    ORV2_SKIP_WITHOUT_CORPUS();
+    const std::string corpus = testcommon::CorpusDir() + "/";
     struct Case {
         std::string file;
         TExcelVersion saved;  // the version of the saved file

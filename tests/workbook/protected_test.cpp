@@ -21,7 +21,7 @@ using namespace rwtest;
 namespace fs = std::filesystem;
 
 const std::string kFixtures = std::string(ORV2_ROOT) + "/tests/fixtures/encryption/";
-const std::string kCorpusRC4 = std::string(ORV2_CORPUS) + "/sheetjs/password_2002_40_972000.xls";
+const std::string kCorpusRC4 = testcommon::CorpusFile("sheetjs/password_2002_40_972000.xls");
 const std::u16string kOurPassword = u"Our-Secret";  // the fixture script knows it too
 
 // An xlrd dump without its version line.
@@ -49,6 +49,7 @@ std::string MsoffcryptoDump(const std::string& path, const std::string& password
 }
 
 TEST(ProtectedRead, ExcelRC4WorkbookReadsAsItsDecryptedCopy) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     TTabrix2 book;
     ASSERT_EQ(ReadWithPassword(book, kCorpusRC4, u"password"), "");
     EXPECT_EQ(FirstDifference(CellsOf(ReadFileText(kFixtures + "password_2002_40_972000.xls.xlrd.txt")),
@@ -68,6 +69,7 @@ TEST(ProtectedRead, LibreOfficeWorkbooksOpenWithTheirPasswords) {
 }
 
 TEST(ProtectedRead, PasswordFailuresHaveTheirMessages) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     struct Case {
         const char* file;
         bool handler;
@@ -85,7 +87,7 @@ TEST(ProtectedRead, PasswordFailuresHaveTheirMessages) {
     };
     for (const Case& c : cases) {
         TTabrix2 book;
-        const std::string path = std::string(ORV2_CORPUS) + "/sheetjs/" + c.file;
+        const std::string path = testcommon::CorpusFile("sheetjs/") + c.file;
         const std::string failure = c.handler ? ReadWithPassword(book, path, c.password) : ReadBookFile(book, path);
         EXPECT_NE(failure.find(std::string("\r") + c.message), std::string::npos) << c.file << ": " << failure;
         EXPECT_EQ(book.WritePassword, u"");

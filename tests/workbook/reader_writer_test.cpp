@@ -589,8 +589,9 @@ namespace {
 // Readers take the ARRAY or SHRFMLA record only right after the FORMULA record of its
 // first cell, and the STRING record of a text result after that.
 TEST(Writer, FormulaFollowersComeInTheOrderReadersExpect) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     TTabrix2 book;
-    ASSERT_EQ(ReadBookFile(book, std::string(ORV2_CORPUS) + "/sheetjs/formula_stress_test.xls"), "");
+    ASSERT_EQ(ReadBookFile(book, testcommon::CorpusFile("sheetjs/formula_stress_test.xls")), "");
     TMemoryStream target;
     book.WriteToStream(&target);
     const std::vector<Rec> out = Records(target.Bytes());
@@ -619,8 +620,9 @@ namespace {
 // A BIFF3 workbook, saved as BIFF4, takes a formula in BIFF4 tokens: it becomes BIFF4 at
 // once, the formula it read changing its tokens with it.
 TEST(Writer, FormulasMakeABiff3WorkbookBiff4) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     TTabrix2 book;
-    ASSERT_EQ(ReadBookFile(book, std::string(ORV2_CORPUS) + "/sheetjs/crlf_CRLFX5_3.XLS"), "");
+    ASSERT_EQ(ReadBookFile(book, testcommon::CorpusFile("sheetjs/crlf_CRLFX5_3.XLS")), "");
     ASSERT_EQ(book.GetVersion(), xvExcel30);
     TSheet& sheet = *book.Sheets().GetItem(0);
     const std::string read = sheet.GetCellAsFormula(1, 1);

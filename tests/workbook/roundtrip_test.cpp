@@ -27,6 +27,7 @@ bool SaveCopy(TTabrix2& book, const std::string& file, const std::string& out) {
 }
 
 TEST(CorpusRoundTrip, WrittenAgainInItsOwnVersion) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> files = CorpusXlsFiles();
     const std::vector<std::string> xlrd = XlrdDumps(files);
     const std::string dir = FreshDir("roundtrip");
@@ -107,6 +108,7 @@ std::string FormulaCells(TTabrix2& book) {
 // values: a formula read or written wrong (a shared formula taken from the wrong record,
 // say) shows there even when the cached results were kept.
 TEST(CorpusRoundTrip, GnumericComputesTheSameFormulaValuesAfterASave) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     if (!testcommon::HasProgram("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
     const std::string dir = FreshDir("roundtrip_recalc");
     std::string manifest;

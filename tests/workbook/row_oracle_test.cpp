@@ -45,10 +45,11 @@ void InsertAndDelete(TTabrix2& book, const std::string& dir, const std::string& 
 }
 
 TEST(RowOracles, CorpusWorkbooksKeepTheirValuesAndFormulasWhenRowsMove) {
+    ORV2_SKIP_WITHOUT_CORPUS();
     const std::string dir = FreshDir("row_oracles");
     int tried = 0;
     for (const char* file : kFiles) {
-        const std::string path = std::string(ORV2_CORPUS) + "/" + file;
+        const std::string path = testcommon::CorpusFile(file);
         if (!std::filesystem::is_regular_file(path)) continue;
         TTabrix2 book;
         testcommon::OpenBook(book, path);
