@@ -29,7 +29,6 @@ public:
 
     // The size the host passed (sizeMinus1 + 1; 0 for a null record).
     int64_t PassedSize() const { return passed_; }
-    size_t LayoutSize() const { return layout_; }
 
     // Fields are decoded inline: every export reads a few of them.
     uint8_t Byte(size_t offset) const { return *Field(offset, 1); }

@@ -11,11 +11,6 @@ int BIFFStrCharCount(const std::string& raw) {
     return int((raw.size() - 1) / 2);
 }
 
-size_t BIFFStrBodySize(uint8_t flag, int count) {
-    if (count < 0) count = 0;
-    return 1 + size_t(count) * ((flag & 1) ? 2 : 1);
-}
-
 std::string BIFFStrToRawString(const uint8_t* body, size_t available, int count) {
     if (count < 0) count = 0;
     TRecordReader r(body, available);

@@ -16,8 +16,6 @@ std::string BIFFStrToRawString(const uint8_t* body, size_t available, int count)
 // The text of a body of n characters: UTF-16 units, or each byte as the character of
 // the same code (no code page). n <= 0 gives the empty text.
 std::u16string BIFFStrToWide(const uint8_t* body, size_t available, int count);
-// The body bytes a BIFF string of n characters with that flag takes (flag included).
-size_t BIFFStrBodySize(uint8_t flag, int count);
 // Flag byte 1 and the UTF-16LE units.
 std::string WideToBIFFStr(std::u16string_view text);
 // Raw byte string to text: flag 0 as 8-bit characters, flag 1 as UTF-16; any other

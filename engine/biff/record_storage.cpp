@@ -307,12 +307,6 @@ TRecordBlock* TRecordStorageDefault::AddDefault(uint16_t id, uint16_t length) {
     return templates_.AddRecord(MakeBlock(id, nullptr, length));
 }
 
-TRecordBlock* TRecordStorageDefault::AddDefaultWord(uint16_t id, uint16_t value) {
-    TRecordBlock* block = AddDefault(id, 2);
-    block->SetWord(0, value);
-    return block;
-}
-
 void TRecordStorageDefault::UpdateDefault(uint16_t id, const uint8_t* data, uint16_t length) {
     // A short record from a file takes the rest of its bytes from the template, so the
     // typed accessors always find their fields.

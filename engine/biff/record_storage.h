@@ -127,8 +127,6 @@ public:
 
     // A new template block of the given length (zero-filled); the caller sets its bytes.
     TRecordBlock* AddDefault(uint16_t id, uint16_t length);
-    // A 2-byte template holding a 16-bit value.
-    TRecordBlock* AddDefaultWord(uint16_t id, uint16_t value);
     // Stores a default record met in a file (data may be null: a place-holder).
     void UpdateDefault(uint16_t id, const uint8_t* data, uint16_t length);
     // Empties the record list and appends a copy of every template, in order.

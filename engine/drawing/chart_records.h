@@ -68,7 +68,6 @@ public:
     // The data through the one bounded reader: a field past its end raises "Record data
     // is too short".
     TRecordReader Reader() const { return TRecordReader(Data.data(), Data.size()); }
-    TChartRecord* Parent() const { return parent_; }
     TChartRecordOwner* Owner() const { return owner_; }
 
     int Count() const { return static_cast<int>(children_.size()); }

@@ -161,12 +161,6 @@ void TMSOPicture::LoadFromBuffer(TByteReader& r) {
     blipTail_ = blip.Bytes(blip.Left());
 }
 
-size_t TMSOPicture::WrittenSize() const {
-    std::vector<uint8_t> out;
-    WriteTo(out);
-    return out.size();
-}
-
 void TMSOPicture::WriteTo(std::vector<uint8_t>& out) const {
     if (fromFile_) {
         std::vector<uint8_t> blip;

@@ -66,7 +66,6 @@ public:
     void LoadFromBuffer(TByteReader& r);
     // Appends the BSE with its blip.
     void WriteTo(std::vector<uint8_t>& out) const;
-    size_t WrittenSize() const;
     // Loads the picture from a file (the setter of Filename). A name that a picture of the
     // collection already has (this one included, case ignored) is refused before anything
     // changes, as are unknown kinds and too large bitmaps.

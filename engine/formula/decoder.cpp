@@ -63,7 +63,6 @@ private:
     }
     void Binary(const std::u16string& op);
     void Function(int id, int count, bool fixed);
-    void FuncVar(int count, int id);
 
     std::u16string RefText(uint16_t rowWord, uint16_t colWord, bool relativeN) const;
     std::u16string Prefix3d(uint16_t ixti) const;

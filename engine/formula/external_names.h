@@ -109,7 +109,6 @@ public:
 
 class TExtNameOLE : public TExtName {
 public:
-    uint32_t StorageId() const { return ScopeWord; }
     TExtNameKind GetKind() const override { return enkOLE; }
 };
 

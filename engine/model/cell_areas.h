@@ -176,9 +176,6 @@ public:
     void DeleteAll(const TRect& rect) {
         for (auto& item : items_) item->Delete(rect);
     }
-    void MoveAll(const TRect& rect, int destCol, int destRow) {
-        for (auto& item : items_) item->Move(rect, destCol - rect.Col1, destRow - rect.Row1);
-    }
     // Copies of items of another sheet, cut to the rectangle and moved to the destination.
     void InsertCopies(const std::vector<const T*>& list, const TRect& rect, int destCol, int destRow) {
         for (const T* source : list) {

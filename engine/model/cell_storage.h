@@ -242,7 +242,6 @@ private:
     void Fill(TCellSlot& slot, const TCellValue& value, TCellFormat* format);
     TCell* MakeObject(TCellSlot& slot, CellKey key);
     void StoreObject(CellKey key, std::unique_ptr<TCell> cell, bool keepOldFormat);
-    void FreeRows();
     // The next cell of the iteration: the row looked at stays at hand while its cells go.
     TCellSlot* NextSlot() {
         if (iter_ && iterIndex_ < iter_->Count) {

@@ -1,7 +1,6 @@
 #include "engine/model/fonts.h"
 
 #include "engine/biff/biff_strings.h"
-#include "engine/model/palette.h"
 #include "engine/biff/record_bytes.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
@@ -17,27 +16,6 @@ const char* kNameTooLong = "Font name more than 255 characters";
 const char* kSizeOutOfRange = "Font size out of range (%d)";
 
 }  // namespace
-
-TExcelColor TColorToExcelColor(TColorRef color) {
-    switch (color) {
-    case 0x000000: return TExcelColor(8);
-    case 0x000080: return TExcelColor(16);
-    case 0x0000FF: return TExcelColor(10);
-    case 0x008000: return TExcelColor(17);
-    case 0x008080: return TExcelColor(19);
-    case 0x00FF00: return TExcelColor(11);
-    case 0x00FFFF: return TExcelColor(13);
-    case 0x800000: return TExcelColor(18);
-    case 0x800080: return TExcelColor(36);
-    case 0x808000: return TExcelColor(49);
-    case 0x808080: return TExcelColor(55);
-    case 0xC0C0C0: return TExcelColor(22);
-    case 0xFF0000: return TExcelColor(12);
-    case 0xFF00FF: return TExcelColor(33);
-    case 0xFFFF00: return TExcelColor(15);
-    default: return ClosestPaletteIndex(color);
-    }
-}
 
 void TXFont::SetSize(int32_t points) {
     if (points <= 0) return;
@@ -80,39 +58,12 @@ void TXFont::Assign(const TXFont& source) {
     Reserved = source.Reserved;
 }
 
-void TXFont::AssignTFont(const TFont& font) {
-    Charset = font.Charset;
-    Family = 2;
-    Color = TColorToExcelColor(font.Color);
-    SetName(AnsiToWide(font.Name));
-    SetSize20(font.Size * 20);
-    Style = 0;
-    if (font.Italic) Style |= StyleBit(xfsItalic);
-    if (font.StrikeOut) Style |= StyleBit(xfsStrikeOut);
-    Weight = 400;
-    SetBold(font.Bold);
-    SubSuperScript = xssNone;
-    Underline = font.Underline ? xulSingle : xulNone;
-}
-
 bool TXFont::IsEqual(const TXFont& other) const {
     if (ChartOwned) return false;
     return Charset == other.Charset && Family == other.Family && Color == other.Color &&
            Size20 == other.Size20 && Style == other.Style &&
            SubSuperScript == other.SubSuperScript && Underline == other.Underline &&
            WideLower(Name) == WideLower(other.Name);
-}
-
-bool TXFont::IsEqualTFont(const TFont& font) const {
-    if (ChartOwned) return false;
-    if (font.Underline ? Underline != xulSingle : Underline != xulNone) return false;
-    TXFontStyles style = 0;
-    if (font.Bold) style |= StyleBit(xfsBold);
-    if (font.Italic) style |= StyleBit(xfsItalic);
-    if (font.StrikeOut) style |= StyleBit(xfsStrikeOut);
-    return font.Charset == Charset && AnsiToWide(font.Name) == Name &&
-           int64_t(font.Size) * 20 == Size20 && style == Style && SubSuperScript == xssNone &&
-           TColorToExcelColor(font.Color) == Color;
 }
 
 void TXFont::ReadFONT(TExcelVersion version, const uint8_t* data, size_t size) {
@@ -261,16 +212,6 @@ TXFont* TXFonts::FindOrAdd(const TXFont& font) {
     if (i >= 0) return items_[size_t(i)].get();
     TXFont* f = Add();
     f->Assign(font);
-    return f;
-}
-
-TXFont* TXFonts::FindOrAddTFont(const TFont& font) {
-    for (auto& f : items_)
-        if (f->IsEqualTFont(font)) return f.get();
-    TXFont probe;
-    probe.AssignTFont(font);
-    TXFont* f = Add();
-    f->Assign(probe);
     return f;
 }
 

@@ -19,15 +19,6 @@ constexpr TXFontStyles StyleBit(TXFontStyle s) { return TXFontStyles(1u << s); }
 enum TXSubSuperscript : uint8_t { xssNone, xssSuperscript, xssSubscript };
 enum TXUnderline : uint8_t { xulNone, xulSingle, xulDouble, xulSingleAccount, xulDoubleAccount };
 
-// The class library's font as the host side describes it; colour is a COLORREF.
-struct TFont {
-    std::string Name = "Arial";  // ANSI text
-    uint8_t Charset = 0;
-    TColorRef Color = 0;
-    int Size = 10;
-    bool Bold = false, Italic = false, Underline = false, StrikeOut = false;
-};
-
 // Limits of the FONT record.
 constexpr size_t kMaxFontNameLength = 255;
 constexpr int kMaxFontSize20 = 0xFFFF;
@@ -67,10 +58,8 @@ public:
 
     // Copies the name and the attributes (not index, usage count or chart ownership).
     void Assign(const TXFont& source);
-    void AssignTFont(const TFont& font);
     void AddRef() { ++UsageCount; }
     bool IsEqual(const TXFont& other) const;
-    bool IsEqualTFont(const TFont& font) const;
 
     // FONT record (0x0031) data of BIFF5 and BIFF8; ReadFONT starts from the defaults.
     // Below BIFF5: BIFF2 has no colour field, BIFF3 and BIFF4 have one.
@@ -79,9 +68,6 @@ public:
     // The FONT record of the plain BIFF2 to BIFF4 worksheet.
     std::vector<uint8_t> WriteFONTPlain() const;
 };
-
-// Palette index of a class-library colour.
-TExcelColor TColorToExcelColor(TColorRef color);
 
 class TXFonts {
 public:
@@ -98,7 +84,6 @@ public:
     void Delete(int index);
     int IndexOfEqual(const TXFont& font) const;
     TXFont* FindOrAdd(const TXFont& font);
-    TXFont* FindOrAddTFont(const TFont& font);
     // Called after a file was read: every font counts as a default font. A file with
     // fewer than five fonts is filled up with default fonts, so that index 4 is always
     // the unwritten dummy and a font added later never lands on it.

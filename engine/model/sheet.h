@@ -327,9 +327,8 @@ public:
     int GetMaxRecSize() const { return sst_->MaxRecordDataSize; }
     TSST2& SST() const { return *sst_; }
     TSlotPool& CellPool() { return cellPool_; }
-    // The SST record whose header was just read, and the SST and EXTSST to write.
+    // The SST record whose header was just read.
     void ReadSST(TRecordChannel& stream, uint16_t recordLength) { sst_->Read(stream, recordLength); }
-    void WriteSST(TRecordChannel& stream) { sst_->Write(stream); }
 
 private:
     void ForgetTexts();

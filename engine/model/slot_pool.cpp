@@ -4,12 +4,6 @@
 
 namespace xls {
 
-uint8_t TSlotPool::ClassFor(int slots) {
-    uint8_t c = 0;
-    while (c + 1 < kClasses && kCapacity[c] < slots) ++c;
-    return c;
-}
-
 void* TSlotPool::Allocate(uint8_t sizeClass) {
     if (FreeArray* f = free_[sizeClass]) {
         free_[sizeClass] = f->Next;

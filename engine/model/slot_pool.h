@@ -16,8 +16,6 @@ public:
     // The number of slots of each size class; the last is a whole row of 256 cells.
     static constexpr uint16_t kCapacity[kClasses] = {2, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256};
 
-    // The smallest class that holds that many slots (at most 256).
-    static uint8_t ClassFor(int slots);
     TSlotPool() = default;
     TSlotPool(const TSlotPool&) = delete;
     TSlotPool& operator=(const TSlotPool&) = delete;

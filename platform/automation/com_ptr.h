@@ -15,9 +15,6 @@ public:
     ComPtr& operator=(ComPtr other) noexcept { std::swap(p_, other.p_); return *this; }
     ~ComPtr() { if (p_) p_->Release(); }
 
-    // Adds a reference of its own to a borrowed pointer.
-    static ComPtr Share(T* borrowed) { if (borrowed) borrowed->AddRef(); return ComPtr(borrowed); }
-
     T* Get() const { return p_; }
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }

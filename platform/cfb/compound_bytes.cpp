@@ -276,8 +276,6 @@ void CfbBytes::Write(size_t at, const void* data, size_t count) {
     size_ = std::max(size_, end);
 }
 
-void CfbBytes::AppendZeros(size_t count) { Resize(size_ + count); }
-
 void CfbBytes::Resize(size_t size) {
     if (output_) return ResizeOutput(size);
     if (onFile_) Materialize();

@@ -54,8 +54,6 @@ public:
     // Writes at any position; a gap between the old end and the position reads as zeros.
     void Write(size_t at, const void* data, size_t count);
     void Append(const void* data, size_t count) { Write(size_, data, count); }
-    // Appends count zero bytes.
-    void AppendZeros(size_t count);
     // Appends count bytes that fill(data, size) writes in place, a block's piece at a time,
     // so that bytes read from a file are copied once.
     template <class Fill>

@@ -70,12 +70,6 @@ TEST(Fonts, DefaultsAndEquality) {
     TXFont a, b;
     b.Name = u"ARIAL";
     EXPECT_TRUE(a.IsEqual(b));
-    TFont tf;
-    tf.Name = "ARIAL";
-    tf.Color = 0;
-    EXPECT_FALSE(a.IsEqualTFont(tf));
-    tf.Name = "Arial";
-    EXPECT_TRUE(a.IsEqualTFont(tf));
     b.Size20 = 201;
     EXPECT_FALSE(a.IsEqual(b));
     a.ChartOwned = true;
