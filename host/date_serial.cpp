@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/civil_date.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 #include "platform/format.h"
@@ -19,30 +20,13 @@ int32_t DaysInMonth(int32_t year, int32_t month) {
     return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-// Days from 1970-01-01 to the date of the proleptic Gregorian calendar, and back.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+// The date of a day counted from 1899-12-30 (day 0 of the 1900 date system).
+void DateOfDay(int64_t day, HostDateTime& v) {
+    const CivilDate date = CivilFromDays(day + kDay1899_12_30);
+    v.Year = int32_t(date.Year);
+    v.Month = date.Month;
+    v.Day = date.Day;
 }
-
-void CivilFromDays(int64_t z, int32_t& year, int32_t& month, int32_t& day) {
-    z += 719468;
-    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    int64_t doe = z - era * 146097;
-    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int64_t mp = (5 * doy + 2) / 153;
-    day = int32_t(doy - (153 * mp + 2) / 5 + 1);
-    month = int32_t(mp < 10 ? mp + 3 : mp - 9);
-    year = int32_t(yoe + era * 400 + (month <= 2));
-}
-
-// Day 0 of the 1900 date system, 1899-12-30, counted from 1970-01-01.
-constexpr int64_t kDay0 = -25569;
 
 [[noreturn]] void RaiseInvalidDateTime(const HostDateTime& v) {
     const LocaleSettings& l = Locale();
@@ -69,7 +53,7 @@ double DayFraction(const HostDateTime& v) {
 
 double EncodeHostDateTime(const HostDateTime& value, bool date1904) {
     CheckFields(value);
-    int64_t days = DaysFromCivil(value.Year, value.Month, value.Day) - kDay0;
+    int64_t days = DaysFromCivil(value.Year, value.Month, value.Day) - kDay1899_12_30;
     if (date1904) days -= kDate1904Offset;
     return double(days) + DayFraction(value);
 }
@@ -82,8 +66,8 @@ double EncodeHostTime(int32_t hour, int32_t minute, int32_t second) {
 
 HostDateTime DecodeHostDateTime(double serial, bool date1904) {
     // The first and the last millisecond of years 1 to 9999 in the 1900 system.
-    static const double kFirst = double(DaysFromCivil(1, 1, 1) - kDay0);
-    static const double kEnd = double(DaysFromCivil(10000, 1, 1) - kDay0);
+    static const double kFirst = double(DaysFromCivil(1, 1, 1) - kDay1899_12_30);
+    static const double kEnd = double(DaysFromCivil(10000, 1, 1) - kDay1899_12_30);
     double base1900 = date1904 ? serial + kDate1904Offset : serial;
     if (!std::isfinite(serial))
         throw Exception(Format("Cell value %g is not a finite number", serial));
@@ -94,7 +78,7 @@ HostDateTime DecodeHostDateTime(double serial, bool date1904) {
     int64_t days = total >= 0 ? total / kMsPerDay : -((-total + kMsPerDay - 1) / kMsPerDay);
     int64_t msOfDay = total - days * kMsPerDay;
     HostDateTime v;
-    CivilFromDays(days + kDay0, v.Year, v.Month, v.Day);
+    DateOfDay(days, v);
     v.Hour = int32_t(msOfDay / 3600000);
     v.Minute = int32_t(msOfDay / 60000 % 60);
     v.Second = int32_t(msOfDay / 1000 % 60);
@@ -102,7 +86,7 @@ HostDateTime DecodeHostDateTime(double serial, bool date1904) {
 }
 
 HostDateTime DecodeOleDateTime(double value) {
-    static const double kEnd = double(DaysFromCivil(10000, 1, 1) - kDay0);
+    static const double kEnd = double(DaysFromCivil(10000, 1, 1) - kDay1899_12_30);
     // Far enough back that the milliseconds still fit: every date there is before the year 1.
     constexpr double kFarBack = -1e11;
     if (!std::isfinite(value) || value >= kEnd || value <= kFarBack)
@@ -112,7 +96,7 @@ HostDateTime DecodeOleDateTime(double value) {
     int64_t magnitude = ms < 0 ? -ms : ms;
     int64_t days = (ms < 0 ? -1 : 1) * (magnitude / kMsPerDay);
     int64_t time = magnitude % kMsPerDay;
-    if (days + kDay0 >= DaysFromCivil(1, 1, 1)) CivilFromDays(days + kDay0, v.Year, v.Month, v.Day);
+    if (days + kDay1899_12_30 >= DaysFromCivil(1, 1, 1)) DateOfDay(days, v);
     v.Hour = int32_t(time / 3600000);
     v.Minute = int32_t(time / 60000 % 60);
     v.Second = int32_t(time / 1000 % 60);

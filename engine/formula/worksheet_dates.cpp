@@ -7,32 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/civil_date.h"
 #include "platform/codepage.h"
 
 namespace xls::wsf {
 
 namespace {
 
-// Days from 1970-01-01 of a civil date, and back (proleptic Gregorian).
-long long DaysFromCivil(long long y, long long m, long long d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yoe = y - era * 400;
-    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(long long z, int& y, int& m, int& d) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(yoe + era * 400 + (m <= 2));
+// The date of a day counted from 1970-01-01.
+void DateOfDay(long long z, int& y, int& m, int& d) {
+    const CivilDate date = CivilFromDays(z);
+    y = int(date.Year);
+    m = date.Month;
+    d = date.Day;
 }
 
 const long long kDay0_1900 = DaysFromCivil(1899, 12, 31);  // serial 0
@@ -66,7 +53,7 @@ bool DateOfSerial(double serial, bool date1904, int& year, int& month, int& day)
     if (serial < 0 || serial > 2958465) return false;
     long long whole = (long long)std::floor(serial);
     if (date1904) {
-        CivilFromDays(kDay0_1904 + whole, year, month, day);
+        DateOfDay(kDay0_1904 + whole, year, month, day);
         return true;
     }
     if (whole == 60) {
@@ -78,7 +65,7 @@ bool DateOfSerial(double serial, bool date1904, int& year, int& month, int& day)
         return true;
     }
     if (whole > 60) --whole;
-    CivilFromDays(kDay0_1900 + whole, year, month, day);
+    DateOfDay(kDay0_1900 + whole, year, month, day);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/civil_date.h"
 #include "platform/codepage.h"
 
 namespace xls {
@@ -13,19 +14,6 @@ void AppendNumber(std::u16string& out, long long value, int width) {
     std::string digits = std::to_string(value);
     for (int i = static_cast<int>(digits.size()); i < width; ++i) out += u'0';
     out += AsciiToWide(digits);
-}
-
-// Gregorian year, month and day of a day number counted from 1899-12-30.
-void CivilDate(long long serialDay, long long& year, int& month, int& day) {
-    long long z = serialDay - 25569 + 719468;  // days since 0000-03-01
-    long long era = (z >= 0 ? z : z - 146096) / 146097;
-    long long doe = z - era * 146097;
-    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long long mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
 }
 
 // Writes a date or time picture ("M/d/yyyy", "h:mm:ss tt", "H:mm:ss"); letters that name
@@ -97,12 +85,12 @@ std::u16string VariantDateText(DATE value, const LocaleSettings& locale) {
     }
     int hour = static_cast<int>(seconds / 3600), minute = static_cast<int>(seconds / 60 % 60),
         second = static_cast<int>(seconds % 60);
-    long long year;
-    int month, day;
-    CivilDate(days, year, month, day);
-    std::u16string time = FormatPicture(locale.LongTimeFormat, year, month, day, hour, minute, second);
+    const CivilDate civil = CivilFromDays(days + kDay1899_12_30);
+    std::u16string time =
+        FormatPicture(locale.LongTimeFormat, civil.Year, civil.Month, civil.Day, hour, minute, second);
     if (days == 0) return time;
-    std::u16string date = FormatPicture(locale.ShortDateFormat, year, month, day, hour, minute, second);
+    std::u16string date =
+        FormatPicture(locale.ShortDateFormat, civil.Year, civil.Month, civil.Day, hour, minute, second);
     if (seconds == 0) return date;
     return date + u" " + time;
 }
