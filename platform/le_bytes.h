@@ -79,6 +79,11 @@ inline void PutU64(std::vector<uint8_t>& out, uint64_t v) {
     PutU32(out, uint32_t(v));
     PutU32(out, uint32_t(v >> 32));
 }
+inline void PutF64(std::vector<uint8_t>& out, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    PutU64(out, bits);
+}
 inline void PutBytes(std::vector<uint8_t>& out, const void* data, size_t count) {
     auto* p = static_cast<const uint8_t*>(data);
     out.insert(out.end(), p, p + count);

@@ -1,25 +1,23 @@
 #pragma once
-// Appends little-endian fields to a byte buffer.
+// A byte buffer that the blank workbook's streams are written into, field by field: the
+// little-endian fields of platform/le_bytes.h, text, runs of bytes and GUIDs.
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "platform/le_bytes.h"
 
 namespace xls {
 
 class ByteWriter {
 public:
-    void U8(uint8_t v) { bytes_.push_back(v); }
-    void U16(uint16_t v) { Fixed(v, 2); }
-    void U32(uint32_t v) { Fixed(v, 4); }
-    void U64(uint64_t v) { Fixed(v, 8); }
-    void F64(double v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        U64(bits);
-    }
-    void Bytes(const std::vector<uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
-    void Ascii(std::string_view s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
+    void U8(uint8_t v) { PutU8(bytes_, v); }
+    void U16(uint16_t v) { PutU16(bytes_, v); }
+    void U32(uint32_t v) { PutU32(bytes_, v); }
+    void U64(uint64_t v) { PutU64(bytes_, v); }
+    void F64(double v) { PutF64(bytes_, v); }
+    void Bytes(const std::vector<uint8_t>& b) { PutBytes(bytes_, b.data(), b.size()); }
+    void Ascii(std::string_view s) { PutBytes(bytes_, s.data(), s.size()); }
     // Each character as a UTF-16LE code unit.
     void Utf16(std::u16string_view s) {
         for (char16_t c : s) U16(c);
@@ -42,9 +40,6 @@ public:
     std::vector<uint8_t> Take() { return std::move(bytes_); }
 
 private:
-    void Fixed(uint64_t v, int width) {
-        for (int i = 0; i < width; ++i) bytes_.push_back(uint8_t(v >> (8 * i)));
-    }
     std::vector<uint8_t> bytes_;
 };
 
