@@ -35,6 +35,7 @@ void FVSetRef(TFormulaValue& v, uint16_t col, uint16_t row) {
 
 void FVSetArea(TFormulaValue& v, uint16_t col1, uint16_t row1, uint16_t col2, uint16_t row2) {
     v.Kind = fvkArea;
+    v.Flag = 0;
     v.Col = col1;
     v.Row = row1;
     v.Col2 = col2;
@@ -51,6 +52,7 @@ void FVSetXRef(TFormulaValue& v, uint16_t col, uint16_t row, uint16_t sheet) {
 void FVSetXArea(TFormulaValue& v, uint16_t col1, uint16_t row1, uint16_t col2, uint16_t row2,
                 uint16_t sheet, uint16_t lastSheet) {
     v.Kind = fvkXArea;
+    v.Flag = 0;
     v.Col = col1;
     v.Row = row1;
     v.Col2 = col2;
