@@ -596,12 +596,15 @@ void TTabrixRead::ReadEOF() {
 
 // A workbook stream cut short (at a record boundary, so that every record read was whole)
 // must not open as a workbook of fewer sheets or rows: a save would then write the short
-// version over the file. Plain BIFF2-4 files end at their first EOF and are not checked.
+// version over the file. A plain BIFF2-4 file is one sheet that ends at its first EOF.
 void TTabrixRead::CheckComplete() {
-    if (!Biff5Up()) return;
+    static constexpr const char* kSheetEndsEarly = "File is damaged: sheet %d of %d ends before its EOF record";
+    if (!Biff5Up()) {
+        if (!done_) throw Exception(Format(kSheetEndsEarly, 1, 1));
+        return;
+    }
     const int sheets = std::max(int(boundsheets_.size()), cursor_ + 1);
-    if (inWorksheet_)
-        throw Exception(Format("File is damaged: sheet %d of %d ends before its EOF record", cursor_ + 1, sheets));
+    if (inWorksheet_) throw Exception(Format(kSheetEndsEarly, cursor_ + 1, sheets));
     if (!done_ && !globalsEnded_) throw Exception("File is damaged: the workbook globals end before their EOF record");
     const int missing = cursor_ + 1;
     if (!done_ && missing < sheets) {

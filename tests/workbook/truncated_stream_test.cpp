@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "common/test_common.h"
+#include "common/workbook_files.h"
 #include "common/xlrd_cells.h"
 #include "engine/workbook/tabrix.h"
 #include "platform/cfb/compound_file.h"
+#include "platform/files.h"
 #include "workbook/record_builder.h"
 
 namespace xls {
@@ -97,6 +99,52 @@ TEST(TruncatedStreams, EachMissingPartIsNamed) {
 
     // xlrd refuses each of them too.
     for (const auto& [file, read] : testcommon::ReadWithXlrd(files)) EXPECT_FALSE(read.Read) << file << " opens in xlrd";
+}
+
+// A plain BIFF2-4 file is one sheet that ends at its EOF: cut short at any record boundary
+// before it, or inside a record, it is refused as the workbook stream of a compound file is,
+// so that a save never writes the shorter sheet over it; xlrd refuses the same files. Files
+// of SheetJS, of Python scripts and of our writer, BIFF2 to BIFF4.
+TEST(TruncatedStreams, PlainFilesCutShortAreRefusedAsXlrdRefusesThem) {
+    const std::string dir = testcommon::FreshDir("truncated_plain");
+    const std::string fixtures = std::string(ORV2_FIXTURES) + "/old_versions/";
+    std::vector<std::string> sources;
+    for (const char* name : {"sheetjs_biff2.xls", "sheetjs_biff3.xls", "sheetjs_biff4.xls", "biff2_columns.xls",
+                             "plain_formulas_biff2.xls", "plain_formulas_biff3.xls", "plain_formulas_biff4.xls"})
+        sources.push_back(fixtures + name);
+    {
+        TTabrix2 book;
+        ASSERT_EQ(testcommon::ReadBookFile(book, fixtures + "plain_formulas_biff3.xls"), "");
+        sources.push_back(testcommon::SaveBook(book, dir + "/ours_biff4.xls"));
+    }
+    std::vector<std::string> cuts;
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        const Bytes file = ReadFileBytes(source);
+        const std::vector<Rec> records = StreamRecords(file);
+        ASSERT_EQ(records.back().id, kEof);
+        size_t end = 0;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const size_t next = end + 4 + records[i].data.size();
+            // At the boundary before the record, and inside its header and its data.
+            for (const size_t at : {end, end + 2, end + 4 + records[i].data.size() / 2}) {
+                if (at < 4 || at >= next) continue;  // a file of less than a header is no workbook
+                const std::string cut = dir + "/cut_" + std::to_string(cuts.size()) + ".xls";
+                WriteFileBytes(cut, file.data(), at);
+                TTabrix2 book;
+                const std::string message = testcommon::ReadBookFile(book, cut);
+                if (at == end || at == end + 2)
+                    EXPECT_EQ(message, "File is damaged: sheet 1 of 1 ends before its EOF record") << at;
+                else
+                    EXPECT_NE(message.find("Record data is too short"), std::string::npos) << at << ": " << message;
+                cuts.push_back(cut);
+            }
+            end = next;
+        }
+        TTabrix2 whole;
+        EXPECT_EQ(testcommon::ReadBookFile(whole, source), "");
+    }
+    for (const auto& [file, read] : testcommon::ReadWithXlrd(cuts)) EXPECT_FALSE(read.Read) << file << " opens in xlrd";
 }
 
 }  // namespace
