@@ -1,5 +1,7 @@
 #include "engine/model/workbook_settings.h"
 
+#include "engine/biff/record_bytes.h"
+#include "platform/codepage.h"
 #include "platform/exception.h"
 
 namespace xls {
@@ -76,9 +78,44 @@ void TOptionsDialog::StoreInto(TRecordStorageSheet& sheet) const {
     sheet.SetSaveRecalc(saveRecalc_);
 }
 
-const TStyles::TStyleData& TStyles::GetItem(int index) const {
+const TStyles::TStyle& TStyles::GetItem(int index) const {
     CheckListIndex(index, Count());
     return items_[static_cast<size_t>(index)];
+}
+
+bool TStyles::ReadSTYLE(const uint8_t* data, size_t length, int codePage) {
+    TRecordReader r(data, length);
+    if (r.Left() < 4) return false;
+    const uint16_t xf = r.U16();
+    if (xf & 0x8000) {
+        Add({data[0], data[1], data[2], data[3]});
+        return true;
+    }
+    const size_t n = r.U8();
+    if (r.Left() < n) return false;
+    items_.push_back({{uint8_t(xf), uint8_t(xf >> 8), 0, 0}, AnsiToWide(r.Chars(n), codePage)});
+    return true;
+}
+
+std::vector<std::vector<uint8_t>> TStyles::WriteSTYLEs(TExcelVersion version, int codePage) const {
+    std::vector<std::vector<uint8_t>> records;
+    for (const TStyle& style : items_) {
+        std::vector<uint8_t> out(style.Data.begin(), style.Data.begin() + (style.BuiltIn() ? 4 : 2));
+        if (!style.BuiltIn()) {
+            if (version == xvExcel97) {
+                const std::u16string name = style.Name.substr(0, 255);
+                PutU16(out, uint16_t(name.size()));
+                PutU8(out, 1);
+                for (char16_t c : name) PutU16(out, uint16_t(c));
+            } else {
+                const std::string name = WideToAnsi(style.Name, codePage).substr(0, 255);
+                PutU8(out, uint8_t(name.size()));
+                PutBytes(out, name.data(), name.size());
+            }
+        }
+        records.push_back(std::move(out));
+    }
+    return records;
 }
 
 const std::array<TStyles::TStyleData, 6>& TStyles::BuiltInStyles() {

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/biff/record_storage.h"
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 
@@ -96,20 +98,34 @@ private:
     bool saveRecalc_ = false;
 };
 
-// STYLE record bodies (4 bytes each) kept for the writer.
+// The workbook's styles, kept for the writer: a built-in style as its 4-byte STYLE body (the
+// XF index with bit 15 set, the style's id and outline level), a style of the user's own as
+// its XF index and name, written in the layout of the version saved.
 class TStyles {
 public:
     using TStyleData = std::array<uint8_t, 4>;
+    struct TStyle {
+        TStyleData Data;      // a user style's: its XF index, then zeros
+        std::u16string Name;  // a user style's
+        bool BuiltIn() const { return Data[1] & 0x80; }
+    };
     void Clear() { items_.clear(); }
     int Count() const { return static_cast<int>(items_.size()); }
-    const TStyleData& GetItem(int index) const;
-    void Add(const TStyleData& data) { items_.push_back(data); }
+    const TStyle& GetItem(int index) const;
+    void Add(const TStyleData& data) { items_.push_back({data, {}}); }
+    // A STYLE record body of a version before BIFF8 (8-bit name of the code page); false,
+    // and nothing added, for a body that holds no whole style.
+    bool ReadSTYLE(const uint8_t* data, size_t length, int codePage);
+    // The STYLE record bodies in the version's layout: a user style's name 8-bit text of the
+    // code page before BIFF8 (at most 255 bytes), a 16-bit count, an option byte and UTF-16
+    // characters in BIFF8.
+    std::vector<std::vector<uint8_t>> WriteSTYLEs(TExcelVersion version, int codePage) const;
 
     // The six built-in STYLE bodies of a new workbook, in writing order.
     static const std::array<TStyleData, 6>& BuiltInStyles();
 
 private:
-    std::vector<TStyleData> items_;
+    std::vector<TStyle> items_;
 };
 
 }  // namespace xls

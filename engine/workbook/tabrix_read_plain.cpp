@@ -115,11 +115,9 @@ bool TTabrixRead::ReadPlainRecord() {
             }
             return true;
         case BIFFRECID_STYLE:
-            // Built-in styles go to the model; a style of the user's own stays raw.
-            if (Length() == 4 && (r.U16At(0) & 0x8000)) {
-                keep_ = false;
-                owner_.Styles().Add({r.U8At(0), r.U8At(1), r.U8At(2), r.U8At(3)});
-            }
+            // Styles, built-in ones and the user's own, go to the model, which writes them in
+            // any version; a record that holds no whole style stays raw.
+            if (owner_.Styles().ReadSTYLE(d, Length(), textCodePage_)) keep_ = false;
             return true;
         case BIFFRECID_COLWIDTH: {  // first and last column, width
             if (!sheet) return true;

@@ -267,9 +267,7 @@ void TTabrixWrite::WriteGlobalRecord(int index) {
             if (owner_.XFShift) {
                 for (const auto& s : TStyles::BuiltInStyles()) WriteRecordData(BIFFRECID_STYLE, s.data(), s.size());
             } else {
-                const TStyles& styles = owner_.Styles();
-                for (int i = 0; i < styles.Count(); ++i)
-                    WriteRecordData(BIFFRECID_STYLE, styles.GetItem(i).data(), styles.GetItem(i).size());
+                WriteRecords(owner_.Styles().WriteSTYLEs(version, WorkbookCodePage(owner_)), BIFFRECID_STYLE);
             }
             if (PaletteNeedsWriting(version)) {
                 std::vector<uint8_t> p = WritePaletteRecord();

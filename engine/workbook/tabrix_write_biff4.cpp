@@ -173,8 +173,7 @@ void TTabrixWrite::WriteBiff4(TStream* target) {
         if (owner_.XFShift) {
             for (const auto& s : TStyles::BuiltInStyles()) WriteRecordData(BIFFRECID_STYLE, s.data(), s.size());
         } else {
-            const TStyles& styles = owner_.Styles();
-            for (int i = 0; i < styles.Count(); ++i) WriteRecordData(BIFFRECID_STYLE, styles.GetItem(i).data(), 4);
+            WriteRecords(owner_.Styles().WriteSTYLEs(xvExcel40, codePage), BIFFRECID_STYLE);
         }
         writeDefault(storage.GetDefault(BIFFRECID_DEFCOLWIDTH));
         sheet.Columns().SaveToStream(stream_);

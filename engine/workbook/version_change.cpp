@@ -9,6 +9,7 @@
 #include "engine/formula/function_table.h"
 #include "engine/formula/ptg.h"
 #include "engine/model/cells.h"
+#include "engine/workbook/cell_writer.h"
 #include "engine/workbook/tabrix.h"
 #include "engine/biff/cell_ref.h"
 #include "engine/biff/record_bytes.h"
@@ -39,12 +40,12 @@ int FileKind(TExcelVersion version) { return version <= xvExcel40 ? 0 : version 
 
 void TTabrix2::RenewStorages(TExcelVersion from, TExcelVersion to) {
     if (FileKind(to) <= FileKind(from)) return;
-    // The built-in styles of the file read were raw records there.
-    if (styles_->Count() == 0) {
+    // The styles of a BIFF5 file read were raw records there (a plain file's are read into
+    // the styles): built-in ones and the user's own, in the layout of BIFF5.
+    if (styles_->Count() == 0 && from == xvExcel50) {
         for (int i = 0; i < globals_->Count(); ++i) {
             const TRecordBlock* b = globals_->GetRecord(i);
-            if (b && b->Id == BIFFRECID_STYLE && b->Length() == 4 && (b->GetWord(0) & 0x8000))
-                styles_->Add({b->Data[0], b->Data[1], b->Data[2], b->Data[3]});
+            if (b && b->Id == BIFFRECID_STYLE) styles_->ReadSTYLE(b->Data.data(), b->Length(), WorkbookCodePage(*this));
         }
     }
     // The code page of 8-bit text is the later file's own.

@@ -151,8 +151,6 @@ TEST(OldVersions, Biff2ColumnWidthsSavedAsBiff4ReachGnumeric) {
     }
 }
 
-}  // namespace
-}  // namespace xls
 
 namespace xls {
 namespace {
@@ -860,6 +858,61 @@ TEST(OldVersions, EditsOfEveryVersionReadInXlrdAndGnumericAsInBiff8) {
         const std::string own = GnumericSheets(files[2 * i]);
         EXPECT_TRUE(own.find("big3") != std::string::npos || own.find("small3") != std::string::npos) << files[2 * i] << own;
         EXPECT_EQ(own, GnumericSheets(files[2 * i + 1])) << files[2 * i];
+    }
+}
+
+}  // namespace
+}  // namespace xls
+
+// The styles of a workbook as xlrd reads them: "<name> <built-in> <XF index>" lines, sorted.
+std::string XlrdStyles(const std::string& file) {
+    return testcommon::RunPython(
+        {"-c",
+         "import sys, xlrd\n"
+         "b = xlrd.open_workbook(sys.argv[1], formatting_info=True, encoding_override='cp1252')\n"
+         "for n, (builtin, xf) in sorted(b.style_name_map.items()): print(n, builtin, xf)",
+         file});
+}
+
+// The styles of the user's own that a BIFF3 or BIFF4 file names (a name of the code page's
+// 8-bit text, Excel 3.0's "Comma [0]" among them) stay with the workbook saved as BIFF4, BIFF5
+// and BIFF8, each in its version's layout, beside the built-in ones: xlrd reads the same
+// styles from every copy as from the file.
+TEST(OldVersions, UserStylesOfPlainFilesReachXlrdInEverySave) {
+    const std::string dir = FreshDir("old_versions_user_styles");
+    const Bytes font = Cat(Words({200, 0, 0x7FFF}), {5, 'A', 'r', 'i', 'a', 'l'});
+    const Bytes styles[] = {Words({0x8000, 0xFF00}), Words({0x8010, 0xFF03}),
+                            Cat(Words({15}), {9, 'C', 'o', 'm', 'm', 'a', ' ', '[', '0', ']'}),
+                            Cat(Words({14}), {4, 'C', 'a', 'f', 0xE9})};
+    struct Layout {
+        uint16_t bof, xf;
+        Bytes styleXF, cellXF;
+    };
+    const Layout layouts[] = {
+        {0x0209, 0x0243, {0, 0, 5, 0, 0xF0, 0xFF, 0, 0xCE, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0, 0xCE, 0, 0, 0, 0}},
+        {0x0409, 0x0443, {0, 0, 0xF5, 0xFF, 0x20, 0, 0, 0xCE, 0, 0, 0, 0}, {0, 0, 1, 0, 0x20, 1, 0, 0xCE, 0, 0, 0, 0}}};
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.bof);
+        std::vector<Rec> records = {{layout.bof, Words({0, 0x10, 0})}, {0x0231, font}};
+        for (int i = 0; i < 16; ++i) records.push_back({layout.xf, layout.styleXF});
+        records.push_back({layout.xf, layout.cellXF});
+        for (const Bytes& style : styles) records.push_back({0x0293, style});
+        records.push_back({0x0203, Cat(Words({0, 0, 16}), {0, 0, 0, 0, 0, 0, 0xF0, 0x3F})});
+        records.push_back(Eof());
+        const std::string file = dir + "/styles_" + std::to_string(layout.bof) + ".xls";
+        const Bytes bytes = Stream(records);
+        WriteFileBytes(file, bytes.data(), bytes.size());
+        const std::string expected = XlrdStyles(file);
+        ASSERT_NE(expected.find("Comma [0] 0 15\n"), std::string::npos) << expected;
+        ASSERT_NE(expected.find("Café 0 14\n"), std::string::npos) << expected;
+        for (const TExcelVersion version : {xvExcel40, xvExcel50, xvExcel97}) {
+            TTabrix2 book;
+            ASSERT_EQ(ReadBookFile(book, file), "");
+            book.SetVersion(version);
+            const std::string saved = testcommon::SaveBook(book, dir + "/saved_" + std::to_string(layout.bof) + "_" +
+                                                                     std::to_string(int(version)) + ".xls");
+            EXPECT_EQ(XlrdStyles(saved), expected) << version;
+        }
     }
 }
 
