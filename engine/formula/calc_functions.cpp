@@ -68,7 +68,8 @@ void TFunctionCall::ForEachValue(size_t first, const TVisit& visit) {
 // From cells only numbers; given directly also booleans, texts that read as numbers and
 // missing arguments (0).
 CellErrorIndex TFunctionCall::Numbers(size_t first, const std::function<void(double)>& visit) {
-    CellErrorIndex error = 0;
+    CellErrorIndex error = FirstValueError(args_, first, args_.size());
+    if (error) return error;
     ForEachValue(first, [&](const TFormulaValue& v, bool fromRef) {
         if (v.Kind == fvkError) {
             error = v.Flag ? v.Flag : 3;
@@ -87,7 +88,7 @@ CellErrorIndex TFunctionCall::Numbers(size_t first, const std::function<void(dou
 }
 
 bool TFunctionCall::BuiltIn() const {
-    return id_ <= 39 ? !(id_ == 20 || (id_ >= 29 && id_ <= 33)) : id_ == 124 || id_ == 128 || id_ == 336;
+    return id_ <= 39 ? !(id_ == 20 || (id_ >= 29 && id_ <= 33)) : id_ == 124 || id_ == 128 || id_ == 204 || id_ == 336;
 }
 
 bool TFunctionCall::Compute(TFormulaValue& r) {
@@ -117,7 +118,7 @@ bool TFunctionCall::Compute(TFormulaValue& r) {
         case 8: case 9: RowColumn(r); return true;
         case 10: FVSetError(r, 7); return true;
         case 11: Npv(r); return true;
-        case 13: case 14: FixedDollar(r); return true;
+        case 13: case 14: case 204: FixedDollar(r); return true;  // 204 USDOLLAR is DOLLAR
         case 15: case 16: case 17: case 18: case 21: case 22: case 23: case 24: case 25: case 26:
             OneNumber(r);
             return true;
@@ -209,7 +210,11 @@ void TFunctionCall::AndOr(TFormulaValue& r) {
             return false;
         }
         if (fromRef && v.Kind != fvkNumber && v.Kind != fvkBoolean) return true;
-        if ((error = c_.ToBool(v, base_, b))) return false;
+        // A text given directly reads as TRUE or FALSE, or as a number: AND("1",1) is TRUE
+        // in the application and in Gnumeric (LibreOffice #VALUE!).
+        double x = 0;
+        if (v.Kind == fvkString && c_.TextNumber(v.String, x)) b = x != 0;
+        else if ((error = c_.ToBool(v, base_, b))) return false;
         any = true;
         if (id_ == 36) result = result && b;
         else result = result || b;
@@ -279,7 +284,7 @@ void TFunctionCall::Mod(TFormulaValue& r) {
 // FIXED(number, decimals = 2, no commas = FALSE) and DOLLAR(number, decimals = 2):
 // rounded half away from zero; DOLLAR shows a negative amount in parentheses.
 void TFunctionCall::FixedDollar(TFormulaValue& r) {
-    const bool dollar = id_ == 13;
+    const bool dollar = id_ == 13 || id_ == 204;
     double x = 0, d = 2;
     bool plain = false;
     CellErrorIndex e = c_.ToNumber(args_[0], base_, x);
@@ -343,7 +348,7 @@ struct TVector {
     const TFormulaValue* Array = nullptr;
     void At(TCalculation& calc, int i, TFormulaValue& v) const {
         const int col = Across ? Col + i : Col, row = Across ? Row : Row + i;
-        if (Array) v = (*Array->Items)[size_t(row) * Array->Col2 + size_t(col)];
+        if (Array) v = (*Array->Items)[size_t(row) * size_t(FVArrayCols(*Array)) + size_t(col)];
         else calc.CellValue(Sheet, col, row, v);
     }
 };
@@ -363,9 +368,10 @@ void TFunctionCall::Lookup(TFormulaValue& r) {
             case fvkXArea: sheet = a.Sheet; c2 = a.Col2; r2 = a.Row2; break;
             case fvkArea: c2 = a.Col2; r2 = a.Row2; break;
             case fvkArray:
-                if (!a.Items || a.Items->empty() || a.Items->size() != size_t(a.Row2) * a.Col2) return false;
+                if (!a.Items || a.Items->empty() || a.Items->size() != size_t(FVArrayRows(a)) * size_t(FVArrayCols(a)))
+                    return false;
                 v.Array = &a;
-                c1 = r1 = 0, c2 = a.Col2 - 1, r2 = a.Row2 - 1;
+                c1 = r1 = 0, c2 = FVArrayCols(a) - 1, r2 = FVArrayRows(a) - 1;
                 break;
             default: throw Exception(Format("Wrong type of argument to function %s", Name().c_str()));
         }
@@ -464,6 +470,15 @@ void CallFunction(TCalculation& calc, TVarStack& stack, int id, int count) {
             const uint8_t cls = FunctionArgClass(ExcelFunctions[size_t(id)], int(k));
             if ((cls == kClassValue || cls == 0) && calc.Liftable(args[k])) lifted.push_back(k);
         }
+    // Of an ordinary formula, as the application computes it: IF with one condition
+    // gives the value it chooses as it is (COLUMNS(IF(TRUE,C1:D1,{5,6,7,8})) is 2, as
+    // Gnumeric and LibreOffice have it), and VLOOKUP and HLOOKUP look up one value, an
+    // array's first (MODE of VLOOKUP({"a","b","b"},...) is #N/A, as Gnumeric has it;
+    // LibreOffice looks up each).
+    if (!calc.ArrayMode() && !lifted.empty() && ((id == 1 && lifted[0] != 0) || id == 101 || id == 102)) {
+        if (id == 1) lifted.clear();
+        else if (lifted[0] == 0) lifted.erase(lifted.begin());
+    }
     TFormulaValue result;
     if (lifted.empty()) {
         Call(calc, base, id, args, result);

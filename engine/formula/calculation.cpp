@@ -106,9 +106,15 @@ void SetNumber(TFormulaValue& v, double x) {
     else FVSetError(v, 6);
 }
 
+CellErrorIndex FirstValueError(const TFormulaValueArray& args, size_t first, size_t last) {
+    for (size_t i = first; i <= last && i < args.size(); ++i)
+        if (args[i].Kind == fvkError) return args[i].Flag ? args[i].Flag : 3;
+    return 0;
+}
+
 void ArraySize(const TFormulaValue& v, int& rows, int& cols) {
     rows = cols = 1;
-    if (v.Kind == fvkArray && v.Items) rows = std::max<int>(v.Row2, 1), cols = std::max<int>(v.Col2, 1);
+    if (v.Kind == fvkArray && v.Items) rows = std::max(FVArrayRows(v), 1), cols = std::max(FVArrayCols(v), 1);
 }
 
 const TFormulaValue& ArrayItem(const TFormulaValue& v, int row, int col) {
@@ -118,7 +124,7 @@ const TFormulaValue& ArrayItem(const TFormulaValue& v, int row, int col) {
         return e;
     }();
     if (v.Kind != fvkArray || !v.Items) return v;
-    const int rows = v.Row2, cols = v.Col2;
+    const int rows = FVArrayRows(v), cols = FVArrayCols(v);
     if (rows == 1) row = 0;
     if (cols == 1) col = 0;
     if (row < 0 || col < 0 || row >= rows || col >= cols) return kNA;
@@ -553,7 +559,7 @@ bool TCalculation::VisitCells(const TFormulaValue& a, const TCalcBase& base,
         case fvkXArea: sheet = a.Sheet; lastSheet = std::max(a.Sheet, a.Sheet2); [[fallthrough]];
         case fvkArea: col2 = a.Col2; row2 = a.Row2; break;
         case fvkArray: {
-            const int cols = std::max<int>(a.Col2, 1);
+            const int cols = std::max(FVArrayCols(a), 1);
             for (size_t i = 0; a.Items && i < a.Items->size(); ++i)
                 if (!visit((*a.Items)[i], int(i) % cols, int(i) / cols)) break;
             return true;

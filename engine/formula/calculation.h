@@ -164,6 +164,12 @@ int ApproximateMatch(int n, const std::function<bool(int i, int& order)>& orderA
 // A number value; #NUM! for a result that is no finite number.
 void SetNumber(TFormulaValue& v, double x);
 
+// The first error given directly as a value (not read from a cell) among arguments first
+// to last: the application computes such arguments before the function reads its ranges,
+// so their error comes before the errors of cells (SUM(H1,-H2) with H1 #REF! and H2
+// #VALUE! is #VALUE!). 0 when there is none.
+CellErrorIndex FirstValueError(const TFormulaValueArray& args, size_t first, size_t last);
+
 // Built-in functions and the book's for the rest: pops count arguments, pushes the value.
 void CallFunction(TCalculation& calc, TVarStack& stack, int id, int count);
 

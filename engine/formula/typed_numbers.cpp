@@ -10,6 +10,7 @@
 #include "engine/formula/calculation.h"
 #include "engine/formula/worksheet_dates.h"
 #include "platform/codepage.h"
+#include "platform/local_clock.h"
 #include "platform/locale_settings.h"
 
 namespace xls {
@@ -164,12 +165,13 @@ bool NamedDate(const std::u16string& s, int& y, int& m, int& d) {
     }
     if (!m) return false;
     if (numbers.size() == 2) {
-        // Month day year, or day month year.
-        d = numbers[0], y = numbers[1];
+        // Month day year, day month year, or year month day ("2020-FEB-01").
+        if (numbers[0] > 31) y = numbers[0], d = numbers[1];
+        else d = numbers[0], y = numbers[1];
     } else if (numbers.size() == 1) {
-        // A day of this year is not known here: a number above 31 is the year.
-        if (numbers[0] <= 31) return false;
-        d = 1, y = numbers[0];
+        // A number above 31 is the year ("Jun 1969"), else the day of this year ("1-Feb").
+        if (numbers[0] > 31) d = 1, y = numbers[0];
+        else d = numbers[0], y = LocalNow().Year;
     } else {
         return false;
     }
@@ -180,9 +182,23 @@ bool NamedDate(const std::u16string& s, int& y, int& m, int& d) {
 bool DateOf(const std::u16string& s, bool date1904, double& x) {
     int f[3];
     int y, m, d;
-    if (Fields(s, u'-', f) == 3 && f[0] >= 1000) y = f[0], m = f[1], d = f[2];
-    else if (Fields(s, Locale().DateSeparator, f) == 3) m = f[0], d = f[1], y = f[2] < 100 ? (f[2] < 30 ? 2000 + f[2] : 1900 + f[2]) : f[2];
-    else if (!NamedDate(s, y, m, d)) return false;
+    auto year = [](int y) { return y < 100 ? (y < 30 ? 2000 + y : 1900 + y) : y; };
+    const int dashes = Fields(s, u'-', f);
+    if (dashes == 3 && f[0] >= 1000) {
+        y = f[0], m = f[1], d = f[2];
+    } else if (const int n = Fields(s, Locale().DateSeparator, f); n == 3) {
+        // Month day year, or year month day when the first is a year ("2000/2/5").
+        if (f[0] > 31) y = year(f[0]), m = f[1], d = f[2];
+        else m = f[0], d = f[1], y = year(f[2]);
+    } else if (n == 2 || dashes == 2) {
+        // Month and day of this year ("2/1"), or month and year ("2/2020", the first day).
+        if (n != 2) Fields(s, u'-', f);
+        m = f[0];
+        if (f[1] > 31) d = 1, y = year(f[1]);
+        else d = f[1], y = LocalNow().Year;
+    } else if (!NamedDate(s, y, m, d)) {
+        return false;
+    }
     if (m < 1 || m > 12 || d < 1 || d > 31) return false;
     double serial = 0;
     if (!wsf::SerialOfDate(y, m, d, date1904, serial)) return false;

@@ -38,14 +38,19 @@ bool SerialOfDate(double year, double month, double day, bool date1904, double& 
     const double m0 = month - 1;
     const double y = year + std::floor(m0 / 12);
     const double m = m0 - std::floor(m0 / 12) * 12 + 1;
-    const long long days = DaysFromCivil((long long)y, (long long)m, 1) + (long long)day - 1;
+    // The day counts from the first of the month, so that the 1900 system's February of
+    // 1900 has 29 days: DATE(1900,2,29) is 60 as DAY(60) is 29, and DATE(1900,3,0) is 60,
+    // as the application has it (Gnumeric and LibreOffice give 61 and 60: their February
+    // of 1900 has 28 days).
+    const long long first = DaysFromCivil((long long)y, (long long)m, 1);
+    double start = 0;
     if (date1904) {
-        serial = double(days - kDay0_1904);
+        start = double(first - kDay0_1904);
     } else {
-        serial = double(days - kDay0_1900);
-        // The 1900 system counts 1900-02-29 as day 60.
-        if (serial >= 60) serial += 1;
+        start = double(first - kDay0_1900);
+        if (start >= 60) start += 1;
     }
+    serial = start + day - 1;
     return serial >= 0 && serial <= 2958465;
 }
 

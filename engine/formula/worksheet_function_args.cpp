@@ -64,10 +64,10 @@ CellErrorIndex TArgs::Grid(size_t i, TGrid& g) const {
         case fvkError: return a.Flag ? a.Flag : kValue;
         case fvkUnion: return kValue;
         case fvkArray:
-            if (!a.Items || a.Items->size() != size_t(a.Row2) * a.Col2 || a.Items->empty()) return kValue;
+            g.Rows = FVArrayRows(a);
+            g.Cols = FVArrayCols(a);
+            if (!a.Items || a.Items->size() != size_t(g.Rows) * size_t(g.Cols) || a.Items->empty()) return kValue;
             g.Items = a.Items;
-            g.Rows = a.Row2;
-            g.Cols = a.Col2;
             return 0;
         default:
             g.Single = a;
@@ -113,7 +113,8 @@ void TArgs::Values(size_t first, size_t last, const std::function<bool(const TFo
 }
 
 CellErrorIndex TArgs::Numbers(size_t first, size_t last, const std::function<void(double)>& visit) {
-    CellErrorIndex error = 0;
+    CellErrorIndex error = FirstValueError(args_, first, last);
+    if (error) return error;
     Values(first, last, [&](const TFormulaValue& v, bool fromRef) {
         if (v.Kind == fvkError) {
             error = v.Flag ? v.Flag : kValue;

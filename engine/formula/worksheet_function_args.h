@@ -32,6 +32,7 @@ public:
     // Present and not left out.
     bool Given(size_t i) const { return i < args_.size() && args_[i].Kind != fvkEmpty; }
     const TFormulaValue& Raw(size_t i) const;
+    const TFormulaValueArray& Args() const { return args_; }
     bool IsRef(size_t i) const;
     // The argument as a value: a reference its cell (an area the cell in the formula's row
     // or column), a blank cell empty.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/formula/token_walkers.h"
 #include "engine/formula/worksheet_dates.h"
 #include "engine/formula/worksheet_function_args.h"
 #include "platform/codepage.h"
@@ -275,10 +276,15 @@ void GammaLn(TArgs& a, TFormulaValue& r) {
 template <int Kind>
 void SumPairs(TArgs& a, TFormulaValue& r) {
     double sum = 0;
+    int pairs = 0;
     if (CellErrorIndex e = NumberPairs(a, 0, 1, [&](double x, double y) {
             sum += Kind == 0 ? x * x - y * y : Kind == 1 ? x * x + y * y : (x - y) * (x - y);
+            ++pairs;
         }))
         return FVSetError(r, e);
+    // Without a pair of numbers the application gives #DIV/0! (LibreOffice 0, Gnumeric
+    // #VALUE!).
+    if (pairs == 0) return FVSetError(r, kDiv0);
     SetNumber(r, sum);
 }
 
@@ -298,6 +304,50 @@ void SeriesSum(TArgs& a, TFormulaValue& r) {
     SetNumber(r, sum);
 }
 
+// Whether the cell's formula calls SUBTOTAL (id 344, from BIFF5 on).
+bool CallsSubtotal(TCalculation& calc, int sheet, int col, int row) {
+    TCalcCell cell;
+    if (calc.Version < xvExcel50 || !calc.Book.GetCell(sheet, col, row, cell) || !cell.Tokens) return false;
+    const uint8_t* p = cell.Tokens;
+    for (int left = cell.Length; left > 0;) {
+        const int size = FormulaTokenSize(calc.Version, p, left);
+        if (size <= 0) return false;
+        const uint8_t id = p[0] >= 0x20 ? uint8_t((p[0] & 0x1F) | 0x20) : p[0];
+        if ((id == 0x21 && size >= 3 && (p[1] | p[2] << 8) == 344) ||
+            (id == 0x22 && size >= 4 && ((p[2] | p[3] << 8) & 0x7FFF) == 344))
+            return true;
+        p += size, left -= size;
+    }
+    return false;
+}
+
+// The values SUBTOTAL takes from an argument: as SUM takes them, less the cells of its
+// areas whose formulas call SUBTOTAL themselves (so that subtotals are not counted
+// twice); a reference to one cell is taken whatever it holds, as Gnumeric and LibreOffice
+// take it. visit returns false to stop, which go tells.
+void SubtotalValues(TArgs& a, const TFormulaValue& arg, const std::function<bool(const TFormulaValue&, bool)>& visit,
+                    bool& go) {
+    int sheet = a.Base.Sheet, last = sheet, col2 = arg.Col, row2 = arg.Row;
+    switch (arg.Kind) {
+        case fvkXArea: sheet = arg.Sheet, last = std::max(arg.Sheet, arg.Sheet2); [[fallthrough]];
+        case fvkArea: col2 = arg.Col2, row2 = arg.Row2; break;
+        case fvkUnion:
+            for (size_t i = 0; go && arg.Items && i < arg.Items->size(); ++i) SubtotalValues(a, (*arg.Items)[i], visit, go);
+            return;
+        default:
+            if (!a.Calc.VisitCells(arg, a.Base, [&](const TFormulaValue& v, int, int) { return go = visit(v, true); }))
+                go = visit(arg, false);
+            return;
+    }
+    TFormulaValue v;
+    for (int s = sheet; go && s >= 0 && s <= last; ++s)
+        a.Calc.Book.VisitArea(s, arg.Col, arg.Row, col2, row2, [&](int col, int row) {
+            if (CallsSubtotal(a.Calc, s, col, row)) return true;
+            a.Calc.CellValue(s, col, row, v);
+            return go = visit(v, true);
+        });
+}
+
 // SUBTOTAL(function, ranges): 1 AVERAGE, 2 COUNT, 3 COUNTA, 4 MAX, 5 MIN, 6 PRODUCT,
 // 7 STDEV, 8 STDEVP, 9 SUM, 10 VAR, 11 VARP; 101 to 111 the same (rows are never hidden
 // here).
@@ -308,7 +358,8 @@ void Subtotal(TArgs& a, TFormulaValue& r) {
     if (f < 1 || f > 11) return FVSetError(r, kValue);
     double n = 0, sum = 0, product = 1, low = 0, high = 0, mean = 0, squares = 0, filled = 0;
     CellErrorIndex error = 0;
-    a.Values(1, a.Count(), [&](const TFormulaValue& v, bool fromRef) {
+    bool go = true;
+    const std::function<bool(const TFormulaValue&, bool)> visit = [&](const TFormulaValue& v, bool fromRef) {
         if (v.Kind != fvkEmpty || !fromRef) ++filled;
         if (v.Kind == fvkError) return (error = v.Flag), false;
         if (v.Kind != fvkNumber) return true;
@@ -320,7 +371,8 @@ void Subtotal(TArgs& a, TFormulaValue& r) {
         mean += d / n;
         squares += d * (x - mean);
         return true;
-    });
+    };
+    for (size_t i = 1; go && i < a.Count(); ++i) SubtotalValues(a, a.Raw(i), visit, go);
     if (f == 3) return FVSetFloat(r, filled);
     if (error) return FVSetError(r, error);
     switch (int(f)) {

@@ -125,13 +125,14 @@ void Now(TArgs& a, TFormulaValue& r) { FVSetFloat(r, NowSerial(Date1904(a))); }
 void Today(TArgs& a, TFormulaValue& r) { FVSetFloat(r, std::floor(NowSerial(Date1904(a)))); }
 
 // WEEKNUM(date, kind = 1): the week of the year, weeks starting on Sunday (kind 1) or
-// Monday (kind 2), the week of January 1 the first.
+// Monday (any other kind, as the application's add-in and LibreOffice take it; Gnumeric
+// refuses kinds other than 1 and 2), the week of January 1 the first.
 void WeekNum(TArgs& a, TFormulaValue& r) {
     double x = 0, kind = 1;
     CellErrorIndex e = Serial(a, 0, x);
     if (!e) e = a.Int(1, 1, kind);
     if (e) return FVSetError(r, e);
-    if (kind != 1 && kind != 2) return FVSetError(r, kNum);
+    if (kind != 1) kind = 2;
     int y, m, d;
     if (!DateOfSerial(x, Date1904(a), y, m, d)) return FVSetError(r, kNum);
     double jan1 = 0;

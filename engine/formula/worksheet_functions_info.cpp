@@ -10,7 +10,10 @@ void Is(TArgs& a, TFormulaValue& r) {
     const TFormulaValue v = a.Value(0);
     bool is = false;
     switch (Test) {
-        case 0: is = v.Kind == fvkEmpty && a.IsRef(0); break;              // ISBLANK
+        // ISBLANK: a blank cell, given as a reference or as an element of an area taken
+        // as an array (the empty element, which no constant can be), as the application
+        // and LibreOffice have it (Gnumeric FALSE)
+        case 0: is = v.Kind == fvkEmpty && (a.IsRef(0) || a.Raw(0).Kind == fvkEmpty); break;
         case 1: is = v.Kind == fvkString; break;                           // ISTEXT
         case 2: is = v.Kind != fvkString; break;                           // ISNONTEXT
         case 3: is = v.Kind == fvkBoolean; break;                          // ISLOGICAL
@@ -26,8 +29,16 @@ void N(TArgs& a, TFormulaValue& r) {
     FVSetFloat(r, v.Kind == fvkNumber ? v.Number : v.Kind == fvkBoolean ? (v.Flag ? 1 : 0) : 0);
 }
 
+// T(value): a text as it is, any other value "". Its argument is a reference: of an area
+// the application reads the first cell, wherever the formula stands (Gnumeric and
+// LibreOffice take the cell in the formula's row or column, else #VALUE!).
 void T(TArgs& a, TFormulaValue& r) {
-    const TFormulaValue v = a.Value(0);
+    TFormulaValue v;
+    const TFormulaValue& raw = a.Raw(0);
+    if ((raw.Kind == fvkArea && a.Base.Sheet >= 0) || (raw.Kind == fvkXArea && raw.Sheet == raw.Sheet2))
+        a.Calc.CellValue(raw.Kind == fvkArea ? a.Base.Sheet : raw.Sheet, raw.Col, raw.Row, v);
+    else
+        v = a.Value(0);
     if (v.Kind == fvkError) return FVSetError(r, v.Flag);
     FVSetString(r, v.Kind == fvkString ? v.String : u"");
 }

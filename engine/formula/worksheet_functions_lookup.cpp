@@ -1,4 +1,5 @@
 // Lookup and reference: searches of ranges and references made from others.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -197,8 +198,34 @@ void Offset(TArgs& a, TFormulaValue& r) {
     FVSetXArea(r, uint16_t(c1), uint16_t(r1), uint16_t(c2), uint16_t(r2), uint16_t(g.Sheet));
 }
 
-// INDIRECT(text, A1 style = TRUE): the reference the text names, read as a formula of
-// the cell would read it; #REF! for anything else.
+// A reference text of whole rows ("5:7") or whole columns ("H:H", "Data!$A:$B") as the
+// area it stands for ("A5:IV7", "H1:H65536"); any other text as it is.
+std::u16string WholeLinesArea(const std::u16string& text) {
+    const size_t bang = text.rfind(u'!');
+    const size_t at = bang == std::u16string::npos ? 0 : bang + 1;
+    const size_t colon = text.find(u':', at);
+    if (colon == std::u16string::npos) return text;
+    // 1 for a row number, 2 for a column's letters, 0 for anything else.
+    auto kind = [](const std::u16string& part) {
+        const size_t from = !part.empty() && part[0] == u'$' ? 1 : 0;
+        if (from == part.size()) return 0;
+        const bool digits = part.find_first_not_of(u"0123456789", from) == std::u16string::npos;
+        const bool letters = part.size() - from <= 2 &&
+                             std::all_of(part.begin() + std::ptrdiff_t(from), part.end(), [](char16_t c) {
+                                 return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+                             });
+        return digits ? 1 : letters ? 2 : 0;
+    };
+    const std::u16string first = text.substr(at, colon - at), last = text.substr(colon + 1);
+    const int k = kind(first);
+    if (k == 0 || k != kind(last)) return text;
+    auto dollar = [](const std::u16string& part) { return part[0] == u'$' ? u"$" : u""; };
+    if (k == 1) return text.substr(0, at) + dollar(first) + u"A" + first + u":" + dollar(last) + u"IV" + last;
+    return text.substr(0, at) + first + dollar(first) + u"1:" + last + dollar(last) + u"65536";
+}
+
+// INDIRECT(text, A1 style = TRUE): the reference the text names (whole rows or columns
+// too), read as a formula of the cell would read it; #REF! for anything else.
 void Indirect(TArgs& a, TFormulaValue& r) {
     std::u16string text;
     bool a1 = true;
@@ -206,6 +233,7 @@ void Indirect(TArgs& a, TFormulaValue& r) {
     if (!e) e = a.BoolOr(1, true, a1);
     if (e) return FVSetError(r, e);
     if (!a1 || text.empty() || text[0] == u'=') return FVSetError(r, kRef);
+    text = WholeLinesArea(text);
     uint8_t tokens[255];
     int length = 0;
     try {

@@ -150,8 +150,16 @@ void YearFrac(TArgs& a, TFormulaValue& r) {
     const TBook book = BookOf(a);
     TDate s, e;
     int basis = 0;
-    CellErrorIndex err = DateArg(a, book, 0, s);
-    if (!err) err = DateArg(a, book, 1, e);
+    // Of the serial 0 (a blank cell) YEARFRAC counts from 1899-12-31, as the application
+    // does (YEARFRAC of two blanks is 0); the other functions refuse it.
+    auto date = [&](size_t i, TDate& d) {
+        double x = 0;
+        if (CellErrorIndex e = a.Number(i, x)) return e;
+        if (x >= 0 && x < 1) return (d = {1899, 12, 31, 0}), CellErrorIndex(0);
+        return DateArg(a, book, i, d);
+    };
+    CellErrorIndex err = date(0, s);
+    if (!err) err = date(1, e);
     if (!err) err = BasisArg(a, 2, basis);
     if (err) return FVSetError(r, err);
     if (s.Serial > e.Serial) std::swap(s, e);

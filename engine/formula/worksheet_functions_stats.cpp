@@ -78,10 +78,19 @@ void TrimMean(TArgs& a, TFormulaValue& r) {
     SetNumber(r, sum / double(xs.size() - 2 * cut));
 }
 
-// MODE: the most frequent number, the first of them in the order given; #N/A when none repeats.
+// MODE: the most frequent number, the first of them in the order given; #N/A when none
+// repeats. Its arguments are arrays: a text or boolean given directly is passed over as in
+// a range, as the application and Gnumeric have it (LibreOffice gives an error).
 void Mode(TArgs& a, TFormulaValue& r) {
     std::vector<double> xs;
-    if (CellErrorIndex e = a.Numbers(0, a.Count(), [&](double x) { xs.push_back(x); })) return FVSetError(r, e);
+    CellErrorIndex error = FirstValueError(a.Args(), 0, a.Count());
+    if (!error)
+        a.Values(0, a.Count(), [&](const TFormulaValue& v, bool) {
+            if (v.Kind == fvkError) return (error = v.Flag ? v.Flag : kValue), false;
+            if (v.Kind == fvkNumber) xs.push_back(v.Number);
+            return true;
+        });
+    if (error) return FVSetError(r, error);
     size_t best = 0;
     double value = 0;
     for (size_t i = 0; i < xs.size(); ++i) {

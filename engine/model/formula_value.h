@@ -29,7 +29,9 @@ struct TFormulaValue {
     uint16_t Sheet = 0;          // kind 7: the (first) sheet
     uint16_t Sheet2 = 0;         // kind 7: the last sheet (Sheet for an area of one sheet)
     double Number = 0.0;         // kind 0
-    // Kind 9: the values row by row, Row2 rows of Col2 values; kind 10: the references.
+    // Kind 9: the values row by row (FVArrayRows rows of FVArrayCols values, each count
+    // held in two of the fields above, as a whole column's 65536 rows do not fit in one);
+    // kind 10: the references.
     std::shared_ptr<const std::vector<TFormulaValue>> Items;
 };
 using TFormulaValueArray = std::vector<TFormulaValue>;
@@ -51,6 +53,9 @@ inline void FVSetXArea(TFormulaValue& v, uint16_t col1, uint16_t row1, uint16_t 
 }
 void FVSetArray(TFormulaValue& v, int rows, int cols, std::vector<TFormulaValue> items);
 void FVSetUnion(TFormulaValue& v, std::vector<TFormulaValue> refs);
+// The rows and columns of an array (kind 9).
+inline int FVArrayRows(const TFormulaValue& v) { return int(v.Row2) | int(v.Sheet) << 16; }
+inline int FVArrayCols(const TFormulaValue& v) { return int(v.Col2) | int(v.Sheet2) << 16; }
 
 double FVGetFloat(const TFormulaValue& v);
 std::u16string FVGetString(const TFormulaValue& v);
