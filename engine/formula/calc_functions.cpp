@@ -160,6 +160,8 @@ void TFunctionCall::OneNumber(TFormulaValue& r) {
 
 // SUM, AVERAGE, MIN, MAX and STDEV, in one pass over the values.
 void TFunctionCall::Aggregate(TFormulaValue& r) {
+    // SUM of one area, with the sums of the areas before it kept (a running total).
+    if (id_ == 4 && args_.size() == 1 && c_.AreaSum(args_[0], base_, r)) return;
     double sum = 0, low = 0, high = 0, mean = 0, squares = 0;
     size_t n = 0;
     const CellErrorIndex e = Numbers(0, [&](double x) {

@@ -179,6 +179,40 @@ void TCalculation::ForgetValues() {
     arrays_.clear();
     work_.clear();
     indexes_.clear();
+    areaSums_.clear();
+}
+
+bool TCalculation::AreaSum(const TFormulaValue& area, const TCalcBase& base, TFormulaValue& result) {
+    int sheet = base.Sheet;
+    if (area.Kind == fvkXArea && area.Sheet == area.Sheet2) sheet = area.Sheet;
+    else if (area.Kind != fvkArea) return false;
+    if (sheet < 0) return false;
+    const uint64_t key = (uint64_t(uint16_t(sheet)) << 48) | (uint64_t(area.Col) << 32) | (uint64_t(area.Col2) << 16) |
+                         uint64_t(area.Row);
+    TAreaSum sum;
+    int from = area.Row;
+    auto known = areaSums_.find(key);
+    if (known != areaSums_.end() && known->second.Row2 <= area.Row2) {
+        sum = known->second;
+        from = sum.Row2 + 1;
+    }
+    const size_t missing = missing_.size();
+    const bool cycle = cycle_;
+    TFormulaValue v;
+    if (!sum.Error && from <= area.Row2)
+        Book.VisitArea(sheet, area.Col, from, area.Col2, area.Row2, [&](int col, int row) {
+            CellValue(sheet, col, row, v);
+            if (v.Kind == fvkError) sum.Error = v.Flag ? v.Flag : 3;
+            else if (v.Kind == fvkNumber) sum.Sum += v.Number;
+            return sum.Error == 0;
+        });
+    sum.Row2 = area.Row2;
+    // A sum that read stand-ins for cells not known yet is not kept: it is computed again.
+    if (missing_.size() == missing && cycle_ == cycle) areaSums_[key] = sum;
+    result = TFormulaValue();
+    if (sum.Error) FVSetError(result, sum.Error);
+    else SetNumber(result, sum.Sum);
+    return true;
 }
 
 const TExactIndex* TCalculation::LineIndex(int sheet, int col, int row, int col2, int row2) {

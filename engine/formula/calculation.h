@@ -91,6 +91,13 @@ public:
     // stands for every element. Raises for an array too large to be held.
     void ToArray(const TFormulaValue& v, const TCalcBase& base, TFormulaValue& out);
 
+    // SUM of one area of one sheet into result; false for any other value. The sums of
+    // areas that grow by rows from the same first rows and columns are kept, so that a
+    // running total (SUM($A$1:A2), SUM($A$1:A3), ...) adds only the rows it has more: the
+    // cells are added in the order a walk of the whole area takes, so the sum is the same
+    // to the last bit, and a running total of n rows costs n cells, not n * n / 2.
+    bool AreaSum(const TFormulaValue& area, const TCalcBase& base, TFormulaValue& result);
+
     // The index of the values of a row or column of cells of one sheet (col2 == col or
     // row2 == row), its places counted from the first cell, for exact searches. Null the
     // first time a line is asked for (one search reads the cells as well as an index
@@ -119,6 +126,14 @@ private:
     void CloseCycle(uint64_t key);
 
     std::unordered_map<uint64_t, TMemo> cells_;
+    // The sums of areas by their sheet, columns and first row (see AreaSum): up to Row2,
+    // the first error of the cells in the order walked, or their sum.
+    struct TAreaSum {
+        int Row2 = 0;
+        CellErrorIndex Error = 0;
+        double Sum = 0;
+    };
+    std::unordered_map<uint64_t, TAreaSum> areaSums_;
     std::unordered_map<uint64_t, TMemo> names_;
     std::vector<TWork> work_;     // cells whose value is wanted, the next at the back
     // Evaluates an array formula whose first cell is base, into an array of its values

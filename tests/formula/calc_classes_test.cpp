@@ -137,3 +137,46 @@ TEST(CalcClassesOracle, FormulasGiveTheApplicationsValues) {
 
 }  // namespace
 }  // namespace xls
+
+namespace xls {
+namespace {
+
+// A running total (SUM($A$1:A2), SUM($A$1:A3), ...) adds to the sum before it only the
+// rows it has more: each total equals the sum of a walk of its whole area to the last bit
+// (SUM($A$1:An,0) walks it), whatever the order the totals are read in, with formula
+// cells among the amounts computed on the way and an error stopping every total after it.
+TEST(BookCalculation, RunningTotalsEqualTheSumsOfTheirWholeAreas) {
+    TCalcWorkbook w;
+    const int rows = 300;
+    for (int row = 0; row < rows; ++row) w.Set(0, 0, row, std::to_string(0.1 * (row % 17) + 1e-7 * row));
+    w.Set(0, 0, 49, "=A49*3");
+    w.Set(0, 0, 120, "amount");
+    w.Set(0, 0, 150, "=SUM($A$1:A150)");  // a total among the amounts
+    w.Sheet(0).SetErrorCell(0, 250, 7, 15);  // #N/A
+    for (int row = 0; row < rows; ++row) {
+        const std::string n = std::to_string(row + 1);
+        w.Set(0, 1, row, "=SUM($A$1:A" + n + ")");
+        w.Set(0, 2, row, "=SUM($A$1:A" + n + ",0)");
+    }
+    TBookCalculation calc(w.Book);
+    TFormulaValue total, walked;
+    // From the last row up, then down again.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < rows; ++i) {
+            const int row = pass == 0 ? rows - 1 - i : i;
+            calc.CellValue(0, 1, row, total);
+            calc.CellValue(0, 2, row, walked);
+            ASSERT_EQ(Show(total), Show(walked)) << "row " << row + 1;
+            if (total.Kind == fvkNumber) {
+                ASSERT_EQ(total.Number, walked.Number) << "row " << row + 1;
+            }
+        }
+    }
+    calc.CellValue(0, 1, rows - 1, total);
+    EXPECT_EQ(Show(total), "e:#N/A");
+    calc.CellValue(0, 1, 200, total);
+    EXPECT_EQ(total.Kind, fvkNumber);
+}
+
+}  // namespace
+}  // namespace xls
