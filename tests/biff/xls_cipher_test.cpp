@@ -4,28 +4,16 @@
 
 #include <cstring>
 
+#include "common/record_builder.h"
 #include "engine/biff/xls_cipher.h"
 #include "engine/biff/xls_stream.h"
 #include "platform/exception.h"
-#include "platform/le_bytes.h"
 
 namespace xls {
 namespace {
 
-struct Rec {
-    uint16_t id;
-    std::vector<uint8_t> data;
-};
-
-std::vector<uint8_t> Bytes(const std::vector<Rec>& recs) {
-    std::vector<uint8_t> out;
-    for (const Rec& r : recs) {
-        PutU16(out, r.id);
-        PutU16(out, uint16_t(r.data.size()));
-        PutBytes(out, r.data.data(), r.data.size());
-    }
-    return out;
-}
+using testcommon::Rec;
+using testcommon::Stream;
 
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
     std::vector<uint8_t> v(n);
@@ -109,7 +97,7 @@ TEST(WorkbookCipher, FilePassKinds) {
 // everything else is enciphered and reads back deciphered, in whatever order it is read.
 TEST(WorkbookCipher, ProtectedStreamEnciphersRecordDataOnly) {
     const std::vector<Rec> recs = ClearStream();
-    const std::vector<uint8_t> clear = Bytes(recs);
+    const std::vector<uint8_t> clear = Stream(recs);
     const std::vector<uint8_t> prot = Protect(clear, u"secret");
     ASSERT_EQ(prot.size(), clear.size());
 
@@ -160,7 +148,7 @@ TEST(WorkbookCipher, ProtectedStreamEnciphersRecordDataOnly) {
 }
 
 TEST(WorkbookCipher, EverySaveHasItsOwnSalt) {
-    const std::vector<uint8_t> clear = Bytes(ClearStream());
+    const std::vector<uint8_t> clear = Stream(ClearStream());
     const std::vector<uint8_t> a = Protect(clear, u"pw"), b = Protect(clear, u"pw");
     const size_t salt = 20 + 4 + 6;  // after the BOF, the FILEPASS header and its versions
     EXPECT_NE(std::memcmp(&a[salt], &b[salt], 16), 0);
@@ -172,10 +160,10 @@ TEST(WorkbookCipher, FilePassMustFollowTheFirstBof) {
     missing.erase(missing.begin() + 1);
     std::vector<Rec> shortFilePass = ClearStream();
     shortFilePass[1].data.resize(53);
-    const std::vector<uint8_t> whole = Bytes(ClearStream());
+    const std::vector<uint8_t> whole = Stream(ClearStream());
     const std::vector<uint8_t> cases[] = {
-        Bytes(missing),
-        Bytes(shortFilePass),
+        Stream(missing),
+        Stream(shortFilePass),
         std::vector<uint8_t>(whole.begin(), whole.begin() + 3),   // no whole BOF header
         std::vector<uint8_t>(whole.begin(), whole.begin() + 12),  // a BOF past the end
         std::vector<uint8_t>(whole.begin(), whole.begin() + 40),  // a FILEPASS past the end

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <numeric>
 
+#include "common/record_builder.h"
 #include "engine/biff/xls_stream.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
@@ -13,23 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Record {
-    uint16_t id;
-    std::vector<uint8_t> data;
-};
+using testcommon::Rec;
 
 // Splits raw bytes into records by their headers.
-std::vector<Record> ParseRecords(const std::vector<uint8_t>& b) {
-    std::vector<Record> out;
-    size_t p = 0;
-    while (p + 4 <= b.size()) {
-        uint16_t id = uint16_t(b[p] | b[p + 1] << 8), len = uint16_t(b[p + 2] | b[p + 3] << 8);
-        p += 4;
-        EXPECT_LE(p + len, b.size());
-        out.push_back({id, std::vector<uint8_t>(b.begin() + p, b.begin() + std::min(b.size(), p + len))});
-        p += len;
-    }
-    EXPECT_EQ(p, b.size());
+std::vector<Rec> ParseRecords(const std::vector<uint8_t>& b) {
+    std::vector<Rec> out = testcommon::StreamRecords(b);
+    EXPECT_EQ(testcommon::Stream(out), b);  // every record whole, nothing after the last
     return out;
 }
 
@@ -39,7 +29,7 @@ std::vector<uint8_t> Pattern(size_t n) {
     return v;
 }
 
-std::vector<size_t> PieceSizes(const std::vector<Record>& recs) {
+std::vector<size_t> PieceSizes(const std::vector<Rec>& recs) {
     std::vector<size_t> s;
     for (const auto& r : recs) s.push_back(r.data.size());
     return s;

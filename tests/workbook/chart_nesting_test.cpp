@@ -9,12 +9,12 @@
 #include "common/test_common.h"
 #include "engine/biff/stream.h"
 #include "engine/workbook/tabrix.h"
-#include "workbook/record_builder.h"
+#include "common/record_builder.h"
 
 namespace xls {
 namespace {
 
-using namespace rwtest;
+using namespace testcommon;
 
 // The records of the first chart substream in the stream (BOF of type 0x20 to its EOF).
 std::vector<Rec> FirstChart(const std::vector<Rec>& records) {

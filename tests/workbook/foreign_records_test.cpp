@@ -19,13 +19,14 @@
 #include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"
 #include "platform/cfb/compound_file.h"
-#include "record_builder.h"
+#include "common/record_builder.h"
 #include "readwrite_support.h"
 
 namespace xls {
 namespace {
 
 using namespace rwtest;
+using namespace testcommon;
 
 Bytes Double(double v) {
     Bytes b(8);
@@ -369,6 +370,7 @@ namespace xls {
 namespace {
 
 using namespace rwtest;
+using namespace testcommon;
 
 // What Gnumeric reads from the first sheet as CSV lines (cached results, no
 // recalculation); "" without ssconvert.
@@ -556,6 +558,7 @@ namespace xls {
 namespace {
 
 using namespace rwtest;
+using namespace testcommon;
 
 // A block of more than three conditions (later versions of the application write such
 // blocks into BIFF8) and a sheet drawing that can not be parsed stay as they were read,
@@ -616,6 +619,7 @@ namespace xls {
 namespace {
 
 using namespace rwtest;
+using namespace testcommon;
 
 std::vector<uint16_t> Ids(const std::vector<Rec>& recs) {
     std::vector<uint16_t> ids;

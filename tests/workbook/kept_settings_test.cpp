@@ -15,7 +15,7 @@
 #include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"
 #include "platform/cfb/compound_file.h"
-#include "record_builder.h"
+#include "common/record_builder.h"
 #include "readwrite_support.h"
 #include "template/blank_workbook.h"
 
@@ -23,6 +23,7 @@ namespace xls {
 namespace {
 
 using namespace rwtest;
+using namespace testcommon;
 
 // ---- building and checking
 

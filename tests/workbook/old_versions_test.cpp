@@ -20,12 +20,13 @@
 #include "platform/files.h"
 #include "platform/le_bytes.h"
 #include "readwrite_support.h"
-#include "record_builder.h"
+#include "common/record_builder.h"
 
 namespace xls {
 namespace {
 
 using namespace rwtest;
+using namespace testcommon;
 namespace fs = std::filesystem;
 
 const std::string kFixtures = std::string(ORV2_FIXTURES) + "/old_versions/";

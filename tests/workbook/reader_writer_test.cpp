@@ -20,7 +20,7 @@
 #include "platform/codepage.h"
 #include "platform/cfb/compound_file.h"
 #include "platform/exception.h"
-#include "record_builder.h"
+#include "common/record_builder.h"
 #include "template/blank_workbook.h"
 #include "readwrite_support.h"
 
@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace rwtest;
+using namespace testcommon;
 
 TEST(Reader, ShortOrInconsistentRecordsFailWithTheRecordMessage) {
     struct Case {

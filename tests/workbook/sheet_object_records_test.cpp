@@ -7,13 +7,14 @@
 #include "engine/biff/stream.h"
 #include "engine/model/sheet.h"
 #include "engine/workbook/tabrix.h"
-#include "record_builder.h"
+#include "common/record_builder.h"
 #include "readwrite_support.h"
 
 namespace xls {
 namespace {
 
 using namespace rwtest;
+using namespace testcommon;
 using testcommon::MessageOf;
 
 std::vector<Rec> WrittenSheet(TTabrix2& book) {

@@ -13,13 +13,13 @@
 #include "common/xlrd_cells.h"
 #include "engine/workbook/tabrix.h"
 #include "platform/cfb/compound_file.h"
+#include "common/record_builder.h"
 #include "platform/files.h"
-#include "workbook/record_builder.h"
 
 namespace xls {
 namespace {
 
-using namespace rwtest;
+using namespace testcommon;
 
 constexpr uint16_t kEof = 0x000A;
 

@@ -7,12 +7,12 @@
 #include "engine/biff/record_bytes.h"
 #include "engine/model/sheet.h"
 #include "engine/workbook/tabrix.h"
-#include "record_builder.h"
+#include "common/record_builder.h"
 
 namespace xls {
 namespace {
 
-using namespace rwtest;
+using namespace testcommon;
 
 Bytes Text8(const std::string& s) {
     Bytes b;

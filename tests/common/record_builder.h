@@ -1,6 +1,6 @@
 #pragma once
-// Workbook streams built record by record for the reader and writer tests, and the
-// records read back from what the writer made.
+// Workbook streams built record by record, and the records read back from a stream or a
+// compound file.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -10,7 +10,7 @@ namespace xls {
 
 class TTabrix2;
 
-namespace rwtest {
+namespace testcommon {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -39,5 +39,5 @@ std::vector<Rec> Records(const Bytes& file, const char16_t* name = u"Workbook");
 // The records of a plain stream (a BIFF2-4 file), the last one cut at the stream's end.
 std::vector<Rec> StreamRecords(const Bytes& stream);
 
-}  // namespace rwtest
+}  // namespace testcommon
 }  // namespace xls

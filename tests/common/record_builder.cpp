@@ -1,4 +1,4 @@
-#include "record_builder.h"
+#include "common/record_builder.h"
 
 #include "engine/biff/stream.h"
 #include "engine/biff/record_bytes.h"
@@ -7,7 +7,7 @@
 #include "platform/exception.h"
 
 namespace xls {
-namespace rwtest {
+namespace testcommon {
 
 Bytes Words(std::initializer_list<uint16_t> words) {
     Bytes b;
@@ -97,5 +97,5 @@ std::vector<Rec> StreamRecords(const Bytes& b) {
     return out;
 }
 
-}  // namespace rwtest
+}  // namespace testcommon
 }  // namespace xls
