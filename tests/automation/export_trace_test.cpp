@@ -15,13 +15,13 @@
 #include "automation/connection.h"
 #include "automation/recording_server.h"
 #include "automation/records.h"
+#include "common/message_capture.h"
 #include "common/test_common.h"
 #include "host/export_frame.h"
 #include "host/exports.h"
 #include "host/messages.h"
 #include "platform/automation/com_runtime.h"
 #include "platform/codepage.h"
-#include "platform/dialogs.h"
 
 namespace xls::testing {
 namespace {
@@ -77,9 +77,6 @@ protected:
         SetRegistrationFolderForTests(testcommon::FreshDir("no_registrations"));
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         server_ = std::make_unique<RecordingServer>();
-        previous_ = SetMessageSink([this](const std::u16string&, const std::u16string& text) {
-            shown_.push_back(WideToUtf8(text));
-        });
         Language() = kEnglish;
         codePage_ = AnsiCodePage();
         SetAnsiCodePage(1250);
@@ -87,9 +84,8 @@ protected:
     void TearDown() override {
         SetAnsiCodePage(codePage_);
         FileClose();
-        shown_.clear();
+        messages_.Clear();
         Language() = kCroatian;
-        SetMessageSink(previous_);
         EXPECT_FALSE(Form1());
         // Every object the library was handed has been released.
         EXPECT_EQ(RecordingServer::LiveObjects(), 0);
@@ -105,8 +101,7 @@ protected:
     }
 
     std::unique_ptr<RecordingServer> server_;
-    MessageSink previous_;
-    std::vector<std::string> shown_;
+    testcommon::MessageCapture messages_;
     int codePage_ = 1252;
 };
 
@@ -122,7 +117,7 @@ TEST_F(ExportTrace, FileOpenStartsAnInvisibleInstanceAndOpensTheWorkbookWithFour
     EXPECT_EQ(server_->Created(), 1);
     ASSERT_TRUE(Form1());
     EXPECT_EQ(Form1()->FileName, "dir/book.xls");
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(messages_.Texts().empty());
 }
 
 TEST_F(ExportTrace, FileSaveAndFileCloseEndTheConnection) {
@@ -134,7 +129,7 @@ TEST_F(ExportTrace, FileSaveAndFileCloseEndTheConnection) {
                                            "App.ScreenUpdating put(BOOL true)", "App.Quit method()"}));
     EXPECT_FALSE(Form1());
     EXPECT_EQ(RecordingServer::LiveObjects(), 0);
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(messages_.Texts().empty());
 }
 
 TEST_F(ExportTrace, ExecMacroRunsTheNameByReference) {
@@ -168,7 +163,7 @@ TEST_P(ExportTraceTable, CallsTheServerExactlyAsTheHostInterfaceDoes) {
     EXPECT_EQ(CallExport(c.id, record), c.result);
     EXPECT_EQ(server_->TakeTrace(), c.trace);
     EXPECT_EQ(record, c.after.empty() ? c.record : c.after);
-    EXPECT_TRUE(shown_.empty()) << (shown_.empty() ? "" : shown_[0]);
+    EXPECT_TRUE(messages_.Texts().empty()) << (messages_.Texts().empty() ? "" : messages_.Utf8Texts()[0]);
 }
 
 Record With(Record r, std::function<void(RecordBuilder&)> change) {
@@ -470,8 +465,8 @@ TEST_P(ExportFailureTable, ShowsTheExportsTextInBothLanguagesAndWritesNothingBac
         Record record = c.record;
         EXPECT_EQ(CallExport(c.id, record), FailureResult(c.id));
         EXPECT_EQ(record, c.record);
-        EXPECT_EQ(shown_, (std::vector<std::string>{WideToUtf8(ExportText(c.id, language, u"")) + "Boom"}));
-        shown_.clear();
+        EXPECT_EQ(messages_.Utf8Texts(), (std::vector<std::string>{WideToUtf8(ExportText(c.id, language, u"")) + "Boom"}));
+        messages_.Clear();
         server_->Script(u"Workbooks", {});
         EXPECT_EQ(::FileClose(), 0);
     }
@@ -483,7 +478,7 @@ TEST_P(ExportFailureTable, WithoutAConnectionFailsBeforeAnyCall) {
     Record record = c.record;
     EXPECT_EQ(CallExport(c.id, record), FailureResult(c.id));
     EXPECT_EQ(record, c.record);
-    EXPECT_EQ(shown_, (std::vector<std::string>{WideToUtf8(ExportText(c.id, kEnglish, u"")) + "No workbook is open."}));
+    EXPECT_EQ(messages_.Utf8Texts(), (std::vector<std::string>{WideToUtf8(ExportText(c.id, kEnglish, u"")) + "No workbook is open."}));
     EXPECT_TRUE(server_->TakeTrace().empty());
 }
 
@@ -515,7 +510,7 @@ TEST_F(ExportTrace, CallsThatEndBeforeTheServerNeedNoConnection) {
     Record emptyName = RecordBuilder(262).Text(2, 6, "book.xls", 0).Done();
     EXPECT_EQ(::FileOpen(emptyName.data(), 261), 1);
     EXPECT_EQ(server_->Created(), 0);
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(messages_.Texts().empty());
     EXPECT_TRUE(server_->TakeTrace().empty());
 }
 
@@ -549,8 +544,8 @@ TEST_F(ExportTrace, HostInputOutsideAWorkbookIsRefusedBeforeAnyCall) {
         for (const Refused& c : cases) {
             Record record = c.record;
             EXPECT_EQ(CallExport(c.id, record), 1);
-            EXPECT_EQ(shown_, (std::vector<std::string>{WideToUtf8(ExportText(c.id, kEnglish, u"")) + c.message}));
-            shown_.clear();
+            EXPECT_EQ(messages_.Utf8Texts(), (std::vector<std::string>{WideToUtf8(ExportText(c.id, kEnglish, u"")) + c.message}));
+            messages_.Clear();
         }
         EXPECT_TRUE(server_->TakeTrace().empty());
     }
@@ -565,7 +560,7 @@ TEST_F(ExportTrace, FindRowDeletesItsSheetWhenAStepFails) {
     EXPECT_EQ(server_->TakeTrace(), Join({kCount, AddAfter(2),
                                           {kWorkbook, Sheet(9), "Sheets.Name method|get()", kWorkbook, SheetAt(3),
                                            "Sheets.Delete method()"}}));
-    EXPECT_EQ(shown_, (std::vector<std::string>{WideToUtf8(ExportText(ExportId::FindRow, kEnglish, u"")) +
+    EXPECT_EQ(messages_.Utf8Texts(), (std::vector<std::string>{WideToUtf8(ExportText(ExportId::FindRow, kEnglish, u"")) +
                                                 "There is no sheet 9"}));
     EXPECT_EQ(Int32At(record, 10), 5);
 }
@@ -574,7 +569,7 @@ TEST_F(ExportTrace, AFailedFileOpenEndsTheInstanceItStarted) {
     server_->Script(u"Open", {Answer::Failure(u"Cannot open the file.")});
     Record record = RecordBuilder(262).Text(2, 6, "missing.xls").Done();
     EXPECT_EQ(::FileOpen(record.data(), 261), 1);
-    EXPECT_EQ(shown_, (std::vector<std::string>{
+    EXPECT_EQ(messages_.Utf8Texts(), (std::vector<std::string>{
                           "File open error with this file: <missing.xls>.\r\n\r\nCannot open the file"}));
     Trace trace = server_->TakeTrace();
     ASSERT_FALSE(trace.empty());
@@ -590,7 +585,7 @@ TEST_F(ExportTrace, AFailedFileCloseStillEndsTheInstance) {
     EXPECT_EQ(::FileClose(), 1);
     EXPECT_EQ(server_->TakeTrace(),
               (Trace{kWorkbook, "Workbooks.Close method(omitted)", "App.Quit method()"}));
-    EXPECT_EQ(shown_, (std::vector<std::string>{WideToUtf8(ExportText(ExportId::FileClose, kCroatian, u"book.xls")) +
+    EXPECT_EQ(messages_.Utf8Texts(), (std::vector<std::string>{WideToUtf8(ExportText(ExportId::FileClose, kCroatian, u"book.xls")) +
                                                 "Busy"}));
     EXPECT_FALSE(Form1());
     EXPECT_EQ(RecordingServer::LiveObjects(), 0);
@@ -614,9 +609,9 @@ TEST_F(ExportTrace, CroatianFileSaveAndFileCloseTextsShowNoNameWithoutAConnectio
     Language() = kCroatian;
     EXPECT_EQ(::FileSave(), 1);
     EXPECT_EQ(::FileClose(), 1);
-    ASSERT_EQ(shown_.size(), 2u);
-    EXPECT_NE(shown_[0].find("koriste <> datoteku."), std::string::npos) << shown_[0];
-    EXPECT_NE(shown_[1].find("koriste <> datoteku."), std::string::npos) << shown_[1];
+    ASSERT_EQ(messages_.Texts().size(), 2u);
+    EXPECT_NE(messages_.Utf8Texts()[0].find("koriste <> datoteku."), std::string::npos) << messages_.Utf8Texts()[0];
+    EXPECT_NE(messages_.Utf8Texts()[1].find("koriste <> datoteku."), std::string::npos) << messages_.Utf8Texts()[1];
 }
 
 TEST_F(ExportTrace, UnknownMembersAndValuesThatAreNoObjectsFailWithTheirTexts) {
@@ -631,7 +626,7 @@ TEST_F(ExportTrace, UnknownMembersAndValuesThatAreNoObjectsFailWithTheirTexts) {
     server_->Script(u"<value>", {Answer::Value(Variant::R8(1e10))});
     Record integer = CellRecord(18, 1, 1, 1).Done();
     EXPECT_EQ(::CellReadInteger(integer.data(), 17), 1);
-    EXPECT_EQ(shown_, (std::vector<std::string>{
+    EXPECT_EQ(messages_.Utf8Texts(), (std::vector<std::string>{
                           WideToUtf8(ExportText(ExportId::CellReadString256, kEnglish, u"")) +
                               "Variant does not reference an automation object",
                           WideToUtf8(ExportText(ExportId::CellReadDouble, kEnglish, u"")) +
@@ -668,7 +663,7 @@ TEST_F(ExportTrace, AServerThatCannotBeCreatedFailsFileOpenWithTheSystemsText) {
     CoRevokeRegistration(u"Excel.Application");
     Record record = RecordBuilder(262).Text(2, 6, "book.xls").Done();
     EXPECT_EQ(::FileOpen(record.data(), 261), 1);
-    EXPECT_EQ(shown_, (std::vector<std::string>{"File open error with this file: <book.xls>.\r\n\r\nInvalid class string."}));
+    EXPECT_EQ(messages_.Utf8Texts(), (std::vector<std::string>{"File open error with this file: <book.xls>.\r\n\r\nInvalid class string."}));
     EXPECT_FALSE(Form1());
 }
 

@@ -11,12 +11,12 @@
 
 #include "automation/records.h"
 #include "common/integer_fields.h"
+#include "common/message_capture.h"
 #include "common/test_common.h"
 #include "excel_server/objects.h"
 #include "host/exports.h"
 #include "platform/automation/com_runtime.h"
 #include "platform/codepage.h"
-#include "platform/dialogs.h"
 
 namespace xls::testing {
 namespace {
@@ -41,9 +41,7 @@ int32_t Call(ExportId id, Record& r) { return Linked(id)(r.data(), int32_t(r.siz
 TEST(IntegerFields, EveryFieldOfOrv2ExcelTakesOrRefusesTheEdgesOfItsRange) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     ASSERT_EQ(CoRegisterServerModule(u"Excel.Application", excel::kApplicationClsid, ORV2_EXCEL_SERVER), S_OK);
-    std::vector<std::u16string> shown;
-    MessageSink previous =
-        SetMessageSink([&](const std::u16string&, const std::u16string& text) { shown.push_back(text); });
+    testcommon::MessageCapture messages;
     const std::string file = FreshDir("automation_integer_fields") + "/book.xls";
     std::vector<Case> cases = IntegerFieldCases();
     cases.push_back({ExportId::ExecMacro, {{2, kValue}}, {{2, 6, "NoSuchMacro"}}});
@@ -58,20 +56,20 @@ TEST(IntegerFields, EveryFieldOfOrv2ExcelTakesOrRefusesTheEdgesOfItsRange) {
             for (int32_t value : {INT32_MIN, INT32_MAX, -1, 0}) {
                 SCOPED_TRACE(std::string(ExportName(c.Id)) + " offset " + std::to_string(f.Offset) + " value " +
                              std::to_string(value));
-                shown.clear();
+                messages.Clear();
                 Record r = IntegerFieldRecord(c, file);
                 for (int i = 0; i < 4; ++i) r[f.Offset + size_t(i)] = uint8_t(uint32_t(value) >> (8 * i));
                 const int32_t result = Call(c.Id, r);
                 ASSERT_TRUE(result == 0 || result == 1) << result;
                 // FileOpen refuses an empty name without a message, as ORV2XLS does.
                 if (!(c.Id == ExportId::FileOpen || c.Id == ExportId::FileNew) || value > 0) {
-                    EXPECT_EQ(shown.size(), size_t(result)) << (shown.empty() ? "" : WideToUtf8(shown[0]));
+                    EXPECT_EQ(messages.Texts().size(), size_t(result))
+                        << (messages.Texts().empty() ? "" : messages.Utf8Texts()[0]);
                 }
             }
         }
         ::FileClose();
     }
-    SetMessageSink(previous);
     CoRevokeRegistration(u"Excel.Application");
     CoUninitialize();
 }

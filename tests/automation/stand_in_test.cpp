@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "automation/records.h"
+#include "common/message_capture.h"
 #include "common/test_common.h"
 #include "common/xlrd_cells.h"
 #include "host/exports.h"
 #include "platform/automation/com_runtime.h"
 #include "platform/codepage.h"
-#include "platform/dialogs.h"
 #include "excel_server/objects.h"
 
 namespace xls::testing {
@@ -110,9 +110,6 @@ protected:
         ASSERT_EQ(CoRegisterServerModule(u"Excel.Application", excel::kApplicationClsid, ORV2_EXCEL_SERVER), S_OK);
         xls_ = dlopen(ORV2_LIB, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(xls_, nullptr) << dlerror();
-        previous_ = SetMessageSink([this](const std::u16string&, const std::u16string& text) {
-            shown_.push_back(WideToUtf8(text));
-        });
         dir_ = testcommon::FreshDir("automation_stand_in");
         for (const HostExports* lib : {&excel_, &native_}) {
             Record english = RecordBuilder(6).I32(2, 1).Done();
@@ -125,7 +122,6 @@ protected:
             excel_.Call("FileClose");
             native_.Call("FileClose");
         }
-        SetMessageSink(previous_);
         if (xls_) dlclose(xls_);
         CoRevokeRegistration(u"Excel.Application");
         CoUninitialize();
@@ -179,8 +175,7 @@ protected:
     HostExports excel_{LinkedExport};
     void* xls_ = nullptr;
     HostExports native_{[this](const char* name) { return xls_ ? dlsym(xls_, name) : nullptr; }};
-    MessageSink previous_;
-    std::vector<std::string> shown_;
+    testcommon::MessageCapture messages_;
     std::string dir_;
 };
 
@@ -207,9 +202,9 @@ TEST_F(StandIn, TheCellScriptGivesTheSameValuesThroughBothLibraries) {
             EXPECT_EQ(lib->Call("FileClose"), 0);
             reports[label] = Report(path);
         }
-        EXPECT_EQ(shown_, (std::vector<std::string>{"Error during reading data from .XLS file. <CellReadDouble>\r\n\r\n"
+        EXPECT_EQ(messages_.Utf8Texts(), (std::vector<std::string>{"Error during reading data from .XLS file. <CellReadDouble>\r\n\r\n"
                                                     "Could not convert variant of type (Dispatch) into type (Double)"}));
-        shown_.clear();
+        messages_.Clear();
         // What every read handed back: the same from both, but where they differ by design.
         ASSERT_EQ(reads["excel"].size(), std::size(kReads));
         for (size_t i = 0; i < std::size(kReads); ++i) {
@@ -295,7 +290,7 @@ TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsAreTheSameThroughBothLibraries
         // The first row of the column holding the text; none for a text that is not there.
         EXPECT_EQ(Int32At(call("FindRow", RecordBuilder(274).I32(2, 2).I32(6, 2).Text(14, 18, "needle").Done()).second, 10), 7);
         EXPECT_EQ(Int32At(call("FindRow", RecordBuilder(274).I32(2, 2).I32(6, 2).Text(14, 18, "hay").Done()).second, 10), 0);
-        EXPECT_TRUE(shown_.empty());
+        EXPECT_TRUE(messages_.Texts().empty());
         EXPECT_EQ(Int32At(call("FindColumn", RecordBuilder(274).I32(2, 1).I32(10, 1).Text(14, 18, "5").Done()).second, 6), 3);
         EXPECT_EQ(call("NamedRangeAdd", RecordBuilder(210).Text(2, 6, "Total").Text(106, 110, "My 'Data!$B$7").Done()).first, 0);
         Record position = call("NamedCellPosition", RecordBuilder(274).Text(14, 18, "Total").Done()).second;
@@ -311,7 +306,7 @@ TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsAreTheSameThroughBothLibraries
         EXPECT_EQ(call("Align", CellRecord(22, 1, 1, 1).I32(14, 2).I32(18, 1).Done()).first, 0);
         EXPECT_EQ(call("FontFormat", CellRecord(36, 1, 1, 1).I32(14, 6).Chars(18, "001001001001001000").Done()).first, 0);
         EXPECT_EQ(call("Border", CellRecord(78, 1, 1, 1).I32(14, 8).Chars(18, "001000000000002000000000").Done()).first, 0);
-        EXPECT_TRUE(shown_.empty()) << shown_[0];
+        EXPECT_TRUE(messages_.Texts().empty()) << messages_.Utf8Texts()[0];
         if (libp == &excel_) {
             // Macros: only those the host registered with the server module run.
             void* module = dlopen(ORV2_EXCEL_SERVER, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
@@ -326,9 +321,9 @@ TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsAreTheSameThroughBothLibraries
             EXPECT_EQ(call("ExecMacro", RecordBuilder(262).Text(2, 6, "Unknown").Done()).first, 1);
             registerMacro(u"Fill", nullptr, nullptr);
             dlclose(module);
-            EXPECT_EQ(shown_, (std::vector<std::string>{"Error during executing macro in .XLS file. <ExecMacro>\r\n\r\n"
+            EXPECT_EQ(messages_.Utf8Texts(), (std::vector<std::string>{"Error during executing macro in .XLS file. <ExecMacro>\r\n\r\n"
                                                         "The macro 'Unknown' is not registered with the server"}));
-            shown_.clear();
+            messages_.Clear();
         }
         // Rows copied, inserted and deleted, and cells copied, on a sheet added for them, so
         // that the rest of the report stays.
@@ -338,8 +333,8 @@ TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsAreTheSameThroughBothLibraries
         EXPECT_EQ(call("InsertRows", RecordBuilder(14).I32(2, 4).I32(6, 2).I32(10, 1).Done()).first, 0);
         EXPECT_EQ(call("DeleteRow", RecordBuilder(10).I32(2, 4).I32(6, 2).Done()).first, 0);
         EXPECT_EQ(call("SheetDelete", RecordBuilder(6).I32(2, 4).Done()).first, 0);
-        EXPECT_EQ(shown_, std::vector<std::string>{});
-        shown_.clear();
+        EXPECT_EQ(messages_.Utf8Texts(), std::vector<std::string>{});
+        messages_.Clear();
         EXPECT_EQ(lib.Call("FileSave"), 0);
         EXPECT_EQ(lib.Call("FileClose"), 0);
         reports[label] = Report(path);
@@ -500,7 +495,7 @@ TEST_F(StandIn, RandomRecordsEndInResultsAndReports) {
             EXPECT_TRUE(result == 0 || result == 1) << name;
         }
     }
-    shown_.clear();
+    messages_.Clear();
     Record cell = CellRecord(274, 1, 1, 1).Text(14, 18, "still here").Done();
     EXPECT_EQ(excel_.Call("CellWriteString256", cell), 0);
     EXPECT_EQ(excel_.Call("FileSave"), 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message_capture.h"
 #include "host/export_frame.h"
 #include "host/messages.h"
 #include "platform/dialogs.h"
@@ -16,25 +17,16 @@ namespace {
 
 class ExportFrameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = SetMessageSink([this](const std::u16string& caption, const std::u16string& text) {
-            shown_.push_back(caption + u"|" + text);
-        });
-        Language() = kEnglish;
-    }
-    void TearDown() override {
-        SetMessageSink(previous_);
-        Language() = kCroatian;
-    }
+    void SetUp() override { Language() = kEnglish; }
+    void TearDown() override { Language() = kCroatian; }
 
-    MessageSink previous_;
-    std::vector<std::u16string> shown_;
+    testcommon::MessageCapture messages_;
 };
 
 TEST_F(ExportFrameTest, SuccessShowsNothingAndReturnsTheWorksResult) {
     EXPECT_EQ(RunExport(ExportId::SheetAdd, [] { return 3; }), 3);
     EXPECT_EQ(RunExport(ExportId::FileNew, [] { return 1; }), 1);  // refused without a message
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(messages_.Texts().empty());
 }
 
 TEST_F(ExportFrameTest, EveryKindOfErrorBecomesAMessageAndTheFailureResult) {
@@ -42,7 +34,7 @@ TEST_F(ExportFrameTest, EveryKindOfErrorBecomesAMessageAndTheFailureResult) {
     EXPECT_EQ(RunExport(ExportId::SheetAdd, []() -> int { throw std::bad_alloc(); }), 0);
     EXPECT_EQ(RunExport(ExportId::Header, []() -> int { throw std::runtime_error("broken"); }), 1);
     EXPECT_EQ(RunExport(ExportId::Footer, []() -> int { throw 42; }), 1);
-    EXPECT_EQ(shown_, (std::vector<std::u16string>{
+    EXPECT_EQ(messages_.CaptionsAndTexts(), (std::vector<std::u16string>{
                           u"Error|Error during adjusting borders in .XLS file. <Border>\r\n\r\n'x' is not a valid "
                           u"integer value",
                           u"Error|Error during changing sheets in .XLS file. <SheetAdd>\r\n\r\nOut of memory",
@@ -53,7 +45,7 @@ TEST_F(ExportFrameTest, EveryKindOfErrorBecomesAMessageAndTheFailureResult) {
 
 TEST_F(ExportFrameTest, AFailingLanguageChangeShowsBothLanguages) {
     EXPECT_EQ(RunExport(ExportId::LanguageSet, []() -> int { throw Exception("bad"); }), 1);
-    EXPECT_EQ(shown_, (std::vector<std::u16string>{
+    EXPECT_EQ(messages_.CaptionsAndTexts(), (std::vector<std::u16string>{
                           u"Error|Došlo je do pogreške prilikom postavljanja jezika. \r\n\r\nbad",
                           u"Error|Error during language change. \r\n\r\nbad",
                       }));
@@ -66,7 +58,7 @@ TEST_F(ExportFrameTest, TheFileNameComesFromTheExportAndNeverRaises) {
     RunExport(
         ExportId::FileClose, []() -> int { throw Exception("gone"); },
         []() -> std::u16string { throw Exception("no engine"); });
-    EXPECT_EQ(shown_, (std::vector<std::u16string>{
+    EXPECT_EQ(messages_.CaptionsAndTexts(), (std::vector<std::u16string>{
                           u"Error|Spremanje u .XLS datoteku nije uspjelo. Ponovite izvođenje programa a prethodno "
                           u"zatvorite ostale programe koji koriste <a.xls> datoteku.\r\n\r\nOriginal message:\r\ndisk "
                           u"full",

@@ -115,11 +115,11 @@ protected:
     // The call fails with the message, leaves the record as it was and shows nothing else.
     void ExpectRefused(Export f, Record r, const std::u16string& message) {
         Record before = r;
-        shown_.clear();
+        messages_.Clear();
         EXPECT_EQ(Call(f, r), 1);
         EXPECT_EQ(r, before);
-        ASSERT_EQ(shown_.size(), 1u);
-        EXPECT_EQ(WideToUtf8(shown_[0]), WideToUtf8(message));
+        ASSERT_EQ(messages_.Texts().size(), 1u);
+        EXPECT_EQ(messages_.Utf8Texts()[0], WideToUtf8(message));
     }
 };
 
@@ -419,20 +419,20 @@ TEST_F(CellCallsTest, AFailedOpenLeavesNoWorkbookOpen) {
     std::memcpy(r.data() + 6, name.data(), name.size());
     EXPECT_EQ(FileOpen(r.data(), int32_t(r.size()) - 1), 1);
     EXPECT_EQ(State().Form1, nullptr);
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(WideToUtf8(shown_[0]).rfind("File open error with this file: </nonexistent/folder/missing.xls>.\r\n\r\n", 0),
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_EQ(messages_.Utf8Texts()[0].rfind("File open error with this file: </nonexistent/folder/missing.xls>.\r\n\r\n", 0),
               0u);
-    shown_.clear();
+    messages_.Clear();
     EXPECT_EQ(FileSave(), 1);
     EXPECT_EQ(FileClose(), 1);
-    EXPECT_EQ(shown_, (std::vector<std::u16string>{u"Error during saving .XLS file.\r\n\r\nNo workbook is open.",
+    EXPECT_EQ(messages_.Texts(), (std::vector<std::u16string>{u"Error during saving .XLS file.\r\n\r\nNo workbook is open.",
                                                   u"Error during closing .XLS file.\r\n\r\nNo workbook is open."}));
     // A name count of 0 is refused without a message and closes nothing.
     State().Form1 = std::make_unique<TForm1>();
-    shown_.clear();
+    messages_.Clear();
     PutInt32(r, 2, 0);
     EXPECT_EQ(FileOpen(r.data(), int32_t(r.size()) - 1), 1);
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(messages_.Texts().empty());
     EXPECT_NE(State().Form1, nullptr);
     EXPECT_EQ(FileClose(), 0);
     EXPECT_EQ(State().Form1, nullptr);

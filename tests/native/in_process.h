@@ -1,5 +1,5 @@
 #pragma once
-// The native exports called in-process: their message boxes caught in shown_, the English
+// The native exports called in-process: their message boxes caught in messages_, the English
 // texts, and the library's state (workbook, language, code page, message sink) put back
 // after each test.
 #include <gtest/gtest.h>
@@ -8,29 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "common/message_capture.h"
 #include "engine/workbook/tabrix.h"
 #include "host/messages.h"
 #include "native/native_state.h"
 #include "platform/codepage.h"
-#include "platform/dialogs.h"
 
 namespace xls {
 
 class InProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = SetMessageSink([this](const std::u16string&, const std::u16string& text) { shown_.push_back(text); });
-        Language() = kEnglish;
-    }
+    void SetUp() override { Language() = kEnglish; }
     void TearDown() override {
         State().Form1.reset();
         Language() = kCroatian;
         SetAnsiCodePage(1252);
-        SetMessageSink(previous_);
     }
 
-    MessageSink previous_;
-    std::vector<std::u16string> shown_;
+    testcommon::MessageCapture messages_;
 };
 
 // The same with a blank workbook open, as the library keeps one after FileNew.

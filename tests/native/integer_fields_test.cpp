@@ -72,7 +72,7 @@ TEST_F(IntegerFieldsTest, EveryFieldTakesOrRefusesTheEdgesOfItsRange) {
                 SCOPED_TRACE(std::string(ExportName(c.Id)) + " offset " + std::to_string(f.Offset) + " value " +
                              std::to_string(value));
                 State().Form1 = std::make_unique<TForm1>();  // a blank workbook of three sheets
-                shown_.clear();
+                messages_.Clear();
 
                 Record r = IntegerFieldRecord(c, File());
                 PutInt32(r, f.Offset, value);
@@ -80,7 +80,7 @@ TEST_F(IntegerFieldsTest, EveryFieldTakesOrRefusesTheEdgesOfItsRange) {
                 ASSERT_TRUE(result == 0 || result == 1) << result;
                 // FileNew and FileOpen refuse a record with no name without a message.
                 if (!(c.Id == ExportId::FileOpen || c.Id == ExportId::FileNew) || value > 0) {
-                    EXPECT_EQ(shown_.size(), size_t(result)) << (shown_.empty() ? "" : WideToUtf8(shown_[0]));
+                    EXPECT_EQ(messages_.Texts().size(), size_t(result)) << (messages_.Texts().empty() ? "" : messages_.Utf8Texts()[0]);
                 }
                 if (f.What == kPlace) {
                     EXPECT_EQ(result, 1);

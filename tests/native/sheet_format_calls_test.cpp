@@ -62,11 +62,11 @@ protected:
     // Fails with the message after the export's text, leaves the record as it was.
     void ExpectRefused(Export f, R rec, const std::string& message) {
         const Record before = rec.r;
-        shown_.clear();
+        messages_.Clear();
         EXPECT_EQ(Call(f, rec), 1) << message;
         EXPECT_EQ(rec.r, before);
-        ASSERT_EQ(shown_.size(), 1u) << message;
-        const std::string text = WideToUtf8(shown_[0]);
+        ASSERT_EQ(messages_.Texts().size(), 1u) << message;
+        const std::string text = messages_.Utf8Texts()[0];
         EXPECT_EQ(text.substr(text.find("\r\n\r\n") + 4), message);
     }
 };
@@ -252,11 +252,11 @@ TEST_F(SheetFormatCallsTest, RowsAreCopiedInsertedAndDeletedAndCellsCopied) {
     Sheet(0).MergedCells().AddArea(0, 20, 1, 22);
     ExpectRefused(DeleteRow, R(10).I(2, 1).I(6, 22), "Can not change part of a merged cell");
     Language() = kCroatian;
-    shown_.clear();
+    messages_.Clear();
     R croatian = R(10).I(2, 1).I(6, 22);
     EXPECT_EQ(Call(DeleteRow, croatian), 1);
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(WideToUtf8(shown_[0]), "Došlo je do pogreške prilikom uređivanja podataka u .XLS datoteci. <DeleteRow>\r\n\r\n"
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_EQ(messages_.Utf8Texts()[0], "Došlo je do pogreške prilikom uređivanja podataka u .XLS datoteci. <DeleteRow>\r\n\r\n"
                                      "Can not change part of a merged cell");
 }
 

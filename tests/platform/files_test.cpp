@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/message_capture.h"
 #include "common/test_common.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -27,6 +28,7 @@ using testcommon::FileNames;
 using testcommon::FreshDir;
 using testcommon::kSkipped;
 using testcommon::kUnprivilegedId;
+using testcommon::MessageCapture;
 using testcommon::MessageOf;
 using testcommon::MountSmallDisk;
 using testcommon::ReadFileText;
@@ -459,13 +461,9 @@ TEST_F(FilesTest, ReadingRefusesWhatIsNotARegularFileWithoutWaiting) {
 }
 
 TEST(Dialogs, SinkCapturesCaptionAndText) {
-    std::u16string seen;
-    MessageSink old = SetMessageSink([&](const std::u16string& caption, const std::u16string& text) {
-        seen = caption + u"|" + text;
-    });
+    MessageCapture messages;
     EXPECT_EQ(MessageDlg(u"bad", TMsgDlgType::mtError), 1);
-    SetMessageSink(old);
-    EXPECT_EQ(seen, u"Error|bad");
+    EXPECT_EQ(messages.CaptionsAndTexts(), std::vector<std::u16string>{u"Error|bad"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/message_capture.h"
 #include "common/test_common.h"
 #include "engine/drawing/charts.h"
 #include "engine/drawing/escher_drawing.h"
@@ -9,13 +10,13 @@
 #include "engine/biff/record_bytes.h"
 #include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"
-#include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/locale_settings.h"
 
 namespace xls {
 namespace {
 
+using testcommon::MessageCapture;
 using testcommon::MessageOf;
 
 std::vector<std::u16string> Names(TTabrix2& book) {
@@ -23,15 +24,6 @@ std::vector<std::u16string> Names(TTabrix2& book) {
     for (int i = 0; i < book.Sheets().Count(); ++i) names.push_back(book.Sheets()[i]->GetName());
     return names;
 }
-
-struct MessageCapture {
-    std::vector<std::u16string> texts;
-    MessageSink previous;
-    MessageCapture() {
-        previous = SetMessageSink([this](const std::u16string&, const std::u16string& text) { texts.push_back(text); });
-    }
-    ~MessageCapture() { SetMessageSink(previous); }
-};
 
 // A formula service that knows one formula, "A1+1", so that the sheet's side of
 // formulas can be tested on its own.
@@ -682,7 +674,7 @@ TEST(Workbook, FontOfAnEmptyTableShowsNoFonts) {
     book.Fonts().Clear();
     EXPECT_EQ(book.GetFont(), nullptr);
     book.SetFont(bold);
-    EXPECT_EQ(messages.texts, (std::vector<std::u16string>{u"No Fonts", u"No Fonts"}));
+    EXPECT_EQ(messages.Texts(), (std::vector<std::u16string>{u"No Fonts", u"No Fonts"}));
     EXPECT_EQ(book.DefaultCellFormat(), nullptr);
     book.Clear();
     EXPECT_EQ(book.Fonts().Count(), 5);
@@ -762,7 +754,7 @@ TEST(Workbook, WritingOldVersionsIsRefusedBeforeAnythingIsWritten) {
         TMemoryStream out;
         EXPECT_EQ(testcommon::MessageOf([&] { book.WriteToStream(&out); }), c.message);
         EXPECT_EQ(out.Size(), 0);
-        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_TRUE(messages.Texts().empty());
         EXPECT_EQ(book.Sheets().Count(), c.sheets);
         EXPECT_EQ(book.GetVersion(), c.version);
     }
