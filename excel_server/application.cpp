@@ -18,9 +18,11 @@ public:
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"Visible", kVisible}, {u"DisplayAlerts", kDisplayAlerts},
-                                         {u"ScreenUpdating", kScreenUpdating}, {u"Workbooks", kWorkbooks},
-                                         {u"Save", kSave}, {u"Run", kRun}, {u"Quit", kQuit}, {u"Name", kName}};
+        static const Member members[] = {
+            {u"Visible", kVisible, kGet | kPut},   {u"DisplayAlerts", kDisplayAlerts, kGet | kPut},
+            {u"ScreenUpdating", kScreenUpdating, kGet | kPut}, {u"Workbooks", kWorkbooks, kGet | kMethod},
+            {u"Save", kSave, kMethod},             {u"Run", kRun, kMethod},
+            {u"Quit", kQuit, kMethod},             {u"Name", kName, kGet}};
         return members;
     }
 
@@ -75,7 +77,8 @@ public:
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"Item", kItem}, {u"Open", kOpen}, {u"Count", kCount}, {u"Close", kClose}};
+        static const Member members[] = {{u"Item", kItem, kGet | kMethod}, {u"Open", kOpen, kMethod},
+                                         {u"Count", kCount, kGet}, {u"Close", kClose, kMethod}};
         return members;
     }
 

@@ -47,11 +47,12 @@ public:
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"Name", kName},         {u"Size", kSize},
-                                         {u"Color", kColor},       {u"Bold", kBold},
-                                         {u"Italic", kItalic},     {u"Underline", kUnderline},
-                                         {u"Strikethrough", kStrikethrough}, {u"Superscript", kSuperscript},
-                                         {u"Subscript", kSubscript}};
+        static const Member members[] = {{u"Name", kName, kGet | kPut},     {u"Size", kSize, kGet | kPut},
+                                         {u"Color", kColor, kGet | kPut},   {u"Bold", kBold, kGet | kPut},
+                                         {u"Italic", kItalic, kGet | kPut}, {u"Underline", kUnderline, kGet | kPut},
+                                         {u"Strikethrough", kStrikethrough, kGet | kPut},
+                                         {u"Superscript", kSuperscript, kGet | kPut},
+                                         {u"Subscript", kSubscript, kGet | kPut}};
         return members;
     }
 
@@ -142,7 +143,7 @@ public:
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"Color", kColor}};
+        static const Member members[] = {{u"Color", kColor, kGet | kPut}};
         return members;
     }
     Variant Answer(DISPID, const DispatchArgs& args) override {
@@ -165,7 +166,7 @@ public:
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"LineStyle", kLineStyle}, {u"Weight", kWeight}};
+        static const Member members[] = {{u"LineStyle", kLineStyle, kGet | kPut}, {u"Weight", kWeight, kGet | kPut}};
         return members;
     }
     Variant Answer(DISPID id, const DispatchArgs& args) override {

@@ -20,12 +20,15 @@ public:
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"Value", kValue}, {u"Formula", kFormula}, {u"Column", kColumn},
-                                         {u"Row", kRow},     {u"EntireRow", kEntireRow}, {u"Count", kCount},
-                                         {u"Font", kFont},   {u"Interior", kInterior},   {u"Borders", kBorders},
-                                         {u"HorizontalAlignment", kHorizontalAlignment},
-                                         {u"VerticalAlignment", kVerticalAlignment},
-                                         {u"Copy", kCopy},   {u"Insert", kInsert},       {u"Delete", kDelete}};
+        static const Member members[] = {{u"Value", kValue, kGet | kPut},   {u"Formula", kFormula, kGet | kPut},
+                                         {u"Column", kColumn, kGet},        {u"Row", kRow, kGet},
+                                         {u"EntireRow", kEntireRow, kGet},  {u"Count", kCount, kGet},
+                                         {u"Font", kFont, kGet},            {u"Interior", kInterior, kGet},
+                                         {u"Borders", kBorders, kGet | kMethod},
+                                         {u"HorizontalAlignment", kHorizontalAlignment, kGet | kPut},
+                                         {u"VerticalAlignment", kVerticalAlignment, kGet | kPut},
+                                         {u"Copy", kCopy, kMethod},         {u"Insert", kInsert, kMethod},
+                                         {u"Delete", kDelete, kMethod}};
         return members;
     }
 

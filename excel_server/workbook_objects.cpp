@@ -12,16 +12,17 @@ namespace {
 constexpr int32_t kWorksheetType = -4167;
 
 class Workbook : public ServerObject {
-    enum : DISPID { kClose = 1, kSave, kSheets, kNames, kName, kFullName };
+    enum : DISPID { kClose = 1, kSave, kSheets, kWorksheets, kNames, kName, kFullName };
 
 public:
     Workbook(StatePtr state, BookPtr book) : state_(std::move(state)), book_(std::move(book)) {}
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"Close", kClose}, {u"Save", kSave},         {u"Sheets", kSheets},
-                                         {u"Worksheets", kSheets}, {u"Names", kNames}, {u"Name", kName},
-                                         {u"FullName", kFullName}};
+        static const Member members[] = {{u"Close", kClose, kMethod},          {u"Save", kSave, kMethod},
+                                         {u"Sheets", kSheets, kGet | kMethod}, {u"Worksheets", kWorksheets, kGet | kMethod},
+                                         {u"Names", kNames, kGet},             {u"Name", kName, kGet},
+                                         {u"FullName", kFullName, kGet}};
         return members;
     }
 
@@ -41,6 +42,7 @@ protected:
             }
             case kSave: args.ExpectCount(0, 0); book_->Save(); return Variant();
             case kSheets:
+            case kWorksheets:
                 args.ExpectCount(0, 1);
                 if (!args.Has(0)) return SheetsObject(book_);
                 return WorksheetObject(book_, SheetOf(args).ID());
@@ -87,7 +89,8 @@ public:
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"Item", kItem}, {u"Count", kCount}, {u"Add", kAdd}};
+        static const Member members[] = {{u"Item", kItem, kGet | kMethod}, {u"Count", kCount, kGet},
+                                         {u"Add", kAdd, kMethod}};
         return members;
     }
 
@@ -145,7 +148,7 @@ public:
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"Add", kAdd}, {u"Count", kCount}};
+        static const Member members[] = {{u"Add", kAdd, kMethod}, {u"Count", kCount, kGet}};
         return members;
     }
 

@@ -33,9 +33,10 @@ public:
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"Name", kName},   {u"Delete", kDelete},       {u"Cells", kCells},
-                                         {u"Rows", kRows},   {u"Range", kRange},         {u"PageSetup", kPageSetup},
-                                         {u"Index", kIndex}};
+        static const Member members[] = {{u"Name", kName, kGet | kPut},      {u"Delete", kDelete, kMethod},
+                                         {u"Cells", kCells, kGet | kMethod | kPut}, {u"Rows", kRows, kGet | kMethod},
+                                         {u"Range", kRange, kGet | kMethod},  {u"PageSetup", kPageSetup, kGet},
+                                         {u"Index", kIndex, kGet}};
         return members;
     }
 
@@ -101,9 +102,10 @@ public:
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"LeftHeader", kLeftHeader}, {u"CenterHeader", kCenterHeader},
-                                         {u"RightHeader", kRightHeader}, {u"LeftFooter", kLeftFooter},
-                                         {u"CenterFooter", kCenterFooter}, {u"RightFooter", kRightFooter}};
+        static const Member members[] = {
+            {u"LeftHeader", kLeftHeader, kGet | kPut},   {u"CenterHeader", kCenterHeader, kGet | kPut},
+            {u"RightHeader", kRightHeader, kGet | kPut}, {u"LeftFooter", kLeftFooter, kGet | kPut},
+            {u"CenterFooter", kCenterFooter, kGet | kPut}, {u"RightFooter", kRightFooter, kGet | kPut}};
         return members;
     }
 

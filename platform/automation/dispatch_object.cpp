@@ -7,6 +7,7 @@
 #include "platform/automation/variant_conversion.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
+#include "platform/format.h"
 
 namespace xls {
 namespace {
@@ -30,12 +31,27 @@ Variant ReadThrough(const VARIANT& v, int argument) {
     return value;
 }
 
-void FillException(EXCEPINFO* info, const std::u16string& source, const std::u16string& description) {
+void FillException(EXCEPINFO* info, const std::u16string& source, const std::u16string& description,
+                   SCODE code = E_FAIL) {
     if (!info) return;
     *info = EXCEPINFO{};
-    info->scode = E_FAIL;
+    info->scode = code;
     info->bstrSource = SysAllocStringLen(source.data(), static_cast<unsigned>(source.size()));
     info->bstrDescription = SysAllocStringLen(description.data(), static_cast<unsigned>(description.size()));
+}
+
+// The kind of a call as the member's kinds count it: a put by reference is a put.
+WORD AskedKind(WORD flags) {
+    return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) ? DISPATCH_PROPERTYPUT : flags;
+}
+
+const char* KindText(WORD asked) {
+    switch (asked) {
+        case DISPATCH_METHOD: return "a method";
+        case DISPATCH_PROPERTYGET: return "a property get";
+        case DISPATCH_PROPERTYPUT: return "a property put";
+        default: return "a method or property get";
+    }
 }
 
 }  // namespace
@@ -155,9 +171,22 @@ HRESULT ORV2_COM_CALL DispatchObject::Invoke(DISPID member, const IID& iid, LCID
             return DISP_E_BADVARTYPE;
         }
     }
-    bool known = false;
-    for (const Member& m : Members()) known = known || m.id == member;
-    if (!known) return DISP_E_MEMBERNOTFOUND;
+    const Member* called = nullptr;
+    for (const Member& m : Members())
+        if (m.id == member && !called) called = &m;
+    if (!called) return DISP_E_MEMBERNOTFOUND;
+    const WORD asked = AskedKind(flags);
+    if ((asked & called->kinds) == 0) {
+        if (!excepInfo) return DISP_E_MEMBERNOTFOUND;
+        try {
+            const std::string text =
+                Format("%s cannot be called as %s", WideToUtf8(called->name).c_str(), KindText(asked));
+            FillException(excepInfo, Source(), Utf8ToWide(text), DISP_E_MEMBERNOTFOUND);
+        } catch (...) {
+            return E_OUTOFMEMORY;
+        }
+        return DISP_E_EXCEPTION;
+    }
 
     try {
         DispatchArgs args(flags, *params);

@@ -61,14 +61,28 @@ private:
 };
 
 // A reference-counted object published through IDispatch. A derived class lists its
-// members and answers calls; Invoke turns every C++ exception into a result code, so none
-// crosses it: DispatchError into its code, Exception (and other std::exception) into
-// DISP_E_EXCEPTION with the message as description, std::bad_alloc into E_OUTOFMEMORY.
+// members with the call kinds each carries out, and answers calls; Invoke turns every C++
+// exception into a result code, so none crosses it: DispatchError into its code, Exception
+// (and other std::exception) into DISP_E_EXCEPTION with the message as description,
+// std::bad_alloc into E_OUTOFMEMORY.
+//
+// A call of a kind the member does not carry out (a put on a property that is only read, a
+// method call on a property, a get of a method) is refused before the member runs: with
+// exception information, DISP_E_EXCEPTION whose code is DISP_E_MEMBERNOTFOUND and whose
+// description names the member and the kind; without, DISP_E_MEMBERNOTFOUND.
 class DispatchObject : public IDispatch {
 public:
+    // Call kinds of a member, the DISPATCH_ flags it answers. A method called for its
+    // result (DISPATCH_METHOD with DISPATCH_PROPERTYGET, as script hosts call) is a get
+    // where the member has no method; a put by reference is a put.
+    static constexpr WORD kMethod = DISPATCH_METHOD;
+    static constexpr WORD kGet = DISPATCH_PROPERTYGET;
+    static constexpr WORD kPut = DISPATCH_PROPERTYPUT;
+
     struct Member {
         const char16_t* name;
         DISPID id;
+        WORD kinds;
     };
 
     HRESULT ORV2_COM_CALL QueryInterface(const IID& iid, void** object) override;
@@ -94,8 +108,8 @@ protected:
     DispatchObject& operator=(const DispatchObject&) = delete;
 
     virtual std::span<const Member> Members() const = 0;
-    // Answers a call of member id (one of Members()); the result is returned to a caller
-    // that asked for one. A get and a method are the same call here.
+    // Answers a call of member id (one of Members()) of a kind it carries out; the result
+    // is returned to a caller that asked for one.
     virtual Variant Call(DISPID id, const DispatchArgs& args) = 0;
     // The source named in the exception information.
     virtual std::u16string Source() const { return u""; }

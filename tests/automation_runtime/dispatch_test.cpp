@@ -26,9 +26,10 @@ public:
 
 protected:
     std::span<const Member> Members() const override {
-        static const Member members[] = {{u"Value", kValue}, {u"Sub", kSub},           {u"Join", kJoin},
-                                         {u"Fail", kFail},   {u"ThrowStd", kThrowStd}, {u"ThrowOther", kThrowOther},
-                                         {u"Twice", kTwice}, {u"Name", kName}};
+        static const Member members[] = {{u"Value", kValue, kGet | kPut}, {u"Sub", kSub, kMethod},
+                                         {u"Join", kJoin, kMethod},       {u"Fail", kFail, kMethod},
+                                         {u"ThrowStd", kThrowStd, kMethod}, {u"ThrowOther", kThrowOther, kMethod},
+                                         {u"Twice", kTwice, kMethod},     {u"Name", kName, kGet | kPut}};
         return members;
     }
     std::u16string Source() const override { return u"Calculator"; }
@@ -233,6 +234,49 @@ TEST(DispatchObject, ErrorsComeBackAsCodesWithTheExceptionInformationAndTheRefus
     EXPECT_EQ(argErr, 0u);
     bad.vt = VT_I4 | VT_BYREF;  // a reference to nothing
     EXPECT_EQ(calc->Invoke(kSub, IID_NULL, 0, DISPATCH_METHOD, &badType, nullptr, nullptr, &argErr), DISP_E_BADVARTYPE);
+}
+
+// A kind of call the member does not carry out is refused before it runs, naming the
+// member and the kind; a method called for its result reaches a property as a get.
+TEST(DispatchObject, ACallOfAKindTheMemberDoesNotCarryOutIsRefused) {
+    struct Case {
+        DISPID id;
+        WORD flags;
+        const char16_t* refusal;  // nullptr: carried out
+    };
+    const Case cases[] = {
+        {kValue, DISPATCH_PROPERTYGET, nullptr},
+        {kValue, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr},
+        {kValue, DISPATCH_METHOD, u"Value cannot be called as a method"},
+        {kSub, DISPATCH_METHOD | DISPATCH_PROPERTYGET, nullptr},
+        {kSub, DISPATCH_PROPERTYGET, u"Sub cannot be called as a property get"},
+        {kSub, DISPATCH_PROPERTYPUT, u"Sub cannot be called as a property put"},
+        {kSub, DISPATCH_PROPERTYPUTREF, u"Sub cannot be called as a property put"},
+    };
+    for (const Case& c : cases) {
+        ComPtr<Calculator> calc(new Calculator);
+        Call call;
+        call.args.push_back(Variant::I4(5));
+        const bool put = c.flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
+        if (!put && c.id == kValue) call.args.clear();
+        Invoke(calc.Get(), c.id, c.flags, call, put);
+        if (!c.refusal) {
+            EXPECT_EQ(call.hr, S_OK) << c.id << " " << c.flags;
+            continue;
+        }
+        EXPECT_EQ(call.hr, DISP_E_EXCEPTION) << c.id << " " << c.flags;
+        EXPECT_EQ(call.info.scode, DISP_E_MEMBERNOTFOUND);
+        EXPECT_EQ(BstrText(call.info.bstrDescription), c.refusal);
+        EXPECT_EQ(BstrText(call.info.bstrSource), u"Calculator");
+        EXPECT_EQ(call.result.vt, VT_EMPTY);
+        ClearExcepInfo(&call.info);
+        // Without room for the exception information, the code alone.
+        std::vector<VARIANT> raw(call.args.rbegin(), call.args.rend());
+        DISPID putId = DISPID_PROPERTYPUT;
+        DISPPARAMS params = {raw.data(), put ? &putId : nullptr, unsigned(raw.size()), put ? 1u : 0u};
+        EXPECT_EQ(calc->Invoke(c.id, IID_NULL, 0, c.flags, &params, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+        EXPECT_EQ(calc->value, 0);
+    }
 }
 
 TEST(DispatchObject, QueryInterfaceAndReferenceCounting) {

@@ -124,7 +124,7 @@ TableSource ParseSource(const std::string& text) {
 }
 
 std::span<const DispatchObject::Member> ValueObject::Members() const {
-    static const Member members[] = {{u"Value", DISPID_VALUE}};
+    static const Member members[] = {{u"Value", DISPID_VALUE, kGet | kPut}};
     return members;
 }
 

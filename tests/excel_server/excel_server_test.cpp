@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,12 +31,15 @@ namespace fs = std::filesystem;
 constexpr WORD kMethod = DISPATCH_METHOD;
 constexpr WORD kGet = DISPATCH_PROPERTYGET;
 constexpr WORD kPut = DISPATCH_PROPERTYPUT;
+// A member called for its result, as the host calls one without arguments.
+constexpr WORD kFunction = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 
 // The outcome of one call: its code, its result, and the server's description.
 struct Outcome {
     HRESULT hr;
     Variant result;
     std::string description;
+    SCODE scode = S_OK;
 };
 
 Outcome Try(IDispatch* object, const char16_t* name, WORD kind, std::vector<Variant> args = {}) {
@@ -43,7 +47,10 @@ Outcome Try(IDispatch* object, const char16_t* name, WORD kind, std::vector<Vari
     Outcome out{S_OK, Variant(), ""};
     EXCEPINFO info{};
     out.hr = InvokeByName(object, name, kind, raw, &out.result, &info);
-    if (out.hr == DISP_E_EXCEPTION) out.description = WideToUtf8(BstrText(info.bstrDescription));
+    if (out.hr == DISP_E_EXCEPTION) {
+        out.description = WideToUtf8(BstrText(info.bstrDescription));
+        out.scode = info.scode;
+    }
     ClearExcepInfo(&info);
     return out;
 }
@@ -132,7 +139,7 @@ protected:
     }
     int32_t SheetCount() {
         Variant sheets = Call(Book().pdispVal, u"Sheets", kMethod);
-        return Converted(Call(sheets.pdispVal, u"Count", kMethod), VT_I4).lVal;
+        return Converted(Call(sheets.pdispVal, u"Count", kFunction), VT_I4).lVal;
     }
     // Sheets.Add(Before omitted, After the last sheet, Count 1, Type worksheet).
     void AddSheet() {
@@ -195,9 +202,9 @@ TEST_F(ExcelServer, ValuesAndFormulasGoInAsTypedAndComeOutAsTheHostConvertsThem)
         EXPECT_EQ(BstrText(text.bstrVal), r.text) << "row " << r.row;
     }
     EXPECT_EQ(Converted(Cell(1, 1, 1), VT_R8).scode, DISP_E_TYPEMISMATCH);  // abc is no number
-    EXPECT_EQ(BstrText(Call(Cell(1, 9, 1).pdispVal, u"Formula", kMethod).bstrVal), u"=SUM(A2:A3)");
-    EXPECT_EQ(BstrText(Call(Cell(1, 3, 1).pdispVal, u"Formula", kMethod).bstrVal), u"70000");
-    EXPECT_EQ(BstrText(Call(Cell(1, 4, 1).pdispVal, u"Formula", kMethod).bstrVal), u"TRUE");
+    EXPECT_EQ(BstrText(Call(Cell(1, 9, 1).pdispVal, u"Formula", kFunction).bstrVal), u"=SUM(A2:A3)");
+    EXPECT_EQ(BstrText(Call(Cell(1, 3, 1).pdispVal, u"Formula", kFunction).bstrVal), u"70000");
+    EXPECT_EQ(BstrText(Call(Cell(1, 4, 1).pdispVal, u"Formula", kFunction).bstrVal), u"TRUE");
 
     Call(app_.Get(), u"DisplayAlerts", kPut, {Variant::Bool(false)});
     Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
@@ -291,26 +298,26 @@ TEST_F(ExcelServer, SheetsAreAddedRenamedAndDeletedAndNamesResolveOnTheirSheet) 
     AddSheet();
     EXPECT_EQ(SheetCount(), 3);
     int32_t second = 2, third = 3;
-    EXPECT_EQ(BstrText(Call(Sheet(second).pdispVal, u"Name", kMethod).bstrVal), u"Sheet2");
+    EXPECT_EQ(BstrText(Call(Sheet(second).pdispVal, u"Name", kFunction).bstrVal), u"Sheet2");
     Call(Sheet(second).pdispVal, u"Name", kPut, {Variant::Text(u"My Data")});
     Call(Sheet(third).pdispVal, u"Delete", kMethod);
     EXPECT_EQ(SheetCount(), 2);
     AddSheet();
-    EXPECT_EQ(BstrText(Call(Sheet(third).pdispVal, u"Name", kMethod).bstrVal), u"Sheet3");  // a name not in use
+    EXPECT_EQ(BstrText(Call(Sheet(third).pdispVal, u"Name", kFunction).bstrVal), u"Sheet3");  // a name not in use
 
-    Variant names = Call(Book().pdispVal, u"Names", kMethod);
+    Variant names = Call(Book().pdispVal, u"Names", kFunction);
     Call(names.pdispVal, u"Add", kMethod, {Variant::Text(u"Total"), Variant::Text(u"='My Data'!$B$3:$C$4")});
     // A name is found on its own sheet only; a plain reference on any sheet.
     Outcome onFirst = Try(Sheet(second = 1).pdispVal, u"Range", kGet, {Variant::Text(u"Total")});
     EXPECT_EQ(onFirst.hr, DISP_E_EXCEPTION);
     second = 2;
     Variant range = Call(Sheet(second).pdispVal, u"Range", kGet, {Variant::Text(u"total")});
-    EXPECT_EQ(Converted(Call(range.pdispVal, u"Column", kMethod), VT_I4).lVal, 2);
-    EXPECT_EQ(Converted(Call(range.pdispVal, u"Row", kMethod), VT_I4).lVal, 3);
+    EXPECT_EQ(Converted(Call(range.pdispVal, u"Column", kFunction), VT_I4).lVal, 2);
+    EXPECT_EQ(Converted(Call(range.pdispVal, u"Row", kFunction), VT_I4).lVal, 3);
     Variant cell = Call(Sheet(second).pdispVal, u"Range", kGet, {Variant::Text(u"'My Data'!D7")});
-    EXPECT_EQ(Converted(Call(cell.pdispVal, u"Row", kMethod), VT_I4).lVal, 7);
+    EXPECT_EQ(Converted(Call(cell.pdispVal, u"Row", kFunction), VT_I4).lVal, 7);
     Variant area = Call(Sheet(second).pdispVal, u"Range", kGet, {Variant::Text(u"My Data!B1:My Data!B65536")});
-    EXPECT_EQ(Converted(Call(area.pdispVal, u"Count", kMethod), VT_I4).lVal, 65536);
+    EXPECT_EQ(Converted(Call(area.pdispVal, u"Count", kFunction), VT_I4).lVal, 65536);
 
     // The search formula of the host: an area of two 3-D references to one sheet.
     Call(Cell(2, 2, 1).pdispVal, u"Formula", kPut, {Variant::Text(u"=MATCH(A4,'My Data'!B1:'My Data'!B65536,0)")});
@@ -319,7 +326,7 @@ TEST_F(ExcelServer, SheetsAreAddedRenamedAndDeletedAndNamesResolveOnTheirSheet) 
     EXPECT_EQ(BstrText(Call(Cell(2, 1, 1).pdispVal, u"Formula", kGet).bstrVal), u"='My Data'!B3+1");
 
     int32_t one = 1;
-    Variant page = Call(Sheet(one).pdispVal, u"PageSetup", kMethod);
+    Variant page = Call(Sheet(one).pdispVal, u"PageSetup", kFunction);
     Call(page.pdispVal, u"CenterHeader", kPut, {Variant::Text(u"Title")});
     // As the host's Footer does: all three sections, the text in one of them.
     Call(page.pdispVal, u"LeftFooter", kPut, {Variant::Text(u"")});
@@ -391,7 +398,7 @@ TEST_F(ExcelServer, WhatTheApplicationRefusesEndsInAnErrorWithAText) {
     Outcome run = Try(app_.Get(), u"Run", kMethod, {Variant::Text(u"AutoOpen")});
     EXPECT_EQ(run.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(run.description, "The macro 'AutoOpen' is not registered with the server");
-    Variant names = Call(book.pdispVal, u"Names", kMethod);
+    Variant names = Call(book.pdispVal, u"Names", kFunction);
     EXPECT_EQ(Try(names.pdispVal, u"Add", kMethod, {Variant::Text(u"Bad"), Variant::Text(u"=NoSheet!A1")}).hr,
               DISP_E_EXCEPTION);
 
@@ -416,6 +423,92 @@ TEST_F(ExcelServer, WhatTheApplicationRefusesEndsInAnErrorWithAText) {
                        {Variant::Omitted(), Variant::ByRef(VT_VARIANT, &lastSheet), Variant::I4(1000)});
     EXPECT_EQ(many.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(many.description, "A workbook holds at most 255 sheets");
+}
+
+// Each member carries out the call kinds the host and scripts use of it; every other kind
+// is refused with DISP_E_MEMBERNOTFOUND and a text naming the member and the kind, and does
+// nothing.
+TEST_F(ExcelServer, EveryMemberRefusesTheCallKindsItDoesNotCarryOut) {
+    NewBook();
+    int32_t one = 1;
+    Variant sheet = Sheet(one);
+    Variant range = Call(sheet.pdispVal, u"Range", kGet, {Variant::Text(u"B4")});
+    struct Object {
+        const char* what;
+        Variant object;
+        // Each member with the kinds it carries out: M method, G get, P put.
+        std::vector<std::pair<const char16_t*, const char*>> members;
+    };
+    const Object objects[] = {
+        {"application", Variant::Object(app_.Get()),
+         {{u"Visible", "GP"}, {u"DisplayAlerts", "GP"}, {u"ScreenUpdating", "GP"}, {u"Workbooks", "GM"},
+          {u"Save", "M"}, {u"Run", "M"}, {u"Quit", "M"}, {u"Name", "G"}}},
+        {"workbooks", Call(app_.Get(), u"Workbooks", kFunction),
+         {{u"Item", "GM"}, {u"Open", "M"}, {u"Count", "G"}, {u"Close", "M"}}},
+        {"workbook", Book(),
+         {{u"Close", "M"}, {u"Save", "M"}, {u"Sheets", "GM"}, {u"Worksheets", "GM"}, {u"Names", "G"},
+          {u"Name", "G"}, {u"FullName", "G"}}},
+        {"sheets", Call(Book().pdispVal, u"Sheets", kFunction), {{u"Item", "GM"}, {u"Count", "G"}, {u"Add", "M"}}},
+        {"names", Call(Book().pdispVal, u"Names", kFunction), {{u"Add", "M"}, {u"Count", "G"}}},
+        {"worksheet", sheet,
+         {{u"Name", "GP"}, {u"Delete", "M"}, {u"Cells", "GMP"}, {u"Rows", "GM"}, {u"Range", "GM"},
+          {u"PageSetup", "G"}, {u"Index", "G"}}},
+        {"page setup", Call(sheet.pdispVal, u"PageSetup", kGet),
+         {{u"LeftHeader", "GP"}, {u"CenterHeader", "GP"}, {u"RightHeader", "GP"}, {u"LeftFooter", "GP"},
+          {u"CenterFooter", "GP"}, {u"RightFooter", "GP"}}},
+        {"range", range,
+         {{u"Value", "GP"}, {u"Formula", "GP"}, {u"Column", "G"}, {u"Row", "G"}, {u"EntireRow", "G"},
+          {u"Count", "G"}, {u"Font", "G"}, {u"Interior", "G"}, {u"Borders", "GM"}, {u"HorizontalAlignment", "GP"},
+          {u"VerticalAlignment", "GP"}, {u"Copy", "M"}, {u"Insert", "M"}, {u"Delete", "M"}}},
+        {"font", Call(range.pdispVal, u"Font", kGet),
+         {{u"Name", "GP"}, {u"Size", "GP"}, {u"Color", "GP"}, {u"Bold", "GP"}, {u"Italic", "GP"},
+          {u"Underline", "GP"}, {u"Strikethrough", "GP"}, {u"Superscript", "GP"}, {u"Subscript", "GP"}}},
+        {"interior", Call(range.pdispVal, u"Interior", kGet), {{u"Color", "GP"}}},
+        {"border", Call(range.pdispVal, u"Borders", kGet, {Variant::I4(7)}), {{u"LineStyle", "GP"}, {u"Weight", "GP"}}},
+    };
+    const std::pair<char, WORD> kinds[] = {{'M', kMethod}, {'G', kGet}, {'P', kPut}};
+    const std::map<WORD, std::string> kindText = {
+        {kMethod, "a method"}, {kGet, "a property get"}, {kPut, "a property put"}};
+    int refusals = 0;
+    for (const Object& o : objects) {
+        for (const auto& [member, carried] : o.members) {
+            for (const auto& [letter, kind] : kinds) {
+                if (std::string(carried).find(letter) != std::string::npos) continue;
+                // Arguments the member would take, so that only the kind is wrong.
+                std::vector<Variant> args;
+                if (kind == kPut) args.push_back(Variant::I4(1));
+                Outcome out = Try(o.object.pdispVal, member, kind, std::move(args));
+                const std::string what = std::string(o.what) + " " + WideToUtf8(member) + " " + letter;
+                EXPECT_EQ(out.hr, DISP_E_EXCEPTION) << what;
+                EXPECT_EQ(out.scode, DISP_E_MEMBERNOTFOUND) << what;
+                EXPECT_EQ(out.description, WideToUtf8(member) + " cannot be called as " + kindText.at(kind)) << what;
+                ++refusals;
+            }
+        }
+    }
+    EXPECT_EQ(refusals, 90);
+    // The application and its workbook are as they were: nothing refused was done.
+    EXPECT_EQ(Converted(Call(Call(app_.Get(), u"Workbooks", kFunction).pdispVal, u"Count", kGet), VT_I4).lVal, 1);
+    EXPECT_EQ(SheetCount(), 1);
+    EXPECT_EQ(Converted(Call(app_.Get(), u"Visible", kGet), VT_BOOL).boolVal, VARIANT_FALSE);
+
+    // Range("B4") = 17, as a script writes it: a put on Range, which only gets.
+    Outcome put = Try(sheet.pdispVal, u"Range", kPut, {Variant::Text(u"B4"), Variant::I4(17)});
+    EXPECT_EQ(put.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(put.scode, DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(put.description, "Range cannot be called as a property put");
+    EXPECT_EQ(Call(range.pdispVal, u"Value", kGet).vt, VT_EMPTY);
+    // A caller that takes no exception information gets the code alone.
+    std::vector<VARIANT> raw = {Variant::I4(17), Variant::Text(u"B4")};
+    DISPID putId = DISPID_PROPERTYPUT;
+    DISPPARAMS params = {raw.data(), &putId, 2, 1};
+    DISPID id = DISPID_UNKNOWN;
+    const char16_t* name = u"Range";
+    ASSERT_EQ(sheet.pdispVal->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+    EXPECT_EQ(sheet.pdispVal->Invoke(id, IID_NULL, 0, kPut, &params, nullptr, nullptr, nullptr), DISP_E_MEMBERNOTFOUND);
+    // Written through Value, B4 takes the number.
+    Call(range.pdispVal, u"Value", kPut, {Variant::I4(17)});
+    EXPECT_EQ(Converted(Call(range.pdispVal, u"Value", kGet), VT_I4).lVal, 17);
 }
 
 TEST_F(ExcelServer, FilesThatCannotBeOpenedFailWithTheEnginesText) {
@@ -452,14 +545,14 @@ TEST_F(ExcelServer, FormatsArePutAsTheHostPutsThemAndAFormattedMissingCellIsBlan
     std::string path = NewBook();
     PutCell(1, 1, 1, Variant::Text(u"x"));
     for (int32_t row : {1, 2}) {  // A1 holds a text, A2 does not exist yet
-        Variant font = Call(Cell(1, row, 1).pdispVal, u"Font", kMethod);
+        Variant font = Call(Cell(1, row, 1).pdispVal, u"Font", kFunction);
         Call(font.pdispVal, u"Name", kPut, {Variant::Text(u"Courier New")});
         int32_t size = 14, red = 255, blue = 0xFF0000;
         Call(font.pdispVal, u"Size", kPut, {Variant::ByRef(VT_I4, &size)});
         Call(font.pdispVal, u"Color", kPut, {Variant::ByRef(VT_I4, &red)});
         for (const char16_t* flag : {u"Bold", u"Italic", u"Underline", u"Strikethrough", u"Superscript", u"Subscript"})
             Call(font.pdispVal, flag, kPut, {Variant::Bool(std::u16string(flag) != u"Subscript")});
-        Variant interior = Call(Cell(1, row, 1).pdispVal, u"Interior", kMethod);
+        Variant interior = Call(Cell(1, row, 1).pdispVal, u"Interior", kFunction);
         Call(interior.pdispVal, u"Color", kPut, {Variant::ByRef(VT_I4, &blue)});
         Call(Cell(1, row, 1).pdispVal, u"HorizontalAlignment", kPut, {Variant::I2(-4108)});
         Call(Cell(1, row, 1).pdispVal, u"VerticalAlignment", kPut, {Variant::I2(-4160)});
@@ -471,7 +564,7 @@ TEST_F(ExcelServer, FormatsArePutAsTheHostPutsThemAndAFormattedMissingCellIsBlan
         Call(right.pdispVal, u"LineStyle", kPut, {Variant::I2(-4142)});
         EXPECT_EQ(Try(right.pdispVal, u"Weight", kPut, {Variant::I4(0)}).hr, DISP_E_EXCEPTION);
     }
-    Variant font = Call(Cell(1, 1, 1).pdispVal, u"Font", kMethod);
+    Variant font = Call(Cell(1, 1, 1).pdispVal, u"Font", kFunction);
     EXPECT_EQ(Converted(Call(font.pdispVal, u"Bold", kGet), VT_BOOL).boolVal, VARIANT_TRUE);
     EXPECT_EQ(Converted(Call(font.pdispVal, u"Color", kGet), VT_I4).lVal, 255);
     // Reading a format of a cell that does not exist makes none.
@@ -557,9 +650,9 @@ TEST_F(ExcelServer, RandomCallsEndInResultCodes) {
     objects.push_back(Book());
     objects.push_back(Sheet(one));
     objects.push_back(Cell(1, 1, 1));
-    objects.push_back(Call(Cell(1, 2, 2).pdispVal, u"Font", kMethod));
+    objects.push_back(Call(Cell(1, 2, 2).pdispVal, u"Font", kFunction));
     objects.push_back(Call(Cell(1, 2, 2).pdispVal, u"Borders", kGet, {Variant::I4(8)}));
-    objects.push_back(Call(Sheet(one).pdispVal, u"PageSetup", kMethod));
+    objects.push_back(Call(Sheet(one).pdispVal, u"PageSetup", kFunction));
     for (int round = 0; round < 3000; ++round) {
         Variant& target = objects[random() % objects.size()];
         std::vector<Variant> args;
