@@ -52,14 +52,35 @@ Variant Invoke(const Variant& object, std::u16string_view member, WORD flags, co
     return result;
 }
 
+[[noreturn]] void RaiseConversionError(HRESULT hr, VARTYPE from, VARTYPE to) {
+    const char* pattern = hr == DISP_E_OVERFLOW ? "Overflow while converting variant of type (%s) into type (%s)"
+                                                : "Could not convert variant of type (%s) into type (%s)";
+    throw Exception(Format(pattern, VarTypeName(from), VarTypeName(to)));
+}
+
+// An object converts through its default value, the property get of DISPID_VALUE, as the
+// system's conversion reads it; read here, so that the server's reason why it has none (a
+// formula it cannot compute) becomes the message, which the conversion would drop.
+Variant DefaultValueOf(const Variant& object, VARTYPE vt) {
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    Variant value;
+    EXCEPINFO info{};
+    HRESULT hr = object.pdispVal->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                                         &value, &info, nullptr);
+    if (hr == DISP_E_EXCEPTION) RaiseCallError(hr, u"", info);
+    ClearExcepInfo(&info);
+    // An object whose value is an object again converts no further.
+    if (FAILED(hr) || value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN)
+        RaiseConversionError(DISP_E_TYPEMISMATCH, object.vt, vt);
+    return value;
+}
+
 Variant Converted(const Variant& value, VARTYPE vt) {
+    const bool object = value.vt == VT_DISPATCH && value.pdispVal != nullptr;
+    const Variant fetched = object ? DefaultValueOf(value, vt) : Variant();
     Variant out;
-    HRESULT hr = VariantChangeTypeEx(&out, &value, LOCALE_USER_DEFAULT, 0, vt);
-    if (FAILED(hr)) {
-        const char* pattern = hr == DISP_E_OVERFLOW ? "Overflow while converting variant of type (%s) into type (%s)"
-                                                    : "Could not convert variant of type (%s) into type (%s)";
-        throw Exception(Format(pattern, VarTypeName(value.vt), VarTypeName(vt)));
-    }
+    HRESULT hr = VariantChangeTypeEx(&out, object ? &fetched : &value, LOCALE_USER_DEFAULT, 0, vt);
+    if (FAILED(hr)) RaiseConversionError(hr, value.vt, vt);
     return out;
 }
 

@@ -445,6 +445,11 @@ void TCalculation::ComputeCell(int sheet, int col, int row, TFormulaValue& value
     value = memo.Value;
 }
 
+bool TCalculation::Failed(int sheet, int col, int row) const {
+    auto found = cells_.find(CellKeyOf(sheet, col, row));
+    return found != cells_.end() && found->second.State == csFailed;
+}
+
 void TCalculation::CellValue(int sheet, int col, int row, TFormulaValue& value) {
     TCalcCell cell;
     if (!Book.GetCell(sheet, col, row, cell)) {

@@ -49,6 +49,9 @@ public:
     // drops them). A cell that can not be computed gives the result it holds, or raises
     // with the reason when it was entered in this session.
     void ComputeCell(int sheet, int col, int row, TFormulaValue& value);
+    // Whether ComputeCell could not compute the formula cell: its value is the result the
+    // cell holds.
+    bool Failed(int sheet, int col, int row) const;
     void ForgetValues();
     // Evaluates tokens (followed by the data of their array constants up to block bytes,
     // when block is above length); the result is the top value as it stands (a reference

@@ -113,6 +113,10 @@ public:
     uint8_t Calculated = 0;
     // 1 for a formula entered in this session: its result is none the file held.
     uint8_t Entered = 0;
+    // 1 when its result is none the formula was computed to here: the cell is written
+    // asking readers to compute it whenever they open the file (the FORMULA record's
+    // always-calculate option).
+    uint8_t AlwaysCalc = 0;
     // The data of the TABLE record that followed the cell's FORMULA in the file (the
     // first cell of a data table), written back right after it; empty for other cells.
     std::vector<uint8_t> TableRecord;

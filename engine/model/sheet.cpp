@@ -529,6 +529,7 @@ void TSheet::StoreFormulaResult(int col, int row, const TFormulaValue& value) {
         // The 8 result bytes of the FORMULA record; a text goes to its STRING record.
         auto* array = static_cast<TArrayFormulaCell*>(view.Object());
         if (!array) return;
+        array->AlwaysCalc = 0;
         uint8_t* r = array->Result;
         std::fill(r, r + 8, uint8_t(0));
         array->ResultText.clear();
@@ -564,6 +565,7 @@ void TSheet::StoreFormulaResult(int col, int row, const TFormulaValue& value) {
         made->TableRecord = old->TableRecord;
         target = made.get();
     }
+    target->AlwaysCalc = 0;
     switch (kind) {
         case ckStringFormula: static_cast<TStringFormulaCell*>(target)->Result = value.String; break;
         case ckBooleanFormula: static_cast<TBooleanFormulaCell*>(target)->Result = value.Flag ? 1 : 0; break;
@@ -571,6 +573,18 @@ void TSheet::StoreFormulaResult(int col, int row, const TFormulaValue& value) {
         default: static_cast<TNumberFormulaCell*>(target)->Result = value.Kind == fvkNumber ? value.Number : 0; break;
     }
     if (made) StoreReadCell(PackCellKey(col, row), std::move(made));
+}
+
+void TSheet::StoreUncomputedResult(int col, int row) {
+    const TCellView view = CellView(col, row);
+    if (!view || !IsFormulaKind(view.Kind()) || !view.Object()) return;
+    if (static_cast<TFormulaCell*>(view.Object())->Entered) {
+        TFormulaValue missing;
+        FVSetError(missing, ErrorCodeToIndex(kErrNA));
+        StoreFormulaResult(col, row, missing);
+    }
+    if (const TCellView stored = CellView(col, row); stored && stored.Object())
+        static_cast<TFormulaCell*>(stored.Object())->AlwaysCalc = 1;
 }
 
 // ---- used area and format propagation

@@ -165,6 +165,10 @@ public:
     // Gives a formula cell (a cell of an array formula too) the result computed for it, as
     // a number, text, boolean or error result; anything else is left as it is.
     void StoreFormulaResult(int col, int row, const TFormulaValue& value);
+    // Marks a formula cell that could not be computed: it is written asking readers to
+    // compute it, with the error #N/A in place of a result where it holds none of the file's
+    // (a formula entered in this session).
+    void StoreUncomputedResult(int col, int row);
     // Evaluates a formula cell into value (not stored); anything else gives error 7.
     void CalcFormulaCell(int col, int row, TFormulaValue& value, std::vector<TCellRef>& chain);
 

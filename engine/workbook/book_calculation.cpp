@@ -48,14 +48,18 @@ void TBookCalculation::StoreResults() {
             const TCellView cell = sheet.CellView(col, row);
             if (!cell || cell.Kind() < ckNumberFormula || cell.Kind() > ckArrayFormula) return true;
             TFormulaValue value;
+            bool computed = true;
             try {
                 calc_->ComputeCell(place, col, row, value);
+                computed = !calc_->Failed(place, col, row);
             } catch (const Exception&) {
-                // An entered formula that can not be computed keeps its result: the save
-                // goes on, and a read of the cell names the reason.
-                return true;
+                computed = false;
             }
-            sheet.StoreFormulaResult(col, row, value);
+            // A formula that can not be computed is saved asking readers to compute it,
+            // with the file's result or, entered here, with an error, never a result made
+            // up; the save goes on, and a read of an entered one names the reason.
+            if (computed) sheet.StoreFormulaResult(col, row, value);
+            else sheet.StoreUncomputedResult(col, row);
             return true;
         });
     }

@@ -24,7 +24,8 @@ public:
     // session raises with the reason (a function it names, a token).
     void CellValue(int sheet, int col, int row, TFormulaValue& value);
     // Computes every formula cell of every worksheet and stores each value as the
-    // cell's result, so that a save writes what was computed.
+    // cell's result, so that a save writes what was computed; a cell that can not be
+    // computed is marked to be computed by the file's readers (TSheet::StoreUncomputedResult).
     void StoreResults();
 
 private:

@@ -330,7 +330,10 @@ void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int
     PutU16(body_, uint16_t(col));
     PutU16(body_, XF(cell));
     PutBytes(body_, result, 8);
-    PutU16(body_, sheet_.RecalcFormulas ? 0x0002 : 0);
+    // Options: compute whenever the file is opened (a result not computed here), compute
+    // on opening (the sheet asks for all its formulas).
+    constexpr uint16_t kAlwaysCalc = 0x0001, kCalcOnLoad = 0x0002;
+    PutU16(body_, uint16_t((cell.AlwaysCalc ? kAlwaysCalc : 0) | (sheet_.RecalcFormulas ? kCalcOnLoad : 0)));
     // BIFF3 and BIFF4 have their own FORMULA id and no 4-byte field before the tokens.
     const bool old = version_ < xvExcel50;
     if (!old) PutU32(body_, 0);

@@ -511,6 +511,120 @@ TEST_F(ExcelServer, EveryMemberRefusesTheCallKindsItDoesNotCarryOut) {
     EXPECT_EQ(Converted(Call(range.pdispVal, u"Value", kGet), VT_I4).lVal, 17);
 }
 
+// A formula the server cannot compute is never saved with a result made up: its read names
+// the function, and the file holds it with the error #N/A and the option that asks readers
+// to compute it (always-calculate), as olefile reads the FORMULA records and xlrd the cells;
+// opened again, the cell gives the error, and a second save keeps the option.
+TEST_F(ExcelServer, AnUncomputableFormulaIsSavedForReadersToComputeAsXlrdAndOlefileRead) {
+    std::string path = NewBook();
+    double five = 5;
+    PutCell(1, 1, 1, Variant::ByRef(VT_R8, &five));
+    // GETPIVOTDATA, which the calculator does not compute, and a formula that needs it.
+    PutCell(1, 1, 2, Variant::Text(u"=GETPIVOTDATA(\"Sales\",A1)"));
+    PutCell(1, 1, 3, Variant::Text(u"=B1+1"));
+    PutCell(1, 1, 4, Variant::Text(u"=A1*2"));
+    for (int32_t col : {2, 3}) {
+        Outcome read = Try(Cell(1, 1, col).pdispVal, u"Value", kGet);
+        EXPECT_EQ(read.hr, DISP_E_EXCEPTION) << col;
+        EXPECT_EQ(read.description, "Unknown function GETPIVOTDATA") << col;
+    }
+    // FORMULA records of the first sheet: column, result bytes, options.
+    const std::string formulas =
+        "import sys,struct,olefile\n"
+        "d=olefile.OleFileIO(sys.argv[1]).openstream(\"Workbook\").read()\n"
+        "i=0;bofs=0\n"
+        "while i<len(d):\n"
+        "  t,n=struct.unpack(\"<HH\",d[i:i+4]);b=d[i+4:i+4+n];i+=4+n\n"
+        "  bofs+=t==0x809\n"
+        "  if bofs==2 and t==6:print(struct.unpack(\"<H\",b[2:4])[0],b[6:14].hex(),struct.unpack(\"<H\",b[14:16])[0]&1)";
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save == 0 ? "entered" : "opened again");
+        Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+        // Opened again, =B1+1 is computed from the error B1 holds.
+        EXPECT_EQ(Python(formulas, path), save == 0 ? "1 02002a000000ffff 1\n2 02002a000000ffff 1\n3 0000000000002440 0\n"
+                                                     : "1 02002a000000ffff 1\n2 02002a000000ffff 0\n3 0000000000002440 0\n");
+        const testcommon::XlrdBook read = testcommon::ReadWithXlrd({path})[path];
+        std::vector<std::string> values;
+        for (const testcommon::XlrdCell& c : read.Cells) values.push_back(testcommon::XlrdValueText(c));
+        EXPECT_EQ(values, (std::vector<std::string>{"n 5", "e 42", "e 42", "n 10"}));
+        Call(Book().pdispVal, u"Close", kMethod, {Variant::Omitted()});
+        ASSERT_EQ(Open(path).hr, S_OK);
+        // A formula of the file keeps the result it holds: the error, never a number.
+        Variant value = Call(Cell(1, 1, 2).pdispVal, u"Value", kGet);
+        EXPECT_EQ(value.vt, VT_ERROR);
+        EXPECT_EQ(value.scode, SCODE(0x800A07D0u + kErrNA));
+        EXPECT_EQ(Converted(Cell(1, 1, 2), VT_R8).scode, DISP_E_TYPEMISMATCH);
+    }
+}
+
+// Date values around 1900-03-01 both ways: stored as the application counts them (with
+// its 1900-02-29, so 1900-01-01 is serial 1), as xlrd reads the dates, and read back as the
+// same dates. 1899-12-31 is serial 0, "1900-01-00", which reads back as a time of day.
+// xlrd gives no date for a serial before 61, which it takes as ambiguous; Gnumeric shows them.
+TEST_F(ExcelServer, DatesAround1900MarchAreStoredAsTheApplicationCountsThemAsXlrdAndGnumericRead) {
+    std::string path = NewBook();
+    struct Case {
+        DATE date;
+        const char* xlrd;      // the saved cell as xlrd reads it
+        const char* gnumeric;  // and as Gnumeric shows it
+        DATE back;             // the date read back
+    };
+    const Case cases[] = {
+        {0.5, "d 0.5 0 0 0 12 0 0", "12:00:00", 0.5},
+        {1.25, "d 0.25 0 0 0 6 0 0", "06:00:00", 0.25},
+        {2, "d 1", "1900/01/01", 2},
+        {2.75, "d 1.75", "1900/01/01 18:00:00", 2.75},
+        {32, "d 31", "1900/01/31", 32},
+        {60, "d 59", "1900/02/28", 60},
+        {60.5, "d 59.5", "1900/02/28 12:00:00", 60.5},
+        {61, "d 61 1900 3 1 0 0 0", "1900/03/01", 61},
+        {62.25, "d 62.25 1900 3 2 6 0 0", "1900/03/02 06:00:00", 62.25},
+        {44927.5, "d 44927.5 2023 1 1 12 0 0", "2023/01/01 12:00:00", 44927.5},
+    };
+    int32_t row = 0;
+    for (const Case& c : cases) {
+        DATE date = c.date;
+        PutCell(1, ++row, 1, Variant::ByRef(VT_DATE, &date));
+        Variant back = Call(Cell(1, row, 1).pdispVal, u"Value", kGet);
+        EXPECT_EQ(back.vt, VT_DATE) << c.date;
+        EXPECT_EQ(back.date, c.back) << c.date;
+    }
+    // The serial of 1900-02-29, which no date stands for, in a cell with a date format,
+    // reads as the number.
+    DATE date = 61;
+    PutCell(1, 1, 2, Variant::ByRef(VT_DATE, &date));
+    PutCell(1, 1, 2, Variant::R8(60.5));
+    Variant leapDay = Call(Cell(1, 1, 2).pdispVal, u"Value", kGet);
+    EXPECT_EQ(leapDay.vt, VT_R8);
+    EXPECT_EQ(leapDay.dblVal, 60.5);
+    Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+    const testcommon::XlrdBook read = testcommon::ReadWithXlrd({path})[path];
+    row = 0;
+    for (const Case& c : cases) {
+        const testcommon::XlrdCell* cell = testcommon::FindCell(read, 0, row++, 0);
+        ASSERT_NE(cell, nullptr) << c.date;
+        EXPECT_EQ(testcommon::XlrdValueText(*cell), c.xlrd) << c.date;
+    }
+    if (testcommon::HasProgram("ssconvert")) {
+        std::string csv = dir_ + "/dates.csv", expected;
+        int status = -1;
+        testcommon::RunOracle({"ssconvert", path, csv}, &status, testcommon::Stderr::Dropped);
+        ASSERT_EQ(status, 0);
+        for (const Case& c : cases) expected += std::string(c.gnumeric) + "\n";
+        EXPECT_EQ(testcommon::RunPython({"-c", "import csv,sys\nfor r in csv.reader(open(sys.argv[1])):print(r[0])", csv}),
+                  expected);
+    }
+    // Opened again, each reads back as it went in.
+    Call(Book().pdispVal, u"Close", kMethod, {Variant::Omitted()});
+    ASSERT_EQ(Open(path).hr, S_OK);
+    row = 0;
+    for (const Case& c : cases) {
+        Variant back = Call(Cell(1, ++row, 1).pdispVal, u"Value", kGet);
+        EXPECT_EQ(back.vt, VT_DATE) << c.date;
+        EXPECT_EQ(back.date, c.back) << c.date;
+    }
+}
+
 TEST_F(ExcelServer, FilesThatCannotBeOpenedFailWithTheEnginesText) {
     ORV2_SKIP_WITHOUT_CORPUS();
     std::string damaged = dir_ + "/damaged.xls";
