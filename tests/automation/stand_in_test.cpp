@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/linked_exports.h"
 #include "automation/records.h"
 #include "common/message_capture.h"
 #include "common/test_common.h"
@@ -30,20 +31,6 @@ namespace xls::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// ORV2EXCEL as linked into this program, so that it shares the runtime where the stand-in
-// server is registered.
-void* LinkedExport(const char* name) {
-    static const std::map<std::string, void*> exports = {
-#define ORV2_ENTRY_RECORD(n, ordinal, size) {#n, reinterpret_cast<void*>(&::n)},
-#define ORV2_ENTRY_PLAIN(n, ordinal) {#n, reinterpret_cast<void*>(&::n)},
-        ORV2_EXPORT_LIST(ORV2_ENTRY_RECORD, ORV2_ENTRY_PLAIN) ORV2_EXCEL_EXPORT_LIST(ORV2_ENTRY_RECORD, ORV2_ENTRY_PLAIN)
-#undef ORV2_ENTRY_RECORD
-#undef ORV2_ENTRY_PLAIN
-    };
-    auto it = exports.find(name);
-    return it == exports.end() ? nullptr : it->second;
-}
 
 // What xlrd reads of a workbook, with every cell's format, font, alignment, borders and fill,
 // and the names.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/linked_exports.h"
 #include "automation/records.h"
 #include "common/test_common.h"
 #include "common/xlrd_cells.h"
@@ -18,19 +19,6 @@
 
 namespace xls::testing {
 namespace {
-
-// ORV2EXCEL as linked into this program, so that it reaches the server registered here.
-void* ExcelExport(const char* name) {
-    static const std::map<std::string, void*> exports = {
-#define ORV2_ENTRY_RECORD(n, ordinal, size) {#n, reinterpret_cast<void*>(&::n)},
-#define ORV2_ENTRY_PLAIN(n, ordinal) {#n, reinterpret_cast<void*>(&::n)},
-        ORV2_EXPORT_LIST(ORV2_ENTRY_RECORD, ORV2_ENTRY_PLAIN) ORV2_EXCEL_EXPORT_LIST(ORV2_ENTRY_RECORD, ORV2_ENTRY_PLAIN)
-#undef ORV2_ENTRY_RECORD
-#undef ORV2_ENTRY_PLAIN
-    };
-    auto it = exports.find(name);
-    return it == exports.end() ? nullptr : it->second;
-}
 
 class StandInValues : public ::testing::Test {
 protected:
@@ -62,7 +50,7 @@ protected:
         ASSERT_EQ(FileCall("FileOpen"), 0);
     }
 
-    HostExports excel_{ExcelExport};
+    HostExports excel_{LinkedExport};
     MessageSink previous_;
     std::vector<std::string> shown_;
     std::string path_;
