@@ -85,6 +85,9 @@ public:
     bool VisitCells(const TFormulaValue& ref, const TCalcBase& base,
                     const std::function<bool(const TFormulaValue& value, int col, int row)>& visit);
 
+    // Whether the evaluation under way is of an array formula: there an area given to an
+    // operator or to a function's value argument stands for the array of its values.
+    bool ArrayMode() const { return arrayMode_; }
     // Whether an operator or a function's value argument takes the value element by
     // element: an array, or an area meant as one (of an array formula, or marked by its
     // token's array class).
@@ -148,8 +151,6 @@ private:
     // Lines searched so far: null until a second search builds the index.
     std::map<std::array<int, 5>, std::unique_ptr<TExactIndex>> indexes_;
     int depth_ = 0;
-    // Whether the evaluation under way is of an array formula: there an area given to an
-    // operator or to a function's value argument stands for the array of its values.
     bool arrayMode_ = false;
     // The values of the array formulas computed so far, by their first cell.
     std::unordered_map<uint64_t, TFormulaValue> arrays_;
