@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/run_program.h"
+#include "tests/common/run_program.h"
 #include "bench/timing.h"
 #include "engine/formula/worksheet_functions.h"
 #include "engine/model/sheet.h"
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
             std::string figures;
             double seconds = 0, total = 0;
             long grew = 0;
-            if (bench::RunProgram({self, "step", std::to_string(size), sums ? "sums" : "chain"}, &figures) != 0 ||
+            if (xls::testcommon::RunProgram({self, "step", std::to_string(size), sums ? "sums" : "chain"}, &figures) != 0 ||
                 std::sscanf(figures.c_str(), "%lf %ld %lf", &seconds, &grew, &total) != 3) {
                 std::fprintf(stderr, "the step of %d rows failed\n", size);
                 return 1;
