@@ -2,7 +2,8 @@
 # test-windows.sh: builds the Windows libraries (build-windows.sh), then runs the 64-bit
 # Windows programs under wine, in a prefix of their own: registers the stand-in server
 # ORV2ExcelServer.dll with regsvr32 (and checks that it is not registered over another
-# server of "Excel.Application"), runs the example host through ORV2XLS.dll and through
+# server of "Excel.Application", nor into its key where another product wrote a value, and
+# that removing it leaves that value), runs the example host through ORV2XLS.dll and through
 # ORV2EXCEL.dll (the same printed values as the Linux build's; xlrd reads the same cells in
 # all three workbooks), the host check through each library, and, with the server removed,
 # checks that ORV2EXCEL's FileOpen fails cleanly. 32-bit Windows code cannot run on this
@@ -34,15 +35,32 @@ clsid='{3F9E2A51-7C2D-4B8E-9A61-0D52E417B3C8}'
 classes='HKLM\Software\Classes'
 echo "== the stand-in server: registered, and never over another server"
 wine regsvr32 /u "$server" </dev/null >/dev/null 2>&1 || true
+# refused WHERE WHY: regsvr32 refuses to register the stand-in (WHERE), says WHY, writes nothing.
+refused() {
+  if wine regsvr32 "$server" </dev/null >"$work/files/refused.out" 2>&1; then
+    echo "regsvr32 registered the stand-in $1"
+    exit 1
+  fi
+  grep -q "$2" "$work/files/refused.out" || { echo "the refusal $1 does not say why:"; cat "$work/files/refused.out"; exit 1; }
+  wine reg query "$classes\\CLSID\\$clsid" </dev/null >/dev/null 2>&1 && { echo "a refused registration wrote keys"; exit 1; }
+  wine reg delete "$classes\Excel.Application" /f </dev/null >/dev/null 2>&1
+}
 # Another server's registration of the ProgID is left alone, and said so.
 wine reg add "$classes\Excel.Application\CLSID" /ve /d '{00000000-0000-0000-0000-00000000E11E}' /f </dev/null >/dev/null 2>&1
-if wine regsvr32 "$server" </dev/null >"$work/files/refused.out" 2>&1; then
-  echo "regsvr32 registered the stand-in over another server"
-  exit 1
-fi
-grep -q 'already names another server' "$work/files/refused.out" ||
-  { echo "the refusal does not say why:"; cat "$work/files/refused.out"; exit 1; }
-wine reg query "$classes\\CLSID\\$clsid" </dev/null >/dev/null 2>&1 && { echo "a refused registration wrote keys"; exit 1; }
+refused "over another server" 'already names another server'
+# Another product's value in the ProgID key (a CurVer) refuses the registration too; and
+# removing the stand-in where such a value came after it leaves the value and its key.
+curver='Excel.Application.16'
+wine reg add "$classes\Excel.Application" /v CurVer /d "$curver" /f </dev/null >/dev/null 2>&1
+refused "into a key holding another product's CurVer" "holds another product's registration (the value CurVer)"
+wine regsvr32 "$server" </dev/null >/dev/null
+wine reg add "$classes\Excel.Application" /v CurVer /d "$curver" /f </dev/null >/dev/null 2>&1
+wine regsvr32 /u "$server" </dev/null >/dev/null
+wine reg query "$classes\Excel.Application" /v CurVer </dev/null 2>/dev/null | tr -d '\r' | grep -q "$curver" ||
+  { echo "regsvr32 /u removed another product's CurVer"; exit 1; }
+for key in "Excel.Application\\CLSID" "CLSID\\$clsid"; do
+  wine reg query "$classes\\$key" </dev/null >/dev/null 2>&1 && { echo "regsvr32 /u left $key"; exit 1; }
+done
 wine reg delete "$classes\Excel.Application" /f </dev/null >/dev/null 2>&1
 # For the current user alone, and removed again.
 wine regsvr32 /n /i:user "$server" </dev/null >/dev/null
@@ -53,7 +71,8 @@ wine reg query "HKCU\Software\Classes\Excel.Application" </dev/null >/dev/null 2
   { echo "regsvr32 /u /n /i:user left the user's registration"; exit 1; }
 # For the machine: the form that wine's class lookup reads.
 wine regsvr32 "$server" </dev/null >/dev/null
-echo "registered $server; refused over another server; registered and removed for the user"
+echo "registered $server; refused over another server and another product's CurVer, which removal leaves;" \
+  "registered and removed for the user"
 
 echo "== example host: Linux, and x86-64 Windows under wine through ORV2XLS.dll and ORV2EXCEL.dll"
 build/examples/example_host build/native/libORV2XLS.so "$work/files/linux.xls" >"$work/files/linux.out"
@@ -90,6 +109,26 @@ PY
   echo "$name.dll: the example host prints what it prints on Linux; xlrd reads the same" \
     "$(grep -c '^C ' "$work/files/$name.cells") cells"
 done
+
+echo "== wine's script host (VBScript) drives the stand-in: a call it does not carry out is refused"
+cp "$work/files/ORV2XLS.xls" "$work/files/script.xls"
+cat >"$work/files/refused.vbs" <<'VBS'
+Set app = CreateObject("Excel.Application")
+Set book = app.Workbooks.Open(WScript.Arguments(0))
+Set ws = book.Sheets(1)
+On Error Resume Next
+ws.Range("B4") = 17
+WScript.Echo "put on Range: " & Err.Description
+On Error GoTo 0
+WScript.Echo "B4 holds: [" & ws.Range("B4").Value & "]"
+book.Close
+app.Quit
+VBS
+wine cscript //nologo "$(winepath -w "$work/files/refused.vbs")" "$(winepath -w "$work/files/script.xls")" </dev/null \
+  2>/dev/null | tr -d '\r' >"$work/files/refused-script.out"
+printf 'put on Range: Range cannot be called as a property put\nB4 holds: []\n' |
+  diff - "$work/files/refused-script.out" || { echo "the script's put on Range was not refused"; exit 1; }
+cat "$work/files/refused-script.out"
 
 # Text written on threads of code pages 1250 and 1252, as xlrd reads it.
 check_texts() {

@@ -2,7 +2,8 @@
 // registration of the ProgID "Excel.Application" for the machine (DllRegisterServer,
 // "regsvr32 ORV2ExcelServer.dll", as an administrator) or for the current user alone
 // ("regsvr32 /n /i:user ORV2ExcelServer.dll"). Where the ProgID names another server (the
-// spreadsheet application itself), nothing is registered over it. The objects are those of the Linux module (AutomationCreateInstance); the macros
+// spreadsheet application itself) or holds anything of another product, nothing is
+// registered; removal takes away only what names this server. The objects are those of the Linux module (AutomationCreateInstance); the macros
 // they run are those a host registered with RegisterAutomationMacro.
 #include <olectl.h>
 
@@ -109,12 +110,53 @@ void Tell(const std::wstring& text) {
 HKEY RootOf(bool machine) { return machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 const std::wstring kClasses = L"Software\\Classes\\";
 
+// What a ProgID key holds that is not this server's registration, said for the user
+// (the value CurVer, the key Shell, ...), or the empty text when it holds only ours or is
+// not there: its description as default value and a CLSID key naming our class.
+std::wstring ForeignContent(HKEY root, const std::wstring& progIdKey, const std::wstring& clsid) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, progIdKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::wstring();
+    std::wstring found;
+    wchar_t name[256];
+    for (DWORD i = 0; found.empty(); ++i) {
+        DWORD length = 256;
+        if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (length != 0) found = L"the value " + std::wstring(name, length);
+        else if (DefaultValue(root, progIdKey) != kDescription) found = L"its default value";
+    }
+    for (DWORD i = 0; found.empty(); ++i) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        std::wstring sub(name, length);
+        if (_wcsicmp(sub.c_str(), L"CLSID") != 0) {
+            found = L"the key " + sub;
+            continue;
+        }
+        // CLSID: its default value naming our class, and nothing else.
+        HKEY clsidKey = nullptr;
+        DWORD values = 0, keys = 0;
+        if (RegOpenKeyExW(key, L"CLSID", 0, KEY_READ, &clsidKey) == ERROR_SUCCESS) {
+            RegQueryInfoKeyW(clsidKey, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr);
+            RegCloseKey(clsidKey);
+        }
+        std::wstring named = DefaultValue(root, progIdKey + L"\\CLSID");
+        if (keys != 0 || values > 1 || (values == 1 && _wcsicmp(named.c_str(), clsid.c_str()) != 0))
+            found = L"the key CLSID" + (named.empty() ? std::wstring() : L" naming " + named);
+    }
+    RegCloseKey(key);
+    return found;
+}
+
 HRESULT Register(bool machine) {
     std::wstring clsid = ClsidText();
     // The ProgID as programs see it (the user's registration before the machine's), and
-    // in the tree written to: either naming another server refuses.
-    for (std::wstring named : {DefaultValue(HKEY_CLASSES_ROOT, std::wstring(kProgId) + L"\\CLSID"),
-                               DefaultValue(RootOf(machine), kClasses + kProgId + L"\\CLSID")}) {
+    // in the tree written to: either naming another server, or holding anything of another
+    // product, refuses.
+    const std::pair<HKEY, std::wstring> views[] = {{HKEY_CLASSES_ROOT, kProgId},
+                                                   {RootOf(machine), kClasses + kProgId}};
+    for (const auto& [root, progIdKey] : views) {
+        std::wstring named = DefaultValue(root, progIdKey + L"\\CLSID");
         if (!named.empty() && _wcsicmp(named.c_str(), clsid.c_str()) != 0) {
             std::wstring server = DefaultValue(HKEY_CLASSES_ROOT, L"CLSID\\" + named + L"\\LocalServer32");
             if (server.empty()) server = DefaultValue(HKEY_CLASSES_ROOT, L"CLSID\\" + named + L"\\InprocServer32");
@@ -122,6 +164,13 @@ HRESULT Register(bool machine) {
                  L"server, " + named + (server.empty() ? L"" : L" (" + server + L")") +
                  L". Where the spreadsheet application is installed, it answers; remove the other registration "
                  L"first only if that server is gone.");
+            return SELFREG_E_CLASS;
+        }
+        std::wstring foreign = ForeignContent(root, progIdKey, clsid);
+        if (!foreign.empty()) {
+            Tell(L"ORV2ExcelServer.dll is not registered: the ProgID \"Excel.Application\" holds another product's "
+                 L"registration (" + foreign + L"), which registering would change. Remove it first only if that "
+                 L"product is gone.");
             return SELFREG_E_CLASS;
         }
     }
@@ -140,12 +189,39 @@ HRESULT Register(bool machine) {
     return S_OK;
 }
 
-// Removes this server's keys; a ProgID that names another server is left alone.
+// Deletes a key that holds nothing any more (no value, no key).
+void DeleteIfEmpty(HKEY root, const std::wstring& subKey) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    DWORD values = 1, keys = 1;
+    LONG status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values, nullptr, nullptr,
+                                   nullptr, nullptr);
+    RegCloseKey(key);
+    if (status == ERROR_SUCCESS && values == 0 && keys == 0) RegDeleteKeyW(root, subKey.c_str());
+}
+
+// Deletes the default value of a key where it is the text given.
+void DeleteDefaultIf(HKEY root, const std::wstring& subKey, const std::wstring& value) {
+    if (_wcsicmp(DefaultValue(root, subKey).c_str(), value.c_str()) != 0) return;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subKey.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueW(key, nullptr);
+    RegCloseKey(key);
+}
+
+// Removes what names this server and nothing else: its class key, and in the ProgID key
+// the CLSID naming our class and our description, the keys only once nothing else is left
+// in them (another product's values stay, with their key).
 HRESULT Unregister(bool machine) {
     std::wstring clsid = ClsidText();
     HKEY root = RootOf(machine);
-    std::wstring named = DefaultValue(root, kClasses + kProgId + L"\\CLSID");
-    if (_wcsicmp(named.c_str(), clsid.c_str()) == 0) RegDeleteTreeW(root, (kClasses + kProgId).c_str());
+    const std::wstring progIdKey = kClasses + kProgId;
+    if (_wcsicmp(DefaultValue(root, progIdKey + L"\\CLSID").c_str(), clsid.c_str()) == 0) {
+        DeleteDefaultIf(root, progIdKey + L"\\CLSID", clsid);
+        DeleteIfEmpty(root, progIdKey + L"\\CLSID");
+        DeleteDefaultIf(root, progIdKey, kDescription);
+        DeleteIfEmpty(root, progIdKey);
+    }
     RegDeleteTreeW(root, (kClasses + L"CLSID\\" + clsid).c_str());
     return S_OK;
 }
