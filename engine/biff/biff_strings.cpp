@@ -59,4 +59,21 @@ std::u16string WideZToWide(const uint8_t* data, int size) {
     return s;
 }
 
+void PutRecordName(std::vector<uint8_t>& out, std::u16string_view name, bool biff8, int codePage,
+                   int countBytes) {
+    if (biff8) {
+        const std::u16string_view text = name.substr(0, 255);
+        if (countBytes == 2)
+            PutU16(out, uint16_t(text.size()));
+        else
+            PutU8(out, uint8_t(text.size()));
+        PutU8(out, 1);
+        for (char16_t c : text) PutU16(out, uint16_t(c));
+    } else {
+        const std::string bytes = WideToAnsi(name, codePage).substr(0, 255);
+        PutU8(out, uint8_t(bytes.size()));
+        PutBytes(out, bytes.data(), bytes.size());
+    }
+}
+
 }  // namespace xls

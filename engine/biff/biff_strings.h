@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xls {
 
@@ -21,6 +22,11 @@ std::string WideToBIFFStr(std::u16string_view text);
 // Raw byte string to text: flag 0 as 8-bit characters, flag 1 as UTF-16; any other
 // first byte: the whole string as ANSI text of the system code page.
 std::u16string RawStringToWide(const std::string& raw);
+// A name as a record holds it, at most 255 characters: in BIFF8 its count (countBytes 1
+// or 2), flag byte 1 and the UTF-16LE units; before BIFF8 an 8-bit count and the bytes
+// of the code page.
+void PutRecordName(std::vector<uint8_t>& out, std::u16string_view name, bool biff8, int codePage,
+                   int countBytes);
 // UTF-16 text of n bytes ending in its 2-byte terminator.
 std::u16string WideZToWide(const uint8_t* data, int size);
 

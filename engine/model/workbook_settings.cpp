@@ -1,5 +1,6 @@
 #include "engine/model/workbook_settings.h"
 
+#include "engine/biff/biff_strings.h"
 #include "engine/biff/record_bytes.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
@@ -101,18 +102,7 @@ std::vector<std::vector<uint8_t>> TStyles::WriteSTYLEs(TExcelVersion version, in
     std::vector<std::vector<uint8_t>> records;
     for (const TStyle& style : items_) {
         std::vector<uint8_t> out(style.Data.begin(), style.Data.begin() + (style.BuiltIn() ? 4 : 2));
-        if (!style.BuiltIn()) {
-            if (version == xvExcel97) {
-                const std::u16string name = style.Name.substr(0, 255);
-                PutU16(out, uint16_t(name.size()));
-                PutU8(out, 1);
-                for (char16_t c : name) PutU16(out, uint16_t(c));
-            } else {
-                const std::string name = WideToAnsi(style.Name, codePage).substr(0, 255);
-                PutU8(out, uint8_t(name.size()));
-                PutBytes(out, name.data(), name.size());
-            }
-        }
+        if (!style.BuiltIn()) PutRecordName(out, style.Name, version == xvExcel97, codePage, 2);
         records.push_back(std::move(out));
     }
     return records;

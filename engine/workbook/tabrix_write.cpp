@@ -7,6 +7,7 @@
 #include "engine/formula/formula_handler.h"
 #include "engine/workbook/cell_writer.h"
 #include "engine/workbook/sheet_objects.h"
+#include "engine/biff/biff_strings.h"
 #include "engine/biff/record_storage.h"
 #include "engine/biff/xls_stream_channel.h"
 #include "engine/model/palette.h"
@@ -87,16 +88,7 @@ std::vector<uint8_t> BoundsheetRecord(const TBoundsheetData& entry, bool biff8, 
     std::vector<uint8_t> d;
     PutU32(d, 0);
     PutU16(d, uint16_t(kTypes[entry.Kind & 3] | entry.Hidden));
-    if (biff8) {
-        const std::u16string name = entry.Name.substr(0, 255);
-        PutU8(d, uint8_t(name.size()));
-        PutU8(d, 1);
-        for (char16_t c : name) PutU16(d, uint16_t(c));
-    } else {
-        const std::string name = WideToAnsi(entry.Name, codePage).substr(0, 255);
-        PutU8(d, uint8_t(name.size()));
-        PutBytes(d, name.data(), name.size());
-    }
+    PutRecordName(d, entry.Name, biff8, codePage, 1);
     return d;
 }
 
