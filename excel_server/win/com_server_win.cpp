@@ -148,7 +148,9 @@ std::wstring ForeignContent(HKEY root, const std::wstring& progIdKey, const std:
     return found;
 }
 
-HRESULT Register(bool machine) {
+// Out of line, as Unregister: each export stays a short call with a return of its own,
+// which build-windows.sh finds and checks.
+__attribute__((noinline)) HRESULT Register(bool machine) {
     std::wstring clsid = ClsidText();
     // The ProgID as programs see it (the user's registration before the machine's), and
     // in the tree written to: either naming another server, or holding anything of another
@@ -212,7 +214,7 @@ void DeleteDefaultIf(HKEY root, const std::wstring& subKey, const std::wstring& 
 // Removes what names this server and nothing else: its class key, and in the ProgID key
 // the CLSID naming our class and our description, the keys only once nothing else is left
 // in them (another product's values stay, with their key).
-HRESULT Unregister(bool machine) {
+__attribute__((noinline)) HRESULT Unregister(bool machine) {
     std::wstring clsid = ClsidText();
     HKEY root = RootOf(machine);
     const std::wstring progIdKey = kClasses + kProgId;
@@ -240,9 +242,11 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) {
 
 STDAPI DllCanUnloadNow() { return excel::g_locks == 0 && DispatchObject::LiveObjects() == 0 ? S_OK : S_FALSE; }
 
-STDAPI DllRegisterServer() { return excel::Register(true); }
+// No tail call: the export returns by itself (see Register).
+#define ORV2_OWN_RETURN __attribute__((optimize("no-optimize-sibling-calls")))
+STDAPI ORV2_OWN_RETURN DllRegisterServer() { return excel::Register(true); }
 
-STDAPI DllUnregisterServer() { return excel::Unregister(true); }
+STDAPI ORV2_OWN_RETURN DllUnregisterServer() { return excel::Unregister(true); }
 
 // "regsvr32 /n /i:user" (or /u /n /i:user) for the current user, "/i:machine" for the
 // machine.
