@@ -175,7 +175,10 @@ CellErrorIndex CompareValues(const TFormulaValue& a0, const TFormulaValue& b0, i
 // ---- the evaluation
 
 TCalculation::TCalculation(TFormulaHandler& handler, TCalcBook& book)
-    : Handler(handler), Book(book), Version(handler.GetVersion()) {}
+    : linked_(book, handler.ExternalNames(), [this] { LinkMissing(); }),
+      Handler(handler),
+      Book(linked_),
+      Version(handler.GetVersion()) {}
 
 void TCalculation::ForgetValues() {
     cells_.clear();
@@ -241,6 +244,7 @@ void TCalculation::Run(const uint8_t* tokens, int length, const TCalcBase& base,
                        TFormulaValue& result, int block) {
     ForgetValues();
     depth_ = 0;
+    entered_ = false;
     // The cells of the chain wait on this formula: meeting one closes a cycle.
     const bool cell = base.Sheet >= 0 && base.Col >= 0 && base.Row >= 0;
     if (base.Sheet >= 0) {
@@ -323,6 +327,7 @@ void TCalculation::Drain(size_t floor) {
         const TCalcBase base{w.Col, w.Row, w.Sheet};
         missing_.clear();
         cycle_ = false;
+        entered_ = cell.Entered;
         TFormulaValue raw, v;
         std::string failure;
         bool failed = false;
@@ -538,6 +543,8 @@ void TCalculation::NameValue(int index, const TCalcBase& base, TFormulaValue& va
     {
         ++depth_;
         ScopeExit leave([&] { --depth_; });
+        // A name that raised is evaluated again where it is met again.
+        ScopeFail forget([&] { names_.erase(key); });
         Evaluate(tokens.data(), length, base, v, int(tokens.size()));
     }
     // A name read while cells were unknown is read again with them.
@@ -870,7 +877,7 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                     const int ixti = t.U16At(0), index = t.U16At(2);
                     t.Skip(6);
                     if (Handler.ExternalNames().SheetIndexOf(ixti) >= 0) NameValue(index - 1, base, stack.Push());
-                    else Handler.ExternalNames().GetExtNameValue(ixti, index, stack.Push());
+                    else if (!LinkedName(ixti, index, stack)) Handler.ExternalNames().GetExtNameValue(ixti, index, stack.Push());
                 } else if (b5) {
                     t.Need(24);
                     const int index = t.U16At(10);
@@ -889,15 +896,22 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                 int sheet = -1, last = -1;
                 if (b8) {
                     t.Need(area ? 10 : 6);
-                    // Another book (-1), a deleted sheet (0xFFFF) or a name entry (0xFFFE): #REF!.
-                    sheet = Handler.ExternalNames().SheetIndexOf(t.U16At(0));
-                    last = Handler.ExternalNames().LastSheetIndexOf(t.U16At(0));
+                    // A deleted sheet (0xFFFF) or a name entry (0xFFFE): #REF!. Another book
+                    // reads the cells its file caches.
+                    const int ixti = t.U16At(0);
+                    sheet = Handler.ExternalNames().SheetIndexOf(ixti);
+                    last = Handler.ExternalNames().LastSheetIndexOf(ixti);
                     if (sheet >= 0xF000 || last >= 0xF000) sheet = -1;
+                    const int col1 = t.U16At(area ? 6 : 4) & 0x3FFF, row1 = t.U16At(2);
+                    const int col2 = area ? t.U16At(8) & 0x3FFF : col1, row2 = area ? t.U16At(4) : row1;
+                    TLink link = lkNone;
+                    if (!err && sheet < 0)
+                        link = LinkedSheets(ixti, std::min(col1, col2), std::min(row1, row2), std::max(col1, col2),
+                                            std::max(row1, row2), sheet, last);
                     if (err) stack.PushError(4);
-                    else if (area)
-                        stack.PushXArea(t.U16At(6) & 0x3FFF, t.U16At(2), t.U16At(8) & 0x3FFF, t.U16At(4), sheet, last);
-                    else
-                        stack.PushXRef(t.U16At(4) & 0x3FFF, t.U16At(2), sheet, last);
+                    else if (link == lkMissing) NotCached(stack);
+                    else if (area) stack.PushXArea(col1, row1, col2, row2, sheet, last);
+                    else stack.PushXRef(col1, row1, sheet, last);
                     t.Skip(area ? 10 : 6);
                 } else if (b5) {
                     t.Need(area ? 20 : 17);
@@ -905,6 +919,8 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                     const uint16_t first = t.U16At(10), final = t.U16At(12);
                     if (int16_t(t.U16At(0)) < 0 && first != 0xFFFF && final != 0xFFFF) sheet = first, last = final;
                     if (err) stack.PushError(4);
+                    // Another book: its cells are not read from the file.
+                    else if (int16_t(t.U16At(0)) >= 0) NotCached(stack);
                     else if (area)
                         stack.PushXArea(t.U8At(18), t.U16At(14) & 0x3FFF, t.U8At(19), t.U16At(16) & 0x3FFF, sheet, last);
                     else

@@ -14,6 +14,7 @@
 
 #include "engine/formula/calculator.h"
 #include "engine/formula/exact_index.h"
+#include "engine/formula/linked_book.h"
 
 namespace xls {
 
@@ -32,6 +33,9 @@ struct TCalcBase {
 bool TextToNumber(const std::u16string& text, bool date1904, double& x);
 
 class TCalculation {
+    // The book with the cells of other workbooks that its file caches; Book is this.
+    TLinkedBook linked_;
+
 public:
     TCalculation(TFormulaHandler& handler, TCalcBook& book);
 
@@ -135,6 +139,21 @@ private:
     // A formula cell met while still waiting for its own dependencies: the cells from it
     // to the top of the work list form a cycle and take the value 0.
     void CloseCycle(uint64_t key);
+    // A reference to another workbook (EXTERNSHEET entry ixti) over the area: lkNone when
+    // the entry names no other workbook, lkMissing when the file does not cache every
+    // cell of the area, else lkCached with the places of its first and last sheet.
+    enum TLink { lkNone, lkMissing, lkCached };
+    TLink LinkedSheets(int ixti, int col1, int row1, int col2, int row2, int& first, int& last);
+    // Pushes the name (1-based index) of another workbook that EXTERNSHEET entry ixti
+    // refers to; false when the entry names no other workbook.
+    bool LinkedName(int ixti, int index, TVarStack& stack);
+    // What a reference to cells of another workbook that the file does not cache gives:
+    // a formula of the file falls back on its result; an entered one is #REF!, as the
+    // application shows a book it can not reach.
+    void NotCached(TVarStack& stack);
+    // A cell or area of another workbook read (through a reference a function made) that
+    // the file does not cache every cell of: the formula is not computed.
+    void LinkMissing();
 
     std::unordered_map<uint64_t, TMemo> cells_;
     // The sums of areas by their sheet, columns and first row (see AreaSum): up to Row2,
@@ -157,6 +176,7 @@ private:
     std::map<std::array<int, 5>, std::unique_ptr<TExactIndex>> indexes_;
     int depth_ = 0;
     bool arrayMode_ = false;
+    bool entered_ = false;  // the formula under evaluation was entered in this session
     // The values of the array formulas computed so far, by their first cell.
     std::unordered_map<uint64_t, TFormulaValue> arrays_;
 };

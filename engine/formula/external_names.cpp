@@ -100,65 +100,62 @@ void TCRNList::WriteRecords(const TRecordWriter& out, uint16_t sheetPosition,
 
 std::u16string TSupBookSheet::GetName() const { return RawStringToWide(Name); }
 
+void TCRN::Values(const std::function<bool(int col, const TFormulaValue& value)>& visit) const {
+    // A damaged value or one of an unknown type ends the list.
+    TRecordReader r(Data.data(), Data.size());
+    try {
+        for (int col = FirstCol; col <= LastCol; ++col) {
+            TFormulaValue value;
+            switch (r.U8()) {
+                case 0x00:
+                    r.Skip(8);
+                    break;
+                case 0x01: {
+                    const uint32_t lo = r.U32(), hi = r.U32();
+                    const uint64_t bits = uint64_t(hi) << 32 | lo;
+                    double d;
+                    static_assert(sizeof d == sizeof bits);
+                    std::memcpy(&d, &bits, sizeof d);
+                    FVSetFloat(value, d);
+                    break;
+                }
+                case 0x02: {
+                    const int count = r.U16();
+                    const std::string raw = BIFFStrToRawString(r.Current(), r.Left(), count);
+                    r.Skip(raw.size());
+                    FVSetString(value, RawStringToWide(raw));
+                    break;
+                }
+                case 0x04:
+                    FVSetBoolean(value, r.U8() != 0 ? 1 : 0);
+                    r.Skip(7);
+                    break;
+                case 0x10:
+                    FVSetError(value, ErrorCodeToIndex(r.U8()));
+                    r.Skip(7);
+                    break;
+                default:
+                    return;
+            }
+            if (!visit(col, value)) return;
+        }
+    } catch (const Exception&) {
+    }
+}
+
 void TSupBookSheet::GetCachedValue(int col, int row, TFormulaValue& value) const {
     for (int i = 0; i < CRNs.Count(); ++i) {
         const TCRN& crn = CRNs[i];
         if (crn.Row != row || col < crn.FirstCol || col > crn.LastCol) continue;
-        // Step over the values before the column; a damaged value list ends the search
-        // in this record.
-        TRecordReader r(crn.Data.data(), crn.Data.size());
-        try {
-            for (int c = crn.FirstCol; c <= col; ++c) {
-                const uint8_t type = r.U8();
-                const bool wanted = c == col;
-                switch (type) {
-                    case 0x01: {
-                        const uint32_t lo = r.U32(), hi = r.U32();
-                        if (wanted) {
-                            uint64_t bits = uint64_t(hi) << 32 | lo;
-                            double d;
-                            static_assert(sizeof d == sizeof bits);
-                            std::memcpy(&d, &bits, sizeof d);
-                            FVSetFloat(value, d);
-                            return;
-                        }
-                        break;
-                    }
-                    case 0x02: {
-                        const int count = r.U16();
-                        std::string raw = BIFFStrToRawString(r.Current(), r.Left(), count);
-                        r.Skip(raw.size());
-                        if (wanted) {
-                            FVSetString(value, RawStringToWide(raw));
-                            return;
-                        }
-                        break;
-                    }
-                    case 0x04: {
-                        const uint8_t b = r.U8();
-                        r.Skip(7);
-                        if (wanted) {
-                            FVSetBoolean(value, b != 0 ? 1 : 0);
-                            return;
-                        }
-                        break;
-                    }
-                    case 0x10: {
-                        const uint8_t code = r.U8();
-                        r.Skip(7);
-                        if (wanted) {
-                            FVSetError(value, ErrorCodeToIndex(code));
-                            return;
-                        }
-                        break;
-                    }
-                    default:
-                        r.Skip(8);
-                        break;
-                }
-            }
-        } catch (const Exception&) {
-        }
+        bool found = false;
+        crn.Values([&](int c, const TFormulaValue& v) {
+            if (c < col) return true;
+            // An empty value gives none: the next record may hold one.
+            found = v.Kind != fvkEmpty;
+            if (found) value = v;
+            return false;
+        });
+        if (found) return;
     }
     FVSetError(value, 3);
 }

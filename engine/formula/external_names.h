@@ -53,6 +53,10 @@ struct TCRN {
     uint8_t LastCol = 0;
     uint16_t Row = 0;
     std::vector<uint8_t> Data;  // the values, as the record holds them
+
+    // Visits the values column by column (an empty one where the record holds a blank
+    // cell) until visit returns false; a value damaged or of an unknown kind ends them.
+    void Values(const std::function<bool(int col, const TFormulaValue& value)>& visit) const;
 };
 
 class TCRNList {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/record_builder.h"
 #include "common/test_common.h"
 #include "common/xlrd_cells.h"
 #include "engine/biff/xls_utils.h"
@@ -639,6 +640,171 @@ TEST_F(ExcelServer, AnUncomputableFormulaIsSavedForReadersToComputeAsXlrdAndOlef
         EXPECT_EQ(value.scode, SCODE(0x800A07D0u + kErrNA));
         EXPECT_EQ(Converted(Cell(1, 1, 2), VT_R8).scode, DISP_E_TYPEMISMATCH);
     }
+}
+
+// ---- formulas over another workbook
+
+using testcommon::Bytes;
+using testcommon::Cat;
+using testcommon::Rec;
+using testcommon::Words;
+
+// A result as a FORMULA record holds it: n number, s text, b boolean.
+struct Held {
+    char kind;
+    double number;
+    std::string text;
+};
+
+// A string of 8-bit characters after its 16-bit count and flag byte.
+Bytes String16(const std::string& s) { return Cat(Cat(Words({uint16_t(s.size())}), {0}), Bytes(s.begin(), s.end())); }
+
+// The FORMULA record of a cell (its text result in a STRING record after it).
+std::vector<Rec> FormulaCell(uint16_t row, uint16_t col, const Held& held, const Bytes& tokens) {
+    Bytes result(8, 0);
+    if (held.kind == 'n') std::memcpy(result.data(), &held.number, 8);
+    else result = {uint8_t(held.kind == 's' ? 0 : 1), 0, uint8_t(held.number), 0, 0, 0, 0xFF, 0xFF};
+    Bytes data = Cat(Cat(Words({row, col, 15}), result), Words({0, 0, 0, uint16_t(tokens.size())}));
+    std::vector<Rec> recs = {{0x0006, Cat(data, tokens)}};
+    if (held.kind == 's') recs.push_back({0x0207, String16(held.text)});
+    return recs;
+}
+
+// The tokens of a reference through EXTERNSHEET entry ixti (relative, as typed).
+Bytes Ref3d(uint16_t ixti, uint16_t row, uint16_t col) { return Cat({0x3A}, Words({ixti, row, uint16_t(col | 0xC000)})); }
+Bytes Area3d(uint16_t ixti, uint16_t row1, uint16_t row2, uint16_t col1, uint16_t col2) {
+    return Cat({0x3B}, Words({ixti, row1, row2, col1, col2}));
+}
+Bytes NameX(uint16_t ixti, uint16_t index) { return Cat({0x39}, Words({ixti, index, 0})); }
+Bytes Number16(uint16_t n) { return Cat({0x1E}, Words({n})); }
+// VLOOKUP(lookup, table, column, FALSE) of the tokens of its first two arguments.
+Bytes Vlookup(const Bytes& lookup, const Bytes& table) {
+    return Cat(Cat(Cat(lookup, table), Number16(2)), {0x1D, 0, 0x42, 4, 102, 0});
+}
+
+// A workbook whose sheet "Data" refers to the book C:\data\Other.xls: its sheets Sheet1 (cached:
+// A1:B3 = 1, 1.5; 2, "pear"; 3, TRUE; C1 blank) and Notes (not cached), its names Costs
+// (Sheet1!A1:B3), Rate (Sheet1!A3) and Gone (no definition). Column B holds the formulas;
+// a result the cache gives is held stale, so that a save shows it computed.
+Bytes LinkingBook() {
+    const std::string path = "\x01\x01" "C" "data\x03Other.xls";  // C:\data\Other.xls
+    const Bytes ref = {0x44, 0, 0, 0, 0xC0};  // A1
+    auto externName = [](const std::string& name, const Bytes& def) {
+        return Rec{0x0023, Cat(Cat(Cat(Words({0, 0, 0}), {uint8_t(name.size()), 0}), Bytes(name.begin(), name.end())),
+                               Cat(Words({uint16_t(def.size())}), def))};
+    };
+    auto number = [](double x) { return Cat({1}, Bytes(reinterpret_cast<uint8_t*>(&x), reinterpret_cast<uint8_t*>(&x) + 8)); };
+    auto crn = [](uint16_t row, uint8_t first, uint8_t last, const Bytes& values) {
+        return Rec{0x005A, Cat(Cat({last, first}, Words({row})), values)};
+    };
+    const std::vector<Rec> globals = {
+        {0x01AE, Words({1, 0x0401})},
+        {0x01AE, Cat(Cat(Cat(Words({2, uint16_t(path.size())}), {0}), Bytes(path.begin(), path.end())),
+                     Cat(String16("Sheet1"), String16("Notes")))},
+        externName("Costs", Area3d(0, 0, 2, 0, 1)),
+        externName("Rate", Cat({0x3A}, Words({0, 2, 0}))),
+        externName("Gone", {0x1C, 0x17}),
+        {0x0059, Words({3, 0})},
+        crn(0, 0, 2, Cat(Cat(number(1), number(1.5)), Bytes(9, 0))),
+        crn(1, 0, 1, Cat(number(2), Cat({2}, String16("pear")))),
+        crn(2, 0, 1, Cat(number(3), {4, 1, 0, 0, 0, 0, 0, 0, 0})),
+        {0x0017, Words({4, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0xFFFE, 0xFFFE})},
+    };
+    std::vector<Rec> cells = {testcommon::Number(0, 0, 2), testcommon::Number(1, 0, 1)};
+    const std::vector<std::pair<Held, Bytes>> formulas = {
+        {{'n', 99, ""}, Ref3d(1, 0, 1)},                                             // '[Other.xls]Sheet1'!B1
+        {{'n', 3, ""}, Cat(Ref3d(1, 0, 1), Cat(Number16(2), {0x05}))},              // ...!B1*2
+        {{'s', 0, "old"}, Vlookup(ref, NameX(3, 1))},                                // VLOOKUP(A1,[Other.xls]Costs,2,FALSE)
+        {{'b', 0, ""}, Vlookup(Number16(3), Area3d(1, 0, 2, 0, 1))},                 // VLOOKUP(3,...!A1:B3,2,FALSE)
+        {{'n', 3, ""}, Cat(Cat(NameX(3, 2), {0x44, 1, 0, 0, 0xC0}), {0x05})},        // [Other.xls]Rate*A2
+        {{'n', 7, ""}, Ref3d(1, 8, 2)},                                              // ...!C9, not cached
+        {{'n', 8, ""}, Ref3d(2, 0, 0)},                                              // [Other.xls]Notes!A1
+        {{'n', 9, ""}, NameX(3, 3)},                                                 // [Other.xls]Gone
+        {{'n', 6, ""}, Cat(Area3d(1, 0, 4, 0, 0), {0x19, 0x10, 0, 0})},              // SUM(...!A1:A5)
+        {{'n', 0, ""}, Cat({0x44, 5, 0, 1, 0xC0}, Cat(Number16(1), {0x03}))},        // B6+1
+        {{'n', 5, ""}, Ref3d(1, 0, 2)},                                              // ...!C1, cached blank
+        {{'n', 0, ""}, Cat(Area3d(1, 0, 2, 0, 1), {0x19, 0x10, 0, 0})},              // SUM(...!A1:B3)
+    };
+    for (size_t row = 0; row < formulas.size(); ++row)
+        for (Rec& r : FormulaCell(uint16_t(row), 1, formulas[row].first, formulas[row].second)) cells.push_back(r);
+    return testcommon::OneSheet(cells, globals);
+}
+
+// Formulas that refer to another workbook compute from the cells the file caches of it,
+// as the application computes them when it does not update its links: a cell, an area
+// through VLOOKUP, names, a number, a text and a boolean. What the file does not cache
+// (a cell, a sheet, a name's definition, part of an area) keeps the result the file
+// holds and is saved for readers to compute; a formula over such a cell computes from
+// it. An entered formula reads the cache too; one over a book the file caches nothing
+// of is #REF!. The saved file keeps the cache: opened again, it computes the same.
+TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches) {
+    const std::string path = testcommon::SaveFile(LinkingBook(), "linking");
+    ASSERT_EQ(Open(path).hr, S_OK);
+    EXPECT_EQ(BstrText(Call(Cell(1, 3, 2).pdispVal, u"Value", kGet).bstrVal), u"pear");
+    EXPECT_EQ(Converted(Cell(1, 4, 2), VT_BOOL).boolVal, VARIANT_TRUE);
+    EXPECT_EQ(Converted(Cell(1, 6, 2), VT_R8).dblVal, 7);  // held
+    Call(Cell(1, 1, 3).pdispVal, u"Formula", kPut, {Variant::Text(u"='C:\\data\\[Other.xls]Sheet1'!B1*4")});
+    Call(Cell(1, 2, 3).pdispVal, u"Formula", kPut, {Variant::Text(u"='C:\\data\\[Nowhere.xls]Sheet1'!A1")});
+    EXPECT_EQ(Converted(Cell(1, 1, 3), VT_R8).dblVal, 6);
+    Variant nowhere = Call(Cell(1, 2, 3).pdispVal, u"Value", kGet);
+    EXPECT_EQ(nowhere.vt, VT_ERROR);
+    EXPECT_EQ(nowhere.scode, SCODE(0x800A07D0u + kErrRef));
+    // The options bit that asks readers to compute a formula, by row of column B.
+    const std::string options =
+        "import sys,struct,olefile\n"
+        "d=olefile.OleFileIO(sys.argv[1]).openstream(\"Workbook\").read()\n"
+        "i=0;bofs=0;out=[]\n"
+        "while i<len(d):\n"
+        "  t,n=struct.unpack(\"<HH\",d[i:i+4]);b=d[i+4:i+4+n];i+=4+n\n"
+        "  bofs+=t==0x809\n"
+        "  if bofs==2 and t==6 and b[2]==1:out.append(str(struct.unpack(\"<H\",b[14:16])[0]&1))\n"
+        "print(''.join(out))";
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save == 0 ? "opened" : "opened again");
+        Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+        EXPECT_EQ(Python(options, path), "000001111000\n");
+        const testcommon::XlrdBook read = testcommon::ReadWithXlrd({path})[path];
+        std::vector<std::string> values;
+        for (const testcommon::XlrdCell& c : read.Cells)
+            if (c.Col > 0) values.push_back(std::to_string(c.Row) + " " + testcommon::XlrdValueText(c));
+        EXPECT_EQ(values, (std::vector<std::string>{"0 n 1.5", "0 n 6", "1 n 3", "1 e 23", "2 s pear", "3 b 1",
+                                                    save == 0 ? "4 n 3" : "4 n 30", "5 n 7", "6 n 8", "7 n 9",
+                                                    "8 n 6", "9 n 8", "10 n 0", "11 n 7.5"}));
+        Call(Book().pdispVal, u"Close", kMethod, {Variant::Omitted()});
+        ASSERT_EQ(Open(path).hr, S_OK);
+        // A cell of this workbook that a formula reads with the cache changes its result.
+        double rate = 10;
+        PutCell(1, 2, 1, Variant::ByRef(VT_R8, &rate));
+        EXPECT_EQ(Converted(Cell(1, 5, 2), VT_R8).dblVal, 30);
+    }
+}
+
+// A BIFF5 formula over another workbook keeps the result the file holds: the cells such a
+// file caches are not read. A formula over its own cells is computed.
+TEST_F(ExcelServer, ABiff5FormulaOverAnotherWorkbookKeepsItsResult) {
+    auto bof = [](uint16_t type) { return Rec{0x0809, Words({0x0500, type, 0x0DBB, 0x07CC})}; };
+    const std::string other = "\x01[Other.xls]Sheet1";
+    std::vector<Rec> globals = {bof(5)};
+    for (int i = 0; i < 16; ++i) globals.push_back({0x00E0, Words({0, 0, 0xFFF5, 0x0020, 0x20C0, 0, 0, 0})});
+    globals.push_back({0x0085, Cat(Bytes(6, 0), {4, 'D', 'a', 't', 'a'})});
+    globals.push_back({0x0016, Words({1})});
+    globals.push_back({0x0017, Cat({uint8_t(other.size() - 1)}, Bytes(other.begin(), other.end()))});
+    globals.push_back(testcommon::Eof());
+    // [Other.xls]Sheet1!A1*2: EXTERNSHEET 1, 8 unused bytes, sheets 0 to 0, row and column.
+    const Bytes linked = Cat(Cat(Cat({0x3A}, Words({1, 0, 0, 0, 0, 0, 0, 0xC000})), {0}), Cat(Number16(2), {0x05}));
+    std::vector<Rec> sheet = {bof(0x10), testcommon::Number(0, 0, 3)};
+    for (Rec& r : FormulaCell(0, 1, {'n', 14, ""}, linked)) sheet.push_back(r);
+    for (Rec& r : FormulaCell(1, 1, {'n', 0, ""}, Cat({0x44, 0, 0xC0, 0}, Cat(Number16(2), {0x05})))) sheet.push_back(r);
+    sheet.push_back(testcommon::Eof());
+    const std::string path =
+        testcommon::SaveFile(testcommon::Compound(testcommon::Arranged(globals, {sheet}, {0}), u"Book"), "linking5");
+    ASSERT_EQ(Open(path).hr, S_OK);
+    EXPECT_EQ(Converted(Cell(1, 1, 2), VT_R8).dblVal, 14);
+    Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+    const testcommon::XlrdBook read = testcommon::ReadWithXlrd({path})[path];
+    std::vector<std::string> values;
+    for (const testcommon::XlrdCell& c : read.Cells) values.push_back(testcommon::XlrdValueText(c));
+    EXPECT_EQ(values, (std::vector<std::string>{"n 3", "n 14", "n 6"}));
 }
 
 // Date values around 1900-03-01 both ways: stored as the application counts them (with

@@ -6,8 +6,11 @@
 #include "engine/formula/var_stack.h"
 #include "formula/calc_support.h"
 #include "formula/formula_support.h"
+#include "engine/formula/external_names.h"
 #include "engine/formula/internal_names.h"
+#include "engine/workbook/book_calculation.h"
 #include "platform/exception.h"
+#include "platform/le_bytes.h"
 
 namespace xls {
 namespace {
@@ -191,6 +194,69 @@ TEST(Calculator, NamesAndThreeDReferences) {
     EXPECT_EQ(Show(w.Eval("Data!T50:U55", 51)), "n:9");
     EXPECT_EQ(Show(w.Eval("Sheet1!A1:B3", 51)), "e:#VALUE!");
     EXPECT_EQ(Show(w.Eval("'C:\\dir\\[Book.xls]Ext'!$A$1+1")), "e:#REF!");
+}
+
+// A reference to another workbook reads the cells the file caches of it (its CRN records):
+// directly, over an area, through a name of this workbook and over a span of its cached
+// sheets; a cell the file does not cache (on any sheet of a span) is #REF! here. In the server's calculation a
+// formula of the file that reads such a cell keeps the result it holds, also when it
+// reads it through a name on its second try (after a cell it needed was computed).
+TEST(Calculator, ReferencesToAnotherWorkbookReadTheCellsItsFileCaches) {
+    TCalcWorkbook w;
+    // The book's SUPBOOK comes with the first formula that names it; its sheet Ext2 next.
+    w.Set(0, 0, 0, "='C:\\dir\\[Book.xls]Ext'!A1");
+    w.Set(0, 0, 1, "='C:\\dir\\[Book.xls]Ext2'!A1");
+    TExternalNames& links = w.Handler().ExternalNames();
+    // Ext: A1 = 4, B1 = 6, C1 blank; Ext2: A1 = 1.
+    auto crn = [&](int sheet, std::vector<double> values, bool blank) {
+        std::vector<uint8_t> data = {uint8_t(values.size() - (blank ? 0 : 1)), 0, 0, 0};
+        for (double x : values) {
+            data.push_back(1);
+            PutBytes(data, &x, 8);
+        }
+        if (blank) data.insert(data.end(), 9, 0);
+        links.AddXCT(sheet);
+        links.AddCRN(sheet, data.data(), data.size());
+    };
+    crn(0, {4, 6}, true);
+    crn(1, {1}, false);
+    EXPECT_EQ(Show(w.Eval("'C:\\dir\\[Book.xls]Ext'!$A$1+1")), "n:5");
+    EXPECT_EQ(Show(w.Eval("SUM('C:\\dir\\[Book.xls]Ext'!A1:C1)")), "n:10");
+    EXPECT_EQ(Show(w.Eval("'C:\\dir\\[Book.xls]Ext'!C1")), "n:0");
+    w.AddName(u"Linked", u"'C:\\dir\\[Book.xls]Ext'!$B$1*2");
+    EXPECT_EQ(Show(w.Eval("Linked+1")), "n:13");
+    EXPECT_EQ(Show(w.Eval("'C:\\dir\\[Book.xls]Ext'!C5")), "e:#REF!");
+    EXPECT_EQ(Show(w.Eval("SUM('C:\\dir\\[Book.xls]Ext'!A1:A2)")), "e:#REF!");
+
+    // Formulas of the file (not entered) holding 7 and 8; B5 is computed after B1 first
+    // needs it.
+    w.AddName(u"Far", u"'C:\\dir\\[Book.xls]Ext'!$C$5");
+    w.Set(0, 1, 0, "=(B5+1)*Far");
+    w.Set(0, 1, 1, "='C:\\dir\\[Book.xls]Ext'!A1:A2");
+    w.Set(0, 1, 4, "=1");
+    for (int row : {0, 1}) {
+        TFormulaValue held;
+        FVSetFloat(held, 7 + row);
+        w.Sheet(0).StoreFormulaResult(1, row, held);
+        static_cast<TFormulaCell*>(w.Sheet(0).CellView(1, row).Object())->Entered = 0;
+    }
+    TBookCalculation calc(w.Book);
+    TFormulaValue v;
+    calc.CellValue(0, 1, 0, v);
+    EXPECT_EQ(Show(v), "n:7");
+    calc.CellValue(0, 1, 1, v);
+    EXPECT_EQ(Show(v), "n:8");
+    calc.StoreResults();
+    for (int row : {0, 1}) EXPECT_EQ(static_cast<TFormulaCell*>(w.Sheet(0).CellView(1, row).Object())->AlwaysCalc, 1);
+
+    // A span of the book's sheets, as a file may hold one (the encoder writes none): Ext
+    // becomes Ext:Ext2.
+    w.Set(0, 5, 0, "=SUM('C:\\dir\\[Book.xls]Ext'!A1)");
+    w.Set(0, 5, 1, "=SUM('C:\\dir\\[Book.xls]Ext'!B1)");
+    ASSERT_EQ(links.ExtSheets[0].FirstSheet, 0);
+    links.ExtSheets[0].LastSheet = 1;
+    EXPECT_EQ(Show(w.Calc(0, 5, 0)), "n:5");
+    EXPECT_EQ(Show(w.Calc(0, 5, 1)), "e:#REF!");
 }
 
 TEST(Calculator, ChartFormulasWithoutABaseCellGiveRefForSheetlessReferences) {
