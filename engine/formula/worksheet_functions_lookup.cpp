@@ -147,8 +147,10 @@ void Index(TArgs& a, TFormulaValue& r) {
         r = g.Single;
         return;
     }
-    // One index of a single row or column counts along it.
+    // One index of a single row or column counts along it; of an area of several rows and
+    // columns it is no place, 0 too.
     if (!a.Given(2) && g.Rows == 1 && g.Cols > 1) col = row, row = 0;
+    else if (a.Count() < 3 && g.Ref && g.Rows > 1 && g.Cols > 1) return FVSetError(r, kRef);
     if (row > g.Rows || col > g.Cols) return FVSetError(r, kRef);
     if (g.Items) {
         // An array: its value, or the array of its row or column.

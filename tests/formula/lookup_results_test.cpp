@@ -2,10 +2,10 @@
 // outside its range, as the application gives them: a negative place is #VALUE!, a whole
 // row or column taken as a cell's value where the cell's row or column meets none of it
 // #VALUE! as any area is (the whole column of an area whose rows the cell is beside gives
-// the cell there); an expression as INDEX's range is the array of its values. The
-// application's results, with the values Gnumeric and LibreOffice compute in
-// tests/fixtures/formulas/peer_lookup.txt: LibreOffice gives the application's #VALUE!
-// for a whole row or column, Gnumeric #REF!.
+// the cell there); one index over an area of several rows and columns is #REF!; an
+// expression as INDEX's range is the array of its values. The application's results, with
+// the values Gnumeric and LibreOffice compute in tests/fixtures/formulas/peer_lookup.txt:
+// LibreOffice gives the application's #VALUE! for a whole row or column, Gnumeric #REF!.
 #include <gtest/gtest.h>
 
 #include "formula/peer_results_support.h"
@@ -57,8 +57,9 @@ TEST(ApplicationResults, MatchAndIndexFindTheirPlaces) {
 // INDEX of row or column 0 gives the whole column or row of its area (both for 0 and 0),
 // which a cell takes as its value only where its row or column meets it: in B9 and B10
 // INDEX(K6:M8,0,0) and INDEX(K6:M6,0) are #VALUE!, as in every other cell outside rows 6
-// to 8 or columns K to M; SUM takes them whole. Sheet1: K6:M8 the numbers 1 to 9, row by
-// row; A1 a label; the formulas in B1:B10.
+// to 8 or columns K to M; SUM takes them whole. One index over K6:M8 is #REF!, where
+// Gnumeric counts the cells row by row and LibreOffice takes the whole row. Sheet1: K6:M8
+// the numbers 1 to 9, row by row; A1 a label; the formulas in B1:B14.
 const std::vector<TResultCase> kWholeLineCases = {
     {"INDEX(K6:M8,2,3)", "6"},
     {"INDEX(K6:M8,0,3)", "#VALUE!"},
@@ -70,6 +71,11 @@ const std::vector<TResultCase> kWholeLineCases = {
     {"INDEX(K6:M8,2,0)", "#VALUE!"},
     {"INDEX(K6:M8,0,0)", "#VALUE!"},
     {"INDEX(K6:M6,0)", "#VALUE!"},
+    // One index over an area of several rows and columns is no place in it, 0 too.
+    {"INDEX(K6:M8,1)", "#REF!"},
+    {"INDEX(K6:M8,0)", "#REF!"},
+    {"INDEX(K6:M8,3)", "#REF!"},
+    {"SUM(INDEX(K6:M8,2))", "#REF!"},
 };
 
 TEST(ApplicationResults, IndexOfAWholeRowOrColumnMeetsTheFormulasCell) {
