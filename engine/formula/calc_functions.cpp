@@ -475,14 +475,15 @@ void CallFunction(TCalculation& calc, TVarStack& stack, int id, int count, bool 
             const uint8_t cls = FunctionArgClass(ExcelFunctions[size_t(id)], int(k));
             if ((cls == kClassValue || cls == 0) && calc.Liftable(args[k])) lifted.push_back(k);
         }
-    // A call of the value class in an ordinary formula takes one value where a value
-    // argument is an array that a function or an operator computed: the array's first
-    // element (AVERAGE(ABS(IF((FREQUENCY(J1:J7,J1:J7)-1)>0,1))) averages one value). Array
-    // constants, and the arrays computed from them alone, stay arrays (SUM(ABS({-1,-2}))
-    // is 3), as every array does for a call of the array class (the application writes
-    // one where an argument takes an array: SUMPRODUCT(ABS(A1:A3-2))), in array formulas
-    // and in the definitions of names.
-    if (valueClass && !calc.ArrayMode() && !calc.InName())
+    // IF of the value class in an ordinary formula takes one value where its condition is
+    // an array that a function or an operator computed: the array's first element
+    // (AVERAGE(ABS(IF((FREQUENCY(J1:J7,J1:J7)-1)>0,1))) averages one value). Other calls
+    // take such an array element by element (COUNT(ABS(FREQUENCY(J1:J7,J1:J7))) is 8).
+    // Array constants, and the arrays computed from them alone, stay arrays
+    // (SUM(IF({TRUE,FALSE,TRUE},{1,2,3},0)) is 4), as every array does for IF of the array
+    // class (the application writes one where an argument takes an array), in array
+    // formulas and in the definitions of names.
+    if (id == 1 && valueClass && !calc.ArrayMode() && !calc.InName())
         std::erase_if(lifted, [&](size_t k) {
             if (args[k].Kind != fvkArray || args[k].Flag) return false;
             TFormulaValue first;

@@ -302,7 +302,7 @@ void TEncodeFormula::ParseFunction(const TXLSToken& func) {
     }
     // Where an array is taken, the call is of the array class, as the application writes
     // it: its value arguments take arrays element by element (SUMPRODUCT(ABS(A1:A3-2))),
-    // where a call of the value class in an ordinary formula takes one value of an array.
+    // where IF of the value class in an ordinary formula takes one value of an array.
     const uint8_t callClass = outer == kClassArray ? kClassArray : kClassValue;
     if (throughName) {
         if (count + 1 > kMaxFuncVarArgs) Error(feWrongArgCount, func.Text);

@@ -94,15 +94,18 @@ TEST(ApplicationResults, ClassesOnceWrongOnRealWorkbooks) {
     test::CompareWithApplication(w, kColumn, kCases, "peer_classes.txt");
 }
 
-// A call of the value class in an ordinary formula takes the first element of an array
-// that a function or an operator computed for its value argument; array constants (and
-// what is computed from them alone) stay arrays, and a call where an argument takes an
-// array (SUMPRODUCT's) is of the array class. Sheet1: J1:J7 2, 2, 2, 2, 4, 4, 4, whose
-// FREQUENCY over themselves is {4;0;0;0;3;0;0;0}; A1 a label.
+// IF of the value class in an ordinary formula takes the first element of an array that a
+// function or an operator computed for its condition; other calls of the value class (ABS
+// and the like) take such an array element by element. Array constants (and what is
+// computed from them alone) stay arrays for IF too, and a call where an argument takes an
+// array (SUMPRODUCT's) is of the array class. Gnumeric takes the first element for every
+// call (COUNT(ABS(FREQUENCY(J1:J7,J1:J7))) 1); LibreOffice goes element by element, but
+// its FREQUENCY counts the repeated bins otherwise. Sheet1: J1:J7 2, 2, 2, 2, 4, 4, 4,
+// whose FREQUENCY over themselves is {4;0;0;0;3;0;0;0}; A1 a label.
 const std::vector<TResultCase> kComputedArrayCases = {
     {"AVERAGE(ABS(IF((FREQUENCY($J$1:$J$7,$J$1:$J$7)-1)>0,1)))", "1"},
     {"AVERAGE(IF((FREQUENCY($J$1:$J$7,$J$1:$J$7)-1)>0,1))", "1"},
-    {"MAX(ABS(FREQUENCY(J1:J7,J1:J7)-4))", "0"},
+    {"MAX(ABS(FREQUENCY(J1:J7,J1:J7)-4))", "4"},
     {"SUM(FREQUENCY(J1:J7,J1:J7))", "7"},
     {"INDEX(FREQUENCY(J1:J7,J1:J7),5)", "3"},
     {"SUM(ABS({-1,-2}))", "3"},
@@ -112,9 +115,13 @@ const std::vector<TResultCase> kComputedArrayCases = {
     {"SUMPRODUCT(LEN(J1:J7&\"ab\"))", "21"},
     {"SUMPRODUCT(--ISNUMBER(SEARCH(\"2\",J1:J7)))", "4"},
     {"SUMPRODUCT(ABS(FREQUENCY(J1:J7,J1:J7)-1))", "11"},
+    {"COUNT(ABS(FREQUENCY(J1:J7,J1:J7)))", "8"},
+    // IF's one value added to each element of the array: {5;1;1;1;4;1;1;1}
+    {"AVERAGE(ABS(IF((FREQUENCY(J1:J7,J1:J7)-1)>0,1)+FREQUENCY(J1:J7,J1:J7)))", "1.875"},
+    {"AVERAGE(ABS(IF((FREQUENCY(J1:J7,J1:J7)-1)>0,1)))", "1"},
 };
 
-TEST(ApplicationResults, ValueCallsTakeOneValueOfAComputedArray) {
+TEST(ApplicationResults, IfTakesOneValueOfAComputedArray) {
     TCalcWorkbook w;
     w.Set(0, 0, 0, "arrays");
     const char* j[] = {"2", "2", "2", "2", "4", "4", "4"};
