@@ -191,8 +191,11 @@ TCriterion::TCriterion(const TFormulaValue& value, bool date1904, bool startsWit
         // "=" stands for a blank cell, "<>" for any other.
         value_ = TFormulaValue();
     } else if (rest.empty() && n > 0) {
-        // "<", ">" and their kind compare texts with the empty text: a blank cell is none.
+        // "<", ">" and their kind compare texts with the empty text: a blank cell is none,
+        // and the empty text matches "<=" and ">=" no more than "<" and ">".
         FVSetString(value_, rest);
+        if (op_ == opLE) op_ = opLT;
+        else if (op_ == opGE) op_ = opGT;
     } else if (TextToNumber(rest, date1904, x)) {
         FVSetFloat(value_, x);
     } else if (upper == u"TRUE" || upper == u"FALSE") {

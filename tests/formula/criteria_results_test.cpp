@@ -2,10 +2,13 @@
 // number matches texts that read as that number, a criterion of the database functions
 // matches the texts that begin with it, a field is named by the text of a numeric
 // heading; a blank cell as the criterion stands for 0; "<" or ">" alone compare texts with
-// the empty text. The application's results, with the values Gnumeric and LibreOffice
-// compute in tests/fixtures/formulas/peer_criteria.txt. LibreOffice matches a number to
+// the empty text, and "<=" or ">=" alone as "<" and ">" (the empty text matches none). The
+// application's results, with the values Gnumeric and LibreOffice compute in
+// tests/fixtures/formulas/peer_criteria.txt. LibreOffice matches a number to
 // numbers alone (a text "1" only to the criterion "1"), a blank criterion to blank cells,
-// and a database criterion to whole texts; the application does not.
+// a database criterion to whole texts, and the empty text of a formula to "<=" and ">="
+// (it reads a cell's own empty text as a blank); the application does not. Gnumeric
+// matches the empty text to "<=" and ">=".
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +20,8 @@ namespace {
 
 using test::TResultCase;
 
-// Sheet1: A1 a label, D1:D8 texts and numbers ("1", 1, "0", "22", blank, "abc", 0, 22), E1 blank;
+// Sheet1: A1 a label, D1:D8 texts and numbers ("1", 1, "0", "22", blank, "abc", 0, 22), E1 blank,
+// E2 ="" and E3 the empty text;
 // J1:K5 a database whose second heading is the number 2010; criteria in M1:M2 (Item
 // "top"), N1:N2 (Item "hat"), O1:O2 (2010 ">4"), P1:P2 (Item "=top"). F1:G7 a database
 // One/Two of (a, blank), (a, "Text"), (a, blank), (b, blank), (b, blank), (c, 5), with
@@ -49,6 +53,16 @@ const std::vector<TResultCase> kCases = {
     {"DGET(F1:G7,\"Two\",S1:S2)", "5"},
     {"DGET(F1:G7,\"One\",Q1:Q2)", "#NUM!"},
     {"DGET(F1:G7,\"One\",S1:S2)", "\"c\""},
+    // The empty text (of a formula or of a cell's own) matches none of "<=", ">=", "<", ">";
+    // other texts match ">=" as they match ">"
+    {"COUNTIF(D1:D8,\">=\")", "4"},
+    {"COUNTIF(D1:D8,\"<=\")", "0"},
+    {"COUNTIF(E2,\"<=\")", "0"},
+    {"COUNTIF(E2,\">=\")", "0"},
+    {"COUNTIF(E3,\"<=\")", "0"},
+    {"COUNTIF(E3,\">=\")", "0"},
+    {"COUNTIF(E1:E3,\"<\")", "0"},
+    {"COUNTIF(E1:E3,\">\")", "0"},
 };
 
 TEST(ApplicationResults, CriteriaMatchAsTheApplicationReadsThem) {
@@ -56,6 +70,8 @@ TEST(ApplicationResults, CriteriaMatchAsTheApplicationReadsThem) {
     w.Set(0, 0, 0, "criteria");
     const char* d[] = {"'1", "1", "'0", "'22", "", "abc", "0", "22"};
     for (int row = 0; row < 8; ++row) w.Set(0, 3, row, d[row]);
+    w.Set(0, 4, 1, "=\"\"");
+    w.Set(0, 4, 2, "'");
     const char* db[][2] = {{"Item", "2010"}, {"top hat", "5"}, {"top", "7"}, {"hat", "3"}, {"stop", "4"}};
     for (int row = 0; row < 5; ++row) {
         w.Set(0, 9, row, db[row][0]);
