@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,22 @@ protected:
     }
     std::string Python(const std::string& script, const std::string& path) {
         return testcommon::RunPython({"-c", script, path});
+    }
+    // The FORMULA records of the first sheet as olefile reads the file: "row column
+    // result-bytes always-calculate" each.
+    std::vector<std::string> FormulaRecords(const std::string& path) {
+        const std::string script =
+            "import sys,struct,olefile\n"
+            "d=olefile.OleFileIO(sys.argv[1]).openstream(\"Workbook\").read()\n"
+            "i=0;bofs=0\n"
+            "while i<len(d):\n"
+            "  t,n=struct.unpack(\"<HH\",d[i:i+4]);b=d[i+4:i+4+n];i+=4+n\n"
+            "  bofs+=t==0x809\n"
+            "  if bofs==2 and t==6:print(*struct.unpack(\"<HH\",b[0:4]),b[6:14].hex(),struct.unpack(\"<H\",b[14:16])[0]&1)";
+        std::vector<std::string> lines;
+        std::istringstream out(Python(script, path));
+        for (std::string line; std::getline(out, line);) lines.push_back(line);
+        return lines;
     }
 
     ComPtr<IDispatch> app_;
@@ -613,21 +630,13 @@ TEST_F(ExcelServer, AnUncomputableFormulaIsSavedForReadersToComputeAsXlrdAndOlef
         EXPECT_EQ(read.hr, DISP_E_EXCEPTION) << col;
         EXPECT_EQ(read.description, "Unknown function GETPIVOTDATA") << col;
     }
-    // FORMULA records of the first sheet: column, result bytes, options.
-    const std::string formulas =
-        "import sys,struct,olefile\n"
-        "d=olefile.OleFileIO(sys.argv[1]).openstream(\"Workbook\").read()\n"
-        "i=0;bofs=0\n"
-        "while i<len(d):\n"
-        "  t,n=struct.unpack(\"<HH\",d[i:i+4]);b=d[i+4:i+4+n];i+=4+n\n"
-        "  bofs+=t==0x809\n"
-        "  if bofs==2 and t==6:print(struct.unpack(\"<H\",b[2:4])[0],b[6:14].hex(),struct.unpack(\"<H\",b[14:16])[0]&1)";
     for (int save = 0; save < 2; ++save) {
         SCOPED_TRACE(save == 0 ? "entered" : "opened again");
         Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
         // Opened again, =B1+1 is computed from the error B1 holds.
-        EXPECT_EQ(Python(formulas, path), save == 0 ? "1 02002a000000ffff 1\n2 02002a000000ffff 1\n3 0000000000002440 0\n"
-                                                     : "1 02002a000000ffff 1\n2 02002a000000ffff 0\n3 0000000000002440 0\n");
+        EXPECT_EQ(FormulaRecords(path),
+                  (std::vector<std::string>{"0 1 02002a000000ffff 1", save == 0 ? "0 2 02002a000000ffff 1" : "0 2 02002a000000ffff 0",
+                                            "0 3 0000000000002440 0"}));
         const testcommon::XlrdBook read = testcommon::ReadWithXlrd({path})[path];
         std::vector<std::string> values;
         for (const testcommon::XlrdCell& c : read.Cells) values.push_back(testcommon::XlrdValueText(c));
@@ -749,20 +758,17 @@ TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches)
     Variant nowhere = Call(Cell(1, 2, 3).pdispVal, u"Value", kGet);
     EXPECT_EQ(nowhere.vt, VT_ERROR);
     EXPECT_EQ(nowhere.scode, SCODE(0x800A07D0u + kErrRef));
-    // The options bit that asks readers to compute a formula, by row of column B.
-    const std::string options =
-        "import sys,struct,olefile\n"
-        "d=olefile.OleFileIO(sys.argv[1]).openstream(\"Workbook\").read()\n"
-        "i=0;bofs=0;out=[]\n"
-        "while i<len(d):\n"
-        "  t,n=struct.unpack(\"<HH\",d[i:i+4]);b=d[i+4:i+4+n];i+=4+n\n"
-        "  bofs+=t==0x809\n"
-        "  if bofs==2 and t==6 and b[2]==1:out.append(str(struct.unpack(\"<H\",b[14:16])[0]&1))\n"
-        "print(''.join(out))";
     for (int save = 0; save < 2; ++save) {
         SCOPED_TRACE(save == 0 ? "opened" : "opened again");
         Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
-        EXPECT_EQ(Python(options, path), "000001111000\n");
+        // The option that asks readers to compute a formula, by row of column B.
+        std::string options;
+        for (const std::string& record : FormulaRecords(path)) {
+            int row = 0, col = 0;
+            std::istringstream(record) >> row >> col;
+            if (col == 1) options += record.back();
+        }
+        EXPECT_EQ(options, "000001111000");
         const testcommon::XlrdBook read = testcommon::ReadWithXlrd({path})[path];
         std::vector<std::string> values;
         for (const testcommon::XlrdCell& c : read.Cells)
