@@ -785,6 +785,40 @@ TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches)
     }
 }
 
+// The same from a file LibreOffice wrote (tests/fixtures/formulas/make_linked_books.py):
+// a save through the stand-in changes no result, as xlrd reads both files. What its cache
+// gives is computed (a changed lookup key finds another cached row); a whole-column area
+// and an area with cells the cache leaves out keep their results.
+TEST_F(ExcelServer, ResultsOfLinksInALibreOfficeFileSurviveASaveAndComputeFromItsCache) {
+    const std::string path = dir_ + "/linked_books.xls";
+    fs::copy_file(std::string(ORV2_FIXTURES) + "/formulas/linked_books.xls", path);
+    const std::string original = dir_ + "/original.xls";
+    fs::copy_file(path, original);
+    auto values = [](const std::string& file) {
+        std::vector<std::string> out;
+        const testcommon::XlrdBook read = testcommon::ReadWithXlrd({file})[file];
+        for (const testcommon::XlrdCell& c : read.Cells)
+            out.push_back(std::to_string(c.Row) + ":" + std::to_string(c.Col) + " " + testcommon::XlrdValueText(c));
+        return out;
+    };
+    ASSERT_EQ(Open(path).hr, S_OK);
+    EXPECT_EQ(BstrText(Call(Cell(1, 3, 2).pdispVal, u"Value", kGet).bstrVal), u"pear");
+    Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+    std::vector<std::string> saved = values(path);
+    EXPECT_EQ(saved, values(original));
+    std::string options;
+    for (const std::string& record : FormulaRecords(path)) options += record.back();
+    EXPECT_EQ(options, "0000001100");
+    double key = 1;
+    PutCell(1, 1, 1, Variant::ByRef(VT_R8, &key));
+    Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+    saved = values(path);
+    ASSERT_EQ(saved.size(), 11u);
+    EXPECT_EQ(saved[0], "0:0 n 1");
+    EXPECT_EQ(saved[3], "2:1 s apple");
+    EXPECT_EQ(saved[10], "9:1 n 43");
+}
+
 // A BIFF5 formula over another workbook keeps the result the file holds: the cells such a
 // file caches are not read. A formula over its own cells is computed.
 TEST_F(ExcelServer, ABiff5FormulaOverAnotherWorkbookKeepsItsResult) {
