@@ -35,6 +35,8 @@ constexpr int kMaxRecordLength = 0xFFFF;
 // a cell formula's tokens and their constant data fit in one record of the version's
 // data limit.
 constexpr int kFormulaRecordHeaderSize = 22;
+// BIFF3 and BIFF4 have no 4-byte field before the token length.
+constexpr int kFormulaRecordHeaderSizeBIFF4 = 18;
 constexpr int MaxCellFormulaTokens(TExcelVersion version) {
     return MaxRecordDataSize(version) - kFormulaRecordHeaderSize;
 }

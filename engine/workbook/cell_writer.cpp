@@ -283,7 +283,13 @@ void TCellRecordWriter::WriteString(const TCellView& cell, int row, int col) {
 
 void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int row, int col) {
     const int blockSize = cell.TokenBlockSize();
-    if (kFormulaRecordHeaderSize + blockSize > maxData_) throw Exception(Format("Formula of cell %d:%d is too long", row, col));
+    // BIFF3 and BIFF4 have their own FORMULA id and no 4-byte field before the tokens.
+    const bool old = version_ < xvExcel50;
+    // The encoder makes no tokens longer than a record of the version holds; a record read
+    // longer (a writer's padding after the tokens, which other readers read) is written back
+    // as long as it came. Only what no record header can say is refused.
+    if ((old ? kFormulaRecordHeaderSizeBIFF4 : kFormulaRecordHeaderSize) + blockSize > kMaxRecordLength)
+        throw Exception(Format("Formula of cell %d:%d is too long", row, col));
     uint8_t result[8] = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
     std::string stringResult;
     bool writeString = false;
@@ -334,8 +340,6 @@ void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int
     // on opening (the sheet asks for all its formulas).
     constexpr uint16_t kAlwaysCalc = 0x0001, kCalcOnLoad = 0x0002;
     PutU16(body_, uint16_t((cell.AlwaysCalc ? kAlwaysCalc : 0) | (sheet_.RecalcFormulas ? kCalcOnLoad : 0)));
-    // BIFF3 and BIFF4 have their own FORMULA id and no 4-byte field before the tokens.
-    const bool old = version_ < xvExcel50;
     if (!old) PutU32(body_, 0);
     PutU16(body_, uint16_t(cell.FormulaLength()));
     PutBytes(body_, cell.TokenData(), size_t(blockSize));

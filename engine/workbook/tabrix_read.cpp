@@ -278,7 +278,7 @@ void TTabrixRead::Dispatch() {
             if (!sheetRecord()) return;
             keep_ = false;
             CellsHere();
-            if (Biff5Up()) ReadFormulaBody(22, 20, true);
+            if (Biff5Up()) ReadFormulaBody(kFormulaRecordHeaderSize, 20, true);
             else if (id == BIFFRECID_FORMULA) ReadFormula();
             else ReadFormulaBIFF3();
             return;

@@ -430,16 +430,16 @@ void TTabrixRead::ReadFormula() {
             CurrentSheet()->SetNumberFormulaCell(col, row, GetF64(result), formulaLength, blockSize, tokens, xf);
         return;
     }
-    ReadFormulaBody(22, 20, true);
+    ReadFormulaBody(kFormulaRecordHeaderSize, 20, true);
 }
 
 void TTabrixRead::ReadFormulaBIFF3() {
     keep_ = false;
     if (lowestBiffVersion_ == 6) {
-        ReadFormulaBody(22, 20, true);
+        ReadFormulaBody(kFormulaRecordHeaderSize, 20, true);
         return;
     }
-    ReadFormulaBody(18, 16, false);
+    ReadFormulaBody(kFormulaRecordHeaderSizeBIFF4, 16, false);
 }
 
 // The FORMULA layouts of BIFF5/BIFF8 (tokens from 22) and BIFF3/BIFF4 (tokens from 18).
@@ -534,6 +534,9 @@ bool TTabrixRead::MakeFormulaCell(int col, int row, uint16_t xf, const uint8_t* 
         }
         std::vector<uint8_t> shared;
         if (ApplySharedFormula(col, row, tokens, shared)) {
+            // The cell's own FORMULA record must hold them, or no save could write it.
+            if (kFormulaRecordHeaderSize + shared.size() > size_t(kMaxRecordLength))
+                throw Exception(Format("Formula of cell %d:%d is too long", row, col));
             tokens = std::move(shared);
             formulaLength = blockSize = int(tokens.size());
         }

@@ -25,10 +25,12 @@ namespace xls {
 namespace {
 
 // The reference of a shared or array formula's member (ptgExp, ptgTbl) in a layout:
-// BIFF2 gives its column one byte, the later versions two.
-std::vector<uint8_t> MemberTokens(const std::vector<uint8_t>& tokens, TExcelVersion from, TExcelVersion to) {
+// BIFF2 gives its column one byte, the later versions two. Bytes after the formula (a
+// writer's padding) are not written anew.
+std::vector<uint8_t> MemberTokens(const TFormulaCell& cell, TExcelVersion from, TExcelVersion to) {
+    const std::vector<uint8_t>& tokens = cell.Tokens();
     const size_t size = from <= xvExcel21 ? 4 : 5;
-    if (tokens.size() != size) return {};
+    if (size_t(cell.FormulaLength()) != size || tokens.size() < size) return {};
     std::vector<uint8_t> out(tokens.begin(), tokens.begin() + 3);
     out.push_back(tokens[3]);
     if (to > xvExcel21) out.push_back(0);
@@ -130,14 +132,14 @@ void TTabrix2::ConvertFormulas(TExcelVersion to) {
                         SetU16(arrayBlock.data() + 12, uint16_t(sharedLength));
                         arrayBlock.insert(arrayBlock.end(), shared.begin(), shared.end());
                     }
-                    std::vector<uint8_t> member = MemberTokens(tokens, version_, to);
+                    std::vector<uint8_t> member = MemberTokens(*formula, version_, to);
                     if (member.empty()) member = tokens;
                     const int length = int(member.size());
                     changes.push_back({formula, std::move(member), std::move(arrayBlock), length});
                     continue;
                 }
                 if (first == ptgExp || first == ptgTbl) {
-                    std::vector<uint8_t> member = MemberTokens(tokens, version_, to);
+                    std::vector<uint8_t> member = MemberTokens(*formula, version_, to);
                     if (!member.empty()) {
                         const int length = int(member.size());
                         changes.push_back({formula, std::move(member), {}, length});

@@ -42,6 +42,20 @@ Rec Number(uint16_t row, uint16_t col, double v) {
     return {0x0203, d};
 }
 
+Bytes Double(double v) {
+    Bytes b;
+    PutBytes(b, &v, 8);
+    return b;
+}
+
+Rec Formula(uint16_t row, uint16_t col, uint16_t xf, const Bytes& result, uint16_t options, const Bytes& tokens) {
+    Bytes d = Cat(Words({row, col, xf}), result);
+    d = Cat(d, Words({options, 0, 0, uint16_t(tokens.size())}));
+    return {0x0006, Cat(d, tokens)};
+}
+
+Bytes Special(uint8_t type, uint8_t value) { return {type, 0, value, 0, 0, 0, 0xFF, 0xFF}; }
+
 std::vector<Rec> Formats() { return std::vector<Rec>(16, Rec{0x00E0, Bytes(20, 0)}); }
 
 Rec Window2(uint16_t flags, uint16_t preview, uint16_t normal) {

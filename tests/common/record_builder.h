@@ -25,6 +25,12 @@ Rec Bof(uint16_t type);
 Rec Eof();
 Rec Boundsheet(const std::string& name, uint16_t options);
 Rec Number(uint16_t row, uint16_t col, double v);
+// The 8 bytes of a number.
+Bytes Double(double v);
+// A BIFF8 FORMULA record; result is its 8-byte result field.
+Rec Formula(uint16_t row, uint16_t col, uint16_t xf, const Bytes& result, uint16_t options, const Bytes& tokens);
+// The result field of a formula whose result is no number: its type and value byte.
+Bytes Special(uint8_t type, uint8_t value);
 // WINDOW2 of a BIFF8 sheet with its flags and the zooms of page-break preview and normal view.
 Rec Window2(uint16_t flags, uint16_t preview, uint16_t normal);
 Rec Scl(uint16_t num, uint16_t den);

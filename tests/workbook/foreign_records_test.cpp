@@ -28,22 +28,6 @@ namespace {
 using namespace rwtest;
 using namespace testcommon;
 
-Bytes Double(double v) {
-    Bytes b(8);
-    std::memcpy(b.data(), &v, 8);
-    return b;
-}
-
-// A BIFF8 FORMULA record; result is the 8-byte result field.
-Rec Formula(uint16_t row, uint16_t col, uint16_t xf, const Bytes& result, uint16_t options, const Bytes& tokens) {
-    Bytes d = Words({row, col, xf});
-    d = Cat(d, result);
-    d = Cat(d, Words({options, 0, 0, uint16_t(tokens.size())}));
-    return {0x0006, Cat(d, tokens)};
-}
-
-Bytes Special(uint8_t type, uint8_t value) { return {type, 0, value, 0, 0, 0, 0xFF, 0xFF}; }
-
 // ptgExp naming the first cell of a shared formula or an array.
 Bytes Exp(uint16_t row, uint16_t col) { return Cat({0x01}, Words({row, col})); }
 
