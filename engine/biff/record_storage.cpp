@@ -110,7 +110,8 @@ const std::vector<TemplateRecord>& SheetTemplate() {
         {INTERNAL_DRAWING, {}},
         {BIFFRECID_WINDOW2, {0xB6, 0x04, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {INTERNAL_SHEETOBJECTS, {}},
-        {BIFFRECID_SELECTION, {0x03, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01}},
+        // A1 active, as in the blank workbook and as readers take a sheet without SELECTION.
+        {BIFFRECID_SELECTION, {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
         {BIFFRECID_EOF, {}},
     };
     return records;
@@ -390,7 +391,15 @@ void TRecordStorageDefault::RenewKeepingDefaults(const std::vector<uint16_t>& dr
     }
     SetDefaults();
     FillFromDefaults();
-    for (const TRecordBlock& v : values) UpdateDefault(v.Id, v.Data.data(), v.Length());
+    // Each value takes its template's place whole, at its own length: a SELECTION of
+    // several areas, or a record another writer made longer, is no size mismatch here.
+    for (const TRecordBlock& v : values) {
+        const TRecordBlock* current = GetDefault(v.Id);
+        const auto at = std::find_if(records_.begin(), records_.end(), [current](const TBlockPtr& b) { return b.get() == current; });
+        if (at == records_.end() || SameData(**at, v.Data.data(), v.Length())) continue;
+        *at = OwnCopy(v);
+        RepointDefault(at->get());
+    }
 }
 
 TRecordBlock* TRecordStorageDefault::EditDefault(uint16_t id) {

@@ -163,11 +163,12 @@ std::string GnumericXml(const std::string& path) {
     return ReadFileText(xml);
 }
 
-std::string PoiCells(const std::vector<std::string>& files) {
+std::string PoiCells(const std::vector<std::string>& files, bool activeCell) {
     const std::string jars = "/usr/share/java/poi.jar:/usr/share/java/commons-collections4.jar:"
                              "/usr/share/java/commons-math3.jar:/usr/share/java/commons-codec.jar:"
                              "/usr/share/java/commons-logging.jar";
     std::vector<std::string> command{"java", "-cp", jars, ORV2_ROOT "/tests/common/poi_cells.java"};
+    if (activeCell) command.push_back("--active");
     command.insert(command.end(), files.begin(), files.end());
     return RunOracle(command, nullptr, Stderr::Dropped);
 }

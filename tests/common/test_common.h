@@ -52,8 +52,9 @@ bool HasProgram(const std::string& name);
 std::string GnumericXml(const std::string& path);
 // What Apache POI (Debian's, run by the machine's JDK) reads of each file, one run for all:
 // "== <path>", then "sheet <name>" and "<cell> <text as POI formats it>" lines, or "error
-// <exception>" where POI refuses the file (tests/common/poi_cells.java).
-std::string PoiCells(const std::vector<std::string>& files);
+// <exception>" where POI refuses the file (tests/common/poi_cells.java). With activeCell,
+// each sheet line is followed by "active <the sheet's active cell>".
+std::string PoiCells(const std::vector<std::string>& files, bool activeCell = false);
 // The names a shared library exports (its dynamic symbols), sorted.
 std::vector<std::string> DynamicSymbols(const std::string& library);
 std::string ReadFileText(const std::string& path);

@@ -212,7 +212,7 @@ TEST(SheetSettings, PropertiesChangeExactlyTheirRecordBytes) {
     ExpectOnlyChange(s, [&] { ss::SetZoom(s, 75); }, 0x023E, window2(0x04B2, 0, 75), "Zoom");
     ExpectOnlyChange(s, [&] { ss::SetZoomPreview(s, 60); }, 0x023E, window2(0x04B2, 60, 75), "ZoomPreview");
     ExpectOnlyChange(s, [&] { sel.SetActiveCol(300); }, 0x001D,
-                     {3, 1, 0, 0x2C, 0x01, 0, 0, 1, 0, 1, 0, 1, 0, 44, 44}, "ActiveCol");
+                     {3, 0, 0, 0x2C, 0x01, 0, 0, 1, 0, 0, 0, 0, 0, 44, 44}, "ActiveCol");
     ExpectOnlyChange(s, [&] { sel.SetActiveRow(7); }, 0x001D, {3, 7, 0, 0x2C, 0x01, 0, 0, 1, 0, 7, 0, 7, 0, 44, 44},
                      "ActiveRow");
     ExpectOnlyChange(s, [&] { sel.SetRow2(9); }, 0x001D, {3, 7, 0, 0x2C, 0x01, 0, 0, 1, 0, 7, 0, 9, 0, 44, 44}, "Row2");

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "engine/biff/record_bytes.h"
 #include "engine/biff/stream.h"
@@ -389,6 +391,116 @@ TEST(KeptWindows, ASplitKeepsItsActivePaneAndTheSelectionOfEachPane) {
         EXPECT_EQ(b.Panes[0].FirstColumnRight, c.leftCol);
         EXPECT_EQ(b.Panes[0].ActivePane, c.active);
     }
+}
+
+// ---- the active cell
+
+// The SELECTION records of a saved workbook, whatever kind of file its version writes.
+std::vector<Bytes> SelectionsOf(const Bytes& saved, TExcelVersion version) {
+    const std::vector<Rec> recs =
+        version <= xvExcel40 ? StreamRecords(saved) : Records(saved, version == xvExcel50 ? u"Book" : u"Workbook");
+    std::vector<Bytes> out;
+    for (const Rec& r : recs)
+        if (r.id == 0x001D) out.push_back(r.data);
+    return out;
+}
+
+// Gnumeric's active cell and selected areas of a workbook's first sheet, one tag a line.
+std::string GnumericSelection(const std::string& path) {
+    const std::string xml = GnumericXml(path);
+    const size_t from = xml.find("<gnm:Selections"), to = xml.find("</gnm:Selections>");
+    if (from == std::string::npos || to == std::string::npos) return "no selection in: " + xml;
+    std::string out;
+    for (size_t at = from; at < to;) {
+        const size_t end = xml.find('>', at) + 1;
+        out += xml.substr(at, end - at) + "\n";
+        at = xml.find('<', end);
+    }
+    return out;
+}
+
+// A sheet keeps the active cell and the selected areas it was read with (several areas,
+// the active cell in the second) in every version the reader takes, through a save in its own version and a
+// change to each other one; a sheet read without SELECTION, and a new sheet, have A1 active
+// in every save, as the sheet read had. Gnumeric reads the selection of every version, POI
+// the active cell of BIFF8 files (xlrd reads no selection: it opens every copy).
+TEST(KeptWindows, TheActiveCellGoesThroughEverySaveAndVersionChange) {
+    // B2, and C5:D7 with C5 active in it.
+    const Rec areas = {0x001D, Cat(Cat({3}, Words({4, 2, 1, 2, 1, 1})), Cat({1, 1}, Cat(Words({4, 6}), {2, 3})))};
+    const Rec a1 = {0x001D, Cat(Cat({3}, Words({0, 0, 0, 1, 0, 0})), {0, 0})};
+    struct Kind {
+        const char* name;
+        uint16_t bof;              // of a plain file, 0 for a compound one
+        TExcelVersion own;         // the version its own save writes
+    } kinds[] = {{"biff2", 0x0009, xvExcel40}, {"biff3", 0x0209, xvExcel40}, {"biff4", 0x0409, xvExcel40},
+                 {"biff5", 0, xvExcel50},      {"biff8", 0, xvExcel97},      {"new", 0, xvExcel97}};
+    struct Selection {
+        const char* name;
+        const Rec* read;  // none: the sheet has no SELECTION
+        const char* active;
+    } selections[] = {{"none", nullptr, "A1"}, {"areas", &areas, "C5"}};
+    struct Copy {
+        std::string original, path;
+        const char* active;
+        bool biff8, originalBiff8;
+    };
+    std::vector<Copy> copies;
+    const std::string newSheet = SaveFile(OneSheet({Window2(0x06B6, 0, 0), a1}), "selection_new_a1");
+    for (const Kind& k : kinds) {
+        for (const Selection& sel : selections) {
+            const bool isNew = std::string(k.name) == "new";
+            if (isNew && sel.read) continue;
+            const std::string name = std::string("selection_") + k.name + "_" + sel.name;
+            std::vector<Rec> sheet;
+            if (sel.read) sheet.push_back(*sel.read);
+            Bytes original;
+            if (k.bof) {
+                sheet.insert(sheet.begin(), Rec{k.bof, Words({0, 0x10, 0})});
+                sheet.push_back(Eof());
+                original = Stream(sheet);
+            } else if (k.own == xvExcel50) {
+                sheet.insert(sheet.begin(), Rec{0x023E, Words({0x06B6, 0, 0, 0x40, 0})});
+                original = Biff5Book(sheet);
+            } else {
+                sheet.insert(sheet.begin(), Window2(0x06B6, 0, 0));
+                original = OneSheet(sheet);
+            }
+            // A new workbook is checked against a file whose sheet has A1 active.
+            const std::string originalPath = isNew ? newSheet : SaveFile(original, name);
+            for (const TExcelVersion to : {xvNone, xvExcel97, xvExcel50, xvExcel40}) {
+                if (to == k.own) continue;
+                SCOPED_TRACE(name + " to " + std::to_string(int(to)));
+                TTabrix2 book;
+                if (!isNew) ASSERT_EQ(ReadBookFile(book, originalPath), "");
+                if (to != xvNone) book.SetVersion(to);
+                const Bytes saved = Write(book);
+                const TExcelVersion written = to == xvNone ? k.own : to;
+                EXPECT_EQ(SelectionsOf(saved, written), std::vector<Bytes>{(sel.read ? *sel.read : a1).data});
+                copies.push_back({originalPath, SaveFile(saved, name + "_" + std::to_string(int(to))), sel.active,
+                                  written == xvExcel97, k.own == xvExcel97 && !k.bof});
+            }
+        }
+    }
+    std::vector<std::string> poiFiles, paths;
+    std::string poiExpected;
+    std::map<std::string, std::string> originals;
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(c.path);
+        paths.push_back(c.path);
+        if (!originals.count(c.original)) originals[c.original] = GnumericSelection(c.original);
+        EXPECT_EQ(GnumericSelection(c.path), originals[c.original]);
+        for (const auto& [file, biff8] : {std::pair{c.original, c.originalBiff8}, std::pair{c.path, c.biff8}}) {
+            if (!biff8) continue;
+            poiFiles.push_back(file);
+            poiExpected += std::string("active ") + c.active + "\n";
+        }
+    }
+    std::string poiActive;
+    std::istringstream poi(PoiCells(poiFiles, true));
+    for (std::string line; std::getline(poi, line);)
+        if (line.rfind("active ", 0) == 0 || line.rfind("error", 0) == 0) poiActive += line + "\n";
+    EXPECT_EQ(poiActive, poiExpected);
+    for (const std::string& dump : XlrdDumps(paths)) EXPECT_EQ(dump.rfind("error", 0), std::string::npos) << dump;
 }
 
 // ---- BIFF5 records of other writers

@@ -635,7 +635,9 @@ TEST(Sheet, ProtectReadFromAFileIsKeptUnlessProtectionChanges) {
 TEST(Sheet, ClearedSheetSelectsA1AndKeepsItsName) {
     TTabrix2 book;
     TSheet& s = *book.Sheets()[0];
-    EXPECT_EQ(s.Selection().GetActiveRow(), 1u);  // the template selects B2
+    EXPECT_EQ(s.Selection().GetActiveRow(), 0u);  // a new sheet selects A1, as the blank workbook's
+    s.Selection().SetActiveRow(4);
+    s.Selection().SetActiveCol(2);
     s.SetCellAsInteger(1, 1, 1);
     s.SetZoom(75);
     s.PrintSettings().MarginTop = 2;
