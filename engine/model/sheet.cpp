@@ -266,14 +266,14 @@ void TSheet::SetCellAsDateTime(int col, int row, double value) {
     size_t ampm = WideUpper(time).find(u"AMPM");
     if (ampm != std::u16string::npos) time.insert(ampm + 2, u"/");
     // Before day 0 the whole days count back and the time forward (-0.75 is 1899-12-29
-    // 06:00): such a serial has a date too.
+    // 06:00): such a serial has a date too. A serial from 0 to below 1 is a time of day
+    // alone, midnight (0) as well: without a format other readers would show a number.
     double whole = std::floor(value);
     double fraction = value - whole;
     std::u16string format;
     if (whole != 0 && fraction > 0) format = date + u" " + time;
     else if (whole != 0) format = date;
-    else if (fraction > 0) format = time;
-    else return;
+    else format = time;
     GetCell(col, row)->SetNumberFormat(format);
 }
 

@@ -23,10 +23,14 @@ std::string Text(const Fields& f) {
            std::to_string(f.hour) + ":" + std::to_string(f.minute) + ":" + std::to_string(f.second);
 }
 
+// The call a value is written with: CellWriteDate takes the date of the fields,
+// CellWriteTime their time, CellWriteDateTime both.
+enum Call { kDate, kDateTime, kTime };
+
 // A value written and what every reader makes of it.
 struct Case {
     Fields written;
-    bool withTime;        // CellWriteDateTime, else CellWriteDate
+    Call call;
     double overwrite;     // where not 0, CellWriteDouble puts this number over the date
     double serial;        // what the file holds
     Fields back;          // what both libraries read back
@@ -40,32 +44,38 @@ struct Case {
 // count straight back. xlrd gives no date for a serial from 1 to 60, which it takes as
 // ambiguous, nor for a negative one.
 const Case k1900[] = {
-    {{1899, 12, 29, 6}, true, 0, -1.75, {1899, 12, 29, 6}, "d -1.75", "1899/12/29 06:00:00"},
-    {{1899, 12, 30}, false, 0, 0, {1899, 12, 30}, "n 0", "0"},
-    {{1899, 12, 30, 6}, true, 0, 0.25, {1899, 12, 30, 6}, "d 0.25 0 0 0 6 0 0", "06:00:00"},
-    {{1899, 12, 31}, false, 0, 0, {1899, 12, 30}, "n 0", "0"},
-    {{1899, 12, 31, 18}, true, 0, 0.75, {1899, 12, 30, 18}, "d 0.75 0 0 0 18 0 0", "18:00:00"},
-    {{1900, 1, 1}, false, 0, 1, {1900, 1, 1}, "d 1", "1900/01/01"},
-    {{1900, 1, 2}, false, 0, 2, {1900, 1, 2}, "d 2", "1900/01/02"},
-    {{1900, 2, 28}, false, 0, 59, {1900, 2, 28}, "d 59", "1900/02/28"},
-    {{1900, 2, 28, 12}, true, 0, 59.5, {1900, 2, 28, 12}, "d 59.5", "1900/02/28 12:00:00"},
-    {{1900, 3, 1}, false, 60.5, 60.5, {1900, 2, 28, 12}, "d 60.5", "60.5"},
-    {{1900, 3, 1}, false, 0, 61, {1900, 3, 1}, "d 61 1900 3 1 0 0 0", "1900/03/01"},
-    {{1900, 3, 2}, false, 0, 62, {1900, 3, 2}, "d 62 1900 3 2 0 0 0", "1900/03/02"},
-    {{2004, 2, 29, 13, 45, 30}, true, 0, 38046 + 49530.0 / 86400, {2004, 2, 29, 13, 45, 30},
+    {{1899, 12, 29, 6}, kDateTime, 0, -1.75, {1899, 12, 29, 6}, "d -1.75", "1899/12/29 06:00:00"},
+    // Serial 0 is a time of day alone too, midnight: it has the time format as 12:00 has.
+    {{1899, 12, 30}, kDate, 0, 0, {1899, 12, 30}, "d 0 0 0 0 0 0 0", "00:00:00"},
+    {{1899, 12, 30}, kDateTime, 0, 0, {1899, 12, 30}, "d 0 0 0 0 0 0 0", "00:00:00"},
+    {{}, kTime, 0, 0, {1899, 12, 30}, "d 0 0 0 0 0 0 0", "00:00:00"},
+    {{0, 0, 0, 12}, kTime, 0, 0.5, {1899, 12, 30, 12}, "d 0.5 0 0 0 12 0 0", "12:00:00"},
+    {{1899, 12, 30, 6}, kDateTime, 0, 0.25, {1899, 12, 30, 6}, "d 0.25 0 0 0 6 0 0", "06:00:00"},
+    {{1899, 12, 31}, kDate, 0, 0, {1899, 12, 30}, "d 0 0 0 0 0 0 0", "00:00:00"},
+    {{1899, 12, 31, 18}, kDateTime, 0, 0.75, {1899, 12, 30, 18}, "d 0.75 0 0 0 18 0 0", "18:00:00"},
+    {{1900, 1, 1}, kDate, 0, 1, {1900, 1, 1}, "d 1", "1900/01/01"},
+    {{1900, 1, 2}, kDate, 0, 2, {1900, 1, 2}, "d 2", "1900/01/02"},
+    {{1900, 2, 28}, kDate, 0, 59, {1900, 2, 28}, "d 59", "1900/02/28"},
+    {{1900, 2, 28, 12}, kDateTime, 0, 59.5, {1900, 2, 28, 12}, "d 59.5", "1900/02/28 12:00:00"},
+    {{1900, 3, 1}, kDate, 60.5, 60.5, {1900, 2, 28, 12}, "d 60.5", "60.5"},
+    {{1900, 3, 1}, kDate, 0, 61, {1900, 3, 1}, "d 61 1900 3 1 0 0 0", "1900/03/01"},
+    {{1900, 3, 2}, kDate, 0, 62, {1900, 3, 2}, "d 62 1900 3 2 0 0 0", "1900/03/02"},
+    {{2004, 2, 29, 13, 45, 30}, kDateTime, 0, 38046 + 49530.0 / 86400, {2004, 2, 29, 13, 45, 30},
      "d 38046.573263888888 2004 2 29 13 45 30", "2004/02/29 13:45:30"},
 };
 
 // The 1904 system counts from 1904-01-01, serial 0, which is a time of day alone as in the
 // 1900 system; before it serials count straight back.
 const Case k1904[] = {
-    {{1899, 12, 29, 6}, true, 0, -1462.75, {1899, 12, 29, 6}, "d -1462.75", "1899/12/29 06:00:00"},
-    {{1899, 12, 30, 6}, true, 0, 0.25, {1899, 12, 30, 6}, "d 0.25 0 0 0 6 0 0", "06:00:00"},
-    {{1900, 1, 1}, false, 0, -1460, {1900, 1, 1}, "d -1460", "1900/01/01"},
-    {{1903, 12, 31, 6}, true, 0, -0.75, {1903, 12, 31, 6}, "d -0.75", "1903/12/31 06:00:00"},
-    {{1904, 1, 1, 12}, true, 0, 0.5, {1899, 12, 30, 12}, "d 0.5 0 0 0 12 0 0", "12:00:00"},
-    {{1904, 1, 2}, false, 0, 1, {1904, 1, 2}, "d 1 1904 1 2 0 0 0", "1904/01/02"},
-    {{2000, 2, 29, 6}, true, 0, 35123.25, {2000, 2, 29, 6}, "d 35123.25 2000 2 29 6 0 0", "2000/02/29 06:00:00"},
+    {{1899, 12, 29, 6}, kDateTime, 0, -1462.75, {1899, 12, 29, 6}, "d -1462.75", "1899/12/29 06:00:00"},
+    {{1899, 12, 30, 6}, kDateTime, 0, 0.25, {1899, 12, 30, 6}, "d 0.25 0 0 0 6 0 0", "06:00:00"},
+    {{1900, 1, 1}, kDate, 0, -1460, {1900, 1, 1}, "d -1460", "1900/01/01"},
+    {{1903, 12, 31, 6}, kDateTime, 0, -0.75, {1903, 12, 31, 6}, "d -0.75", "1903/12/31 06:00:00"},
+    {{1904, 1, 1}, kDate, 0, 0, {1899, 12, 30}, "d 0 0 0 0 0 0 0", "00:00:00"},
+    {{1904, 1, 1, 12}, kDateTime, 0, 0.5, {1899, 12, 30, 12}, "d 0.5 0 0 0 12 0 0", "12:00:00"},
+    {{}, kTime, 0, 0, {1899, 12, 30}, "d 0 0 0 0 0 0 0", "00:00:00"},
+    {{1904, 1, 2}, kDate, 0, 1, {1904, 1, 2}, "d 1 1904 1 2 0 0 0", "1904/01/02"},
+    {{2000, 2, 29, 6}, kDateTime, 0, 35123.25, {2000, 2, 29, 6}, "d 35123.25 2000 2 29 6 0 0", "2000/02/29 06:00:00"},
 };
 
 class OneCalendar : public StandIn {
@@ -80,12 +90,18 @@ protected:
         int32_t row = 0;
         for (const Case& c : cases) {
             const Fields& f = c.written;
-            Record r = c.withTime ? CellRecord(22, 1, 1, ++row).Byte(14, uint8_t(f.day)).Byte(15, uint8_t(f.month))
-                                        .Word(16, uint16_t(f.year)).Byte(19, uint8_t(f.second))
-                                        .Byte(20, uint8_t(f.minute)).Byte(21, uint8_t(f.hour)).Done()
-                                  : CellRecord(18, 1, 1, ++row).Byte(14, uint8_t(f.day)).Byte(15, uint8_t(f.month))
-                                        .Word(16, uint16_t(f.year)).Done();
-            EXPECT_EQ(lib.Call(c.withTime ? "CellWriteDateTime" : "CellWriteDate", r), 0) << Text(f);
+            ++row;
+            Record r = c.call == kDateTime
+                           ? CellRecord(22, 1, 1, row).Byte(14, uint8_t(f.day)).Byte(15, uint8_t(f.month))
+                                 .Word(16, uint16_t(f.year)).Byte(19, uint8_t(f.second))
+                                 .Byte(20, uint8_t(f.minute)).Byte(21, uint8_t(f.hour)).Done()
+                       : c.call == kDate
+                           ? CellRecord(18, 1, 1, row).Byte(14, uint8_t(f.day)).Byte(15, uint8_t(f.month))
+                                 .Word(16, uint16_t(f.year)).Done()
+                           : CellRecord(18, 1, 1, row).Byte(15, uint8_t(f.second)).Byte(16, uint8_t(f.minute))
+                                 .Byte(17, uint8_t(f.hour)).Done();
+            const char* call = c.call == kDateTime ? "CellWriteDateTime" : c.call == kDate ? "CellWriteDate" : "CellWriteTime";
+            EXPECT_EQ(lib.Call(call, r), 0) << Text(f);
             if (c.overwrite != 0) {
                 Record number = CellRecord(22, 1, 1, row).F64(14, c.overwrite).Done();
                 EXPECT_EQ(lib.Call("CellWriteDouble", number), 0);

@@ -520,7 +520,7 @@ TEST(Sheet, DatesGetTheLocaleFormats) {
         {0.5, u"h:mm AM/PM"},
         {40000, u"M/d/yyyy"},
         {40000.25, u"M/d/yyyy h:mm AM/PM"},
-        {0, u""},
+        {0, u"h:mm AM/PM"},  // midnight alone is a time of day too
         // Before day 0 the whole days count back and the time forward: a date, with a time.
         {-1, u"M/d/yyyy"},
         {-0.75, u"M/d/yyyy h:mm AM/PM"},
