@@ -23,17 +23,20 @@ Variant RowOf(int32_t& sheet, Variant row) { return OleGet(SheetOf(sheet), u"Row
 }  // namespace
 
 // Record: 0 lead, 2 Sheet, 6 Row, 10 Count: the row is copied onto each of the Count rows
-// below it.
+// below it. The farthest copy is made first: where the server refuses a row past the last
+// row of the sheet, nothing has changed.
 ORV2_API int32_t ORV2_CALL CopyRow(void* record, int32_t sizeMinus1) noexcept {
     return RecordExport(ExportId::CopyRow, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t sheet = r.Int32(2), row = r.Int32(6), count = r.Int32(10);
         // No sheet has room for more copies: a larger count is refused before any call.
         if (count >= kRows) throw Exception(Format("A sheet holds %d rows: %d copies can not be made", kRows, count));
         Variant source = OleFunction(RowOf(sheet, Variant::ByRef(VT_I4, &row)), u"EntireRow");
-        for (int32_t i = 1; i <= count; ++i) {
+        auto copyOnto = [&](int32_t i) {
             OleVariantRef destination(OleFunction(RowOf(sheet, Variant::I4(int32_t(int64_t(row) + i))), u"EntireRow"));
             OleProcedure(source, u"Copy", {destination.Ref()});
-        }
+        };
+        if (count > 0) copyOnto(count);
+        for (int32_t i = 1; i < count; ++i) copyOnto(i);
     });
 }
 
@@ -53,8 +56,9 @@ ORV2_API int32_t ORV2_CALL CopyCell(void* record, int32_t sizeMinus1) noexcept {
 // less does nothing; one beyond the rows of a sheet is refused before any call. The rows
 // go in with one call, Rows("first:last").Insert, whose cost does not grow with each row
 // as one insert a row does; they take their formats from the row above, as each single
-// row would. Rows that would reach past the last row of the sheet end there: the rows
-// pushed past it go, as they would one at a time.
+// row would. Rows that would reach past the last row of the sheet end there: every row
+// from the first on is pushed past it, which the server refuses where a cell there holds
+// a value or a formula, as it would one row at a time.
 ORV2_API int32_t ORV2_CALL InsertRows(void* record, int32_t sizeMinus1) noexcept {
     return RecordExport(ExportId::InsertRows, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t sheet = r.Int32(2), row = r.Int32(6), count = r.Int32(10);

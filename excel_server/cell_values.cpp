@@ -154,6 +154,7 @@ void PutCellValue(TSheet& sheet, int col, int row, const VARIANT& value, bool da
         case VT_BOOL: sheet.SetCellAsBoolean(col, row, value.boolVal ? 1 : 0); return;
         case VT_ERROR: {
             CellErrorIndex index = ErrorIndexOfValue(value.scode);
+            sheet.CheckWrittenCell(col, row);
             const TCellView cell = sheet.CellView(col, row);
             sheet.SetErrorCell(col, row, index, cell ? cell.FormatIndex() : sheet.DefaultFormatOf(col, row));
             return;

@@ -25,9 +25,12 @@ public:
     AreaObject(BookPtr book, int id, CellArea area) : book_(std::move(book)), id_(id), area_(area) {}
 
 protected:
+    // A cell the area would format past the last row of the workbook's version is refused
+    // before any cell changes.
     template <class F>
     void ForEachCell(F&& f) {
         TSheet& sheet = book_->SheetById(id_);
+        sheet.CheckWrittenCell(area_.Col2, area_.Row2);
         for (int row = area_.Row1; row <= area_.Row2; ++row)
             for (int col = area_.Col1; col <= area_.Col2; ++col) f(FormattedCell(sheet, col, row));
     }

@@ -40,7 +40,8 @@ protected:
     }
 
     // A range of more than one cell gives the value and formula of its first cell and
-    // takes a put into every cell.
+    // takes a put into every cell; a put that would write a cell past the last row of the
+    // workbook's version is refused before any cell changes.
     Variant Answer(DISPID id, const DispatchArgs& args) override {
         TSheet& sheet = book_->SheetById(id_);
         const CellArea area{col1_, row1_, col2_, row2_};
@@ -81,6 +82,7 @@ protected:
                 }
                 int32_t constant = args.PutInt();
                 uint8_t alignment = horizontal ? HorizontalAlignmentOf(constant) : VerticalAlignmentOf(constant);
+                sheet.CheckWrittenCell(col2_, row2_);
                 ForEachCell([&](int col, int row) {
                     TCell& cell = FormattedCell(sheet, col, row);
                     if (horizontal) cell.SetHorizAlignment(alignment);
@@ -91,6 +93,7 @@ protected:
             case kValue:
                 if (args.IsPut()) {
                     Variant value = args.PutValue();
+                    if (value.vt != VT_EMPTY) sheet.CheckWrittenCell(col2_, row2_);
                     ForEachCell([&](int col, int row) { PutCellValue(sheet, col, row, value, Date1904()); });
                     return Variant();
                 }
@@ -98,6 +101,7 @@ protected:
             case kFormula:
                 if (args.IsPut()) {
                     std::u16string text = args.PutText();
+                    if (!text.empty()) sheet.CheckWrittenCell(col2_, row2_);
                     ForEachCell([&](int col, int row) { PutCellText(sheet, col, row, text); });
                     return Variant();
                 }

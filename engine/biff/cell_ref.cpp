@@ -37,6 +37,11 @@ std::u16string ColRowToRefStr(int col, int row, bool absCol, bool absRow) {
     return s;
 }
 
+std::string CellRefText(int col, int row) {
+    const std::u16string text = ColRowToRefStr(col, row, false, false);
+    return std::string(text.begin(), text.end());  // letters and digits
+}
+
 std::u16string AreaToRefStr(int col1, int row1, int col2, int row2,
                             bool absCol1, bool absRow1, bool absCol2, bool absRow2) {
     return ColRowToRefStr(col1, row1, absCol1, absRow1) + u":" +

@@ -23,6 +23,8 @@ bool ClipArea(int& col1, int& row1, int& col2, int& row2);
 
 // A1 text such as $B$3.
 std::u16string ColRowToRefStr(int col, int row, bool absCol, bool absRow);
+// A cell's A1 text for messages, such as B3.
+std::string CellRefText(int col, int row);
 // The two corners joined by ":", as given (not reordered).
 std::u16string AreaToRefStr(int col1, int row1, int col2, int row2,
                             bool absCol1, bool absRow1, bool absCol2, bool absRow2);

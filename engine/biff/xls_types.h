@@ -27,6 +27,9 @@ constexpr int kMaxRecordDataBIFF5 = 2080;
 constexpr int MaxRecordDataSize(TExcelVersion version) {
     return version == xvExcel97 ? kMaxRecordDataBIFF8 : kMaxRecordDataBIFF5;
 }
+// The last row of a sheet (0-based): 65535 in Excel 97; 16383 in the versions before it,
+// whose sheets have 16,384 rows and whose references hold 14 bits of row.
+constexpr int LastRowOf(TExcelVersion version) { return version == xvExcel97 ? 65535 : 16383; }
 // The most data a record header can announce. Writers keep to the limits above; a record
 // read that is longer (a cell record with padding, say) is still one record.
 constexpr int kMaxRecordLength = 0xFFFF;

@@ -26,8 +26,9 @@ constexpr int kMaxNesting = 256;
 // SUBTOTAL, ROMAN and the others from id 333 on with Excel 5.0.
 constexpr int kFirstExcel97Function = 358;
 constexpr int kFirstExcel5Function = 333;
-// A reference's row of BIFF2-5 carries the relative flags in its two high bits.
-constexpr int kLastOldRow = 0x3FFF;
+// A reference's row of BIFF2-5 carries the relative flags in its two high bits: their
+// sheets end at row 16384.
+constexpr int kLastOldRow = LastRowOf(xvExcel50);
 
 // Binary operator levels, loosest first; each level is left-associative.
 bool AtLevel(TXLSTokenKind kind, int level) {

@@ -257,7 +257,7 @@ static void AdjustRows3DBiff5(uint8_t* tokens, int length, int sheet, int row, i
                 int r1 = w1 & 0x3FFF, r2 = w2 & 0x3FFF;
                 const bool reversed = r1 > r2;
                 if (reversed) std::swap(r1, r2);
-                const bool moved = MoveRowSpan(r1, r2, row, delta, 0x3FFF);
+                const bool moved = MoveRowSpan(r1, r2, row, delta, LastRowOf(xvExcel50));
                 if (reversed) std::swap(r1, r2);
                 if (!moved) {
                     p[0] = uint8_t((id & 0x60) | (area ? 0x1D : 0x1C));

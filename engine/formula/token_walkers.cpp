@@ -19,8 +19,6 @@ constexpr const char* kDamaged = "Formula tokens are damaged";
 }
 
 bool Biff8(TExcelVersion version) { return version == xvExcel97; }
-// The last row a reference of the version's tokens holds.
-int LastRow(TExcelVersion version) { return Biff8(version) ? 65535 : 16383; }
 
 // Steps through the tokens; calls visit(position, id, base) for each known token and
 // raises with where for an unknown one.
@@ -161,7 +159,7 @@ int FormulaTokenSize(TExcelVersion version, const uint8_t* p, int left) {
 void AdjustCell(TExcelVersion version, uint8_t* tokens, int length, int colOffset, int rowOffset, bool keepRows,
                 bool moveAbsolute) {
     const bool biff8 = Biff8(version);
-    const int maxRow = LastRow(version);
+    const int maxRow = LastRowOf(version);
     Walk(version, tokens, length, "AdjustCell", [&](uint8_t* p, uint8_t, uint8_t base) {
         Corner corners[2];
         uint8_t errorBase = 0;
@@ -195,7 +193,7 @@ void AdjustCell(TExcelVersion version, uint8_t* tokens, int length, int colOffse
 void AdjustRowCol(TExcelVersion version, uint8_t* tokens, int length, int colThreshold, int rowThreshold,
                   int colOffset, int rowOffset) {
     const bool biff8 = Biff8(version);
-    const int maxRow = LastRow(version);
+    const int maxRow = LastRowOf(version);
     bool external = false;  // between ptgSheet and ptgEndSheet: another file's sheet
     Walk(version, tokens, length, "AdjustRowCol", [&](uint8_t* p, uint8_t id, uint8_t base) {
         if (id == ptgSheet || id == ptgEndSheet) external = id == ptgSheet;

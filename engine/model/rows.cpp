@@ -136,16 +136,17 @@ void TXLSRows::DeleteRows(int first, int last) {
         if (r->Row > last) r->Row = static_cast<uint16_t>(r->Row - count);
 }
 
-void TXLSRows::InsertRows(int row, int count) {
+void TXLSRows::InsertRows(int row, int count, int lastRow) {
     if (row < 0 || row > kLastRow) throw Exception("Invalid row");
     if (count < 0) throw Exception("Invalid rows");
     if (count == 0) return;
+    lastRow = std::min(lastRow, kLastRow);
     const TXLSRow* above = row > 0 ? FindRow(row - 1) : nullptr;
     // Rows pushed past the last row go, with their objects.
-    std::erase_if(items_, [&](const RowPtr& r) { return r->Row >= row && r->Row + count > kLastRow; });
+    std::erase_if(items_, [&](const RowPtr& r) { return r->Row >= row && r->Row + count > lastRow; });
     for (auto& r : items_)
         if (r->Row >= row) r->Row = static_cast<uint16_t>(r->Row + count);
-    for (int i = 0; i < count && row + i <= kLastRow; ++i) {
+    for (int i = 0; i < count && row + i <= lastRow; ++i) {
         auto inserted = NewRow(kDefaultCellFormat);
         if (above && !above->IsDefault()) inserted->AssignRow(*above);
         inserted->Row = static_cast<uint16_t>(row + i);

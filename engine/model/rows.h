@@ -71,8 +71,9 @@ public:
     // The source rows are taken out first; rows that would land past 65535 are dropped.
     void MoveRows(int first, int last, int destination);
     void DeleteRows(int first, int last);
-    // Rows pushed past 65535 are dropped, never wrapped to the top.
-    void InsertRows(int row, int count);
+    // Rows pushed past lastRow (the last row of the sheet) are dropped, never wrapped to
+    // the top; new rows end there.
+    void InsertRows(int row, int count, int lastRow = 65535);
     // Copies of another sheet's rows, shifted by offset, after the rows in the
     // destination range were moved down by count.
     void InsertCopies(const std::vector<TXLSRow*>& list, int offset, int destination, int count);

@@ -170,6 +170,11 @@ void TSheet::AfterRead() {
 
 void TSheet::RefuseCell(int col, int row) { throw Exception(Format("Invalid cell %d:%d", col, row)); }
 
+void TSheet::RefuseRowPastGrid(int col, int row) const {
+    throw Exception(Format("Cell %s lies past row %d, the last row of a sheet of this file version",
+                           CellRefText(col, row).c_str(), LastGridRow() + 1));
+}
+
 TCell* TSheet::GetCell(int col, int row) const {
     if (col < 0 || col > 255 || row < 0 || row > 65535) return nullptr;
     return cells_.Find(PackCellKey(col, row));
@@ -232,17 +237,17 @@ void TSheet::StoreString(int col, int row, TSSTEntry* entry) {
 }
 
 void TSheet::SetCellAsString(int col, int row, const std::u16string& value) {
-    KeyOf(col, row);  // a bad cell is refused before the text is stored
+    WrittenKey(col, row);  // a bad cell is refused before the text is stored
     StoreString(col, row, SST().AddString(value));
 }
 
 void TSheet::SetCellAsLatin1String(int col, int row, std::string_view value) {
-    KeyOf(col, row);
+    WrittenKey(col, row);
     StoreString(col, row, SST().AddLatin1String(value));
 }
 
 void TSheet::SetCellAsFormula(int col, int row, const std::string& formula) {
-    CellKey key = KeyOf(col, row);
+    CellKey key = WrittenKey(col, row);
     if (!formula.empty() && formula[0] == '=') throw Exception("A formula can not start with \"=\"");
     // Formula text becomes tokens of the workbook's version: BIFF8, BIFF5 or BIFF4.
     Owner().PrepareForFormulas();

@@ -73,7 +73,14 @@ public:
     // After a file was read: rows sorted, the SST read list emptied.
     void AfterRead();
 
-    // ---- cells (column 0..255, row 0..65535; anything else is refused)
+    // ---- cells (column 0..255, row 0..65535; anything else is refused). The typed writes
+    // below also refuse a row past the last row of the workbook's version (LastGridRow);
+    // the reader's hooks take a file's cells where they stand.
+
+    // The last row of a sheet of the workbook's version: 65535, or 16383 before Excel 97.
+    int LastGridRow() const { return LastRowOf(Owner().GetVersion()); }
+    // Refuses a cell that a caller would write outside the sheet or past LastGridRow.
+    void CheckWrittenCell(int col, int row) const { WrittenKey(col, row); }
     // The cell as an object (a stored value becomes one); nil where there is none.
     TCell* GetCell(int col, int row) const;
     // A look at the cell that makes nothing.
@@ -152,8 +159,9 @@ public:
     // sheet's cells, validations and conditional formats, and the drawing's shapes. What can
     // refuse the operation is checked before anything changes.
     // Count new rows before row, each with the formats of the row above; what would be
-    // pushed past the last row goes. Refuses a row outside the sheet and a count outside
-    // 1 .. 65536 - row.
+    // pushed past the last row (LastGridRow) goes where it holds nothing but a format.
+    // Refuses a row outside the sheet, a count outside 1 .. 65536 - row, and pushing a cell
+    // that holds a value or a formula past the last row.
     void InsertRows(int row, int count);
     // Rows row1..row2 go and the rows below move up; nothing when row2 < row1. Refuses rows
     // outside the sheet and a merged area or array formula that the rows cut in part.
@@ -257,6 +265,13 @@ private:
         return CellKey(row) << 8 | CellKey(col);
     }
     [[noreturn]] static void RefuseCell(int col, int row);
+    // The key of a cell the host writes: KeyOf, and a row within LastGridRow.
+    CellKey WrittenKey(int col, int row) const {
+        const CellKey key = KeyOf(col, row);
+        if (row > LastGridRow()) RefuseRowPastGrid(col, row);
+        return key;
+    }
+    [[noreturn]] void RefuseRowPastGrid(int col, int row) const;
     void StoreCell(CellKey key, std::unique_ptr<TCell> cell);
     void StoreReadCell(CellKey key, std::unique_ptr<TCell> cell);
     TCellView CellOfKind(int col, int row) const;
@@ -267,7 +282,7 @@ private:
     // row's end with one look at the row, here, where a host's call reaches it; every other
     // cell by PlaceValue.
     void StoreValue(int col, int row, const TCellValue& value) {
-        const CellKey key = KeyOf(col, row);
+        const CellKey key = WrittenKey(col, row);
         const uint16_t standard = formats_->DefaultIndex();
         const TXLSColumn* column = columns_.GetItem(col);
         if ((column && column->GetFormatIndex() != standard) || rows_.Count() != 0 ||

@@ -24,6 +24,13 @@ int MovedRow(int r, int row, int delta) {
     return r > lastDeleted ? r + delta : -1;
 }
 
+// A cell that holds a value or a formula. A blank cell, and the empty text that formatting
+// an empty cell leaves, hold only their format.
+bool HoldsContent(const TCellView& cell) {
+    const uint8_t kind = cell.Kind();
+    return kind != ckBlank && !(kind == ckString && cell.Entry()->CharCount == 0);
+}
+
 // Rows first..last of an array formula, from its ARRAY record data.
 bool ArrayRows(const TArrayFormulaCell& cell, int& first, int& last) {
     const auto& block = cell.ArrayBlock();
@@ -144,13 +151,25 @@ void TSheet::InsertRows(int row, int count) {
     if (row < 0 || row > kLastRow) throw Exception("Invalid row");
     if (count < 1 || count > kLastRow + 1 - row)
         throw Exception(Format("Can not insert %d rows before row %d", count, row + 1));
+    // The rows pushed past the last row of the version's sheet: a cell there that holds a
+    // value or a formula refuses the insert, as the application refuses it.
+    const int last = LastGridRow();
+    const int firstPushed = std::max(row, last + 1 - count);
+    std::vector<CellKey> pushed;
+    cells_.KeysInArea(0, firstPushed, 255, kLastRow, pushed);
+    for (CellKey key : pushed)
+        if (HoldsContent(cells_.View(key)))
+            throw Exception(Format("Can not insert %d rows before row %d: cell %s would be pushed past row %d, "
+                                   "the last row of the sheet",
+                                   count, row + 1, CellRefText(int(key & 0xFF), int(key >> 8)).c_str(), last + 1));
     CheckArraysKept(row, count);
     std::vector<TMovedFormula> moved = MovedFormulas(row, count);
     std::vector<std::function<void()>> objectFormulas = MovedObjectFormulas(row, count);
 
-    rows_.InsertRows(row, count);
-    // What would be pushed past the last row goes first.
-    DeleteCells(0, kLastRow + 1 - count, 255, kLastRow);
+    rows_.InsertRows(row, count, last);
+    // What would be pushed past the last row goes first: cells that hold nothing but a
+    // format, and the areas there.
+    DeleteCells(0, firstPushed, 255, kLastRow);
     for (TMovedFormula& m : moved) {
         m.Cell->SetTokens(m.Tokens.data(), int32_t(m.Tokens.size()), m.Cell->FormulaLength());
         if (auto* array = dynamic_cast<TArrayFormulaCell*>(m.Cell)) array->MutableArrayBlock() = std::move(m.ArrayBlock);
@@ -165,7 +184,7 @@ void TSheet::InsertRows(int row, int count) {
         for (CellKey key : above) {
             TCellFormat* format = cells_.View(key).Format();
             if (format->Index == standard) continue;
-            for (int r = row; r < row + count; ++r) {
+            for (int r = row; r < row + count && r <= last; ++r) {
                 formats_->Use(format);
                 cells_.PutValue(PackCellKey(int(key & 0xFF), r), TCellValue::Of(ckBlank), uint16_t(format->Index));
             }

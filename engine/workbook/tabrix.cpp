@@ -11,8 +11,27 @@
 #include "engine/workbook/workbook_io.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
+#include "platform/format.h"
 
 namespace xls {
+
+namespace {
+
+// A version whose sheets have fewer rows than the workbook's cells reach is refused,
+// naming the first cell past its last row.
+void CheckCellsFit(const TSheets& sheets, TExcelVersion from, TExcelVersion to) {
+    const int last = LastRowOf(to);
+    if (last >= LastRowOf(from)) return;
+    for (int s = 0; s < sheets.Count(); ++s) {
+        std::vector<CellKey> keys;
+        sheets.GetItem(s)->Cells().KeysInArea(0, last + 1, kMaxCol, kMaxRow, keys);
+        if (!keys.empty())
+            throw Exception(Format("Cell %s of sheet %d lies past row %d, the last row of a sheet of that file version",
+                                   CellRefText(int(keys[0] & 0xFF), int(keys[0] >> 8)).c_str(), s + 1, last + 1));
+    }
+}
+
+}  // namespace
 
 TTabrix2::TTabrix2() {
     ResetPalette();
@@ -60,6 +79,7 @@ void TTabrix2::SetVersion(TExcelVersion version) {
     // so that one that can not be read refuses the change before anything changes.
     TFormulaHandler* handler = formulas_->GetHandler();
     std::vector<std::u16string> plainNames;
+    if (version != version_ && sheets_) CheckCellsFit(*sheets_, version_, version);
     if (version != version_ && sheets_ && handler && version_ <= xvExcel40 && version == xvExcel50)
         plainNames = handler->OldNameTexts();
     if (version != version_ && sheets_) {

@@ -41,6 +41,15 @@ void CheckMergedCover(const TMergedCells& merged, const TRect& target) {
     }
 }
 
+// A copy onto rows past the last row of an older version's sheet (16384 rows) is refused;
+// in an Excel 97 sheet what would pass its last row is left out.
+void CheckCopyRows(const TSheet& sheet, int lastTargetRow) {
+    const int reached = std::min(lastTargetRow, kLastRow);
+    if (reached > sheet.LastGridRow())
+        throw Exception(Format("The copy would reach row %d, past row %d, the last row of a sheet of this file version",
+                               reached + 1, sheet.LastGridRow() + 1));
+}
+
 void RemoveMergedInside(TMergedCells& merged, const TRect& target) {
     TRect common;
     for (int i = merged.Count() - 1; i >= 0; --i)
@@ -71,6 +80,7 @@ void TTabrix2::CopyCells(int srcSheet, int col1, int row1, int col2, int row2, i
     const TRect rect{col1, row1, col2, row2};
     const int colDelta = destCol - col1, rowDelta = destRow - row1;
     TRect target{destCol, destRow, col2 + colDelta, row2 + rowDelta};
+    CheckCopyRows(dst, target.Row2);
     ClipArea(target);
     if (options & ccMergedCells) CheckMergedCover(dst.MergedCells(), target);
 
@@ -146,6 +156,7 @@ void TTabrix2::CopyRows(int srcSheet, int row1, int row2, int dstSheet, int dest
         row2 = covered.Row2;
     }
     TXLSRows::CheckRows(destRow, destRow + (row2 - row1));
+    CheckCopyRows(dst, destRow + (row2 - row1));
     if (withCells) CheckMergedCover(dst.MergedCells(), TRect{0, destRow, kLastCol, destRow + (row2 - row1)});
     if (&src == &dst) dst.Rows().CopyRows(row1, row2, destRow);
     else dst.Rows().CopyRowsFrom(src.Rows(), row1, row2, destRow);

@@ -362,10 +362,11 @@ std::vector<TraceCase> Cases() {
                       "Names.Add method(BSTR 'Total', BSTR '='Bob''s'!$A$1:$B$3!x')"}});
 
     // Rows and cells.
+    // The farthest copy first, so that a row the server refuses leaves the sheet as it was.
     cases.push_back({"CopyRow", ExportId::CopyRow, RecordBuilder(14).I32(2, 1).I32(6, 5).I32(10, 2).Done(), {}, 0,
                      {kWorkbook, Sheet(1), "Sheets.Rows get(I4& 5)", "Rows.EntireRow method|get()", kWorkbook, Sheet(1),
-                      "Sheets.Rows get(I4 6)", "Rows.EntireRow method|get()",
-                      "EntireRow.Copy method(VARIANT& DISPATCH EntireRow)", kWorkbook, Sheet(1), "Sheets.Rows get(I4 7)",
+                      "Sheets.Rows get(I4 7)", "Rows.EntireRow method|get()",
+                      "EntireRow.Copy method(VARIANT& DISPATCH EntireRow)", kWorkbook, Sheet(1), "Sheets.Rows get(I4 6)",
                       "Rows.EntireRow method|get()", "EntireRow.Copy method(VARIANT& DISPATCH EntireRow)"}});
     cases.push_back({"CopyRow with no rows still finds the row", ExportId::CopyRow,
                      RecordBuilder(14).I32(2, 1).I32(6, 5).I32(10, -1).Done(), {}, 0,
@@ -374,8 +375,9 @@ std::vector<TraceCase> Cases() {
                      RecordBuilder(26).I32(2, 1).I32(6, 2).I32(10, 3).I32(14, 2).I32(18, 5).I32(22, 6).Done(), {}, 0,
                      {kWorkbook, Sheet(1), Cell(3, 2), kWorkbook, Sheet(2), Cell(6, 5),
                       "Cells.Copy method(VARIANT& DISPATCH Cells)"}});
-    // One call for the block; rows past the last row of a sheet end there, and a row outside
-    // the sheet reaches the server, which refuses it.
+    // One call for the block; rows past the last row of a sheet end there (the server
+    // refuses pushing a value off), and a row outside the sheet reaches the server, which
+    // refuses it.
     cases.push_back({"InsertRows", ExportId::InsertRows, RecordBuilder(14).I32(2, 1).I32(6, 4).I32(10, 2).Done(), {}, 0,
                      {kWorkbook, Sheet(1), "Sheets.Rows get(BSTR& '4:5')", "Rows.Insert method()"}});
     cases.push_back({"InsertRows to the last row", ExportId::InsertRows,

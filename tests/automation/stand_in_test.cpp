@@ -321,7 +321,7 @@ TEST_F(StandIn, SheetsNamesSearchesPagesAndFormatsAreTheSameThroughBothLibraries
 
 // A workbook whose row 3 is formatted (its height and alignment) with a bold, filled cell,
 // whose rows below hold numbers, a formula over them, a merged area and a defined name,
-// and where asked numbers in its last rows.
+// and where asked numbers in its last rows but four, which hold bold blank cells.
 void WriteRowsBook(const std::string& path, bool lastRows) {
     TTabrix2 book;
     TSheet& sheet = *book.Sheets()[0];
@@ -339,8 +339,13 @@ void WriteRowsBook(const std::string& path, bool lastRows) {
     TInternalName* name = book.GetInternalNames()->Add();
     name->SetName(u"Fifth");
     name->SetDefinition(u"Sheet1!$A$5");
-    if (lastRows)
-        for (int r = 65530; r < 65536; ++r) sheet.SetCellAsFloat(0, r, r + 1);
+    if (lastRows) {
+        for (int r = 65530; r < 65532; ++r) sheet.SetCellAsFloat(0, r, r + 1);
+        for (int r = 65532; r < 65536; ++r) {
+            sheet.SetBlankCell(0, r, sheet.DefaultFormatOf(0, r));
+            sheet.GetCell(0, r)->SetFontStyle(StyleBit(xfsBold));
+        }
+    }
     book.Filename = Utf8ToWide(path);
     book.Write();
 }
@@ -415,7 +420,8 @@ TEST_F(StandIn, InsertedRowsComeOutAsRowsInsertedOneAtATimeAndAsThroughORV2XLS) 
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(testcommon::XlrdValueText(*moved), "n 4");
     EXPECT_EQ(NameLines(three), std::vector<std::string>{"Fifth -1 0 Sheet1!$A$8 | 0 1 7 8 0 1"});
-    // Rows that would reach past the last row end there: those pushed past it go.
+    // Rows that would reach past the last row end there: those pushed past it, which hold
+    // nothing but formats, go.
     const testcommon::XlrdBook& end = reports[pathOf(2, "block")];
     const testcommon::XlrdCell* above = testcommon::FindCell(end, 0, 65531, 0);
     ASSERT_NE(above, nullptr);

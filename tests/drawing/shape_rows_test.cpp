@@ -102,6 +102,10 @@ void CheckRowOperations(const char* fixture) {
           "copy Sheet1 4 3 4 3 Sheet1 4 41", "copy Sheet1 6 6 6 6 Sheet1 6 42", "copy Sheet1 1 2 1 2 Sheet1 1 65533"}},
         {"rows at the end of the sheet",
          [](TTabrix2& b) {
+             // The texts of rows 22 to 30 would be pushed off, which is refused: they go first
+             // (cells alone; no object is bound to them).
+             for (int row = 21; row <= 29; ++row)
+                 for (int col = 0; col <= 2; ++col) b.Sheets().GetItem(0)->DeleteCell(col, row);
              b.InsertRows(0, 18, 65515);  // the note of A20 to row 65535, the combo box off the sheet
              b.DeleteRows(0, 65535, 65535);
          },

@@ -353,7 +353,8 @@ TEST_F(ExcelServer, MatchSearchesARangeWithoutAFormula) {
         sheet.SetCellAsFloat(1, 5, 5);
         sheet.SetCellAsBoolean(1, 6, 1);
         sheet.SetCellAsFormula(1, 7, "B6*2");
-        sheet.SetCellAsString(1, 59999, u"far");
+        // A row past the last of a BIFF5 sheet, as a file that holds one is read.
+        sheet.SetStringCell(1, 59999, u"far", 15);
         book.Filename = Utf8ToWide(path);
         book.Write();
     }

@@ -686,6 +686,52 @@ TEST(OldVersions, EveryVersionConvertsToBiff8AndBiff5) {
     }
 }
 
+// A sheet of BIFF2 to BIFF5 has 16,384 rows: going to such a version, a workbook with a cell
+// past them (a blank one too) is refused, naming the cell, and stays as it was; within them
+// it goes. A BIFF5 or plain file that holds a row past them (as a writer may make one) opens
+// and saves with it as read.
+TEST(OldVersions, CellsPastRow16384RefuseAnOlderVersionAndStayAsRead) {
+    for (const TExcelVersion to : {xvExcel50, xvExcel40}) {
+        TTabrix2 book;
+        book.Sheets().Add(0);
+        book.Sheets()[0]->SetCellAsFloat(0, 16383, 1);
+        book.Sheets()[1]->SetBlankCell(3, 16384, 15);  // D16385 of the second sheet
+        book.Sheets()[1]->SetCellAsFloat(4, 20000, 2);
+        EXPECT_EQ(MessageOf([&] { book.SetVersion(to); }),
+                  "Cell D16385 of sheet 2 lies past row 16384, the last row of a sheet of that file version");
+        EXPECT_EQ(book.GetVersion(), xvExcel97);
+        EXPECT_EQ(book.Sheets()[1]->GetCellAsFloat(4, 20000), 2);
+        book.Sheets()[1]->DeleteCell(3, 16384);
+        book.Sheets()[1]->DeleteCell(4, 20000);
+        book.SetVersion(to);
+        EXPECT_EQ(book.GetVersion(), to);
+        EXPECT_EQ(book.Sheets()[0]->GetCellAsFloat(0, 16383), 1);
+    }
+    // A number put at row 20001 of the sheet of a BIFF5 file and of a plain BIFF4 file.
+    const Bytes biff5 = ReadFileBytes(kFixtures + "sheetjs_biff5.xls");
+    std::vector<std::vector<Rec>> parts = Substreams(Records(biff5, u"Book"));
+    ASSERT_GE(parts.size(), 2u);
+    parts[1].insert(parts[1].end() - 1, Number(20000, 1, 7));
+    std::vector<size_t> order;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) order.push_back(i);
+    const Bytes biff5Far = Compound(Arranged(parts[0], {parts.begin() + 1, parts.end()}, order), u"Book");
+    std::vector<Rec> plain = StreamRecords(ReadFileBytes(kFixtures + "plain_formulas_biff4.xls"));
+    ASSERT_FALSE(plain.empty());
+    plain.insert(plain.end() - 1, Number(20000, 1, 7));
+    const std::string dir = FreshDir("old_versions_far_rows");
+    for (const std::string& path : {SaveFile(biff5Far, "biff5_far"), SaveFile(Stream(plain), "biff4_far")}) {
+        SCOPED_TRACE(path);
+        TTabrix2 book;
+        ASSERT_EQ(ReadBookFile(book, path), "");
+        const TExcelVersion version = book.GetVersion();
+        EXPECT_EQ(book.Sheets()[0]->GetCellAsFloat(1, 20000), 7);
+        TTabrix2 again;
+        ASSERT_EQ(ReadBookFile(again, testcommon::SaveBook(book, dir + "/" + fs::path(path).filename().string())), "");
+        EXPECT_EQ(again.GetVersion(), version);
+        EXPECT_EQ(again.Sheets()[0]->GetCellAsFloat(1, 20000), 7);
+    }
+}
+
 // The names of a BIFF5 workbook going to BIFF8 join its list of names, and its formulas that
 // use them are written anew with them: Gnumeric computes the same from the BIFF8 copy as
 // from the file (a macro of the file it can not run), and a formula typed into the copy

@@ -131,11 +131,30 @@ TEST(RowOperations, InsertingAtTheFirstRowAndPastTheEnd) {
     b.Book.InsertRows(0, 0, 1);
     EXPECT_EQ(b.Text(0, 0, 1), "1");
     EXPECT_EQ(b.Formula(0, 2, 1), "A5");
-    // Cells pushed past the last row go; references to them become errors.
+    // A value or formula that would be pushed past the last row refuses the insert before
+    // anything changes.
     b.S(0).SetCellAsFloat(0, 65535, 7);
     b.S(0).SetCellAsFormula(3, 0, "A65536");
+    b.S(0).SetCellAsFormula(1, 65534, "A1");  // B65535
+    EXPECT_EQ(MessageOf([&] { b.Book.InsertRows(0, 65534, 2); }),
+              "Can not insert 2 rows before row 65535: cell B65535 would be pushed past row 65536, the last row of the "
+              "sheet");
+    b.S(0).DeleteCell(1, 65534);
+    EXPECT_EQ(MessageOf([&] { b.Book.InsertRows(0, 0, 65535); }),
+              "Can not insert 65535 rows before row 1: cell A2 would be pushed past row 65536, the last row of the sheet");
+    EXPECT_EQ(b.Text(0, 0, 65535), "7");
+    EXPECT_EQ(b.Text(0, 0, 1), "1");
+    EXPECT_EQ(b.Formula(0, 3, 0), "A65536");
+    // Cells that hold nothing but a format (a blank, the empty text a format call leaves)
+    // go with their rows; references to them become errors.
+    b.S(0).DeleteCell(0, 65535);
+    b.S(0).SetCellAsString(0, 65535, u"");
+    b.S(0).GetCell(0, 65535)->SetFontSize(20);
+    b.S(0).SetBlankCell(1, 65534, b.S(0).DefaultFormatOf(1, 65534));
+    b.S(0).GetCell(1, 65534)->SetFontSize(20);
     b.Book.InsertRows(0, 65534, 2);
     EXPECT_EQ(b.S(0).GetCellType(0, 65535), 0);
+    EXPECT_EQ(b.S(0).GetCellType(1, 65535), 0);
     EXPECT_EQ(b.Formula(0, 3, 0), "#REF!");
 }
 

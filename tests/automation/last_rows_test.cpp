@@ -1,0 +1,225 @@
+// The last row of a sheet through both libraries: an insert that would push a value or a
+// formula past it is refused before anything changes, one that pushes only empty or
+// formatted rows goes on; a workbook of BIFF2 to BIFF5 takes no cell past its row 16384,
+// by a write, a format, an insert or a copy, and xlrd opens what it saves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "automation/stand_in.h"
+#include "common/xlrd_cells.h"
+#include "engine/model/formula_value.h"
+#include "engine/model/sheet.h"
+#include "engine/workbook/tabrix.h"
+#include "platform/codepage.h"
+
+namespace xls::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kInsertFailed = "Error during changing rows in .XLS file. <InsertRows>\r\n\r\n";
+
+// A new workbook whose A1 holds a text and whose last row, row 65536, holds in A65536 what
+// the case names: a number, a formula (with its result, 2), a bold blank cell, or nothing.
+void WriteLastRowBook(const std::string& path, const std::string& last) {
+    TTabrix2 book;
+    TSheet& sheet = *book.Sheets()[0];
+    sheet.SetCellAsString(0, 0, u"top");
+    if (last == "value") {
+        sheet.SetCellAsFloat(0, 65535, 7);
+    } else if (last == "formula") {
+        sheet.SetCellAsFormula(0, 65535, "1+1");
+        TFormulaValue two;
+        FVSetFloat(two, 2);
+        sheet.StoreFormulaResult(0, 65535, two);
+    } else if (last == "format") {
+        sheet.SetBlankCell(0, 65535, sheet.DefaultFormatOf(0, 65535));
+        sheet.GetCell(0, 65535)->SetFontStyle(StyleBit(xfsBold));
+    }
+    book.Filename = Utf8ToWide(path);
+    book.Write();
+}
+
+// An export's result and the message it showed ("" for none): ORV2EXCEL, linked in, shows
+// its messages to the capture; ORV2XLS, loaded as a host loads it, writes its to standard
+// error as "Error: TEXT".
+struct Shown {
+    int32_t Result;
+    std::string Message;
+};
+Shown CallShowing(const HostExports& lib, bool linked, testcommon::MessageCapture& capture, const char* name,
+                  Record record) {
+    testcommon::CapturedStderr written;
+    Shown shown{lib.Call(name, record), written.Text()};
+    if (linked) {
+        const std::vector<std::string> texts = capture.Utf8Texts();
+        shown.Message = texts.empty() ? "" : texts[0];
+        capture.Clear();
+    } else if (shown.Message.rfind("Error: ", 0) == 0) {
+        shown.Message = shown.Message.substr(7, shown.Message.size() - 8);
+    }
+    return shown;
+}
+
+// The cells of the first sheet as xlrd reads them: "row col value" (1-based).
+std::vector<std::string> CellsOf(const testcommon::XlrdBook& book) {
+    std::vector<std::string> lines;
+    for (const testcommon::XlrdCell& c : book.Cells)
+        if (c.Sheet == 0)
+            lines.push_back(std::to_string(c.Row + 1) + " " + std::to_string(c.Col + 1) + " " +
+                            testcommon::XlrdValueText(c));
+    return lines;
+}
+
+// Every insert pushes row 65536 off the sheet: a number or formula there refuses it through
+// both libraries, before anything changes, and the saved file keeps every cell; a bold blank
+// cell there goes with its row, as the application lets it go. ORV2XLS refuses more rows
+// than the sheet has room for (65535 before row 5); ORV2EXCEL inserts rows 5 to 65536.
+TEST_F(StandIn, AnInsertThatWouldPushAValueOffTheSheetIsRefused) {
+    struct Case {
+        int32_t row, count;
+        const char* last;  // what A65536 holds
+    };
+    std::vector<Case> cases;
+    for (int32_t row : {1, 5})
+        for (int32_t count : {1, 65535})
+            for (const char* last : {"value", "formula", "format", "nothing"}) cases.push_back({row, count, last});
+    struct Outcome {
+        int32_t result;
+        std::string message;
+        std::string path;
+    };
+    std::map<std::string, Outcome> outcomes;
+    std::vector<std::string> paths;
+    auto key = [](const Case& c, const std::string& way) {
+        return way + " " + std::to_string(c.row) + " " + std::to_string(c.count) + " " + c.last;
+    };
+    for (const Case& c : cases) {
+        for (auto [way, lib] : {std::pair{"xls", &native_}, std::pair{"excel", &excel_}}) {
+            const std::string path = dir_ + "/" + key(c, way) + ".xls";
+            WriteLastRowBook(path, c.last);
+            ASSERT_EQ(FileCall(*lib, "FileOpen", path), 0);
+            const Shown shown = CallShowing(*lib, lib == &excel_, messages_, "InsertRows",
+                                            RecordBuilder(14).I32(2, 1).I32(6, c.row).I32(10, c.count).Done());
+            const Outcome o{shown.Result, shown.Message, path};
+            EXPECT_EQ(lib->Call("FileSave"), 0);
+            EXPECT_EQ(lib->Call("FileClose"), 0);
+            outcomes[key(c, way)] = o;
+            paths.push_back(path);
+        }
+    }
+    std::map<std::string, testcommon::XlrdBook> reports = testcommon::ReadWithXlrd(paths);
+    for (const Case& c : cases) {
+        for (const std::string way : {"xls", "excel"}) {
+            SCOPED_TRACE(key(c, way));
+            const Outcome& o = outcomes[key(c, way)];
+            const bool content = std::string(c.last) == "value" || std::string(c.last) == "formula";
+            const bool noRoom = way == "xls" && c.row == 5 && c.count == 65535;
+            // What the server inserts: the rows up to the last.
+            const int32_t inserted = std::min(c.count, 65536 - c.row + 1);
+            std::vector<std::string> expected;
+            if (noRoom) {
+                EXPECT_EQ(o.message, kInsertFailed + std::string("Can not insert 65535 rows before row 5"));
+            } else if (content) {
+                EXPECT_EQ(o.message, kInsertFailed + ("Can not insert " + std::to_string(inserted) + " rows before row " +
+                                                      std::to_string(c.row) +
+                                                      ": cell A65536 would be pushed past row 65536, the last row "
+                                                      "of the sheet"));
+            } else {
+                EXPECT_EQ(o.message, "");
+            }
+            // Refused, the sheet is as it was; else the text moved with its row, if below.
+            const bool refused = noRoom || content;
+            EXPECT_EQ(o.result, refused ? 1 : 0);
+            expected = {std::to_string(c.row == 1 && !refused ? 1 + c.count : 1) + " 1 s top"};
+            if (content) expected.push_back(std::string("65536 1 n ") + (std::string(c.last) == "value" ? "7" : "2"));
+            const testcommon::XlrdBook& report = reports[o.path];
+            ASSERT_TRUE(report.Read) << report.Failure;
+            EXPECT_EQ(CellsOf(report), expected);
+        }
+    }
+}
+
+// A plain BIFF2, BIFF3 or BIFF4 file (saved as BIFF4) or a BIFF5 workbook has 16,384 rows:
+// a cell written, formatted, pushed or copied past row 16384 is refused with a message
+// through both libraries, nothing changed; within it the same calls work, and xlrd opens
+// the file saved.
+TEST_F(StandIn, WorkbooksOfOlderVersionsTakeNoCellPastRow16384) {
+    const std::string fixtures = std::string(ORV2_FIXTURES) + "/old_versions/";
+    struct Call {
+        const char* name;
+        Record record;
+        const char* xlsMessage;    // "" where the call works
+        const char* excelMessage;  // where ORV2EXCEL's differs from ORV2XLS's
+    };
+    const char* const write = "Error during writing data in .XLS file. <CellWriteString256>\r\n\r\n";
+    const std::string pastWrite = std::string(write) + "Cell A16385 lies past row 16384, the last row of a sheet of this "
+                                                        "file version";
+    const std::string pastFormat = "Error during writing font data in .XLS file. <FontColor>\r\n\r\nCell B16385 lies "
+                                   "past row 16384, the last row of a sheet of this file version";
+    const std::string pastInsert = kInsertFailed + std::string("Can not insert 1 rows before row 1: cell A16384 would be "
+                                                               "pushed past row 16384, the last row of the sheet");
+    const std::string pastCopy = "Error during copy data in .XLS file. <CopyCell>\r\n\r\nThe copy would reach row "
+                                 "16385, past row 16384, the last row of a sheet of this file version";
+    const std::string pastRowCopy = "Error during changing rows in .XLS file. <CopyRow>\r\n\r\n";
+    const std::vector<Call> calls = {
+        {"CellWriteString256", CellRecord(274, 1, 1, 16383).Text(14, 18, "edge").Done(), "", ""},
+        // Row 16383 goes to 16384: within the sheet.
+        {"InsertRows", RecordBuilder(14).I32(2, 1).I32(6, 16383).I32(10, 1).Done(), "", ""},
+        {"CellWriteString256", CellRecord(274, 1, 1, 16385).Text(14, 18, "past").Done(), pastWrite.c_str(), ""},
+        {"FontColor", CellRecord(26, 1, 2, 16385).I32(14, 255).Done(), pastFormat.c_str(), ""},
+        {"InsertRows", RecordBuilder(14).I32(2, 1).I32(6, 1).I32(10, 1).Done(), pastInsert.c_str(), ""},
+        {"CopyCell", RecordBuilder(26).I32(2, 1).I32(6, 1).I32(10, 16384).I32(14, 1).I32(18, 1).I32(22, 16385).Done(),
+         pastCopy.c_str(), ""},
+        {"CopyRow", RecordBuilder(14).I32(2, 1).I32(6, 16383).I32(10, 2).Done(),
+         "2 copies of row 16383 would pass row 16384", "The copy would reach row 16385, past row 16384, the last row of "
+                                                        "a sheet of this file version"},
+        {"CopyCell", RecordBuilder(26).I32(2, 1).I32(6, 1).I32(10, 16384).I32(14, 1).I32(18, 2).I32(22, 16384).Done(), "",
+         ""},
+    };
+    std::vector<std::string> paths;
+    for (const char* version : {"biff2", "biff3", "biff4", "biff5"}) {
+        for (auto [way, lib] : {std::pair{"xls", &native_}, std::pair{"excel", &excel_}}) {
+            SCOPED_TRACE(std::string(version) + " " + way);
+            const std::string path = dir_ + "/" + version + " " + way + ".xls";
+            fs::copy_file(fixtures + "sheetjs_" + version + ".xls", path, fs::copy_options::overwrite_existing);
+            ASSERT_EQ(FileCall(*lib, "FileOpen", path), 0);
+            for (const Call& c : calls) {
+                SCOPED_TRACE(c.name);
+                std::string expected = c.xlsMessage;
+                if (*c.excelMessage && lib == &excel_) expected = c.excelMessage;
+                if (std::string(c.name) == "CopyRow") expected = pastRowCopy + expected;
+                const Shown shown = CallShowing(*lib, lib == &excel_, messages_, c.name, c.record);
+                EXPECT_EQ(shown.Result, expected.empty() ? 0 : 1);
+                EXPECT_EQ(shown.Message, expected);
+            }
+            EXPECT_EQ(lib->Call("FileSave"), 0);
+            EXPECT_EQ(lib->Call("FileClose"), 0);
+            paths.push_back(path);
+        }
+    }
+    // Each save opens in xlrd, with the text at the last row and its copy beside it, and
+    // nothing past it.
+    std::map<std::string, testcommon::XlrdBook> reports = testcommon::ReadWithXlrd(paths);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const testcommon::XlrdBook& report = reports[path];
+        ASSERT_TRUE(report.Read) << report.Failure;
+        int lastRow = 0;
+        for (const testcommon::XlrdCell& c : report.Cells) lastRow = std::max(lastRow, c.Row + 1);
+        EXPECT_EQ(lastRow, 16384);
+        for (int col : {0, 1}) {
+            const testcommon::XlrdCell* edge = testcommon::FindCell(report, 0, 16383, col);
+            ASSERT_NE(edge, nullptr);
+            EXPECT_EQ(testcommon::XlrdValueText(*edge), "s edge");
+        }
+        EXPECT_EQ(testcommon::FindCell(report, 0, 16382, 0), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace xls::testing
