@@ -5,7 +5,8 @@
 // ratio to the size before, half as large (2 for linear growth). The figures of the two
 // libraries should be alike.
 //
-// Usage: bench_insert_rows [ROWS]   (the largest count; default 65536)
+// Usage: bench_insert_rows [ROWS]   (the largest count; default 65436, the most rows that
+// push none of the numbers off the sheet, which an insert may not do)
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -103,16 +104,14 @@ double InsertSeconds(const Library& lib, const std::string& path, int32_t count)
     const auto start = Clock::now();
     lib.Call("InsertRows", insert);
     const double seconds = Seconds(start);
-    // The number of row 1 stands below the rows inserted, where the sheet has room.
-    if (count < 65536) {
-        Record moved = CellRecord(22, 1, 1 + count);
-        lib.Call("CellReadDouble", moved);
-        double v = 0;
-        std::memcpy(&v, moved.data() + 14, 8);
-        if (v != 1) {
-            std::fprintf(stderr, "%s: row %d holds %g, not 1\n", lib.label, 1 + count, v);
-            std::exit(1);
-        }
+    // The number of row 1 stands below the rows inserted.
+    Record moved = CellRecord(22, 1, 1 + count);
+    lib.Call("CellReadDouble", moved);
+    double v = 0;
+    std::memcpy(&v, moved.data() + 14, 8);
+    if (v != 1) {
+        std::fprintf(stderr, "%s: row %d holds %g, not 1\n", lib.label, 1 + count, v);
+        std::exit(1);
     }
     lib.Call("FileClose");
     return seconds;
@@ -121,9 +120,10 @@ double InsertSeconds(const Library& lib, const std::string& path, int32_t count)
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int largest = argc > 1 ? std::atoi(argv[1]) : 65536;
-    if (largest < 1000 || largest > 65536) {
-        std::fprintf(stderr, "usage: bench_insert_rows [ROWS]   (1000 to 65536)\n");
+    constexpr int kMost = 65536 - 100;
+    const int largest = argc > 1 ? std::atoi(argv[1]) : kMost;
+    if (largest < 1000 || largest > kMost) {
+        std::fprintf(stderr, "usage: bench_insert_rows [ROWS]   (1000 to %d)\n", kMost);
         return 2;
     }
     void* xls = dlopen((std::string(ORV2_LIB_DIR) + "/libORV2XLS.so").c_str(), RTLD_NOW | RTLD_LOCAL);
