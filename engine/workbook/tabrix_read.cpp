@@ -28,6 +28,7 @@ namespace xls {
 
 namespace {
 constexpr const char* kSheetEndsEarly = "File is damaged: sheet %d of %d ends before its EOF record";
+constexpr const char* kBoundsheetOutside = "File is damaged: a BOUNDSHEET record stands outside the workbook globals";
 }  // namespace
 
 TTabrixRead::TTabrixRead(TTabrix2& owner) : owner_(owner) {
@@ -514,7 +515,30 @@ void TTabrixRead::ReadBOF() {
     const uint16_t length = Length();
     if (stream_.ReadSkipCipher(buffer_.data(), length) < length) throw Exception(kRecordTooShort);
     TRecordReader r(Data(), length);
-    const uint16_t type = r.U16At(2);
+    uint16_t type = r.U16At(2);
+    // A plain file is one sheet: a worksheet unless its BOF names a chart, a macro sheet or
+    // the workbook of a workspace; any other type (0, where 0x0010 belongs, say) is a damaged
+    // worksheet's, whose cells are read.
+    if (!Biff5Up() && !inWorksheet_ && type != 0x0020 && type != 0x0040 && type != 0x0100) type = 0x0010;
+    // Inside the workbook globals a sheet's BOF record that a BOUNDSHEET before it names, and
+    // that no BOUNDSHEET follows, ends globals that lost their EOF record, as other readers
+    // take it. Any other (a chart's with no EOF of its own, say) begins no sheet and is left
+    // out: the globals run on to their EOF.
+    if (Biff5Up() && cursor_ < 0 && !globalsEnded_ && type != 0x0005) {
+        const bool named = std::any_of(boundsheets_.begin(), boundsheets_.end(),
+                                       [&](const TBoundsheetEntry& e) { return int64_t(e.Position) == recordStart_; });
+        if (!named || BoundsheetAhead(recordStart_, stream_.StreamSize(), true)) {
+            owner_.ReadNotes.push_back(
+                Format("A BOF record of type 0x%.4X inside the workbook globals is left out", unsigned(type)));
+            return;
+        }
+        // The globals end as at an EOF record standing here; the read goes on with the first
+        // sheet, this one read again where no offsets lead elsewhere.
+        stream_.Seek(recordStart_, soBeginning);
+        header_ = TRecordHeader{BIFFRECID_EOF, 0};
+        ReadEOF();
+        return;
+    }
     switch (type) {
         case 0x0005:
             if (length > 256) throw Exception("Invalid BOF size");
@@ -559,6 +583,8 @@ void TTabrixRead::ReadBOF() {
                 KeepSubstreamRaw();
                 return;
             }
+            // A plain file's chart has no place in a workbook that a save could write.
+            if (!Biff5Up()) throw Exception("Chart files of Excel 4.0 and older can not be read");
             CheckSheetInOrder();
             ++cursor_;
             std::u16string name;
@@ -665,10 +691,14 @@ void TTabrixRead::ReadEOF() {
     }
     FreeSharedFormulas();
     arrayBlocks_.clear();
-    if (cursor_ < 0 && !globalsEnded_ && Biff5Up()) CheckOffsets();
-    if (cursor_ < 0) globalsEnded_ = true;
+    if (cursor_ < 0 && !globalsEnded_) GlobalsEnded();
     inWorksheet_ = false;
     SubstreamEnded();
+}
+
+void TTabrixRead::GlobalsEnded() {
+    globalsEnded_ = true;
+    if (Biff5Up()) CheckOffsets();
 }
 
 // Each sheet is the substream its BOUNDSHEET offset names, as other readers take it: a
@@ -705,7 +735,39 @@ void TTabrixRead::SubstreamEnded() {
         return;
     }
     const uint32_t next = boundsheets_[size_t(cursor_ + 1)].Position;
-    if (followOffsets_ && stream_.GetPosition() != int64_t(next)) stream_.Seek(next, soBeginning);
+    const int64_t here = stream_.GetPosition();
+    if (!followOffsets_ || here == int64_t(next)) return;
+    // The records passed over up to the next substream: a BOUNDSHEET among them shows globals
+    // that went on past an EOF (that of a substream inside them), and its sheet would be lost.
+    if (BoundsheetAhead(here, next, false)) throw Exception(kBoundsheetOutside);
+    stream_.Seek(next, soBeginning);
+}
+
+// Whether a BOUNDSHEET record stands from the position on, before end and before the next
+// BOF record; with throughSubstream, the substream that begins at the position is passed
+// through first. Headers are never enciphered.
+bool TTabrixRead::BoundsheetAhead(int64_t from, int64_t end, bool throughSubstream) {
+    const int64_t here = stream_.GetPosition();
+    ScopeExit back([&] { stream_.Seek(here, soBeginning); });
+    int depth = 0;
+    for (int64_t at = from; at + 4 <= end;) {
+        stream_.Seek(at, soBeginning);
+        uint8_t header[4];
+        if (stream_.ReadNoDecrypt(header, sizeof header) < sizeof header) return false;
+        const uint16_t id = GetU16(header);
+        if (IsBOF(id)) {
+            if (depth == 0 && !(throughSubstream && at == from)) return false;
+            ++depth;
+        } else if (id == BIFFRECID_EOF && depth > 0) {
+            --depth;
+        } else if (id == BIFFRECID_BOUNDSHEET) {
+            return true;
+        } else if (id == 0 && depth == 0) {
+            return false;  // padding
+        }
+        at += 4 + GetU16(header + 2);
+    }
+    return false;
 }
 
 // Read in the stream's order, the substream whose BOF record was just met begins the next
@@ -729,10 +791,14 @@ void TTabrixRead::RefuseOffset(int entry) const {
 // must not open as a workbook of fewer sheets or rows: a save would then write the short
 // version over the file. A plain BIFF2-4 file is one sheet that ends at its first EOF.
 void TTabrixRead::CheckComplete() {
-    if (!Biff5Up()) {
-        if (!done_) throw Exception(Format(kSheetEndsEarly, 1, 1));
-        return;
-    }
+    if (!Biff5Up() && !done_) throw Exception(Format(kSheetEndsEarly, 1, 1));
+    if (Biff5Up()) CheckAllSheetsRead();
+    if (owner_.Sheets().Count() == 0 && owner_.SheetCharts().Count() == 0)
+        throw Exception("File is damaged: the workbook has no sheets");
+}
+
+// Every sheet the globals name was read.
+void TTabrixRead::CheckAllSheetsRead() {
     const int sheets = std::max(int(boundsheets_.size()), cursor_ + 1);
     if (inWorksheet_) throw Exception(Format(kSheetEndsEarly, cursor_ + 1, sheets));
     if (!done_ && !globalsEnded_) throw Exception("File is damaged: the workbook globals end before their EOF record");
@@ -744,11 +810,12 @@ void TTabrixRead::CheckComplete() {
         if (!boundsheets_[size_t(missing)].Named) RefuseOffset(missing);
         throw Exception(Format("File is damaged: the workbook stream ends before sheet %d of %d", missing + 1, sheets));
     }
-    if (owner_.Sheets().Count() == 0 && owner_.SheetCharts().Count() == 0)
-        throw Exception("File is damaged: the workbook has no sheets");
 }
 
 void TTabrixRead::ReadBoundsheet() {
+    // A plain file has none of its own: one stays raw.
+    if (!Biff5Up()) return;
+    if (cursor_ >= 0 || globalsEnded_) throw Exception(kBoundsheetOutside);
     Place(INTERNAL_BOUNDSHEETS);
     TRecordReader r(Data(), Length());
     TBoundsheetEntry entry;

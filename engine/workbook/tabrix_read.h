@@ -169,10 +169,14 @@ private:
     // A sheet substream of a type the reader does not know, kept whole as a sheet of its own.
     void KeepUnknownSubstream();
     void CheckComplete();
+    void CheckAllSheetsRead();
     // Sheets and their substreams: where the BOUNDSHEET offsets lead, or in the stream's
     // order where an offset names no BOF record (tabrix_read.cpp).
+    // The globals end here: the sheets are read from their offsets where all name one.
+    void GlobalsEnded();
     void CheckOffsets();
     bool NamesSubstream(uint32_t position, int64_t globalsEnd);
+    bool BoundsheetAhead(int64_t from, int64_t end, bool throughSubstream);
     void SubstreamEnded();
     void CheckSheetInOrder() const;
     [[noreturn]] void RefuseOffset(int entry) const;

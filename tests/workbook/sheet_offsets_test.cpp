@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/record_builder.h"
@@ -236,11 +237,27 @@ struct DamagedCase {
     Bytes file;
     std::string message;  // "" where the sheets open from the substreams in their order, else its end
     bool xlrdReads = false;  // xlrd follows the offsets: where all name a BOF, it reads the file
+    bool poiReads = true;    // POI reads the substreams in their order after the globals' first EOF
 };
+
+// The small workbook whose globals hold a chart's BOF record and some of its records right
+// after their own BOF, 58 bytes in all, with no EOF of their own: the BOUNDSHEET offsets,
+// made without them, name the bytes 58 before each sheet's BOF record.
+Bytes WithChartBofInGlobals() {
+    // BOF, UNITS, CHART (its place and size), PLOTGROWTH.
+    const std::vector<Rec> chart = {Bof(0x20), {0x1001, Words({0})}, {0x1002, Bytes(16, 0)},
+                                    {0x1064, Words({0, 1, 0, 1})}};
+    EXPECT_EQ(Stream(chart).size(), 58u);
+    std::vector<Rec> recs = StreamRecords(Arranged(SmallGlobals(), SmallSheets(), {0, 1, 2}));
+    recs.insert(recs.begin() + 1, chart.begin(), chart.end());
+    return Compound(Stream(recs));
+}
 
 std::vector<DamagedCase> DamagedCases() {
     const uint32_t end = uint32_t(Stream(SmallGlobals()).size() + 3 * Stream(SmallSheets()[0]).size());
     std::vector<Rec> globalsOnly = SmallGlobals();
+    std::vector<Rec> withoutEof = SmallGlobals();
+    withoutEof.pop_back();
     // The sheets' BOF records damaged: records follow the globals, but no substream.
     std::vector<std::vector<Rec>> noBof = SmallSheets();
     for (auto& sheet : noBof) sheet.front().id = 0x0808;
@@ -257,6 +274,12 @@ std::vector<DamagedCase> DamagedCases() {
         // Read in the order of the stream, "Second" would take the substream its offset
         // gives "First".
         {"another sheet's substream named", WithOffsets({3, OffsetOf(0), OffsetOf(2)}), first + "3"},
+        // The chart's BOF is no substream of its own: the globals end at their EOF, as xlrd
+        // and POI end them.
+        {"a chart's BOF inside the globals", WithChartBofInGlobals(), ""},
+        // The first sheet's BOF, which an offset names, ends them, as xlrd reads it; POI takes
+        // the first sheet for the globals and pairs each name with the next sheet's cells.
+        {"globals without their EOF", Compound(Arranged(withoutEof, SmallSheets(), {0, 1, 2})), "", true, false},
     };
 }
 
@@ -282,20 +305,28 @@ TEST(SheetOffsets, OffsetsThatNameNoBofOpenFromTheSubstreamsInOrderOrAreRefused)
 
 // Workbooks of one to three BOUNDSHEETs and up to three substreams of any type, some without
 // their EOF or with a damaged BOF id, in any order, each offset naming a BOF record or any
-// byte: every one that opens has a sheet for each BOUNDSHEET, and its save reads back.
+// byte, some with the BOF record of another substream inside their globals (a chart's, say),
+// before or after the BOUNDSHEETs, with or without an EOF of its own, some with globals that
+// lost their EOF: every one that opens has a sheet for each BOUNDSHEET, and its save reads
+// back.
 TEST(SheetOffsets, WhateverTheOffsetsNameAWorkbookOpensWhole) {
+    static const uint16_t kTypes[] = {0x0010, 0x0010, 0x0020, 0x0005, 0x0006, 0x8000};
     std::mt19937 random(52);
-    int opened = 0;
-    for (int trial = 0; trial < 3000; ++trial) {
+    int opened = 0, strays = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
         SCOPED_TRACE(trial);
         std::vector<Rec> globals = Formats();
         globals.insert(globals.begin(), Bof(5));
         const int entries = 1 + int(random() % 3), substreams = int(random() % 4);
         for (int i = 0; i < entries; ++i) globals.push_back(Boundsheet("S" + std::to_string(i), 0));
-        globals.push_back(Eof());
+        if (random() % 3 == 0) {
+            std::vector<Rec> stray = {Bof(kTypes[random() % 6]), Number(1, 1, 99)};
+            if (random() % 2 == 0) stray.push_back(Eof());
+            globals.insert(globals.begin() + 1 + long(random() % globals.size()), stray.begin(), stray.end());
+        }
+        if (random() % 8 != 0) globals.push_back(Eof());
         std::vector<std::vector<Rec>> sheets;
         for (int i = 0; i < substreams; ++i) {
-            static const uint16_t kTypes[] = {0x0010, 0x0010, 0x0020, 0x0005, 0x0006, 0x8000};
             Rec bof = Bof(kTypes[random() % 6]);
             if (random() % 8 == 0) bof.id = 0x0808;
             sheets.push_back({bof, Number(0, 0, i), Eof()});
@@ -317,6 +348,7 @@ TEST(SheetOffsets, WhateverTheOffsetsNameAWorkbookOpensWhole) {
         TTabrix2 book;
         if (!ReadBytes(book, Compound(Stream(recs))).empty()) continue;
         ++opened;
+        strays += int(!book.ReadNotes.empty());
         EXPECT_EQ(book.Sheets().Count() + book.SheetCharts().Count(), entries);
         TTabrix2 again;
         EXPECT_EQ(ReadBytes(again, Write(book)), "");
@@ -324,11 +356,79 @@ TEST(SheetOffsets, WhateverTheOffsetsNameAWorkbookOpensWhole) {
         if (HasFailure()) break;
     }
     EXPECT_GT(opened, 500);
+    EXPECT_GT(strays, 50);
+}
+
+// A plain file (its BOF id given: BIFF2, BIFF3 or BIFF4) whose BOF names the type, of 1.5 in
+// A1 and 2.5 in B2.
+Bytes PlainFile(uint16_t bof, uint16_t type) {
+    std::vector<Rec> records = {{bof, Words({0, type, 0})}};
+    for (const auto& [row, col, value] : {std::tuple<uint16_t, uint16_t, double>{0, 0, 1.5}, {1, 1, 2.5}}) {
+        // BIFF2's NUMBER has three bytes of cell attributes, the later ones a format.
+        const Bytes head = bof == 0x0009 ? Cat(Words({row, col}), {0, 0, 0}) : Words({row, col, 0});
+        records.push_back({uint16_t(bof == 0x0009 ? 0x0003 : 0x0203), Cat(head, Double(value))});
+    }
+    records.push_back(Eof());
+    return Stream(records);
+}
+
+// A plain BIFF2-4 file is one sheet: whatever type its BOF record names, it opens as a sheet
+// of its cells (a damaged worksheet's BOF, of type 0, say), or is refused with a message;
+// never as a workbook of no sheets, which no save could write.
+TEST(SheetOffsets, APlainFileOfAnyBofTypeOpensAsItsSheetOrIsRefused) {
+    struct Case {
+        uint16_t type;
+        std::string message;  // "" where it opens
+    };
+    const Case cases[] = {{0x0010, ""}, {0x0000, ""}, {0x0040, ""}, {0x0006, ""}, {0x0005, ""}, {0x8000, ""},
+                          {0x0100, "BIFF4 Workbook unhandled"}, {0x0020, "Chart files of Excel 4.0 and older can not be read"}};
+    const std::string dir = FreshDir("plain_bof_types");
+    for (const uint16_t bof : {uint16_t(0x0009), uint16_t(0x0209), uint16_t(0x0409)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(bof) + " " + std::to_string(c.type));
+            const Bytes bytes = PlainFile(bof, c.type);
+            const std::string path = dir + "/plain.xls";
+            WriteFileBytes(path, bytes.data(), bytes.size());
+            TTabrix2 book;
+            const std::string message = ReadBookFile(book, path);
+            if (!c.message.empty()) {
+                EXPECT_NE(message.find(c.message), std::string::npos) << message;
+                continue;
+            }
+            ASSERT_EQ(message, "");
+            TTabrix2 again;
+            ASSERT_EQ(ReadBookFile(again, SaveBook(book, dir + "/copy.xls")), "");
+            for (TTabrix2* b : {&book, &again}) {
+                ASSERT_EQ(b->Sheets().Count(), 1);
+                EXPECT_EQ(b->Sheets().GetItem(0)->GetCellAsFloat(0, 0), 1.5);
+                EXPECT_EQ(b->Sheets().GetItem(0)->GetCellAsFloat(1, 1), 2.5);
+            }
+        }
+    }
+}
+
+// xlrd and Gnumeric refuse a BIFF4 file whose BOF record names type 0, and read our copy of it
+// with its cells.
+TEST(SheetOffsets, XlrdAndGnumericReadOurCopyOfAPlainFileOfBofType0) {
+    const std::string dir = FreshDir("plain_bof_type0");
+    const Bytes bytes = PlainFile(0x0409, 0);
+    const std::string path = dir + "/type0.xls", copy = dir + "/copy.xls";
+    WriteFileBytes(path, bytes.data(), bytes.size());
+    TTabrix2 book;
+    ASSERT_EQ(ReadBookFile(book, path), "");
+    SaveBook(book, copy);
+    const std::vector<std::string> xlrd = rwtest::XlrdDumps({path, copy});
+    EXPECT_EQ(xlrd[0].rfind("error", 0), 0u) << xlrd[0];
+    EXPECT_EQ(xlrd[1], "biff 40\nsheet " + HexOf("Sheet 1") + "\n0 0 n 3ff8000000000000\n1 1 n 4004000000000000\n");
+    if (!HasProgram("ssconvert")) return;
+    EXPECT_EQ(GnumericXml(path), "");
+    EXPECT_EQ(GnumericSheets(copy), "sheet Worksheet\n0 0 1.5\n1 1 2.5\n");
 }
 
 // Apache POI reads the damaged workbooks that open from their substreams as ours reads them,
-// and reads the same from our saved copy; xlrd, which refuses them, reads our copies.
-TEST(SheetOffsets, ApachePoiReadsTheDamagedFilesAsWeDoAndXlrdReadsOurCopies) {
+// and reads the same from our saved copy; xlrd, which refuses most of them, and Gnumeric read
+// our copies as the workbook in order.
+TEST(SheetOffsets, PoiReadsTheDamagedFilesAsWeDoAndXlrdAndGnumericReadOurCopies) {
     const std::string dir = FreshDir("sheet_offsets_damaged");
     std::vector<std::string> damaged, copies;
     for (const DamagedCase& c : DamagedCases()) {
@@ -356,7 +456,7 @@ TEST(SheetOffsets, ApachePoiReadsTheDamagedFilesAsWeDoAndXlrdReadsOurCopies) {
     std::vector<std::string> poiFiles;
     for (size_t i = 0, copy = 0; i < damaged.size(); ++i)
         if (DamagedCases()[i].message.empty()) {
-            poiFiles.push_back(damaged[i]);
+            if (DamagedCases()[i].poiReads) poiFiles.push_back(damaged[i]);
             poiFiles.push_back(copies[copy++]);
         }
     const std::string poi = PoiCells(poiFiles);
@@ -369,6 +469,14 @@ TEST(SheetOffsets, ApachePoiReadsTheDamagedFilesAsWeDoAndXlrdReadsOurCopies) {
     ASSERT_EQ(read.size(), poiFiles.size()) << poi;
     const std::string sheets = "sheet First\nA1 1\nB6 10\nsheet Second\nA2 2\nC6 11\nsheet Third\nA3 3\nD6 12\n";
     for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], sheets) << poiFiles[i];
+
+    if (!HasProgram("ssconvert")) return;
+    const std::string inOrder = dir + "/in_order.xls";
+    const Bytes file = WithOffsets({});
+    WriteFileBytes(inOrder, file.data(), file.size());
+    const std::string expectedSheets = GnumericSheets(inOrder);
+    ASSERT_NE(expectedSheets, "");
+    for (const std::string& copy : copies) EXPECT_EQ(GnumericSheets(copy), expectedSheets) << copy;
 }
 
 }  // namespace
