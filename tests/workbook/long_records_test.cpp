@@ -62,11 +62,17 @@ void ExpectPaddedFormulas(TSheet& sheet, int moved = 0) {
     EXPECT_EQ(sheet.GetCellAsFloat(2, 8 + moved), 3.0);
 }
 
-// The lengths of a workbook stream's FORMULA records (any version's id).
+// The lengths of a workbook stream's FORMULA records (any version's id), and of its ARRAY ones.
 std::vector<size_t> FormulaLengths(const std::vector<Rec>& recs) {
     std::vector<size_t> lengths;
     for (const Rec& r : recs)
         if ((r.id & 0xFF) == 0x06 && r.id <= 0x0406) lengths.push_back(r.data.size());
+    return lengths;
+}
+std::vector<size_t> ArrayLengths(const std::vector<Rec>& recs) {
+    std::vector<size_t> lengths;
+    for (const Rec& r : recs)
+        if (r.id == 0x0221) lengths.push_back(r.data.size());
     return lengths;
 }
 
@@ -95,14 +101,20 @@ Bytes Biff5Book() {
     return NamedByOffsets(parts, u"Book");
 }
 
-// A plain BIFF3 or BIFF4 file (its BOF id given) of 1.5 in A1 and A1*2 in A2, in a FORMULA
-// record of the given length; it has no XF records, so that its cells name the first format.
+// A plain BIFF2, BIFF3 or BIFF4 file (its BOF id given) of 1.5 in A1 and A1*2 in A2, in a
+// FORMULA record of the given length; it has no XF records, so that its cells name the first
+// format (BIFF2's records carry three bytes of cell attributes instead, and the formula's
+// options and token count in one byte each).
 Bytes PlainBook(uint16_t bof, size_t length) {
-    const Bytes formula = Cat(Cat(Words({1, 0, 0}), Double(3)), Words({0, 8}));
+    const bool biff2 = bof == 0x0009;
+    const Bytes cell = biff2 ? Bytes{0, 0, 0} : Words({0});
+    const Bytes tokens = {0x44, 0, 0xC0, 0, 0x1E, 2, 0, 0x05};
+    const Bytes head = Cat(Cat(Words({1, 0}), cell), Double(3));
+    const Bytes formula = Cat(Cat(head, biff2 ? Bytes{0, 8} : Words({0, 8})), tokens);
+    const uint16_t formulaId = biff2 ? 0x0006 : bof == 0x0209 ? 0x0206 : 0x0406;
     return Stream({{bof, Words({0, 0x10, 0})},
-                   {0x0203, Cat(Words({0, 0, 0}), Double(1.5))},
-                   Padded({uint16_t(bof == 0x0209 ? 0x0206 : 0x0406), Cat(formula, {0x44, 0, 0xC0, 0, 0x1E, 2, 0, 0x05})},
-                          length),
+                   {uint16_t(biff2 ? 0x0003 : 0x0203), Cat(Cat(Words({0, 0}), cell), Double(1.5))},
+                   Padded({formulaId, formula}, length),
                    Eof()});
 }
 
@@ -163,10 +175,10 @@ TEST(LongRecords, CellRecordsPastTheLimitAreReadWholeAndSaved) {
             EXPECT_EQ(sheet.GetCellAsFloat(0, 22), 21.75);
         }
     }
-    // Plain files: a BIFF4 one is saved with its record as long as it came; a BIFF3 one
-    // goes to BIFF4 with its tokens written anew.
+    // Plain files: a BIFF4 one is saved with its record as long as it came; a BIFF2 or BIFF3
+    // one goes to BIFF4 with its tokens written anew.
     const std::string dir = FreshDir("long_plain_formulas");
-    for (uint16_t bof : {uint16_t(0x0209), uint16_t(0x0409)}) {
+    for (uint16_t bof : {uint16_t(0x0009), uint16_t(0x0209), uint16_t(0x0409)}) {
         for (size_t length : {size_t(2081), size_t(8225), size_t(30000)}) {
             SCOPED_TRACE(std::to_string(bof) + " " + std::to_string(length));
             const Bytes file = PlainBook(bof, length);
@@ -190,11 +202,12 @@ TEST(LongRecords, CellRecordsPastTheLimitAreReadWholeAndSaved) {
 // going to BIFF5 or to plain BIFF4 (its tokens written anew, in a record of the version's
 // size) and the cell written over.
 TEST(LongRecords, LongFormulaRecordsFollowRowsVersionsAndEdits) {
-    // The cells of an array formula {=7} in D1:D2, padded too, after the others.
+    // The cells of an array formula {=7} in D1:D2 and its ARRAY record, padded too.
     const Bytes exp = Cat({0x01}, Words({0, 3}));
-    std::vector<Rec> records = {Number(4, 2, -0.125), Padded(Formula(0, 3, 15, Double(7), 0, exp), 30000),
-                                {0x0221, Cat(Cat(Words({0, 1}), {3, 3}), Cat(Words({0, 0, 0, 3}), {0x1E, 7, 0}))},
-                                Padded(Formula(1, 3, 15, Double(7), 0, exp), 30000)};
+    std::vector<Rec> records = {
+        Number(4, 2, -0.125), Padded(Formula(0, 3, 15, Double(7), 0, exp), 30000),
+        Padded({0x0221, Cat(Cat(Words({0, 1}), {3, 3}), Cat(Words({0, 0, 0, 3}), {0x1E, 7, 0}))}, 30000),
+        Padded(Formula(1, 3, 15, Double(7), 0, exp), 30000)};
     for (const Rec& r : PaddedFormulas(30000)) records.push_back(r);
     const Bytes file = OneSheet(records);
     auto expectArray = [](TSheet& sheet, int moved) {
@@ -211,6 +224,7 @@ TEST(LongRecords, LongFormulaRecordsFollowRowsVersionsAndEdits) {
         expectArray(*book.Sheets().GetItem(0), 2);
         const Bytes copy = Write(book);
         EXPECT_EQ(FormulaLengths(Records(copy)), std::vector<size_t>(5, 30000));
+        EXPECT_EQ(ArrayLengths(Records(copy)), std::vector<size_t>{30000});
         TTabrix2 again;
         ASSERT_EQ(ReadBytes(again, copy), "");
         ExpectPaddedFormulas(*again.Sheets().GetItem(0), 2);
@@ -227,6 +241,9 @@ TEST(LongRecords, LongFormulaRecordsFollowRowsVersionsAndEdits) {
             FormulaLengths(version == xvExcel50 ? Records(saved, u"Book") : StreamRecords(saved));
         ASSERT_EQ(lengths.size(), 5u);
         for (size_t n : lengths) EXPECT_LE(n, 2080u);
+        const std::vector<size_t> arrays = ArrayLengths(version == xvExcel50 ? Records(saved, u"Book") : StreamRecords(saved));
+        ASSERT_EQ(arrays.size(), 1u);
+        EXPECT_LE(arrays[0], 2080u);
         TTabrix2 again;
         ASSERT_EQ(ReadBookFile(again, path), "");
         ExpectPaddedFormulas(*again.Sheets().GetItem(0));
@@ -302,7 +319,8 @@ TEST(LongRecords, XlrdAndGnumericReadTheSameCellsFromTheFilesAndOurCopies) {
     const std::pair<std::string, Bytes> books[] = {{"biff8", Biff8Book()},
                                                    {"biff5", Biff5Book()},
                                                    {"biff4", PlainBook(0x0409, 8225)},
-                                                   {"biff3", PlainBook(0x0209, 2081)}};
+                                                   {"biff3", PlainBook(0x0209, 2081)},
+                                                   {"biff2", PlainBook(0x0009, 2081)}};
     for (const auto& [name, file] : books) {
         files.push_back(dir + "/" + name + ".xls");
         copies.push_back(dir + "/" + name + "_copy.xls");
@@ -347,7 +365,7 @@ TEST(LongRecords, XlrdAndGnumericReadTheSameCellsFromTheFilesAndOurCopies) {
             return out;
         };
         EXPECT_EQ(cells(GnumericXml(copies[i])), cells(read));
-        const char* const seen[] = {"2 1 3.5\n", "22 0 =A21*3\n", "1 0 =A1*2\n", "1 0 =A1*2\n"};
+        const char* const seen[] = {"2 1 3.5\n", "22 0 =A21*3\n", "1 0 =A1*2\n", "1 0 =A1*2\n", "1 0 =A1*2\n"};
         EXPECT_NE(cells(read).find(seen[i]), std::string::npos) << cells(read);
     }
 }
