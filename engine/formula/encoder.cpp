@@ -228,10 +228,10 @@ void TEncodeFormula::ParsePrimary() {
             ParseFunction(func);
             break;
         }
-        case ttNumber: case ttString: case ttError: case ttFile:
+        case ttNumber: case ttString: case ttError:
             WriteConstant(tokenizer_.Token(SkipSpaces()));
             break;
-        case ttRef: case ttArea: case ttPath: case ttName: case ttNameX: case ttSheetName:
+        case ttRef: case ttArea: case ttPath: case ttFile: case ttName: case ttNameX: case ttSheetName:
         case ttSheetNameX:
             ParseOperand();
             break;
@@ -367,8 +367,9 @@ void TEncodeFormula::WriteNameToken(uint8_t id, int index) {
     for (int i = Biff8() ? 1 : Version == xvExcel50 ? 6 : 4; i > 0; --i) WriteU16(0);
 }
 
-// Sheet!ref, 'path'!name and 'path[file]sheet'!ref; false when the tokens are not
-// one of these forms or the sheet or name is not found.
+// Sheet!ref, 'path'!name, 'path[file]sheet'!ref and path[file]name, the path left out
+// for a book in the same folder; false when the tokens are not one of these forms or the
+// sheet or name is not found.
 bool TEncodeFormula::Try3DOperand() {
     const int i = NextIndex();
     const int n = tokenizer_.Count();
@@ -384,14 +385,22 @@ bool TEncodeFormula::Try3DOperand() {
         path = text(i);
         item = i + 1;
         isSheet = false;
-    } else if (kind(i) == ttPath && kind(i + 1) == ttFile && kind(i + 2) == ttSheetNameX &&
-               (kind(i + 3) == ttRefX || kind(i + 3) == ttAreaX)) {
-        path = text(i);
-        file = text(i + 1);
-        sheet = text(i + 2);
-        item = i + 3;
     } else {
-        return false;
+        int k = i;
+        if (kind(k) == ttPath && kind(k + 1) == ttFile) path = text(k++);
+        if (kind(k) != ttFile) return false;
+        file = text(k);
+        if (kind(k + 1) == ttSheetNameX && (kind(k + 2) == ttRefX || kind(k + 2) == ttAreaX)) {
+            // One sheet: no span of another book's sheets.
+            sheet = text(k + 1);
+            if (sheet.find(u':') != std::u16string::npos) return false;
+            item = k + 2;
+        } else if (kind(k + 1) == ttName) {
+            item = k + 1;
+            isSheet = false;
+        } else {
+            return false;
+        }
     }
     const TXLSTokenKind itemKind = kind(item);
     const bool isArea = itemKind == ttArea3d || itemKind == ttAreaX;

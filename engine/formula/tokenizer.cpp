@@ -133,15 +133,15 @@ void TXLSTokenizer::Tokenize(const std::u16string& text) {
                 break;
             case u'"': pos = ScanString(pos); break;
             case u'#': pos = ScanError(pos); break;
-            case u'\'':
-                // After a name this apostrophe closes a quoted path whose sheet was read.
-                if (LastKind() == ttName) ++pos;
-                else pos = ScanQuoted(pos);
-                break;
+            case u'\'': pos = ScanQuoted(pos); break;
             case u'[': pos = ScanFile(pos); break;
             case u'!': pos = ScanSheetSeparator(pos); break;
             default:
                 if (IsDigit(c)) pos = ScanNumber(pos);
+                else if (const size_t path = MeasureBarePath(pos)) {
+                    Add(ttPath, original_.substr(pos, path));
+                    pos += path;
+                }
                 else if (c == u'$' || c == u'_' || IsLetter(c)) pos = ScanRefOrName(pos);
                 else if (c == Locale().ListSeparator) { Add(ttListSep, std::u16string(1, c)); ++pos; }
                 else if (inArray_ && c == ArrayRowSeparator()) { Add(ttArrayRow, std::u16string(1, c)); ++pos; }
@@ -228,12 +228,17 @@ size_t TXLSTokenizer::ScanQuoted(size_t pos) {
         }
     }
     const size_t after = close < n ? close + 1 : n;
+    // 'path\[file]sheet' and '[file]sheet': a sheet of another workbook, written as the
+    // decoder writes it; the "!" after it makes the sheet name a sheet of that book.
+    const size_t open = content.find(u'[');
+    const size_t shut = open == std::u16string::npos ? open : content.find(u']', open);
+    if (shut != std::u16string::npos && shut > open + 1 && shut + 1 < content.size()) {
+        if (open > 0) Add(ttPath, content.substr(0, open));
+        Add(ttFile, content.substr(open + 1, shut - open - 1));
+        Add(ttName, content.substr(shut + 1));
+        return after;
+    }
     if (content.size() >= 7 && content[1] == u':' && content[2] == u'\\') {
-        size_t bracket = text_.find(u'[', pos + 2);
-        if (bracket != std::u16string::npos && bracket < close) {
-            Add(ttPath, text_.substr(pos + 1, bracket - pos - 1));
-            return bracket;
-        }
         Add(ttPath, std::move(content));
         return after;
     }
@@ -260,14 +265,40 @@ size_t TXLSTokenizer::ScanFile(size_t pos) {
         Fail(feBadFilename, u"[]");
         return close + 1;
     }
-    Add(ttFile, text_.substr(pos + 1, close - pos - 1));
+    // A file name keeps its letters' case: a book the formula adds is named as written.
+    Add(ttFile, original_.substr(pos + 1, close - pos - 1));
     return close + 1;
+}
+
+// A path written without quotes before a [file] (C:\dir\[Book.xls]Name, as the decoder
+// writes a name of another workbook): a drive, a server (\\server\share) or a parent
+// folder (..\) first; 0 when the text at pos is none of these.
+size_t TXLSTokenizer::MeasureBarePath(size_t pos) const {
+    const std::u16string_view rest = std::u16string_view(text_).substr(pos);
+    const bool drive = rest.size() > 2 && IsLetter(rest[0]) && rest[1] == u':' && rest[2] == u'\\';
+    if (!drive && rest.substr(0, 2) != u"\\\\" && rest.substr(0, 3) != u"..\\") return 0;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const char16_t c = rest[i];
+        if (c == u'[') return i;
+        if (c == u' ' || c == u'\'' || c == u'"' || c == u'!' || c == u'(' || c == u')' || c == u']' ||
+            c == Locale().ListSeparator)
+            return 0;
+    }
+    return 0;
 }
 
 size_t TXLSTokenizer::ScanSheetSeparator(size_t pos) {
     switch (LastKind()) {
         case ttRef: case ttArea: case ttName:
-            SetLastKind(PrevKind() == ttFile ? ttSheetNameX : ttSheetName);
+            if (PrevKind() == ttFile) {
+                // The sheet of another workbook keeps its case, as its file name does.
+                std::u16string& name = tokens_.back().Text;
+                if (name.size() <= pos && text_[pos - 1] != u'\'')
+                    name = original_.substr(pos - name.size(), name.size());
+                SetLastKind(ttSheetNameX);
+            } else {
+                SetLastKind(ttSheetName);
+            }
             break;
         case ttPath:
             break;

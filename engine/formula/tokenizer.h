@@ -57,6 +57,7 @@ private:
     size_t ScanError(size_t pos);
     size_t ScanQuoted(size_t pos);
     size_t ScanFile(size_t pos);
+    size_t MeasureBarePath(size_t pos) const;
     size_t ScanSheetSeparator(size_t pos);
     size_t ScanRefOrName(size_t pos);
     size_t ScanName(size_t pos);

@@ -754,7 +754,7 @@ TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches)
     EXPECT_EQ(Converted(Cell(1, 4, 2), VT_BOOL).boolVal, VARIANT_TRUE);
     EXPECT_EQ(Converted(Cell(1, 6, 2), VT_R8).dblVal, 7);  // held
     Call(Cell(1, 1, 3).pdispVal, u"Formula", kPut, {Variant::Text(u"='C:\\data\\[Other.xls]Sheet1'!B1*4")});
-    Call(Cell(1, 2, 3).pdispVal, u"Formula", kPut, {Variant::Text(u"='C:\\data\\[Nowhere.xls]Sheet1'!A1")});
+    Call(Cell(1, 2, 3).pdispVal, u"Formula", kPut, {Variant::Text(u"=[Nowhere.xls]Sheet1!A1")});
     EXPECT_EQ(Converted(Cell(1, 1, 3), VT_R8).dblVal, 6);
     Variant nowhere = Call(Cell(1, 2, 3).pdispVal, u"Value", kGet);
     EXPECT_EQ(nowhere.vt, VT_ERROR);

@@ -133,6 +133,14 @@ TEST(Encoder, TokenBytesCommaLocale) {
         {u"'It''s'!$A$1", 0x20, "3A 01 00 00 00 00 00"},
         {u"'C:\\dir\\[Book.xls]Data'!A1", 0, "5A 05 00 00 00 00 C0"},
         {u"'C:\\dir\\Book.xls'!Total", 0, "59 06 00 04 00 00 00"},
+        // Another book as the decoder writes it: the path left out for a book in the same
+        // folder, and a name of the book after its [file], with or without a path.
+        {u"[Book.xls]Data!A1", 0, "5A 05 00 00 00 00 C0"},
+        {u"'[Book.xls]My Data'!A1", 0, "5A 05 00 00 00 00 C0"},
+        {u"[Book.xls]Total", 0, "59 06 00 04 00 00 00"},
+        {u"C:\\dir\\[Book.xls]Total*2", 0, "59 06 00 04 00 00 00 1E 02 00 05"},
+        {u"\\\\server\\share\\[Book.xls]Total", 0, "59 06 00 04 00 00 00"},
+        {u"..\\dir\\[Book.xls]Total", 0, "59 06 00 04 00 00 00"},
         {u"SUM(A1)+A2", 0x20, "24 00 00 00 C0 42 01 04 00 44 01 00 00 C0 03"},
         // Inside an argument that takes an array, a call, its value arguments and the
         // operands after it are arrays too (the application writes tFuncA there); a call
@@ -201,7 +209,10 @@ TEST(Encoder, RefusesMalformedFormulas) {
         {u"Sheet9!A1", 0, "!Unknown name SHEET9"},
         {u"Sheet1!Total", 0, "!Unknown name SHEET1"},
         {u"Nothing", 0, "!Unknown name NOTHING"},
-        {u"[Book1.xls]Sheet1!A1", 0, "!Invalid constant BOOK1.XLS"},
+        {u"[Book1.xls]Sheet1!A1", 0, "!Unknown name Book1.xls"},
+        {u"'[Book.xls]Sheet1:Sheet3'!A1", 0, "!Unknown name Book.xls"},
+        {u"[Book.xls]Nothing", 0, "!Unknown name Book.xls"},
+        {u"C:dir\\[Book.xls]Total", 0, "!Invalid symbol \\"},
         {u"\"abc", 0, "!Missing quote characther in string \"abc"},
         {u"1..5", 0, "!Illegal number"},
         {u"#NAME", 0, "!Invalid symbol #NAME"},
@@ -283,6 +294,13 @@ TEST(Encoder, ThreeDOperandsAskTheCallbacks) {
     wb.Encode(u"'C:\\dir\\[Book.xls]Data'!A1:B2");
     ASSERT_EQ(wb.asked.size(), 1u);
     EXPECT_EQ(wb.asked[0], u"C:\\dir\\|Book.xls|Data|A1:B2|S");
+    // Names of books and their sheets keep their case; a name of the book goes as written.
+    wb.asked.clear();
+    wb.Encode(u"'\\\\srv\\sh\\[Book.xls]My Data'!A1+[Book.xls]data!b2+c:\\Dir\\[Book.xls]Total");
+    ASSERT_EQ(wb.asked.size(), 3u);
+    EXPECT_EQ(wb.asked[0], u"\\\\srv\\sh\\|Book.xls|My Data|A1|S");
+    EXPECT_EQ(wb.asked[1], u"|Book.xls|data|B2|S");
+    EXPECT_EQ(wb.asked[2], u"c:\\Dir\\|Book.xls||TOTAL|N");
 }
 
 TEST(Encoder, TrueAndFalseWordsAreSettable) {

@@ -141,6 +141,59 @@ TEST(FormulaHandler, BookTextsOfEncodedPaths) {
     EXPECT_EQ(ext.GetRefText(0, -1), u"'[book.xls]S'!");
 }
 
+// What the decoder writes of a reference to another book (a book with a drive, a server
+// or no path, a sheet or a name of it) encodes again to the same reference, and so does
+// the form typed into the application, [Book.xls]Sheet!A1.
+TEST(FormulaHandler, ReferencesToOtherBooksEncodeAsTheDecoderWritesThem) {
+    TFakeBook book({u"Sheet1"});
+    TExternalNames& ext = book.Handler.ExternalNames();
+    auto supBook = [&](const std::string& path, std::vector<std::string> sheets, const std::string& name) {
+        std::vector<uint8_t> rec = {uint8_t(sheets.size()), 0x00, uint8_t(path.size()), 0x00, 0x00};
+        rec.insert(rec.end(), path.begin(), path.end());
+        for (const std::string& sheet : sheets) {
+            rec.insert(rec.end(), {uint8_t(sheet.size()), 0x00, 0x00});
+            rec.insert(rec.end(), sheet.begin(), sheet.end());
+        }
+        ext.AddSupBook(rec.data(), rec.size());
+        std::vector<uint8_t> extName = {0, 0, 0, 0, 0, 0, uint8_t(name.size()), 0x00};
+        extName.insert(extName.end(), name.begin(), name.end());
+        extName.insert(extName.end(), {0x02, 0x00, 0x1C, 0x17});
+        ext.AddExtName(extName.data(), extName.size());
+    };
+    supBook(std::string("\x01\x01" "C" "data\x03" "Other.xls"), {"Sheet1", "My Data"}, "Costs");
+    supBook(std::string("\x01" "Near.xls"), {"Prices"}, "Rate");
+    supBook(std::string("\x01\x01@server\x03share\x03" "Far.xls"), {"S"}, "Top");
+    for (const auto& [b, sheet] : {std::pair{0, 0}, {0, 1}, {1, 0}, {2, 0}}) ext.ExtSheets.Add(b, sheet, sheet);
+    for (int b = 0; b < 3; ++b) ext.ExtSheets.Add(b, kExtSheetName, kExtSheetName);
+    const struct {
+        std::vector<uint8_t> Tokens;
+        const char16_t* Text;
+    } cases[] = {
+        {{0x5A, 0, 0, 1, 0, 1, 0xC0}, u"'C:\\data\\[Other.xls]Sheet1'!B2"},
+        {{0x3B, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0}, u"'C:\\data\\[Other.xls]My Data'!$A$1:$B$3"},
+        {{0x5A, 2, 0, 0, 0, 0, 0}, u"'[Near.xls]Prices'!$A$1"},
+        {{0x5A, 3, 0, 0, 0, 0, 0xC0}, u"'\\\\server\\share\\[Far.xls]S'!A1"},
+        {{0x59, 4, 0, 1, 0, 0, 0}, u"C:\\data\\[Other.xls]Costs"},
+        {{0x59, 5, 0, 1, 0, 0, 0}, u"[Near.xls]Rate"},
+        {{0x59, 6, 0, 1, 0, 0, 0}, u"\\\\server\\share\\[Far.xls]Top"},
+    };
+    for (const auto& c : cases) {
+        const std::u16string text = book.Decode(c.Tokens);
+        EXPECT_EQ(text, c.Text);
+        EXPECT_EQ(book.Decode(book.Encode(text)), text);
+    }
+    EXPECT_EQ(ext.SupBooks.Count(), 3);
+    EXPECT_EQ(book.Decode(book.Encode(u"[near.xls]prices!$A$1*2")), u"'[Near.xls]Prices'!$A$1*2");
+    EXPECT_EQ(book.Decode(book.Encode(u"VLOOKUP(A1,[Near.xls]Rate,2,FALSE)")),
+              u"VLOOKUP(A1,[Near.xls]Rate,2,FALSE)");
+    // A sheet or book the file does not know is added as written; a name it does not know
+    // is refused.
+    EXPECT_EQ(book.Decode(book.Encode(u"[Near.xls]Totals!B1+'[New Book.xls]Sheet 1'!C3")),
+              u"'[Near.xls]Totals'!B1+'[New Book.xls]Sheet 1'!C3");
+    EXPECT_EQ(ext.SupBooks.Count(), 4);
+    EXPECT_THROW(book.Encode(u"[Near.xls]Nothing"), Exception);
+}
+
 TEST(FormulaHandler, NameTokensKeepTheirNamesWhenNamesAreAdded) {
     TFakeBook book({u"Sheet1", u"Sheet2"});
     DefineName(book.Handler, u"Zeta", u"Sheet1!$A$1");
