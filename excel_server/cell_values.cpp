@@ -75,11 +75,12 @@ bool ReadTypedNumber(const std::u16string& text, double* value) {
     return true;
 }
 
-CellErrorIndex ErrorIndexOfValue(SCODE value) {
+// The BIFF code of an error value a host puts: one of the seven errors a cell may hold.
+uint8_t ErrorCodeOfValue(SCODE value) {
     long code = static_cast<long>(value) - static_cast<long>(kErrorValueBase);
     CellErrorIndex index = code >= 0 && code <= 0xFF ? ErrorCodeToIndex(static_cast<uint8_t>(code)) : 0;
     if (index == 0) throw DispatchError{DISP_E_TYPEMISMATCH};
-    return index;
+    return static_cast<uint8_t>(code);
 }
 
 }  // namespace
@@ -99,7 +100,9 @@ Variant CellValue(TBookCalculation& calculation, TSheet& sheet, int col, int row
         case fvkNumber: return NumberValue(sheet, col, row, value.Number, date1904);
         case fvkString: return Variant::Text(value.String);
         case fvkBoolean: return Variant::Bool(value.Flag != 0);
-        case fvkError: return Variant::Error(ErrorValueOfCode(ErrorIndexToCode(value.Flag)));
+        // An error of no index is the cell's own, of a code a damaged file gave: as read.
+        case fvkError:
+            return Variant::Error(ErrorValueOfCode(value.Flag ? ErrorIndexToCode(value.Flag) : sheet.ErrorCodeAt(col, row)));
         case fvkEmpty: return Variant::R8(0);  // a formula that refers to an empty cell
         default: return Variant::Error(ErrorValueOfCode(ErrorIndexToCode(3)));  // #VALUE!
     }
@@ -115,7 +118,7 @@ std::u16string CellFormula(TSheet& sheet, int col, int row) {
         case fvkNumber: return VariantDoubleText(value.Number, LocaleSettings());
         case fvkString: return value.String;
         case fvkBoolean: return value.Flag ? u"TRUE" : u"FALSE";
-        case fvkError: return ErrorCodeToText(ErrorIndexToCode(value.Flag));
+        case fvkError: return ErrorCodeToText(sheet.ErrorCodeAt(col, row));
         default: return u"";
     }
 }
@@ -153,10 +156,10 @@ void PutCellValue(TSheet& sheet, int col, int row, const VARIANT& value, bool da
             return;
         case VT_BOOL: sheet.SetCellAsBoolean(col, row, value.boolVal ? 1 : 0); return;
         case VT_ERROR: {
-            CellErrorIndex index = ErrorIndexOfValue(value.scode);
+            const uint8_t code = ErrorCodeOfValue(value.scode);
             sheet.CheckWrittenCell(col, row);
             const TCellView cell = sheet.CellView(col, row);
-            sheet.SetErrorCell(col, row, index, cell ? cell.FormatIndex() : sheet.DefaultFormatOf(col, row));
+            sheet.SetErrorCell(col, row, code, cell ? cell.FormatIndex() : sheet.DefaultFormatOf(col, row));
             return;
         }
         default: throw DispatchError{DISP_E_TYPEMISMATCH};

@@ -348,6 +348,7 @@ void TCalculation::Drain(size_t floor) {
                 Deref(raw, base, v);
             }
             if (IsBlank(v)) FVSetFloat(v, 0);
+            CheckErrorKnown(v);
         } catch (const Exception& e) {
             failed = true;
             failure = e.Message();
@@ -460,6 +461,10 @@ bool TCalculation::Failed(int sheet, int col, int row) const {
     return found != cells_.end() && found->second.State == csFailed;
 }
 
+void TCalculation::CheckErrorKnown(const TFormulaValue& v) const {
+    if (Strict && v.Kind == fvkError && v.Flag == 0) throw Exception("An error of an unknown code can not be calculated");
+}
+
 void TCalculation::CellValue(int sheet, int col, int row, TFormulaValue& value) {
     TCalcCell cell;
     if (!Book.GetCell(sheet, col, row, cell)) {
@@ -468,6 +473,7 @@ void TCalculation::CellValue(int sheet, int col, int row, TFormulaValue& value) 
     }
     if (!cell.Tokens) {
         value = std::move(cell.Value);
+        CheckErrorKnown(value);
         return;
     }
     const uint64_t key = CellKeyOf(sheet, col, row);
@@ -481,6 +487,7 @@ void TCalculation::CellValue(int sheet, int col, int row, TFormulaValue& value) 
                 // A formula of the file falls back on its result; an entered one can not.
                 if (found->second.Entered) throw Exception(found->second.Message);
                 value = found->second.Value;
+                CheckErrorKnown(value);
                 return;
             case csPending:
                 CloseCycle(key);
@@ -755,6 +762,9 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                 t.Need(1);
                 const CellErrorIndex e = ErrorCodeToIndex(t.U8At(0));
                 t.Skip(1);
+                TFormulaValue constant;
+                FVSetError(constant, e);
+                CheckErrorKnown(constant);
                 stack.PushError(e ? e : 3);
                 break;
             }

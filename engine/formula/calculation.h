@@ -119,6 +119,10 @@ public:
     const TExactIndex* LineIndex(int sheet, int col, int row, int col2, int row2);
 
 private:
+    // Strict: raises for an error of a code that names none (a damaged file's), so that
+    // the formulas over it keep the results the file holds.
+    void CheckErrorKnown(const TFormulaValue& v) const;
+
     enum TState : uint8_t { csPending, csDone, csFailed };
     struct TMemo {
         TState State = csPending;

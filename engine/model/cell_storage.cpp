@@ -177,7 +177,7 @@ TCell* TCellStorage::MakeObject(TCellSlot& slot, CellKey key) {
         case ckFloat: cell = new TFloatCell(key, slot.Float, xf, formats_); break;
         case ckString: cell = new TStringCell(key, slot.Entry, xf, formats_, sst_); break;
         case ckBoolean: cell = new TBooleanCell(key, slot.Byte, xf, formats_); break;
-        case ckError: cell = new TErrorCell(key, slot.Byte, xf, formats_); break;
+        case ckError: cell = new TErrorCell(key, slot.Byte, xf, formats_); break;  // its code
         default: cell = new TBlankCell(key, xf, formats_); break;
     }
     slot.Object = cell;

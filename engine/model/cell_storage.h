@@ -25,7 +25,7 @@ struct TCellValue {
     union {
         double Float = 0;
         int32_t Integer;
-        uint8_t Byte;  // a boolean, or an error index
+        uint8_t Byte;  // a boolean, or an error's BIFF code
         TSSTEntry* Entry;
     };
     static TCellValue Of(uint8_t kind) {
@@ -78,8 +78,10 @@ public:
     uint8_t Boolean() const {
         return slot_->Kind == kCellObject ? static_cast<const TBooleanCell*>(slot_->Object)->Value : slot_->Byte;
     }
-    CellErrorIndex Error() const {
-        return slot_->Kind == kCellObject ? static_cast<const TErrorCell*>(slot_->Object)->Value : slot_->Byte;
+    // The error's index (0 for a code no index names) and its BIFF code.
+    CellErrorIndex Error() const { return ErrorCodeToIndex(ErrorCode()); }
+    uint8_t ErrorCode() const {
+        return slot_->Kind == kCellObject ? static_cast<const TErrorCell*>(slot_->Object)->Code : slot_->Byte;
     }
 
 private:

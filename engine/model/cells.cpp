@@ -46,7 +46,7 @@ std::unique_ptr<TCell> TBooleanCell::Clone() const {
 
 std::unique_ptr<TCell> TErrorCell::Clone() const {
     CountCloneUse();
-    return std::make_unique<TErrorCell>(CellKey, Value, GetFormatIndex(), formats_);
+    return std::make_unique<TErrorCell>(CellKey, Code, GetFormatIndex(), formats_);
 }
 
 TFormulaCell::TFormulaCell(xls::CellKey key, const uint8_t* tokens, int32_t blockSize,

@@ -8,6 +8,7 @@
 
 #include "engine/model/formatted_object.h"
 #include "engine/biff/xls_types.h"
+#include "engine/biff/xls_utils.h"
 
 namespace xls {
 
@@ -90,11 +91,13 @@ public:
     std::unique_ptr<TCell> Clone() const override;
 };
 
+// An error value, as its BIFF code: a code of none of the seven errors a file may hold
+// (a damaged file's) is kept and written back as it came.
 class TErrorCell : public TCell {
 public:
-    TErrorCell(xls::CellKey key, CellErrorIndex value, uint16_t xf, TCellFormats* formats)
-        : TCell(key, xf, formats), Value(value) {}
-    CellErrorIndex Value;
+    TErrorCell(xls::CellKey key, uint8_t code, uint16_t xf, TCellFormats* formats)
+        : TCell(key, xf, formats), Code(code) {}
+    uint8_t Code;
     uint8_t GetCellType() const override { return ckError; }
     std::unique_ptr<TCell> Clone() const override;
 };
@@ -153,7 +156,7 @@ public:
 class TErrorFormulaCell : public TFormulaCell {
 public:
     using TFormulaCell::TFormulaCell;
-    CellErrorIndex Result = 0;
+    uint8_t ResultCode = kErrNA;  // the BIFF code, as the error cell's
     uint8_t GetCellType() const override { return ckErrorFormula; }
     std::unique_ptr<TCell> Clone() const override;
 };

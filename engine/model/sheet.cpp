@@ -60,10 +60,6 @@ std::u16string FloatToText(double v) {
     return negative ? u"-" + text : text;
 }
 
-std::u16string ErrorText(CellErrorIndex index) {
-    return index < ErrorNames.size() ? std::u16string(ErrorNames[index]) : u"#???";
-}
-
 // The 8 result bytes of an array formula: a number, or a typed value marked by 0xFFFF in
 // its last two bytes (0 text, 1 boolean, 2 error, 3 empty).
 void ArrayResult(const uint8_t* r, TFormulaValue& value) {
@@ -360,7 +356,7 @@ std::u16string TSheet::GetCellAsString(int col, int row) const {
         case ckFloat: return FloatToText(view.Float());
         case ckString: return TSST2::GetText(view.Entry());
         case ckBoolean: return view.Boolean() ? book.GetStrTRUE() : book.GetStrFALSE();
-        case ckError: return ErrorText(view.Error());
+        case ckError: return ErrorCodeToText(view.ErrorCode());
         default: break;
     }
     const TCell* cell = view.Object();
@@ -370,19 +366,33 @@ std::u16string TSheet::GetCellAsString(int col, int row) const {
         case ckStringFormula: return static_cast<const TStringFormulaCell*>(cell)->Result;
         case ckBooleanFormula:
             return static_cast<const TBooleanFormulaCell*>(cell)->Result ? book.GetStrTRUE() : book.GetStrFALSE();
-        case ckErrorFormula: return ErrorText(static_cast<const TErrorFormulaCell*>(cell)->Result);
+        case ckErrorFormula: return ErrorCodeToText(static_cast<const TErrorFormulaCell*>(cell)->ResultCode);
         case ckArrayFormula: {
             TFormulaValue value;
             ArrayResult(static_cast<const TArrayFormulaCell*>(cell)->Result, value);
             switch (value.Kind) {
                 case fvkNumber: return FloatToText(value.Number);
                 case fvkBoolean: return value.Flag ? book.GetStrTRUE() : book.GetStrFALSE();
-                case fvkError: return ErrorText(value.Flag);
+                case fvkError: return ErrorCodeToText(static_cast<const TArrayFormulaCell*>(cell)->Result[2]);
                 case fvkString: return static_cast<const TArrayFormulaCell*>(cell)->ResultText;
                 default: return u"";
             }
         }
         default: return u"";
+    }
+}
+
+uint8_t TSheet::ErrorCodeAt(int col, int row) const {
+    const TCellView view = CellView(col, row);
+    if (!view) return kErrNA;
+    switch (view.Kind()) {
+        case ckError: return view.ErrorCode();
+        case ckErrorFormula: return static_cast<const TErrorFormulaCell*>(view.Object())->ResultCode;
+        case ckArrayFormula: {
+            const uint8_t* r = static_cast<const TArrayFormulaCell*>(view.Object())->Result;
+            return r[6] == 0xFF && r[7] == 0xFF && r[0] == 2 ? r[2] : kErrNA;
+        }
+        default: return kErrNA;
     }
 }
 
@@ -402,7 +412,9 @@ void TSheet::GetCellValue(int col, int row, TFormulaValue& value) const {
         case ckNumberFormula: FVSetFloat(value, static_cast<const TNumberFormulaCell*>(cell)->Result); break;
         case ckStringFormula: FVSetString(value, static_cast<const TStringFormulaCell*>(cell)->Result); break;
         case ckBooleanFormula: FVSetBoolean(value, static_cast<const TBooleanFormulaCell*>(cell)->Result); break;
-        case ckErrorFormula: FVSetError(value, static_cast<const TErrorFormulaCell*>(cell)->Result); break;
+        case ckErrorFormula:
+            FVSetError(value, ErrorCodeToIndex(static_cast<const TErrorFormulaCell*>(cell)->ResultCode));
+            break;
         case ckArrayFormula: {
             const auto* array = static_cast<const TArrayFormulaCell*>(cell);
             ArrayResult(array->Result, value);
@@ -425,9 +437,9 @@ void TSheet::SetBooleanCell(int col, int row, uint8_t value, uint16_t xf) {
     cells_.PutValue(KeyOf(col, row), v, xf);
 }
 
-void TSheet::SetErrorCell(int col, int row, CellErrorIndex value, uint16_t xf) {
+void TSheet::SetErrorCell(int col, int row, uint8_t errorCode, uint16_t xf) {
     TCellValue v = TCellValue::Of(ckError);
-    v.Byte = value;
+    v.Byte = errorCode;
     cells_.PutValue(KeyOf(col, row), v, xf);
 }
 
@@ -481,7 +493,7 @@ void TSheet::SetErrorFormulaCell(int col, int row, uint8_t errorCode, int32_t fo
                                  const uint8_t* tokens, uint16_t xf) {
     CellKey key = KeyOf(col, row);
     auto cell = std::make_unique<TErrorFormulaCell>(key, tokens, blockSize, formulaLength, xf, formats_);
-    cell->Result = ErrorCodeToIndex(errorCode);
+    cell->ResultCode = errorCode;
     StoreReadCell(key, std::move(cell));
 }
 
@@ -576,7 +588,9 @@ void TSheet::StoreFormulaResult(int col, int row, const TFormulaValue& value) {
     switch (kind) {
         case ckStringFormula: static_cast<TStringFormulaCell*>(target)->Result = value.String; break;
         case ckBooleanFormula: static_cast<TBooleanFormulaCell*>(target)->Result = value.Flag ? 1 : 0; break;
-        case ckErrorFormula: static_cast<TErrorFormulaCell*>(target)->Result = value.Flag ? value.Flag : 3; break;
+        case ckErrorFormula:
+            static_cast<TErrorFormulaCell*>(target)->ResultCode = ErrorIndexToCode(value.Flag ? value.Flag : 3);
+            break;
         default: static_cast<TNumberFormulaCell*>(target)->Result = value.Kind == fvkNumber ? value.Number : 0; break;
     }
     if (made) StoreReadCell(PackCellKey(col, row), std::move(made));

@@ -129,11 +129,15 @@ public:
         return true;
     }
     void GetCellValue(int col, int row, TFormulaValue& value) const;
+    // The BIFF code of the error a cell holds, as value or as its formula's result, as the
+    // file had it (a code no error index names included); #N/A for a cell of no error.
+    uint8_t ErrorCodeAt(int col, int row) const;
 
-    // Reader hooks: cells with the XF index read from the file.
+    // Reader hooks: cells with the XF index read from the file. An error is its BIFF code,
+    // kept as it came.
     void SetBlankCell(int col, int row, uint16_t xf);
     void SetBooleanCell(int col, int row, uint8_t value, uint16_t xf);
-    void SetErrorCell(int col, int row, CellErrorIndex value, uint16_t xf);
+    void SetErrorCell(int col, int row, uint8_t errorCode, uint16_t xf);
     void SetFloatCell(int col, int row, double value, uint16_t xf);
     void SetSSTCell(int col, int row, int sstIndex, uint16_t xf);
     // runs: the formatting runs of a rich-text cell record.

@@ -192,15 +192,13 @@ size_t TCellRecordWriter::WriteCell(std::span<const TCellSlot> slots, size_t i, 
             rec_[7] = 0;
             Record(BIFFRECID_BOOLERR, rec_, 8);
             break;
-        case ckError: {
-            const CellErrorIndex e = cell.Error();
-            if (e < 1 || e > 7) throw Exception(Format("Invalid error value in cell %d:%d", row, col));
+        case ckError:
+            // The code as read: one of no known error (a damaged file's) goes back as it came.
             Head(row, col, XF(cell));
-            rec_[6] = ErrorIndexToCode(e);
+            rec_[6] = cell.ErrorCode();
             rec_[7] = 1;
             Record(BIFFRECID_BOOLERR, rec_, 8);
             break;
-        }
         case ckNumberFormula:
         case ckStringFormula:
         case ckBooleanFormula:
@@ -312,7 +310,7 @@ void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int
             break;
         case ckErrorFormula:
             result[0] = 2;
-            result[2] = ErrorIndexToCode(static_cast<const TErrorFormulaCell&>(cell).Result);
+            result[2] = static_cast<const TErrorFormulaCell&>(cell).ResultCode;
             break;
         case ckArrayFormula: {
             const auto& array = static_cast<const TArrayFormulaCell&>(cell);

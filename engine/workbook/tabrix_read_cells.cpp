@@ -280,14 +280,14 @@ void TTabrixRead::ReadCell(TSheet& sheet, uint16_t id) {
             if (r.U8At(4) == 0)
                 sheet.SetBooleanCell(CheckedColumn(col), row, r.U8At(3), PlainCellXF(r.At(0, 3)));
             else
-                sheet.SetErrorCell(CheckedColumn(col), row, ErrorCodeToIndex(r.U8At(3)), PlainCellXF(r.At(0, 3)));
+                sheet.SetErrorCell(CheckedColumn(col), row, r.U8At(3), PlainCellXF(r.At(0, 3)));
             return;
         case BIFFRECID_BOOLERR:
             r.Need(4);
             if (r.U8At(3) == 0)
                 sheet.SetBooleanCell(CheckedColumn(col), row, r.U8At(2), CellXF(r.U16At(0)));
             else
-                sheet.SetErrorCell(CheckedColumn(col), row, ErrorCodeToIndex(r.U8At(2)), CellXF(r.U16At(0)));
+                sheet.SetErrorCell(CheckedColumn(col), row, r.U8At(2), CellXF(r.U16At(0)));
             return;
         default:
             return;

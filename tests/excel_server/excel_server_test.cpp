@@ -848,6 +848,33 @@ TEST_F(ExcelServer, ABiff5FormulaOverAnotherWorkbookKeepsItsResult) {
     EXPECT_EQ(values, (std::vector<std::string>{"n 3", "n 14", "n 6"}));
 }
 
+// An error of a code that names none (a damaged file's, 0x55) reads as the error of that
+// code, never as one made up; a formula over it keeps the result the file holds, and a save
+// writes both back as they came.
+TEST_F(ExcelServer, AnErrorOfAnUnknownCodeReadsAndSavesAsItCame) {
+    const Bytes a1 = {0x44, 0, 0, 0, 0};
+    const std::vector<Rec> cells = {{0x0205, Cat(Words({0, 0, 15}), {0x55, 1})},
+                                    testcommon::Formula(0, 1, 15, testcommon::Special(2, 0x55), 0, a1),
+                                    testcommon::Formula(0, 2, 15, testcommon::Double(5), 0, Cat(a1, {0x1E, 1, 0, 0x03}))};
+    const std::string path = testcommon::SaveFile(testcommon::OneSheet(cells), "unknown_error");
+    ASSERT_EQ(Open(path).hr, S_OK);
+    for (int32_t col : {1, 2}) {
+        Variant value = Call(Cell(1, 1, col).pdispVal, u"Value", kGet);
+        EXPECT_EQ(value.vt, VT_ERROR) << col;
+        EXPECT_EQ(value.scode, SCODE(0x800A07D0u + 0x55)) << col;
+    }
+    EXPECT_EQ(Converted(Cell(1, 1, 3), VT_R8).dblVal, 5);
+    EXPECT_EQ(BstrText(Call(Cell(1, 1, 1).pdispVal, u"Formula", kGet).bstrVal), u"#???");
+    Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
+    const std::string saved = testcommon::ReadFileText(path);
+    std::vector<std::string> records;
+    for (const Rec& r : testcommon::Records(Bytes(saved.begin(), saved.end()))) {
+        const size_t end = r.id == 0x0006 ? 14 : 8;  // the value, or the result
+        if (r.id == 0x0205 || r.id == 0x0006) records.push_back(testcommon::HexOf(std::string(r.data.begin() + 6, r.data.begin() + end)));
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{"5501", "0200550000" "00ffff", "0000000000001440"}));
+}
+
 // Date values around 1900-03-01 both ways: stored as the application counts them (with
 // its 1900-02-29, so 1900-01-01 is serial 1), as xlrd reads the dates, and read back as the
 // same dates. 1899-12-31 is serial 0, "1900-01-00", which reads back as a time of day, and

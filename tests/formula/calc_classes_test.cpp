@@ -71,8 +71,8 @@ void BuildInputs(TCalcWorkbook& w) {
     for (int row = 0; row < 3; ++row) w.Set(0, 6, row, std::to_string(row + 1));
     w.Set(0, 6, 3, "=SUBTOTAL(9,G1:G3)");
     w.Set(0, 6, 4, "=2*SUBTOTAL(9,G1:G3)");
-    w.Sheet(0).SetErrorCell(7, 0, 4, 15);  // #REF!
-    w.Sheet(0).SetErrorCell(7, 1, 3, 15);  // #VALUE!
+    w.Sheet(0).SetErrorCell(7, 0, kErrRef, 15);
+    w.Sheet(0).SetErrorCell(7, 1, kErrValue, 15);
     const char* keys[] = {"a", "b", "c"};
     for (int row = 0; row < 3; ++row) {
         w.Set(0, 9, row, keys[row]);
@@ -170,7 +170,7 @@ TEST(BookCalculation, RunningTotalsEqualTheSumsOfTheirWholeAreas) {
     w.Set(0, 0, 49, "=A49*3");
     w.Set(0, 0, 120, "amount");
     w.Set(0, 0, 150, "=SUM($A$1:A150)");  // a total among the amounts
-    w.Sheet(0).SetErrorCell(0, 250, 7, 15);  // #N/A
+    w.Sheet(0).SetErrorCell(0, 250, kErrNA, 15);
     for (int row = 0; row < rows; ++row) {
         const std::string n = std::to_string(row + 1);
         w.Set(0, 1, row, "=SUM($A$1:A" + n + ")");

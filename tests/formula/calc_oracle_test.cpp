@@ -60,7 +60,7 @@ const std::vector<TOracleCase> kCases = {
 void BuildInputs(TCalcWorkbook& w) {
     const char* a[] = {"5", "6", "7", "abc", "TRUE", "", "-5", "", "'12", "0.5"};
     for (int row = 0; row < 10; ++row) w.Set(0, 0, row, a[row]);
-    w.Sheet(0).SetErrorCell(0, 7, 7, 15);  // #N/A
+    w.Sheet(0).SetErrorCell(0, 7, kErrNA, 15);
     w.Set(0, 1, 0, "=A1+1");
     w.Set(0, 1, 1, "=B1*2");
     w.Set(0, 1, 2, "=B2+B1");

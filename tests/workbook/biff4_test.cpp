@@ -49,7 +49,7 @@ void FillFormattedSheet(TTabrix2& book) {
     s.SetCellAsString(2, 1, u"");
     s.SetCellAsBoolean(0, 2, 1);
     s.SetCellAsBoolean(1, 2, 0);
-    s.SetErrorCell(2, 2, CellErrorIndex(2), book.DefaultCellFormatIndex());
+    s.SetErrorCell(2, 2, kErrDiv0, book.DefaultCellFormatIndex());
     s.SetCellAsDateTime(0, 3, 45000.5);
     for (int c = 0; c < 4; ++c) s.SetCellAsFloat(c, 4, c * 1.5);  // a run of numbers
     s.SetBlankCell(0, 5, book.DefaultCellFormatIndex());

@@ -459,8 +459,9 @@ TEST(Writer, AFailedSaveKeepsThePreviousFile) {
     }
     const std::string before = ReadFileText(path);
     TTabrix2 book;
-    book.Sheets().GetItem(0)->SetErrorCell(2, 1, 0, 15);  // an error value no file can hold
-    EXPECT_EQ(testcommon::WriteBookFile(book, path), "Error on writing record # 1\rInvalid error value in cell 1:2");
+    book.SetVersion(xvExcel50);
+    book.Sheets().GetItem(0)->SetCellAsString(2, 1, std::u16string(3000, u'x'));  // longer than a BIFF5 record holds
+    EXPECT_EQ(testcommon::WriteBookFile(book, path), "Error on writing record # 1\rText of cell 1:2 is too long for this file version");
     EXPECT_EQ(ReadFileText(path), before);
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();

@@ -173,11 +173,11 @@ std::string EngineDump(TTabrix2& book) {
                 case ckFloat: v = Number(static_cast<TFloatCell*>(c)->Value); break;
                 case ckString: v = Text(TSST2::GetText(static_cast<TStringCell*>(c)->Entry())); break;
                 case ckBoolean: v = Bool(static_cast<TBooleanCell*>(c)->Value); break;
-                case ckError: v = Error(ErrorIndexToCode(static_cast<TErrorCell*>(c)->Value)); break;
+                case ckError: v = Error(static_cast<TErrorCell*>(c)->Code); break;
                 case ckNumberFormula: v = Number(static_cast<TNumberFormulaCell*>(c)->Result); break;
                 case ckStringFormula: v = Text(static_cast<TStringFormulaCell*>(c)->Result); break;
                 case ckBooleanFormula: v = Bool(static_cast<TBooleanFormulaCell*>(c)->Result); break;
-                case ckErrorFormula: v = Error(ErrorIndexToCode(static_cast<TErrorFormulaCell*>(c)->Result)); break;
+                case ckErrorFormula: v = Error(static_cast<TErrorFormulaCell*>(c)->ResultCode); break;
                 case ckArrayFormula: v = ArrayResult(*static_cast<TArrayFormulaCell*>(c)); break;
                 default: continue;
             }

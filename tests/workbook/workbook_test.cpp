@@ -243,7 +243,7 @@ TEST(Sheet, EveryCellKindThroughTheSheet) {
     s.SetCellAsBoolean(3, 0, 1);
     s.SetCellAsString(4, 0, u"\u0160ibenik");
     s.SetBlankCell(5, 0, 15);
-    s.SetErrorCell(6, 0, 2, 15);
+    s.SetErrorCell(6, 0, kErrDiv0, 15);
     const uint8_t tokens[] = {0x1E, 5, 0};
     s.SetNumberFormulaCell(7, 0, 12.5, 3, 3, tokens, 15);
     s.SetStringFormulaCell(8, 0, u"txt", 3, 3, tokens, 15);
@@ -255,6 +255,9 @@ TEST(Sheet, EveryCellKindThroughTheSheet) {
     s.SetArrayFormulaCell(11, 0, 0, int32_t(array.size()), array.data(), number8, 3, 3, tokens, 15);
     s.SetStringCell(12, 0, u"read", 15);
     s.SetFloatCell(13, 0, 1e20, 15);
+    // Codes that name no error, as a damaged file holds them: kept, and shown as such.
+    s.SetErrorCell(14, 0, 0x55, 15);
+    s.SetErrorFormulaCell(15, 0, 0xFF, 3, 3, tokens, 15);
 
     const struct {
         int col;
@@ -276,6 +279,8 @@ TEST(Sheet, EveryCellKindThroughTheSheet) {
         {11, ckArrayFormula, u"1", 1, fvkNumber},
         {12, ckString, u"read", 0, fvkString},
         {13, ckFloat, u"1E20", 1e20, fvkNumber},
+        {14, ckError, u"#???", 0, fvkError},
+        {15, ckErrorFormula, u"#???", 0, fvkError},
         {20, 0, u"", 0, fvkError},
     };
     for (const auto& c : cases) {
@@ -286,6 +291,8 @@ TEST(Sheet, EveryCellKindThroughTheSheet) {
         s.GetCellValue(c.col, 0, v);
         EXPECT_EQ(v.Kind, c.valueKind) << c.col;
     }
+    for (const auto& [col, code] : {std::pair{6, kErrDiv0}, {10, kErrNA}, {14, uint8_t(0x55)}, {15, uint8_t(0xFF)}, {0, kErrNA}})
+        EXPECT_EQ(s.ErrorCodeAt(col, 0), code) << col;
     EXPECT_EQ(s.GetCellAsInteger(0, 0), -7);
     EXPECT_EQ(s.GetCellAsInteger(1, 0), 2);  // halves go to the even neighbour
     EXPECT_EQ(s.GetCellAsInteger(2, 0), 4);
