@@ -7,6 +7,7 @@
 namespace xls {
 
 void TExtraObjects::Clear() {
+    leftOut_.clear();
     streams_.clear();
     storages_.clear();
 }
@@ -21,7 +22,21 @@ TExtraStream& TExtraObjects::GetStream(int index) {
     return *streams_[static_cast<size_t>(index)];
 }
 
+void TExtraObjects::LeaveOutInvalidNames(CompoundStorage& storage, const std::u16string& path) {
+    for (const TStorageElement& e : storage.EnumElements()) {
+        const std::u16string inner = path + u"/" + e.Name;
+        if (!IsValidElementName(e.Name)) {
+            storage.DestroyElement(e.Name);
+            leftOut_.push_back(inner);
+        } else if (e.Type == TStorageElementType::Storage) {
+            CompoundStorage child = storage.OpenStorage(e.Name);
+            LeaveOutInvalidNames(child, inner);
+        }
+    }
+}
+
 void TExtraObjects::AddStorage(std::u16string name, std::unique_ptr<CompoundFile> memory, CompoundStorage storage) {
+    LeaveOutInvalidNames(storage, name);
     auto d = std::make_unique<TExtraData>();
     d->Name = std::move(name);
     d->Memory = std::move(memory);

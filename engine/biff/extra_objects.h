@@ -1,7 +1,9 @@
 #pragma once
 // The storages and streams of a compound file that are kept across a read and a write when
 // macros are preserved: each kept storage is copied into a compound file of its own in memory,
-// each kept stream into a block of bytes.
+// each kept stream into a block of bytes. An element whose name no compound file may hold (a
+// damaged file's: an empty name, where it begins with NUL) can not be written back as it came
+// and is left out, at any depth, its path noted.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,14 +34,22 @@ public:
     int StreamCount() const { return static_cast<int>(streams_.size()); }
     TExtraStream& GetStream(int index);
 
+    // The storage's elements of names no compound file may hold are left out of the copy.
     void AddStorage(std::u16string name, std::unique_ptr<CompoundFile> memory, CompoundStorage storage);
     void AddStream(std::u16string name, uint32_t size);
+    // An element of the root left out for its name.
+    void LeaveOut(const std::u16string& name) { leftOut_.push_back(name); }
+    // The paths ("Storage/Name") of the elements left out, in the order met.
+    const std::vector<std::u16string>& LeftOut() const { return leftOut_; }
     // Fills every kept stream with its bytes from the root of the file being read.
     void ReadStreams(const CompoundStorage& sourceRoot);
     // Creates every kept stream in the root of the file being written.
     void WriteStreams(CompoundStorage& targetRoot);
 
 private:
+    void LeaveOutInvalidNames(CompoundStorage& storage, const std::u16string& path);
+
+    std::vector<std::u16string> leftOut_;
     std::vector<std::unique_ptr<TExtraData>> storages_;
     std::vector<std::unique_ptr<TExtraStream>> streams_;
 };

@@ -131,8 +131,11 @@ TExcelVersion TXLSStream::OpenCompoundFile(const std::string& fileName) {
             workbookSize = e.Size;
         } else if (preserveMacros_ && extraObjects_) {
             // Every other element is kept, wherever the name order puts it; a second workbook
-            // stream ("Book" beside "Workbook") is not, as it would go stale on the save.
-            if (e.Type == TStorageElementType::Stream) {
+            // stream ("Book" beside "Workbook") is not, as it would go stale on the save, nor
+            // is one whose name no compound file may hold, as it can not be written back.
+            if (!IsValidElementName(e.Name)) {
+                extraObjects_->LeaveOut(e.Name);
+            } else if (e.Type == TStorageElementType::Stream) {
                 extraObjects_->AddStream(e.Name, static_cast<uint32_t>(e.Size));
             } else {
                 auto memory = CompoundFile::CreateInMemory();

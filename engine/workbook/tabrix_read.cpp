@@ -70,6 +70,9 @@ void TTabrixRead::Read(TStream* source) {
     try {
         version_ = stream_.OpenRead(source ? std::string() : WideFileNameToPath(owner_.Filename));
         if (version_ == xvNone) throw Exception("The file is not an Excel workbook");
+        for (const std::u16string& path : owner_.ExtraObjects().LeftOut())
+            owner_.ReadNotes.push_back(Format("The element \"%s\" of the compound file is left out: its name is not one a compound file may hold",
+                                              WideToUtf8(path).c_str()));
         owner_.SetVersion(version_);
         // Every record is read whole, a longer one than the version allows too, as other
         // readers read it: skipped, a cell would be lost without a word.

@@ -25,16 +25,19 @@ int CompareElementNames(std::u16string_view a, std::u16string_view b) {
     return 0;
 }
 
+bool IsValidElementName(std::u16string_view name) {
+    if (name.empty() || name.size() > 31) return false;
+    for (char16_t c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'!') return false;
+    return true;
+}
+
 namespace {
 
 std::string NameForMessage(std::u16string_view name) { return WideToUtf8(name); }
 
-// Element names: 1 to 31 UTF-16 code units, none of the characters the format reserves.
 void CheckElementName(std::u16string_view name) {
-    bool ok = !name.empty() && name.size() <= 31;
-    for (char16_t c : name)
-        if (c == u'/' || c == u'\\' || c == u':' || c == u'!') ok = false;
-    if (!ok) throw Exception(Format("Invalid element name \"%s\"", NameForMessage(name).c_str()));
+    if (!IsValidElementName(name)) throw Exception(Format("Invalid element name \"%s\"", NameForMessage(name).c_str()));
 }
 
 // Index of the child with this name, or of the place where it would go.

@@ -38,6 +38,10 @@ struct TStorageElement {
 // The compound-file order of element names: shorter names first, then by upper-cased
 // UTF-16 code units. Names that compare equal are the same name.
 int CompareElementNames(std::u16string_view a, std::u16string_view b);
+// A name the format lets an element have, and so one an element can be created with: 1 to
+// 31 UTF-16 code units, none of them "/", "\\", ":" or "!". A damaged file's element may
+// bear another (an empty one where its name begins with NUL).
+bool IsValidElementName(std::u16string_view name);
 
 namespace detail {
 struct CfbNode;

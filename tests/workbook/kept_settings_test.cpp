@@ -155,6 +155,108 @@ TEST(KeptStreams, EveryStreamAndStorageBesideTheWorkbookIsWrittenBack) {
     EXPECT_EQ(Lines(Report(Write(plain), "streams_plain"), "element"), std::vector<std::string>{"element Workbook"});
 }
 
+// The directory entry of the element named placeholder renamed, as a damaged file names it:
+// the UTF-16 code units of name (NUL ones too) and a name length field of length units.
+void Rename(Bytes& file, const std::u16string& placeholder, const std::u16string& name, size_t length) {
+    const Bytes from(reinterpret_cast<const uint8_t*>(placeholder.data()),
+                     reinterpret_cast<const uint8_t*>(placeholder.data() + placeholder.size()));
+    for (size_t at = 512; at + 128 <= file.size(); at += 128) {
+        if (!std::equal(from.begin(), from.end(), file.begin() + long(at))) continue;
+        std::fill(file.begin() + long(at), file.begin() + long(at) + 64, uint8_t(0));
+        for (size_t i = 0; i < name.size(); ++i) SetU16(&file[at + 2 * i], name[i]);
+        SetU16(&file[at + 0x40], uint16_t(2 * length));
+        return;
+    }
+    FAIL() << "no entry named " << std::string(placeholder.begin(), placeholder.end());
+}
+
+// A workbook whose compound file holds, beside "Kept stream" and the storage "Keep" with its
+// stream "good", elements of names no compound file may hold, as a damaged file names them:
+// a stream whose name begins with NUL (it reads as empty), the stream "a/b" in "Keep" and the
+// storage "x:y" ("/", "\\", ":" and "!" are reserved).
+Bytes DamagedNames() {
+    auto file = CompoundFile::CreateInMemory();
+    CompoundStorage root = file->Root();
+    std::vector<Rec> recs = Formats();
+    recs.insert(recs.begin(), Bof(5));
+    for (const Rec& r : {Boundsheet("Data", 0), Eof(), Bof(0x10), Number(0, 0, 7.5), Eof()}) recs.push_back(r);
+    const Bytes workbook = Stream(recs);
+    root.CreateStream(u"Workbook").Write(workbook.data(), workbook.size());
+    root.CreateStream(u"QQQQQQ").Write("lost", 4);
+    root.CreateStream(u"Kept stream").Write("kept", 4);
+    CompoundStorage kept = root.CreateStorage(u"Keep");
+    kept.CreateStream(u"good").Write("good", 4);
+    kept.CreateStream(u"PPPPPP").Write("bad", 3);
+    root.CreateStorage(u"RRRRRR").CreateStream(u"inner").Write("x", 1);
+    file->Commit();
+    Bytes source = file->MemoryBytes();
+    Rename(source, u"QQQQQQ", std::u16string(u"\0QQQ", 4), 5);
+    Rename(source, u"PPPPPP", u"a/b", 4);
+    Rename(source, u"RRRRRR", u"x:y", 4);
+    return source;
+}
+
+// The paths of a compound file's elements as our reader reads them, names joined by "/".
+void ElementPaths(const CompoundStorage& storage, const std::string& prefix, std::vector<std::string>& out) {
+    for (const TStorageElement& e : storage.EnumElements()) {
+        out.push_back(prefix + WideToUtf8(e.Name));
+        if (e.Type == TStorageElementType::Storage) ElementPaths(storage.OpenStorage(e.Name), out.back() + "/", out);
+    }
+}
+
+// Such elements can not be written back as they came: they are left out of what is kept, at
+// any depth, each with a note, and the workbook opens and saves with every other element.
+TEST(KeptStreams, ElementsOfNamesNoFileMayHoldAreLeftOutWithANote) {
+    TTabrix2 book;
+    ASSERT_EQ(ReadBytes(book, DamagedNames()), "");
+    EXPECT_EQ(book.Sheets().GetItem(0)->GetCellAsFloat(0, 0), 7.5);
+    const std::string why = " of the compound file is left out: its name is not one a compound file may hold";
+    EXPECT_EQ(book.ReadNotes, (std::vector<std::string>{"The element \"\"" + why, "The element \"x:y\"" + why,
+                                                        "The element \"Keep/a/b\"" + why}));
+    const Bytes copy = Write(book);
+    std::vector<std::string> paths;
+    ElementPaths(CompoundFile::OpenBytes(copy.data(), copy.size())->Root(), "", paths);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Keep", "Keep/good", "Workbook", "Kept stream"}));
+    // A save of the copy keeps the same, with no note.
+    TTabrix2 again;
+    ASSERT_EQ(ReadBytes(again, copy), "");
+    EXPECT_TRUE(again.ReadNotes.empty());
+    EXPECT_EQ(Write(again).size(), copy.size());
+}
+
+// olefile and gsf read the damaged names from the original, and the copy whole, with every
+// other stream's bytes as they were.
+TEST(KeptStreams, OlefileAndGsfReadTheCopyWithoutTheLeftOutElements) {
+    TTabrix2 book;
+    const Bytes source = DamagedNames();
+    ASSERT_EQ(ReadBytes(book, source), "");
+    const std::string original = SaveFile(source, "damaged_names"), copy = SaveFile(Write(book), "damaged_names_copy");
+    // Each element but the workbook stream: its path as olefile reads it, and a stream's bytes.
+    const std::string script =
+        "import olefile,sys\n"
+        "for f in sys.argv[1:]:\n"
+        " o=olefile.OleFileIO(f)\n"
+        " print(' '.join(repr('/'.join(e))+('='+o.openstream(e).read().decode() if o.get_type(e)==2 else '')\n"
+        "                for e in o.listdir(streams=True,storages=True) if e!=['Workbook']))\n";
+    EXPECT_EQ(testcommon::RunPython({"-c", script, original, copy}),
+              "'\\x00QQQ'=lost 'Keep' 'Keep/a/b'=bad 'Keep/good'=good 'Kept stream'=kept 'x:y' 'x:y/inner'=x\n"
+              "'Keep' 'Keep/good'=good 'Kept stream'=kept\n");
+    // gsf lists "<d or f> <size> <path>" after the file's name and the root.
+    auto gsfNames = [](const std::string& path) {
+        std::istringstream list(testcommon::RunOracle({"gsf", "list", path}));
+        std::vector<std::string> names;
+        for (std::string line; std::getline(list, line);) {
+            const size_t size = line.find_first_not_of(' ', 1);
+            const size_t name = line.find(' ', size);
+            if ((line[0] == 'd' || line[0] == 'f') && name != std::string::npos && line.substr(name + 1) != "*root*")
+                names.push_back(line.substr(name + 1));
+        }
+        return names;
+    };
+    EXPECT_EQ(gsfNames(original), (std::vector<std::string>{"", "x:y", "x:y/inner", "Keep", "Keep/a/b", "Keep/good", "Workbook", "Kept stream"}));
+    EXPECT_EQ(gsfNames(copy), (std::vector<std::string>{"Keep", "Keep/good", "Workbook", "Kept stream"}));
+}
+
 // The blank workbook of FileNew keeps its property sets through an open and a save.
 TEST(KeptStreams, TheBlankWorkbookKeepsItsPropertySets) {
     const Bytes blank = BlankWorkbookTemplate();
