@@ -6,12 +6,13 @@
 #include "engine/biff/biff_records.h"
 #include "engine/biff/record_storage.h"
 #include "engine/formula/formula_handler.h"
-#include "engine/formula/token_walkers.h"
+#include "engine/formula/plain_tokens.h"
 #include "engine/model/sheet.h"
 #include "engine/workbook/name_records.h"
 #include "engine/workbook/tabrix.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
+#include "platform/format.h"
 #include "platform/le_bytes.h"
 
 namespace xls {
@@ -48,25 +49,39 @@ std::vector<uint8_t> Biff4NameOfBiff2(const uint8_t* data, size_t size) {
     const size_t nameLength = data[3], tokenLength = data[4];
     if (5 + nameLength + tokenLength > size) return {};
     const uint8_t* tokens = data + 5 + nameLength;
-    for (size_t at = 0; at < tokenLength;) {
-        const uint8_t id = tokens[at];
-        const uint8_t base = id >= 0x20 && id < 0x80 ? uint8_t(id & 0x1F) : 0xFF;
-        const bool same = (id >= 0x03 && id <= 0x17) || (id >= 0x1C && id <= 0x1F) || base == 0x04 ||
-                          base == 0x05 || base == 0x0A || base == 0x0B;
-        if (!same) return {};
-        int length = -1;
-        try {
-            length = FormulaTokenSize(xvExcel21, tokens + at, int(tokenLength - at));
-        } catch (const Exception&) {
-        }
-        if (length <= 0) return {};
-        at += size_t(length);
-    }
     std::vector<uint8_t> out(data, data + 4);
     out.push_back(uint8_t(tokenLength));
     out.push_back(0);
     out.insert(out.end(), data + 5, tokens + tokenLength);
     return out;
+}
+
+std::vector<std::pair<int, std::vector<uint8_t>>> PlainNamesInBiff4(TTabrix2& book, TExcelVersion from) {
+    std::vector<std::pair<int, std::vector<uint8_t>>> names;
+    if (book.Sheets().Count() == 0) return names;
+    const TRecordStorageSheet& storage = book.Sheets().GetItem(0)->RecordStorage();
+    for (int slot : NameSlots(storage)) {
+        const std::vector<uint8_t>& d = storage.GetRecord(slot)->Data;
+        if (d.size() < kNameAt || kNameAt + d[kNameLengthAt] > d.size()) continue;  // no tokens: as it is
+        const size_t tokensAt = kNameAt + d[kNameLengthAt];
+        const int length = int(std::min<size_t>(GetU16(&d[kTokenLengthAt]), d.size() - tokensAt));
+        int newLength = 0;
+        std::vector<uint8_t> tokens;
+        try {
+            tokens = PlainTokensToBiff4(from, d.data() + tokensAt, length, length, newLength);
+        } catch (const Exception& e) {
+            const std::string name(d.begin() + kNameAt, d.begin() + std::ptrdiff_t(tokensAt));
+            throw Exception(Format("The name %s has no form in an Excel 4.0 file", WideToUtf8(AnsiToWide(name)).c_str()) +
+                            "\r" + e.Message());
+        }
+        std::vector<uint8_t> data(d.begin(), d.begin() + std::ptrdiff_t(tokensAt));
+        data.insert(data.end(), tokens.begin(), tokens.end());
+        data.insert(data.end(), d.begin() + std::ptrdiff_t(tokensAt) + length, d.end());
+        SetU16(&data[kTokenLengthAt], uint16_t(newLength));
+        if (data.size() > size_t(kMaxRecordLength)) throw Exception("The name record is too long for an Excel 4.0 file");
+        names.emplace_back(slot, std::move(data));
+    }
+    return names;
 }
 
 void NotePlainNames(TFormulaHandler& handler, TTabrix2& book) {

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/biff/xls_types.h"
 
 namespace xls {
 
@@ -14,9 +17,15 @@ class TFormulaHandler;
 class TTabrix2;
 
 // The NAME record of BIFF4 layout for a BIFF2 one (options, key, name length, a one-byte
-// token length, the name, the tokens, the token length again), or nothing when its tokens
-// are not all of a layout BIFF2 and BIFF4 share (references, areas, operators, constants).
+// token length, the name, the tokens, the token length again), its tokens as they are, in
+// BIFF2's layout; nothing for a record too short for what it says.
 std::vector<uint8_t> Biff4NameOfBiff2(const uint8_t* data, size_t size);
+
+// The NAME records of a BIFF2 or BIFF3 workbook (of from) with their tokens in BIFF4's
+// layout (PlainTokensToBiff4), for the BIFF4 file it is saved as: each record's place in
+// the sheet's record list and its new data. Raises, naming the name, for one whose tokens
+// have no BIFF4 form.
+std::vector<std::pair<int, std::vector<uint8_t>>> PlainNamesInBiff4(TTabrix2& book, TExcelVersion from);
 
 // Tells the handler the names the NAME records hold now.
 void NotePlainNames(TFormulaHandler& handler, TTabrix2& book);

@@ -1,6 +1,8 @@
 // A workbook whose version changes takes its formulas along: each formula's tokens are
 // encoded anew in the new version's layout, or the change is refused before any cell
-// changes, naming the first formula that the new version can not hold. A workbook read
+// changes, naming the first formula that the new version can not hold. A BIFF2 or BIFF3
+// workbook going to BIFF4, the file it is saved as, carries its formulas and names over
+// token by token instead (plain_tokens.h), which keeps what each means. A workbook read
 // in an older kind of file (plain, BIFF5) and going to a later one gets its record lists
 // anew from the templates, keeping the settings it read.
 #include <algorithm>
@@ -9,9 +11,11 @@
 
 #include "engine/formula/formula_handler.h"
 #include "engine/formula/function_table.h"
+#include "engine/formula/plain_tokens.h"
 #include "engine/formula/ptg.h"
 #include "engine/model/cells.h"
 #include "engine/workbook/cell_writer.h"
+#include "engine/workbook/plain_names.h"
 #include "engine/workbook/tabrix.h"
 #include "engine/biff/cell_ref.h"
 #include "engine/biff/record_bytes.h"
@@ -23,6 +27,50 @@
 namespace xls {
 
 namespace {
+
+// A formula cell's tokens in a new version, and an array formula's ARRAY record data.
+struct TFormulaChange {
+    TFormulaCell* cell;
+    std::vector<uint8_t> tokens;      // and the values of array constants after them
+    std::vector<uint8_t> arrayBlock;  // an array formula's ARRAY record data
+    int length;                       // of the tokens proper
+};
+
+// The formulas of a BIFF2 or BIFF3 workbook (of from) in BIFF4's layout, appended to
+// changes. Raises, naming the cell, for one whose tokens have no BIFF4 form.
+void PlainFormulasInBiff4(TSheets& sheets, TExcelVersion from, std::vector<TFormulaChange>& changes) {
+    for (int s = 0; s < sheets.Count(); ++s) {
+        TCellStorage& cells = sheets.GetItem(s)->Cells();
+        cells.BeginIterate();
+        for (TCell* cell = cells.NextObject(); cell; cell = cells.NextObject()) {
+            auto* formula = dynamic_cast<TFormulaCell*>(cell);
+            if (!formula) continue;
+            try {
+                TFormulaChange c{formula, {}, {}, 0};
+                c.tokens = PlainTokensToBiff4(from, formula->TokenData(), formula->FormulaLength(),
+                                              formula->TokenBlockSize(), c.length);
+                // The array's tokens in its ARRAY record, whose layout before them (range,
+                // options, length at 12) BIFF3 and BIFF4 share.
+                auto* array = dynamic_cast<TArrayFormulaCell*>(formula);
+                if (array && array->ArrayBlock().size() >= 14) {
+                    const std::vector<uint8_t>& block = array->ArrayBlock();
+                    int length = 0;
+                    const std::vector<uint8_t> tokens = PlainTokensToBiff4(
+                        from, array->ArrayFormulaData(), array->ArrayFormulaSize(), int(block.size()) - 14, length);
+                    c.arrayBlock.assign(block.begin(), block.begin() + 14);
+                    SetU16(c.arrayBlock.data() + 12, uint16_t(length));
+                    c.arrayBlock.insert(c.arrayBlock.end(), tokens.begin(), tokens.end());
+                }
+                changes.push_back(std::move(c));
+            } catch (const Exception& e) {
+                const int col = int(formula->CellKey & 0xFF), row = int(formula->CellKey >> 8);
+                throw Exception(Format("The formula of cell %s has no form in an Excel 4.0 file",
+                                       WideToUtf8(ColRowToRefStr(col, row, false, false)).c_str()) +
+                                "\r" + e.Message());
+            }
+        }
+    }
+}
 
 // The reference of a shared or array formula's member (ptgExp, ptgTbl) in a layout:
 // BIFF2 gives its column one byte, the later versions two. Bytes after the formula (a
@@ -92,12 +140,20 @@ void TTabrix2::RenewStorages(TExcelVersion from, TExcelVersion to) {
 void TTabrix2::ConvertFormulas(TExcelVersion to) {
     TFormulaHandler* handler = formulas_->GetHandler();
     if (!handler || !sheets_) return;
-    struct Change {
-        TFormulaCell* cell;
-        std::vector<uint8_t> tokens;      // and the values of array constants after them
-        std::vector<uint8_t> arrayBlock;  // an array formula's ARRAY record data
-        int length;                       // of the tokens proper
-    };
+    using Change = TFormulaChange;
+    if ((version_ == xvExcel21 || version_ == xvExcel30) && to == xvExcel40) {
+        std::vector<Change> changes;
+        PlainFormulasInBiff4(*sheets_, version_, changes);
+        const auto names = PlainNamesInBiff4(*this, version_);
+        for (Change& c : changes) {
+            c.cell->SetTokens(c.tokens.data(), int32_t(c.tokens.size()), int32_t(c.length));
+            if (!c.arrayBlock.empty()) static_cast<TArrayFormulaCell*>(c.cell)->MutableArrayBlock() = std::move(c.arrayBlock);
+        }
+        TRecordStorageSheet& storage = sheets_->GetItem(0)->RecordStorage();
+        for (const auto& [slot, data] : names) storage.EditRecord(slot)->Data = data;
+        if (!names.empty()) NotePlainNames(*handler, *this);
+        return;
+    }
     // A BIFF5 or plain workbook's names come into the list of a BIFF8 one before the
     // formulas that use them are written anew, and leave it again when one of those is
     // refused.

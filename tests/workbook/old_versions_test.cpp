@@ -280,8 +280,7 @@ TEST(OldVersions, Biff3FormulaOverItsNameSavesAsBiff4) {
 
 // A BIFF2 file's names (NAME records of its own layout: a one-byte token length, and again
 // after the tokens) are read, so that a formula over one reads by the name and saves as
-// BIFF4 with it, which Gnumeric computes; a file with a name whose tokens BIFF4 lays out
-// otherwise keeps none, and its formulas' name tokens stay unreadable.
+// BIFF4 with it, which Gnumeric computes, the name's tokens in BIFF4's layout.
 TEST(OldVersions, Biff2FormulaOverItsNameSavesAsBiff4) {
     const std::string dir = FreshDir("old_versions_biff2_names");
     auto biff2 = [](const Bytes& definition) {
@@ -317,13 +316,87 @@ TEST(OldVersions, Biff2FormulaOverItsNameSavesAsBiff4) {
         EXPECT_EQ(xml.find("<gnm:value>$A$1:$A$2</gnm:value>", at), xml.find("<gnm:value>", at));
         EXPECT_EQ(GnumericValues(saved), "1,3\n2,\n");
     }
-    // Total is ROUND(1,0), a function id of one byte in BIFF2 and two in BIFF4.
-    const Bytes lost = biff2({0x1E, 1, 0, 0x1E, 0, 0, 0x41, 27});
+    // Total is ROUND(1.4,0), a function id of one byte in BIFF2 and two in BIFF4: the name
+    // is read, and its tokens widened in the BIFF4 file.
+    const Bytes widened = biff2({0x1F, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0xF6, 0x3F, 0x1E, 0, 0, 0x41, 27});
     const std::string other = dir + "/function_biff2.xls";
-    WriteFileBytes(other, lost.data(), lost.size());
+    WriteFileBytes(other, widened.data(), widened.size());
     TTabrix2 function;
     ASSERT_EQ(ReadBookFile(function, other), "");
-    EXPECT_EQ(function.Sheets()[0]->GetCellAsFormula(1, 0), "SUM([NAME])");
+    EXPECT_EQ(function.Sheets()[0]->GetCellAsFormula(1, 0), "SUM(Total)");
+    const std::string functionSaved = dir + "/function_saved.xls";
+    testcommon::SaveBook(function, functionSaved);
+    TTabrix2 functionAgain;
+    ASSERT_EQ(ReadBookFile(functionAgain, functionSaved), "");
+    EXPECT_EQ(functionAgain.Sheets()[0]->GetCellAsFormula(1, 0), "SUM(Total)");
+    if (testcommon::HasProgram("ssconvert")) {
+        EXPECT_EQ(GnumericValues(functionSaved), "1,1\n2,\n");
+    }
+}
+
+// The formulas of BIFF2 and BIFF3 files go to the BIFF4 file they are saved as token by
+// token, their jumps counted anew, which Gnumeric computes; one whose tokens have no BIFF4
+// form (a BIFF2 reference to another file) opens, and a save of it is refused naming the
+// cell, the file on disk as it was.
+TEST(OldVersions, PlainFormulasGoToBiff4TokenByToken) {
+    const std::string dir = FreshDir("old_versions_plain_tokens");
+    const Bytes a1 = {0x44, 0x00, 0xC0, 0x00};
+    // B1 IF(A1>0,10,20), B2 CHOOSE(1,A1): the attribute data of BIFF2 and of BIFF3.
+    const Bytes if2 = Cat(a1, {0x1E, 0, 0, 0x0D, 0x19, 0x02, 6, 0x1E, 10, 0, 0x19, 0x08, 8, 0x1E, 20, 0, 0x19, 0x08, 2,
+                               0x42, 3, 1});
+    const Bytes choose2 = Cat(Cat({0x1E, 1, 0, 0x19, 0x04, 1, 2, 9}, a1), {0x19, 0x08, 2, 0x42, 2, 100});
+    const Bytes if3 = Cat(a1, {0x1E, 0, 0, 0x0D, 0x19, 0x02, 7, 0, 0x1E, 10, 0, 0x19, 0x08, 9, 0, 0x1E, 20, 0, 0x19,
+                               0x08, 2, 0, 0x42, 3, 1});
+    const Bytes choose3 = Cat(Cat({0x1E, 1, 0, 0x19, 0x04, 1, 0, 4, 0, 12, 0}, a1), {0x19, 0x08, 2, 0, 0x42, 2, 100});
+    auto biff2 = [](const Bytes& b1, const Bytes& b2) {
+        auto formula = [](uint16_t row, const Bytes& tokens) {
+            return Rec{0x0006, Cat(Cat(Words({row, 1}), Bytes(11, 0)), Cat({0, uint8_t(tokens.size())}, tokens))};
+        };
+        return Stream({{0x0009, Words({2, 0x10})},
+                       {0x0003, Cat(Words({0, 0}), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})},
+                       {0x0003, Cat(Words({1, 0}), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40})}, formula(0, b1),
+                       formula(1, b2), Eof()});
+    };
+    auto biff3 = [](const Bytes& b1, const Bytes& b2) {
+        auto formula = [](uint16_t row, const Bytes& tokens) {
+            return Rec{0x0206, Cat(Cat(Words({row, 1, 0}), Bytes(8, 0)), Cat(Words({0, uint16_t(tokens.size())}), tokens))};
+        };
+        return Stream({{0x0209, Words({0, 0x10, 0})},
+                       {0x0203, Cat(Words({0, 0, 0}), {0, 0, 0, 0, 0, 0, 0xF0, 0x3F})},
+                       {0x0203, Cat(Words({1, 0, 0}), {0, 0, 0, 0, 0, 0, 0, 0x40})}, formula(0, b1),
+                       formula(1, b2), Eof()});
+    };
+    for (const auto& [name, bytes] : {std::pair{"biff2", biff2(if2, choose2)}, std::pair{"biff3", biff3(if3, choose3)}}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir + "/" + name + ".xls", saved = dir + "/" + name + "_saved.xls";
+        WriteFileBytes(file, bytes.data(), bytes.size());
+        TTabrix2 book;
+        ASSERT_EQ(ReadBookFile(book, file), "");
+        testcommon::SaveBook(book, saved);
+        EXPECT_EQ(book.GetVersion(), xvExcel40);
+        TTabrix2 again;
+        ASSERT_EQ(ReadBookFile(again, saved), "");
+        for (TTabrix2* b : {&book, &again}) {
+            TSheet& sheet = *b->Sheets()[0];
+            EXPECT_EQ(sheet.GetCellAsFormula(1, 0), "IF(A1>0,10,20)");
+            EXPECT_EQ(sheet.GetCellAsFormula(1, 1), "CHOOSE(1,A1)");
+        }
+        if (testcommon::HasProgram("ssconvert")) {
+            EXPECT_EQ(GnumericValues(saved), "1,10\n2,1\n");
+        }
+    }
+    // B1 is =[other file]Sheet!A1 of BIFF2.
+    const Bytes external = biff2(Cat(Cat({0x1A, 0, 0, 0, 0, 1, 0, 0}, a1), {0x1B, 0, 0, 0}), choose2);
+    const std::string file = dir + "/external.xls";
+    WriteFileBytes(file, external.data(), external.size());
+    TTabrix2 book;
+    ASSERT_EQ(ReadBookFile(book, file), "");
+    EXPECT_EQ(book.Sheets()[0]->GetCellAsFormula(1, 1), "CHOOSE(1,A1)");
+    EXPECT_EQ(WriteBookFile(book, file),
+              "The formula of cell B1 has no form in an Excel 4.0 file\rThe Excel 2.1 token 1A of a reference to "
+              "another file has no Excel 4.0 form known here");
+    EXPECT_EQ(book.GetVersion(), xvExcel21);
+    EXPECT_EQ(ReadFileBytes(file), external);
 }
 
 // The array formulas of BIFF3 and BIFF4 files (their ARRAY records lack the 4-byte field
