@@ -112,17 +112,24 @@ std::vector<std::string> XlrdRow(const XlrdBook& book) {
     return values;
 }
 
+// The layout's workbook written to dir and opened into book: the reader's message, "" when
+// it opened. original is the file's path.
+std::string OpenLayout(const std::string& dir, const Layout& l, TTabrix2& book, std::string& original) {
+    const Bytes bytes = Book(l);
+    original = dir + "/" + l.name + ".xls";
+    WriteFileBytes(original, bytes.data(), bytes.size());
+    return ReadBookFile(book, original);
+}
+
 // Each layout's workbook written to dir, opened, computed as the stand-in computes it before
 // a save, and saved beside it: the original and the copy, in pairs.
 std::vector<std::string> SavedPairs(const std::string& dir) {
     std::vector<std::string> files;
     for (const Layout& l : kLayouts) {
         SCOPED_TRACE(l.name);
-        const Bytes bytes = Book(l);
-        const std::string original = dir + "/" + l.name + ".xls";
-        WriteFileBytes(original, bytes.data(), bytes.size());
         TTabrix2 book;
-        EXPECT_EQ(ReadBookFile(book, original), "");
+        std::string original;
+        EXPECT_EQ(OpenLayout(dir, l, book, original), "");
         TBookCalculation(book).StoreResults();
         const std::string copy = dir + "/" + l.name + "_copy.xls";
         EXPECT_EQ(WriteBookFile(book, copy), "");
@@ -145,11 +152,9 @@ TEST(ErrorCodes, CodesThatNameNoErrorOpenAndAreSavedAsTheyCame) {
     const std::string dir = FreshDir("error_codes");
     for (const Layout& l : kLayouts) {
         SCOPED_TRACE(l.name);
-        const Bytes bytes = Book(l);
-        const std::string original = dir + "/" + l.name + ".xls";
-        WriteFileBytes(original, bytes.data(), bytes.size());
         TTabrix2 book;
-        ASSERT_EQ(ReadBookFile(book, original), "");
+        std::string original;
+        ASSERT_EQ(OpenLayout(dir, l, book, original), "");
         TSheet& sheet = *book.Sheets().GetItem(0);
         EXPECT_EQ(sheet.GetCellAsString(0, 0), u"#???");
         EXPECT_EQ(sheet.GetCellAsString(1, 0), u"#DIV/0!");

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "engine/biff/record_bytes.h"
@@ -119,14 +120,20 @@ Bytes Biff5Book(const std::vector<Rec>& sheetRecords, const std::vector<Rec>& gl
 
 // ---- the other streams and storages of the compound file
 
-TEST(KeptStreams, EveryStreamAndStorageBesideTheWorkbookIsWrittenBack) {
+// A compound file in memory whose "Workbook" stream holds the one sheet "Data", 7.5 in A1.
+std::unique_ptr<CompoundFile> OneSheetCompound() {
     auto file = CompoundFile::CreateInMemory();
-    CompoundStorage root = file->Root();
     std::vector<Rec> recs = Formats();
     recs.insert(recs.begin(), Bof(5));
     for (const Rec& r : {Boundsheet("Data", 0), Eof(), Bof(0x10), Number(0, 0, 7.5), Eof()}) recs.push_back(r);
     const Bytes workbook = Stream(recs);
-    root.CreateStream(u"Workbook").Write(workbook.data(), workbook.size());
+    file->Root().CreateStream(u"Workbook").Write(workbook.data(), workbook.size());
+    return file;
+}
+
+TEST(KeptStreams, EveryStreamAndStorageBesideTheWorkbookIsWrittenBack) {
+    auto file = OneSheetCompound();
+    CompoundStorage root = file->Root();
     const Bytes summary = PropertySet(kSummaryId, {{2, "Plan"}, {4, "Ana Horvat"}});
     root.CreateStream(u"\x05SummaryInformation").Write(summary.data(), summary.size());
     const Bytes docSummary = PropertySet(kDocSummaryId, {{0x0F, "Tvrtka d.o.o."}});
@@ -175,13 +182,8 @@ void Rename(Bytes& file, const std::u16string& placeholder, const std::u16string
 // a stream whose name begins with NUL (it reads as empty), the stream "a/b" in "Keep" and the
 // storage "x:y" ("/", "\\", ":" and "!" are reserved).
 Bytes DamagedNames() {
-    auto file = CompoundFile::CreateInMemory();
+    auto file = OneSheetCompound();
     CompoundStorage root = file->Root();
-    std::vector<Rec> recs = Formats();
-    recs.insert(recs.begin(), Bof(5));
-    for (const Rec& r : {Boundsheet("Data", 0), Eof(), Bof(0x10), Number(0, 0, 7.5), Eof()}) recs.push_back(r);
-    const Bytes workbook = Stream(recs);
-    root.CreateStream(u"Workbook").Write(workbook.data(), workbook.size());
     root.CreateStream(u"QQQQQQ").Write("lost", 4);
     root.CreateStream(u"Kept stream").Write("kept", 4);
     CompoundStorage kept = root.CreateStorage(u"Keep");
