@@ -915,9 +915,7 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                     const int col1 = t.U16At(area ? 6 : 4) & 0x3FFF, row1 = t.U16At(2);
                     const int col2 = area ? t.U16At(8) & 0x3FFF : col1, row2 = area ? t.U16At(4) : row1;
                     TLink link = lkNone;
-                    if (!err && sheet < 0)
-                        link = LinkedSheets(ixti, std::min(col1, col2), std::min(row1, row2), std::max(col1, col2),
-                                            std::max(row1, row2), sheet, last);
+                    if (!err && sheet < 0) link = LinkedSheets(ixti, col1, row1, col2, row2, sheet, last);
                     if (err) stack.PushError(4);
                     else if (link == lkMissing) NotCached(stack);
                     else if (area) stack.PushXArea(col1, row1, col2, row2, sheet, last);

@@ -147,6 +147,8 @@ private:
     // the entry names no other workbook, lkMissing when the file does not cache every
     // cell of the area, else lkCached with the places of its first and last sheet.
     enum TLink { lkNone, lkMissing, lkCached };
+    // The SUPBOOK of another workbook that EXTERNSHEET entry ixti refers to; -1 for none.
+    int OtherBook(int ixti) const;
     TLink LinkedSheets(int ixti, int col1, int row1, int col2, int row2, int& first, int& last);
     // Pushes the name (1-based index) of another workbook that EXTERNSHEET entry ixti
     // refers to; false when the entry names no other workbook.

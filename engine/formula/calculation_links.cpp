@@ -1,6 +1,5 @@
 // The references of formulas to other workbooks: read from the cells the file caches of
 // them, or, where it does not cache every cell, not computed.
-#include <algorithm>
 
 #include "engine/biff/record_bytes.h"
 #include "engine/formula/calculation.h"
@@ -26,15 +25,20 @@ void TCalculation::NotCached(TVarStack& stack) {
     stack.PushError(4);
 }
 
+int TCalculation::OtherBook(int ixti) const {
+    const TExternalNames& links = Handler.ExternalNames();
+    if (ixti < 0 || ixti >= links.ExtSheets.Count()) return -1;
+    const int book = links.ExtSheets[ixti].SupBookIndex;
+    return book >= 0 && book < links.SupBooks.Count() && links.SupBooks[book].Marker == 0 ? book : -1;
+}
+
 TCalculation::TLink TCalculation::LinkedSheets(int ixti, int col1, int row1, int col2, int row2, int& first,
                                                int& last) {
-    const TExternalNames& links = Handler.ExternalNames();
-    if (ixti < 0 || ixti >= links.ExtSheets.Count()) return lkNone;
-    const TExtSheet& e = links.ExtSheets[ixti];
-    if (e.SupBookIndex < 0 || e.SupBookIndex >= links.SupBooks.Count() || links.SupBooks[e.SupBookIndex].Marker != 0)
-        return lkNone;
-    first = linked_.Place(e.SupBookIndex, e.FirstSheet);
-    last = linked_.Place(e.SupBookIndex, e.LastSheet);
+    const int book = OtherBook(ixti);
+    if (book < 0) return lkNone;
+    const TExtSheet& e = Handler.ExternalNames().ExtSheets[ixti];
+    first = linked_.Place(book, e.FirstSheet);
+    last = linked_.Place(book, e.LastSheet);
     if (first < 0 || last < first) return lkMissing;
     for (int place = first; place <= last; ++place)
         if (!linked_.Cached(place, col1, row1, col2, row2)) return lkMissing;
@@ -42,13 +46,11 @@ TCalculation::TLink TCalculation::LinkedSheets(int ixti, int col1, int row1, int
 }
 
 bool TCalculation::LinkedName(int ixti, int index, TVarStack& stack) {
-    const TExternalNames& links = Handler.ExternalNames();
-    if (ixti < 0 || ixti >= links.ExtSheets.Count()) return false;
-    const int book = links.ExtSheets[ixti].SupBookIndex;
-    if (book < 0 || book >= links.SupBooks.Count() || links.SupBooks[book].Marker != 0) return false;
+    const int book = OtherBook(ixti);
+    if (book < 0) return false;
     // A name defined as one cell or area of a sheet of its book (the token's sheet is
     // the sheet's place in the SUPBOOK); any other definition is not known here.
-    const TExtNameList& names = links.SupBooks[book].ExtNames;
+    const TExtNameList& names = Handler.ExternalNames().SupBooks[book].ExtNames;
     const auto* name = index >= 1 && index <= names.Count() && names[index - 1].GetKind() == enkName
                            ? static_cast<const TExtNameName*>(&names[index - 1])
                            : nullptr;
@@ -63,8 +65,7 @@ bool TCalculation::LinkedName(int ixti, int index, TVarStack& stack) {
     const int col1 = t.U16At(area ? 7 : 5) & 0x3FFF, row1 = t.U16At(3);
     const int col2 = area ? t.U16At(9) & 0x3FFF : col1, row2 = area ? t.U16At(5) : row1;
     const int place = linked_.Place(book, t.U16At(1));
-    if (place < 0 || !linked_.Cached(place, std::min(col1, col2), std::min(row1, row2), std::max(col1, col2),
-                                     std::max(row1, row2))) {
+    if (place < 0 || !linked_.Cached(place, col1, row1, col2, row2)) {
         NotCached(stack);
     } else if (area) {
         stack.PushXArea(col1, row1, col2, row2, place);

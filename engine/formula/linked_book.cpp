@@ -12,6 +12,23 @@ namespace {
 // Places are 16-bit wherever a value holds one.
 constexpr int kMaxPlaces = 0x10000;
 
+using TCells = std::vector<std::pair<uint32_t, TFormulaValue>>;
+
+// The first cell at or after the key, in a list sorted by key.
+TCells::const_iterator FirstFrom(const TCells& cells, uint32_t key) {
+    return std::lower_bound(cells.begin(), cells.end(), key, [](const auto& c, uint32_t k) { return c.first < k; });
+}
+
+// Visits the cells of the list inside the area (empty ones too) until visit returns false.
+template <class F>
+void CellsInArea(const TCells& cells, int col1, int row1, int col2, int row2, F&& visit) {
+    const uint32_t end = PackCellKey(col2, row2);
+    for (auto it = FirstFrom(cells, PackCellKey(col1, row1)); it != cells.end() && it->first <= end; ++it) {
+        const int col = int(it->first & 0xFF);
+        if (col >= col1 && col <= col2 && !visit(col, int(it->first >> 8), it->second)) return;
+    }
+}
+
 }  // namespace
 
 TLinkedBook::TLinkedBook(TCalcBook& book, const TExternalNames& links, std::function<void()> onMissing)
@@ -60,19 +77,19 @@ TLinkedBook::TCachedSheet& TLinkedBook::Cache(int place) const {
 
 bool TLinkedBook::Cached(int place, int col1, int row1, int col2, int row2) const {
     if (place < own_) return true;
-    if (place - own_ >= int(sheets_.size()) || col1 > col2 || row1 > row2) return false;
+    if (place - own_ >= int(sheets_.size())) return false;
+    if (col1 > col2) std::swap(col1, col2);
+    if (row1 > row2) std::swap(row1, row2);
     TCachedSheet& cache = Cache(place);
     auto [slot, fresh] = cache.Covered.try_emplace({col1, row1, col2, row2}, false);
     if (!fresh) return slot->second;
     const uint64_t wanted = uint64_t(col2 - col1 + 1) * uint64_t(row2 - row1 + 1);
     if (wanted > cache.Cells.size()) return false;
     uint64_t held = 0;
-    auto it = std::lower_bound(cache.Cells.begin(), cache.Cells.end(), PackCellKey(col1, row1),
-                               [](const auto& cell, uint32_t key) { return cell.first < key; });
-    for (; it != cache.Cells.end() && it->first <= PackCellKey(col2, row2); ++it) {
-        const int col = int(it->first & 0xFF);
-        if (col >= col1 && col <= col2) ++held;
-    }
+    CellsInArea(cache.Cells, col1, row1, col2, row2, [&](int, int, const TFormulaValue&) {
+        ++held;
+        return true;
+    });
     return slot->second = held == wanted;
 }
 
@@ -83,8 +100,7 @@ bool TLinkedBook::GetCell(int sheet, int col, int row, TCalcCell& cell) const {
     if (sheet - own_ >= int(sheets_.size())) return false;
     const TCachedSheet& cache = Cache(sheet);
     const uint32_t key = PackCellKey(col, row);
-    auto it = std::lower_bound(cache.Cells.begin(), cache.Cells.end(), key,
-                               [](const auto& c, uint32_t k) { return c.first < k; });
+    const auto it = FirstFrom(cache.Cells, key);
     if (it == cache.Cells.end() || it->first != key) {
         onMissing_();
         return false;
@@ -99,14 +115,8 @@ void TLinkedBook::VisitArea(int sheet, int col1, int row1, int col2, int row2,
     if (sheet < own_) return book_.VisitArea(sheet, col1, row1, col2, row2, visit);
     if (sheet - own_ >= int(sheets_.size())) return;
     if (!Cached(sheet, col1, row1, col2, row2)) onMissing_();
-    const TCachedSheet& cache = Cache(sheet);
-    auto it = std::lower_bound(cache.Cells.begin(), cache.Cells.end(), PackCellKey(col1, row1),
-                               [](const auto& c, uint32_t k) { return c.first < k; });
-    for (; it != cache.Cells.end() && it->first <= PackCellKey(col2, row2); ++it) {
-        const int col = int(it->first & 0xFF), row = int(it->first >> 8);
-        if (col < col1 || col > col2 || it->second.Kind == fvkEmpty) continue;
-        if (!visit(col, row)) return;
-    }
+    CellsInArea(Cache(sheet).Cells, col1, row1, col2, row2,
+                [&](int col, int row, const TFormulaValue& value) { return value.Kind == fvkEmpty || visit(col, row); });
 }
 
 bool TLinkedBook::RowHidden(int sheet, int row) const { return sheet < own_ && book_.RowHidden(sheet, row); }

@@ -26,8 +26,8 @@ public:
     // The place of sheet `sheet` of SUPBOOK supBook, the sheets of one book at places one
     // after another; -1 when that is no sheet of another workbook.
     int Place(int supBook, int sheet);
-    // Whether the file caches every cell of the area on the sheet at that place (a blank
-    // cell as blank); true for a sheet of this workbook.
+    // Whether the file caches every cell of the area (its corners in either order) on the
+    // sheet at that place (a blank cell as blank); true for a sheet of this workbook.
     bool Cached(int place, int col1, int row1, int col2, int row2) const;
 
     int SheetCount() const override;

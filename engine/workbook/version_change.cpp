@@ -36,9 +36,18 @@ struct TFormulaChange {
     int length;                       // of the tokens proper
 };
 
-// The formulas of a BIFF2 or BIFF3 workbook (of from) in BIFF4's layout, appended to
-// changes. Raises, naming the cell, for one whose tokens have no BIFF4 form.
-void PlainFormulasInBiff4(TSheets& sheets, TExcelVersion from, std::vector<TFormulaChange>& changes) {
+// Gives each formula its tokens in the new version, once all of them were made.
+void ApplyChanges(std::vector<TFormulaChange>& changes) {
+    for (TFormulaChange& c : changes) {
+        c.cell->SetTokens(c.tokens.data(), int32_t(c.tokens.size()), int32_t(c.length));
+        if (!c.arrayBlock.empty()) static_cast<TArrayFormulaCell*>(c.cell)->MutableArrayBlock() = std::move(c.arrayBlock);
+    }
+}
+
+// The formulas of a BIFF2 or BIFF3 workbook (of from) in BIFF4's layout. Raises, naming
+// the cell, for one whose tokens have no BIFF4 form.
+std::vector<TFormulaChange> PlainFormulasInBiff4(TSheets& sheets, TExcelVersion from) {
+    std::vector<TFormulaChange> changes;
     for (int s = 0; s < sheets.Count(); ++s) {
         TCellStorage& cells = sheets.GetItem(s)->Cells();
         cells.BeginIterate();
@@ -65,11 +74,12 @@ void PlainFormulasInBiff4(TSheets& sheets, TExcelVersion from, std::vector<TForm
             } catch (const Exception& e) {
                 const int col = int(formula->CellKey & 0xFF), row = int(formula->CellKey >> 8);
                 throw Exception(Format("The formula of cell %s has no form in an Excel 4.0 file",
-                                       WideToUtf8(ColRowToRefStr(col, row, false, false)).c_str()) +
+                                       CellRefText(col, row).c_str()) +
                                 "\r" + e.Message());
             }
         }
     }
+    return changes;
 }
 
 // The reference of a shared or array formula's member (ptgExp, ptgTbl) in a layout:
@@ -140,15 +150,10 @@ void TTabrix2::RenewStorages(TExcelVersion from, TExcelVersion to) {
 void TTabrix2::ConvertFormulas(TExcelVersion to) {
     TFormulaHandler* handler = formulas_->GetHandler();
     if (!handler || !sheets_) return;
-    using Change = TFormulaChange;
     if ((version_ == xvExcel21 || version_ == xvExcel30) && to == xvExcel40) {
-        std::vector<Change> changes;
-        PlainFormulasInBiff4(*sheets_, version_, changes);
+        std::vector<TFormulaChange> changes = PlainFormulasInBiff4(*sheets_, version_);
         const auto names = PlainNamesInBiff4(*this, version_);
-        for (Change& c : changes) {
-            c.cell->SetTokens(c.tokens.data(), int32_t(c.tokens.size()), int32_t(c.length));
-            if (!c.arrayBlock.empty()) static_cast<TArrayFormulaCell*>(c.cell)->MutableArrayBlock() = std::move(c.arrayBlock);
-        }
+        ApplyChanges(changes);
         TRecordStorageSheet& storage = sheets_->GetItem(0)->RecordStorage();
         for (const auto& [slot, data] : names) storage.EditRecord(slot)->Data = data;
         if (!names.empty()) NotePlainNames(*handler, *this);
@@ -162,7 +167,7 @@ void TTabrix2::ConvertFormulas(TExcelVersion to) {
     ScopeFail dropNames([&] {
         if (namesTaken) handler->InternalNames().Clear();
     });
-    std::vector<Change> changes;
+    std::vector<TFormulaChange> changes;
     for (int s = 0; s < sheets_->Count(); ++s) {
         TCellStorage& cells = sheets_->GetItem(s)->Cells();
         cells.BeginIterate();
@@ -209,15 +214,12 @@ void TTabrix2::ConvertFormulas(TExcelVersion to) {
                 changes.push_back({formula, std::move(encoded), {}, length});
             } catch (const Exception& e) {
                 throw Exception(Format("The formula of cell %s of sheet %d has no form in this file version",
-                                       WideToUtf8(ColRowToRefStr(col, row, false, false)).c_str(), s + 1) +
+                                       CellRefText(col, row).c_str(), s + 1) +
                                 "\r" + e.Message());
             }
         }
     }
-    for (Change& c : changes) {
-        c.cell->SetTokens(c.tokens.data(), int32_t(c.tokens.size()), int32_t(c.length));
-        if (!c.arrayBlock.empty()) static_cast<TArrayFormulaCell*>(c.cell)->MutableArrayBlock() = std::move(c.arrayBlock);
-    }
+    ApplyChanges(changes);
 }
 
 }  // namespace xls
