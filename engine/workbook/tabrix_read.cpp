@@ -662,11 +662,11 @@ void TTabrixRead::ReadEOF() {
     biff2Names_.clear();
     // The default column width and row height of a sheet whose file had none stay
     // unwritten: readers size its columns and rows by their own defaults.
-    if (inWorksheet_ && Biff5Up() && CurrentSheet()) {
+    if (inWorksheet_ && CurrentSheet()) {
         TRecordStorageSheet& sheetStorage = CurrentSheet()->RecordStorage();
         if (!defColWidthRead_) sheetStorage.NotInFile(BIFFRECID_DEFCOLWIDTH);
         if (!defRowHeightRead_) sheetStorage.NotInFile(BIFFRECID_DEFAULTROWHEIGHT);
-        sheetStorage.NoteZoomsRead();
+        if (Biff5Up()) sheetStorage.NoteZoomsRead();
     }
     // BIFF5 writers may put COUNTRY in the sheets alone; xlrd then refuses a copy whose
     // globals carry one of other values.

@@ -138,6 +138,9 @@ bool TTabrixRead::ReadPlainRecord() {
             const int last = std::min<int>({r.U16At(2), 256, first + int(r.Left() - 4) / 3});
             for (int c = first; c < last; ++c) {
                 const uint16_t xf = PlainCellXF(r.At(4 + 3 * size_t(c - first), 3));
+                // The default format alone makes no column: one would need a width, which
+                // this record does not give.
+                if (xf == owner_.CellFormats().DefaultIndex() && !sheet->Columns().GetItem(c)) continue;
                 PlainColumn(*sheet, c)->SetFormatIndex(xf);
             }
             return true;
@@ -160,8 +163,9 @@ bool TTabrixRead::ReadPlainRecord() {
             r.Need(13);
             uint8_t row[16] = {};
             std::memcpy(row, r.At(0, 6), 6);
+            // Bit 15, the default height, means the same in the later versions' ROW: kept.
             const uint16_t height = r.U16At(6);
-            SetU16(row + 6, uint16_t(height & 0x7FFF));
+            SetU16(row + 6, height);
             uint16_t options = 0x0100;
             if (!(height & 0x8000)) options |= 0x0040;  // a height of its own
             uint16_t xf = kDefaultCellFormat;
@@ -175,6 +179,7 @@ bool TTabrixRead::ReadPlainRecord() {
             return true;
         }
         case BIFFRECID_DEFAULTROWHEIGHT_BIFF2: {  // the height alone
+            defRowHeightRead_ = inWorksheet_;
             const uint8_t height[4] = {0, 0, r.U8At(0), uint8_t(r.U8At(1) & 0x7F)};
             StoreDefault(BIFFRECID_DEFAULTROWHEIGHT, height, sizeof height);
             keep_ = false;
@@ -235,8 +240,11 @@ bool TTabrixRead::ReadPlainRecord() {
             return true;
         // Settings whose later form is theirs: into the sheet's or the workbook's defaults.
         case BIFFRECID_DEFCOLWIDTH:
-        case BIFFRECID_WSBOOL:
         case BIFFRECID_DEFAULTROWHEIGHT:
+            (id == BIFFRECID_DEFCOLWIDTH ? defColWidthRead_ : defRowHeightRead_) = inWorksheet_;
+            StoreDefault();
+            return true;
+        case BIFFRECID_WSBOOL:
             StoreDefault();
             return true;
         default:

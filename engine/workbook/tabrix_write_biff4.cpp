@@ -128,7 +128,9 @@ void TTabrixWrite::WriteBiff4(TStream* target) {
         auto writeDefault = [&](const TRecordBlock* b) {
             if (b) WriteRecordData(b->Id, b->Data.data(), b->Data.size());
         };
-        for (uint16_t id : kSheetSettings) writeDefault(storage.GetDefault(id));
+        // A sheet setting the file read did not hold stays unwritten, as in the later versions.
+        for (uint16_t id : kSheetSettings)
+            if (const TRecordBlock* b = storage.GetDefault(id); b && storage.Writes(*b)) writeDefault(b);
         for (uint16_t id : {BIFFRECID_PRECISION, BIFFRECID_DATEMODE, BIFFRECID_HIDEOBJ}) writeDefault(globals.GetDefault(id));
 
         for (int i = 0; i < owner_.Fonts().Count(); ++i) {
@@ -172,7 +174,7 @@ void TTabrixWrite::WriteBiff4(TStream* target) {
         } else {
             WriteRecords(owner_.Styles().WriteSTYLEs(xvExcel40, codePage), BIFFRECID_STYLE);
         }
-        writeDefault(storage.GetDefault(BIFFRECID_DEFCOLWIDTH));
+        if (const TRecordBlock* b = storage.GetDefault(BIFFRECID_DEFCOLWIDTH); b && storage.Writes(*b)) writeDefault(b);
         sheet.Columns().SaveToStream(stream_);
 
         std::vector<uint8_t> dim;

@@ -115,11 +115,15 @@ def maybe_hexed(text):
 
 
 def print_layout(book, si, sheet):
+    # The format cells have by default: XF 15, or XF 0 of a file of fewer formats.
+    default_xf = 15 if len(book.xf_list) > 15 else 0
     for c, info in sorted(sheet.colinfo_map.items()):
         # A column of a BIFF2 file with a format (COLUMNDEFAULT) and no width (COLWIDTH)
-        # has the sheet's standard width.
+        # has the sheet's standard width; with the default format it adds nothing.
         width = info.width
         if book.biff_version < 30 and not width:
+            if info.xf_index == default_xf:
+                continue
             width = 256 * (8 if sheet.defcolwidth is None else sheet.defcolwidth)
         print("COL", si, c, width, info.hidden, info.outline_level, hexed(format_text(book, info.xf_index)),
               style_fields(book, info.xf_index))

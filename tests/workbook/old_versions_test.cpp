@@ -4,6 +4,7 @@
 // BIFF5. The fixtures were made by tests/fixtures/old_versions/make_fixtures.sh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -68,11 +69,13 @@ std::string WithoutVersion(const std::string& dump) {
 
 // The plain files of every writer at hand: SheetJS's, which hold no XF, FONT or FORMAT
 // record and write BIFF2 cell records into BIFF3 and BIFF4 files, BIFF2 files written byte
-// by byte with the column widths and formats SheetJS does not write, and those of the corpus.
+// by byte with the column widths and formats SheetJS does not write, files of each version
+// with rows of the default height and of their own, and those of the corpus.
 std::vector<std::string> PlainFiles() {
     std::vector<std::string> files = {kFixtures + "sheetjs_biff2.xls", kFixtures + "sheetjs_biff3.xls",
                                       kFixtures + "sheetjs_biff4.xls", kFixtures + "biff2_columns.xls",
-                                      kFixtures + "biff2_columns_attributes.xls"};
+                                      kFixtures + "biff2_columns_attributes.xls", kFixtures + "plain_rows_biff2.xls",
+                                      kFixtures + "plain_rows_biff3.xls", kFixtures + "plain_rows_biff4.xls"};
     for (const std::string& f : CorpusXlsFiles()) {
         const std::vector<uint8_t> head = ReadFileBytes(f);
         if (head.size() >= 2 && head[0] == 0x09 && (head[1] == 0x00 || head[1] == 0x02 || head[1] == 0x04))
@@ -121,6 +124,51 @@ TEST(OldVersions, PlainFilesSaveAsBiff4WithTheirFormats) {
     const std::vector<std::string> before = XlrdFormats(files), after = XlrdFormats(saved);
     for (size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(FirstDifference(WithoutVersion(before[i]), WithoutVersion(after[i])), "") << files[i];
+}
+
+// The sizes Gnumeric shows on the first sheet of a file, a tag a line: the default column
+// width and row height, and each column and row of another size, in points (whether a size
+// was set by hand is left out: Gnumeric takes no such flag from BIFF2); the columns only
+// where withColumns is set.
+std::string GnumericSizes(const std::string& path, bool withColumns) {
+    const std::string xml = testcommon::GnumericXml(path);
+    std::string out;
+    for (size_t at = xml.find("<gnm:"); at != std::string::npos; at = xml.find("<gnm:", at + 1)) {
+        const std::string tag = xml.substr(at, xml.find('>', at) - at);
+        const bool column = tag.rfind("<gnm:Col", 0) == 0;  // Cols and ColInfo
+        if ((column && !withColumns) || (!column && tag.rfind("<gnm:Row", 0) != 0)) continue;
+        std::string line = tag.substr(0, tag.find(' '));
+        for (const std::string name : {"DefaultSizePts", "No", "Unit", "Count", "Hidden"}) {
+            const size_t p = tag.find(" " + name + "=\"");
+            if (p != std::string::npos) line += tag.substr(p, tag.find('"', p + name.size() + 3) + 1 - p);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// Gnumeric shows the BIFF4 copy of every plain file with the file's sizes: its default
+// column width and row height, rows of the default height and of their own, columns with
+// and without a width. Gnumeric takes no widths from BIFF2's COLWIDTH records: the columns
+// of those files are compared in xlrd above and in the next test.
+TEST(OldVersions, PlainFilesSaveAsBiff4WithTheirSizesInGnumeric) {
+    if (!testcommon::HasProgram("ssconvert")) GTEST_SKIP() << "ssconvert is not installed";
+    const std::string dir = FreshDir("old_versions_plain_sizes");
+    for (const std::string& f : PlainFiles()) {
+        SCOPED_TRACE(f);
+        TTabrix2 book;
+        ASSERT_EQ(ReadBookFile(book, f), "");
+        const std::string name = fs::path(f).filename().string();
+        const std::string copy = testcommon::SaveBook(book, dir + "/" + name);
+        // Gnumeric writes beside the file it reads: the original goes to the folder first.
+        const std::string original = dir + "/original_" + name;
+        fs::copy_file(f, original);
+        const std::vector<Rec> records = StreamRecords(ReadFileBytes(f));
+        const bool widths = std::none_of(records.begin(), records.end(), [](const Rec& r) { return r.id == BIFFRECID_COLWIDTH; });
+        const std::string sizes = GnumericSizes(original, widths);
+        ASSERT_NE(sizes.find("<gnm:Rows DefaultSizePts="), std::string::npos) << sizes;
+        EXPECT_EQ(GnumericSizes(copy, widths), sizes);
+    }
 }
 
 // A BIFF2 file's column widths (COLWIDTH) and column formats (COLUMNDEFAULT) saved as
