@@ -12,6 +12,7 @@
 #include "engine/formula/formula_handler.h"
 #include "engine/formula/function_table.h"
 #include "engine/formula/ptg.h"
+#include "engine/formula/token_walkers.h"
 #include "engine/formula/var_stack.h"
 #include "engine/biff/xls_utils.h"
 #include "platform/byte_reader.h"
@@ -740,12 +741,10 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                 break;
             }
             case ptgAttr: {
-                t.Need(b2 ? 2 : 3);
+                // The data and a CHOOSE's jump table in the version's layout.
                 const uint8_t option = t.U8At(0);
-                const size_t data = b2 ? t.U8At(1) : t.U16At(1);
-                t.Skip(b2 ? 2 : 3);
-                if (option & 0x04) t.Skip((data + 1) * (b2 ? 1 : 2));  // the jump table of CHOOSE
-                if (option & 0x10) CallFunction(*this, stack, 4, 1);   // SUM of one argument
+                t.Skip(size_t(FormulaTokenSize(Version, t.Current() - 1, int(t.Left()) + 1) - 1));
+                if (option & 0x10) CallFunction(*this, stack, 4, 1);  // SUM of one argument
                 break;
             }
             case ptgSheet:
@@ -873,7 +872,7 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                 if (key == (0x20 | ptgMemArea) && b8) SkipMemAreaRects(arrays);
                 break;
             case 0x20 | ptgMemFunc:
-                t.Skip(b2 ? 1 : 2);
+                t.Skip(size_t(FormulaTokenSize(Version, t.Current() - 1, int(t.Left()) + 1) - 1));
                 break;
             case 0x20 | ptgRefErr: case 0x20 | ptgAreaErr: {
                 const bool area = key == (0x20 | ptgAreaErr);

@@ -9,6 +9,7 @@
 #include "engine/formula/tokenizer.h"
 #include "engine/formula/function_table.h"
 #include "engine/formula/ptg.h"
+#include "engine/formula/token_walkers.h"
 #include "engine/biff/cell_ref.h"
 #include "engine/biff/record_bytes.h"
 #include "engine/biff/xls_utils.h"
@@ -288,14 +289,9 @@ std::u16string Decoder::Run() {
                 break;
             }
             case ptgAttr: {
-                t_.Need(B2() ? 2 : 3);
-                uint8_t option = t_.U8At(0);
-                size_t data = B2() ? t_.U8At(1) : t_.U16At(1);
-                t_.Skip(B2() ? 2 : 3);
-                if (option & 0x04) {
-                    size_t skip = (data + 1) * (B2() ? 1 : 2);
-                    t_.Skip(skip);
-                }
+                // The data and a CHOOSE's jump table in the version's layout.
+                const uint8_t option = t_.U8At(0);
+                t_.Skip(size_t(FormulaTokenSize(v_, t_.Current() - 1, int(t_.Left()) + 1) - 1));
                 if (option & 0x10) {
                     if (stack_.empty()) Push(u"<Val missing>");
                     else stack_.back() = u"SUM(" + stack_.back() + u")";
@@ -414,11 +410,9 @@ std::u16string Decoder::Run() {
                 SkipMemAreaData();
                 break;
             }
-            case 0x20 | ptgMemFunc: {
-                const size_t n = B2() ? 1 : 2;
-                t_.Skip(n);
+            case 0x20 | ptgMemFunc:
+                t_.Skip(size_t(FormulaTokenSize(v_, t_.Current() - 1, int(t_.Left()) + 1) - 1));
                 break;
-            }
             case 0x20 | ptgNameX: {
                 if (B8()) {
                     t_.Need(6);

@@ -23,8 +23,10 @@ bool MemoryToken(uint8_t base) {
     return SmallMemoryToken(base) || base == ptgMemArea || base == ptgMemErr || base == ptgMemNoMem;
 }
 
-// The size in BIFF4 of a token of size bytes read in BIFF2 or BIFF3.
-int Biff4Size(bool biff2, const uint8_t* p, int size) {
+// The size in BIFF4 of a token of size bytes read in from (BIFF2 or BIFF3), left bytes
+// from p on.
+int Biff4Size(TExcelVersion from, const uint8_t* p, int size, int left) {
+    const bool biff2 = from == xvExcel21;
     const uint8_t id = p[0];
     if (IsOperandPtg(id)) {
         const uint8_t base = PtgBase(id);
@@ -33,7 +35,7 @@ int Biff4Size(bool biff2, const uint8_t* p, int size) {
         switch (base) {
             case ptgArray: return size + 1;
             case ptgName: return size + 3;
-            case ptgMemFunc: case ptgMemAreaN: case ptgMemNoMemN: return size + 1;
+            case ptgMemFunc: case ptgMemAreaN: case ptgMemNoMemN: return 3;  // a word of length
             case ptgMemArea: case ptgMemErr: case ptgMemNoMem:
                 throw Exception(Format("The Excel 2.1 memory token %.2X has no Excel 4.0 form known here", id));
             default: return size;
@@ -42,7 +44,7 @@ int Biff4Size(bool biff2, const uint8_t* p, int size) {
     if (!biff2) return size;
     switch (id) {
         case ptgExp: case ptgTbl: return size + 1;
-        case ptgAttr: return (p[1] & 0x04) ? 6 + 2 * p[2] : 4;
+        case ptgAttr: return (p[1] & 0x04) ? 4 + 2 * ChooseTable(from, p, left).Entries : 4;
         case ptgSheet: case ptgEndSheet:
             throw Exception(Format("The Excel 2.1 token %.2X of a reference to another file has no Excel 4.0 form known here", id));
         default: return size;
@@ -62,14 +64,21 @@ std::vector<uint8_t> PlainTokensToBiff4(TExcelVersion from, const uint8_t* token
     while (end < length && tokens[end] != 0) {
         const int size = FormulaTokenSize(from, tokens + end, length - end);
         if (size < 0) throw Exception(Format("The formula token %.2X can not be read", tokens[end]));
-        list.push_back({end, size, Biff4Size(biff2, tokens + end, size)});
+        list.push_back({end, size, Biff4Size(from, tokens + end, size, length - end)});
         end += size;
     }
+    // Nothing but that padding may follow: tokens after a 0 would be lost.
+    if (std::any_of(tokens + end, tokens + length, [](uint8_t b) { return b != 0; }))
+        throw Exception(Format("The formula's tokens end at byte %d of its %d", end, length));
     // Where a place of the tokens read lies in BIFF4: later by what the tokens before it grew.
+    // A jump or a length leads to a token or to the end, else the tokens were not read as
+    // written.
     std::vector<int> grown(list.size() + 1, 0);
     for (size_t i = 0; i < list.size(); ++i) grown[i + 1] = grown[i] + list[i].newSize - list[i].size;
     auto newPlace = [&](int at) {
         const auto after = std::lower_bound(list.begin(), list.end(), at, [](const TPlainToken& t, int x) { return t.at < x; });
+        if (after == list.end() ? at != end : after->at != at)
+            throw Exception(Format("A jump of the formula leads to byte %d, inside a token", at));
         return at + grown[size_t(after - list.begin())];
     };
     std::vector<uint8_t> out;
@@ -84,12 +93,15 @@ std::vector<uint8_t> PlainTokensToBiff4(TExcelVersion from, const uint8_t* token
             PutU8(out, id);
             PutU8(out, options);
             if (options & 0x04) {
-                // CHOOSE: data + 1 offsets from the start of the jump table.
-                PutU16(out, uint16_t(data));
-                const int table = t.at + (biff2 ? 3 : 4), newTable = newAt + 4;
-                for (int i = 0; i <= data; ++i) {
-                    const int offset = biff2 ? p[3 + i] : GetU16(p + 4 + 2 * i);
-                    PutU16(out, uint16_t(newPlace(table + offset) - newTable));
+                // CHOOSE: the offsets of the choices and of the function from the start of the
+                // jump table.
+                const TChooseTable table = ChooseTable(from, p, length - t.at);
+                PutU16(out, uint16_t(table.Entries - 1));
+                const int oldTable = t.at + table.At, newTable = newAt + 4;
+                for (int i = 0; i < table.Entries; ++i) {
+                    const uint8_t* entry = p + table.At + table.Width * i;
+                    const int offset = table.Width == 1 ? *entry : GetU16(entry);
+                    PutU16(out, uint16_t(newPlace(oldTable + offset) - newTable));
                 }
             } else if (options & 0x02) {
                 PutU16(out, uint16_t(newPlace(oldEnd + data) - newEnd));  // IF: to its false part
@@ -102,9 +114,11 @@ std::vector<uint8_t> PlainTokensToBiff4(TExcelVersion from, const uint8_t* token
             PutBytes(out, p, size_t(t.size));
             PutU8(out, 0);  // the id's high byte
         } else if (IsOperandPtg(id) && MemoryToken(base)) {
-            // The length of the sub-expression that follows, counted anew.
-            const int sizeAt = SmallMemoryToken(base) ? 1 : 5;
-            const int data = biff2 ? p[sizeAt] : GetU16(p + sizeAt);
+            // The length of the sub-expression that follows, counted anew (BIFF2's memory
+            // areas were refused above).
+            const bool small = SmallMemoryToken(base);
+            const int sizeAt = small ? 1 : 5;
+            const int data = small && MemoryLengthSize(from, p, length - t.at) == 1 ? p[sizeAt] : GetU16(p + sizeAt);
             PutBytes(out, p, size_t(sizeAt));
             PutU16(out, uint16_t(newPlace(oldEnd + data) - newEnd));
         } else {

@@ -93,6 +93,16 @@ int Corners(bool biff8, uint8_t* p, uint8_t base, Corner out[2], uint8_t& errorB
 
 }  // namespace
 
+TChooseTable ChooseTable(TExcelVersion version, const uint8_t* p, int left) {
+    if (left < 4) throw Exception(kDamaged);
+    if (version == xvExcel21 && p[3] != 0) return {3, 1, p[2] + 1};
+    return {4, 2, GetU16(p + 2) + 1};
+}
+
+int MemoryLengthSize(TExcelVersion version, const uint8_t* p, int left) {
+    return version == xvExcel21 && (left < 3 || p[2] != 0) ? 1 : 2;
+}
+
 int FormulaTokenSize(TExcelVersion version, const uint8_t* p, int left) {
     if (left < 1) throw Exception(kDamaged);
     auto need = [&](int n) {
@@ -117,13 +127,12 @@ int FormulaTokenSize(TExcelVersion version, const uint8_t* p, int left) {
                 }
                 need(2);
                 return need(2 + p[1]);
-            case ptgAttr:
-                if (biff2) {
-                    need(3);
-                    return need((p[1] & 0x04) ? 4 + p[2] : 3);
-                }
-                need(4);
-                return need((p[1] & 0x04) ? 6 + 2 * GetU16(p + 2) : 4);
+            case ptgAttr: {
+                need(biff2 ? 3 : 4);
+                if (!(p[1] & 0x04)) return biff2 ? 3 : 4;
+                const TChooseTable table = ChooseTable(version, p, left);
+                return need(table.At + table.Width * table.Entries);
+            }
             // A reference to another file's sheet in the plain files: ptgSheet opens it,
             // ptgEndSheet closes it, the references between are walked as any other.
             case ptgSheet: return plain ? need(biff2 ? 8 : 11) : -1;
@@ -146,7 +155,7 @@ int FormulaTokenSize(TExcelVersion version, const uint8_t* p, int left) {
         // The memory tokens head a sub-expression whose tokens follow them and are
         // walked like any other.
         case ptgMemArea: case ptgMemErr: case ptgMemNoMem: return need(biff2 ? 5 : 7);
-        case ptgMemFunc: case ptgMemAreaN: case ptgMemNoMemN: return need(biff2 ? 2 : 3);
+        case ptgMemFunc: case ptgMemAreaN: case ptgMemNoMemN: return need(1 + MemoryLengthSize(version, p, left));
         case ptgFuncCE: return id == 0x38 ? -1 : need(3);
         // References to other sheets came with BIFF5.
         case ptgNameX: return plain ? -1 : need(biff8 ? 7 : 25);

@@ -19,6 +19,25 @@ namespace xls {
 // that are there.
 int FormulaTokenSize(TExcelVersion version, const uint8_t* p, int left);
 
+// BIFF2 writers lay out two fields in either of two ways: a byte, or a word as the later
+// versions have it. Every BIFF2 value of them is below 256, so the word's high byte is 0,
+// where the byte form has a byte that is never 0 (a jump table's first entry, the table's
+// size; the first token of a sub-expression).
+
+// The jump table of the CHOOSE attribute (ptgAttr, option 0x04) at p, left bytes from p
+// on: where its entries begin (from the id), the size of one and their number (the count
+// of choices + 1), a byte each or a word each in BIFF2. Needs the token's first four bytes.
+struct TChooseTable {
+    int At;
+    int Width;
+    int Entries;
+};
+TChooseTable ChooseTable(TExcelVersion version, const uint8_t* p, int left);
+
+// The size of the field after the id of ptgMemFunc, ptgMemAreaN or ptgMemNoMemN at p, the
+// length of the sub-expression that follows: a byte or a word in BIFF2.
+int MemoryLengthSize(TExcelVersion version, const uint8_t* p, int left);
+
 // Moves the references of a copied formula by the offsets: relative ones always,
 // absolute ones too with moveAbsolute; rows stay with keepRows.
 void AdjustCell(TExcelVersion version, uint8_t* tokens, int length, int colOffset, int rowOffset, bool keepRows,

@@ -143,6 +143,13 @@ TEST(Decoder, Biff2ToBiff4Tokens) {
         {"23 00 00 00 00 00 00 00 1E 01 00 03", "EOMONTH+1"},
         {"1A 00 00 00 00 00 00 00 23 00 00 00 00 00 00 00 1B 00 00 00 1E 01 00 03", "[EXTERNNAME]+1"},
         {"17 02 68 69", "\"hi\""},
+        // CHOOSE's count and jump table, and a memory token's length: a byte each, or a word.
+        {"44 00 C0 00 19 04 03 04 0A 10 16 1E 0A 00 19 08 0E 1E 14 00 19 08 08 1E 1E 00 19 08 02 42 04 64",
+         "CHOOSE(A1,10,20,30)"},
+        {"44 00 C0 00 19 04 03 00 08 00 0E 00 14 00 1A 00 1E 0A 00 19 08 0E 1E 14 00 19 08 08 1E 1E 00 19 08 02 42 04 64",
+         "CHOOSE(A1,10,20,30)"},
+        {"29 09 24 00 C0 00 24 01 C0 00 11 42 01 04", "SUM(A1:A2)"},
+        {"29 09 00 24 00 C0 00 24 01 C0 00 11 42 01 04", "SUM(A1:A2)"},
     });
     EXPECT_EQ(Decode(xvExcel21, "23 00 00 00 00 00 00 00 1E 01 00 03", false), "[NAME]+1");
     // Names of plain files are read through the callback.

@@ -1,6 +1,6 @@
 // BIFF2 and BIFF3 formulas carried into BIFF4's token layout: the widened fields, the jumps
 // of IF and CHOOSE and the lengths of memory tokens counted anew over them, and the tokens
-// that have no BIFF4 form known.
+// that have no BIFF4 form known or were not read as written.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,8 +51,15 @@ TEST(PlainTokens, WidenedToBiff4WithTheirJumpsCountedAnew) {
         {"BIFF2 CHOOSE", xvExcel21,
          Cat({{0x1E, 1, 0, 0x19, 0x04, 1, 2, 9}, a1, {0x19, 0x08, 2, 0x42, 2, 100}}), 18,
          Cat({{0x1E, 1, 0, 0x19, 0x04, 1, 0, 4, 0, 12, 0}, a1, {0x19, 0x08, 3, 0, 0x42, 2, 100, 0}}), 23},
-        // A memory token's sub-expression holding a function: its length grows with it.
+        // The same with the count and the offsets in words, as BIFF2 writers give them too.
+        {"BIFF2 CHOOSE of words", xvExcel21,
+         Cat({{0x1E, 1, 0, 0x19, 0x04, 1, 0, 4, 0, 11, 0}, a1, {0x19, 0x08, 2, 0x42, 2, 100}}), 21,
+         Cat({{0x1E, 1, 0, 0x19, 0x04, 1, 0, 4, 0, 12, 0}, a1, {0x19, 0x08, 3, 0, 0x42, 2, 100, 0}}), 23},
+        // A memory token's sub-expression holding a function: its length, a byte or a word,
+        // grows with it.
         {"BIFF2 memory function", xvExcel21, {0x29, 5, 0x1E, 1, 0, 0x41, 26, 0x42, 1, 4}, 10,
+         {0x29, 6, 0, 0x1E, 1, 0, 0x41, 26, 0, 0x42, 1, 4, 0}, 13},
+        {"BIFF2 memory function of a word", xvExcel21, {0x29, 5, 0, 0x1E, 1, 0, 0x41, 26, 0x42, 1, 4}, 11,
          {0x29, 6, 0, 0x1E, 1, 0, 0x41, 26, 0, 0x42, 1, 4, 0}, 13},
         // Name, array member and array tokens take BIFF4's longer fields; the array's
         // constants after the tokens stay as they are.
@@ -84,6 +91,10 @@ TEST(PlainTokens, TokensWithNoBiff4FormAreRefusedNamingThem) {
         {xvExcel21, {0x26, 0, 0, 0, 0, 0x44, 0, 0xC0, 0}, "The Excel 2.1 memory token 26 has no Excel 4.0 form known here"},
         // A function token cut short: a damaged formula's.
         {xvExcel30, {0x1E, 1, 0, 0x42, 1}, "damaged"},
+        // Tokens not read as written: more after a 0; CHOOSE's jump into a token.
+        {xvExcel30, {0x1E, 1, 0, 0, 0x1E, 2, 0, 0x03}, "The formula's tokens end at byte 3 of its 8"},
+        {xvExcel21, {0x1E, 1, 0, 0x19, 0x04, 1, 2, 8, 0x44, 0, 0xC0, 0, 0x19, 0x08, 2, 0x42, 2, 100},
+         "A jump of the formula leads to byte 14, inside a token"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -101,7 +101,8 @@ TEST(Walkers, RangesToTheLastRowFollowRowsAsTheApplicationKeepsThem) {
 }
 
 // The token layouts of the plain files: one-byte function ids in BIFF2 and BIFF3, one
-// byte of attribute data in BIFF2, names of 8 (BIFF2) and 11 bytes (BIFF3, BIFF4), the
+// byte of attribute data in BIFF2 (CHOOSE's jump table and a memory token's length a byte
+// or a word), names of 8 (BIFF2) and 11 bytes (BIFF3, BIFF4), the
 // references of another file's sheet between ptgSheet and ptgEndSheet, and a grid of 16384
 // rows, whose last row an area keeps as BIFF8 areas keep row 65536.
 TEST(Walkers, RowsOfThePlainFilesTokens) {
@@ -120,6 +121,14 @@ TEST(Walkers, RowsOfThePlainFilesTokens) {
         {xvExcel21, "25 01 C0 03 C0 00 00 19 10 00 44 04 C0 00 03", 0, -1, "25 00 C0 02 C0 00 00 19 10 00 44 03 C0 00 03"},
         {xvExcel30, "25 01 C0 03 C0 00 00 19 10 00 00 44 04 C0 00 03", 0, -1,
          "25 00 C0 02 C0 00 00 19 10 00 00 44 03 C0 00 03"},
+        // CHOOSE(1,A5) with one row inserted: BIFF2's jump table of bytes, or of words.
+        {xvExcel21, "1E 01 00 19 04 01 02 09 44 04 C0 00 19 08 02 42 02 64", 0, 1,
+         "1E 01 00 19 04 01 02 09 44 05 C0 00 19 08 02 42 02 64"},
+        {xvExcel21, "1E 01 00 19 04 01 00 04 00 0B 00 44 04 C0 00 19 08 02 42 02 64", 0, 1,
+         "1E 01 00 19 04 01 00 04 00 0B 00 44 05 C0 00 19 08 02 42 02 64"},
+        // SUM(A5) under a memory token whose length is a byte, or a word.
+        {xvExcel21, "29 04 44 04 C0 00 42 01 04", 0, 1, "29 04 44 05 C0 00 42 01 04"},
+        {xvExcel21, "29 04 00 44 04 C0 00 42 01 04", 0, 1, "29 04 00 44 05 C0 00 42 01 04"},
         // A name, then +A5.
         {xvExcel21, "23 01 00 00 00 00 00 00 44 04 C0 00 03", 0, 1, "23 01 00 00 00 00 00 00 44 05 C0 00 03"},
         {xvExcel40, "43 01 00 00 00 00 00 00 00 00 00 44 04 C0 00 03", 0, 1,

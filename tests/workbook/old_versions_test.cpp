@@ -12,6 +12,7 @@
 #include "engine/drawing/charts.h"
 #include "engine/formula/formula_handler.h"
 #include "engine/formula/internal_names.h"
+#include "engine/formula/worksheet_functions.h"
 #include "engine/model/cells.h"
 #include "engine/workbook/biff5_links.h"
 #include "engine/workbook/plain_names.h"
@@ -383,68 +384,119 @@ TEST(OldVersions, Biff2FormulaOverItsNameSavesAsBiff4) {
 }
 
 // The formulas of BIFF2 and BIFF3 files go to the BIFF4 file they are saved as token by
-// token, their jumps counted anew, which Gnumeric computes; one whose tokens have no BIFF4
-// form (a BIFF2 reference to another file) opens, and a save of it is refused naming the
-// cell, the file on disk as it was.
+// token, their jumps and lengths counted anew, which Gnumeric computes as it computes the file
+// itself where it reads it. BIFF2 writers give CHOOSE's jump table and a memory token's
+// length a byte each or, as the later versions, a word each: Gnumeric reads the words (and
+// LibreOffice the bytes); both go over whole. One whose tokens have no BIFF4 form (a BIFF2
+// reference to another file) opens, and a save of it is refused naming the cell, the file on
+// disk as it was.
 TEST(OldVersions, PlainFormulasGoToBiff4TokenByToken) {
     const std::string dir = FreshDir("old_versions_plain_tokens");
     const Bytes a1 = {0x44, 0x00, 0xC0, 0x00};
-    // B1 IF(A1>0,10,20), B2 CHOOSE(1,A1): the attribute data of BIFF2 and of BIFF3.
+    // IF(A1>0,10,20) and CHOOSE(1,A1): the attribute data of BIFF2 and of BIFF3.
     const Bytes if2 = Cat(a1, {0x1E, 0, 0, 0x0D, 0x19, 0x02, 6, 0x1E, 10, 0, 0x19, 0x08, 8, 0x1E, 20, 0, 0x19, 0x08, 2,
                                0x42, 3, 1});
     const Bytes choose2 = Cat(Cat({0x1E, 1, 0, 0x19, 0x04, 1, 2, 9}, a1), {0x19, 0x08, 2, 0x42, 2, 100});
     const Bytes if3 = Cat(a1, {0x1E, 0, 0, 0x0D, 0x19, 0x02, 7, 0, 0x1E, 10, 0, 0x19, 0x08, 9, 0, 0x1E, 20, 0, 0x19,
                                0x08, 2, 0, 0x42, 3, 1});
     const Bytes choose3 = Cat(Cat({0x1E, 1, 0, 0x19, 0x04, 1, 0, 4, 0, 12, 0}, a1), {0x19, 0x08, 2, 0, 0x42, 2, 100});
-    auto biff2 = [](const Bytes& b1, const Bytes& b2) {
-        auto formula = [](uint16_t row, const Bytes& tokens) {
-            return Rec{0x0006, Cat(Cat(Words({row, 1}), Bytes(11, 0)), Cat({0, uint8_t(tokens.size())}, tokens))};
-        };
-        return Stream({{0x0009, Words({2, 0x10})},
-                       {0x0003, Cat(Words({0, 0}), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})},
-                       {0x0003, Cat(Words({1, 0}), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40})}, formula(0, b1),
-                       formula(1, b2), Eof()});
+    // BIFF2 CHOOSE(A1,10,20,30), its count and jump table in words, and SUM(A1:A2) under a
+    // memory token whose length is a word, then a byte.
+    const Bytes chooseWords = Cat(Cat(a1, {0x19, 0x04, 3, 0, 8, 0, 14, 0, 20, 0, 26, 0}),
+                                  {0x1E, 10, 0, 0x19, 0x08, 14, 0x1E, 20, 0, 0x19, 0x08, 8, 0x1E, 30, 0, 0x19, 0x08,
+                                   2, 0x42, 4, 100});
+    const Bytes a1a2 = {0x24, 0, 0xC0, 0, 0x24, 1, 0xC0, 0, 0x11};
+    const Bytes memWord = Cat(Cat({0x29, 9, 0}, a1a2), {0x42, 1, 4}), memByte = Cat(Cat({0x29, 9}, a1a2), {0x42, 1, 4});
+    // A1 = 1, A2 = 2, and the formulas in B1, B2, ...
+    auto biff2 = [](const std::vector<Bytes>& formulas) {
+        std::vector<Rec> records = {{0x0009, Words({2, 0x10})},
+                                    {0x0003, Cat(Words({0, 0}), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F})},
+                                    {0x0003, Cat(Words({1, 0}), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40})}};
+        for (size_t r = 0; r < formulas.size(); ++r)
+            records.push_back({0x0006, Cat(Cat(Words({uint16_t(r), 1}), Bytes(11, 0)),
+                                           Cat({0, uint8_t(formulas[r].size())}, formulas[r]))});
+        records.push_back(Eof());
+        return Stream(records);
     };
-    auto biff3 = [](const Bytes& b1, const Bytes& b2) {
-        auto formula = [](uint16_t row, const Bytes& tokens) {
-            return Rec{0x0206, Cat(Cat(Words({row, 1, 0}), Bytes(8, 0)), Cat(Words({0, uint16_t(tokens.size())}), tokens))};
-        };
-        return Stream({{0x0209, Words({0, 0x10, 0})},
-                       {0x0203, Cat(Words({0, 0, 0}), {0, 0, 0, 0, 0, 0, 0xF0, 0x3F})},
-                       {0x0203, Cat(Words({1, 0, 0}), {0, 0, 0, 0, 0, 0, 0, 0x40})}, formula(0, b1),
-                       formula(1, b2), Eof()});
+    auto biff3 = [](const std::vector<Bytes>& formulas) {
+        std::vector<Rec> records = {{0x0209, Words({0, 0x10, 0})},
+                                    {0x0203, Cat(Words({0, 0, 0}), {0, 0, 0, 0, 0, 0, 0xF0, 0x3F})},
+                                    {0x0203, Cat(Words({1, 0, 0}), {0, 0, 0, 0, 0, 0, 0, 0x40})}};
+        for (size_t r = 0; r < formulas.size(); ++r)
+            records.push_back({0x0206, Cat(Cat(Words({uint16_t(r), 1, 0}), Bytes(8, 0)),
+                                           Cat(Words({0, uint16_t(formulas[r].size())}), formulas[r]))});
+        records.push_back(Eof());
+        return Stream(records);
     };
-    for (const auto& [name, bytes] : {std::pair{"biff2", biff2(if2, choose2)}, std::pair{"biff3", biff3(if3, choose3)}}) {
-        SCOPED_TRACE(name);
-        const std::string file = dir + "/" + name + ".xls", saved = dir + "/" + name + "_saved.xls";
-        WriteFileBytes(file, bytes.data(), bytes.size());
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> texts;  // B1, B2, ...
+        std::vector<double> results;     // ours, of the file as read
+        std::string values;              // Gnumeric's, of the copy
+        bool gnumericReadsFile;          // and the same of the file
+    };
+    const Case cases[] = {
+        {"biff2", biff2({if2, choose2, memByte}), {"IF(A1>0,10,20)", "CHOOSE(1,A1)", "SUM(A1:A2)"}, {10, 1, 3},
+         "1,10\n2,1\n,3\n", false},
+        {"biff2 words", biff2({chooseWords, memWord}), {"CHOOSE(A1,10,20,30)", "SUM(A1:A2)"}, {10, 3},
+         "1,10\n2,3\n", true},
+        {"biff3", biff3({if3, choose3}), {"IF(A1>0,10,20)", "CHOOSE(1,A1)"}, {10, 1}, "1,10\n2,1\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir + "/" + c.name + ".xls", saved = dir + "/" + c.name + "_saved.xls";
+        WriteFileBytes(file, c.file.data(), c.file.size());
         TTabrix2 book;
         ASSERT_EQ(ReadBookFile(book, file), "");
+        book.OnFunction = [](TTabrix2*, const std::string& name, const TFormulaValueArray& args, TFormulaValue& result,
+                             TFunctionContext& context) { ComputeWorksheetFunction(context, name, args, result); };
+        for (size_t r = 0; r < c.results.size(); ++r) {
+            TFormulaValue v;
+            std::vector<TCellRef> chain;
+            book.Sheets()[0]->CalcFormulaCell(1, int(r), v, chain);
+            EXPECT_TRUE(v.Kind == fvkNumber && v.Number == c.results[r]) << r;
+        }
         testcommon::SaveBook(book, saved);
         EXPECT_EQ(book.GetVersion(), xvExcel40);
         TTabrix2 again;
         ASSERT_EQ(ReadBookFile(again, saved), "");
-        for (TTabrix2* b : {&book, &again}) {
-            TSheet& sheet = *b->Sheets()[0];
-            EXPECT_EQ(sheet.GetCellAsFormula(1, 0), "IF(A1>0,10,20)");
-            EXPECT_EQ(sheet.GetCellAsFormula(1, 1), "CHOOSE(1,A1)");
-        }
+        for (TTabrix2* b : {&book, &again})
+            for (size_t r = 0; r < c.texts.size(); ++r) EXPECT_EQ(b->Sheets()[0]->GetCellAsFormula(1, int(r)), c.texts[r]);
         if (testcommon::HasProgram("ssconvert")) {
-            EXPECT_EQ(GnumericValues(saved), "1,10\n2,1\n");
+            EXPECT_EQ(GnumericValues(saved), c.values);
+            if (c.gnumericReadsFile) {
+                EXPECT_EQ(GnumericValues(file), c.values);
+            }
         }
     }
-    // B1 is =[other file]Sheet!A1 of BIFF2.
-    const Bytes external = biff2(Cat(Cat({0x1A, 0, 0, 0, 0, 1, 0, 0}, a1), {0x1B, 0, 0, 0}), choose2);
-    const std::string file = dir + "/external.xls";
-    WriteFileBytes(file, external.data(), external.size());
-    TTabrix2 book;
-    ASSERT_EQ(ReadBookFile(book, file), "");
-    EXPECT_EQ(book.Sheets()[0]->GetCellAsFormula(1, 1), "CHOOSE(1,A1)");
-    EXPECT_EQ(WriteBookFile(book, file),
-              "The formula of cell B1 has no form in an Excel 4.0 file\rThe Excel 2.1 token 1A of a reference to "
-              "another file has no Excel 4.0 form known here");
-    EXPECT_EQ(book.GetVersion(), xvExcel21);
-    EXPECT_EQ(ReadFileBytes(file), external);
+    const struct {
+        const char* name;
+        Bytes b1;
+        const char* why;
+    } refused[] = {
+        {"external", Cat(Cat({0x1A, 0, 0, 0, 0, 1, 0, 0}, a1), {0x1B, 0, 0, 0}),  // =[other file]Sheet!A1
+         "The Excel 2.1 token 1A of a reference to another file has no Excel 4.0 form known here"},
+        {"memory area", Cat(Cat({0x26, 0, 0, 0, 9}, a1a2), {0x42, 1, 4}),  // SUM(A1:A2) under a memory area
+         "The Excel 2.1 memory token 26 has no Excel 4.0 form known here"},
+        // Tokens after a 0, and a jump into a token: not read as written.
+        {"after the end", {0x1E, 1, 0, 0, 0x1E, 2, 0, 0x03}, "The formula's tokens end at byte 3 of its 8"},
+        {"jump", Cat(a1, {0x1E, 0, 0, 0x0D, 0x19, 0x02, 5, 0x1E, 10, 0, 0x19, 0x08, 8, 0x1E, 20, 0, 0x19, 0x08, 2, 0x42,
+                          3, 1}),
+         "A jump of the formula leads to byte 16, inside a token"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        const Bytes bytes = biff2({r.b1, choose2});
+        const std::string file = dir + "/refused.xls";
+        WriteFileBytes(file, bytes.data(), bytes.size());
+        TTabrix2 book;
+        ASSERT_EQ(ReadBookFile(book, file), "");
+        EXPECT_EQ(book.Sheets()[0]->GetCellAsFormula(1, 1), "CHOOSE(1,A1)");
+        EXPECT_EQ(WriteBookFile(book, file), std::string("The formula of cell B1 has no form in an Excel 4.0 file\r") + r.why);
+        EXPECT_EQ(book.GetVersion(), xvExcel21);
+        EXPECT_EQ(ReadFileBytes(file), bytes);
+    }
 }
 
 // The array formulas of BIFF3 and BIFF4 files (their ARRAY records lack the 4-byte field
