@@ -21,6 +21,7 @@ RowCall ReadRowCall(const HostRecord& r, TTabrix2& book) {
 
 // Record: 2 Sheet, 6 Row, 10 Count: Count copies of the row, onto the rows below it, which
 // must end by the last row of the workbook's version (65536, or 16384 before Excel 97).
+// The copies are checked together before the first is made: one refused changes nothing.
 ORV2_API int32_t ORV2_CALL CopyRow(void* record, int32_t sizeMinus1) noexcept {
     return BookExport(ExportId::CopyRow, record, sizeMinus1, false, [](HostRecord& r, TTabrix2& book) {
         const RowCall c = ReadRowCall(r, book);
@@ -28,7 +29,7 @@ ORV2_API int32_t ORV2_CALL CopyRow(void* record, int32_t sizeMinus1) noexcept {
         const int32_t last = LastRowOf(book.GetVersion());
         if (c.Count > last - c.Row)
             throw Exception(Format("%d copies of row %d would pass row %d", c.Count, c.Row + 1, last + 1));
-        for (int32_t i = 1; i <= c.Count; ++i) book.CopyRows(c.Sheet, c.Row, c.Row, c.Sheet, c.Row + i, true);
+        book.CopyRows(c.Sheet, c.Row, c.Row, c.Sheet, c.Row + 1, true, c.Count);
     });
 }
 

@@ -109,6 +109,16 @@ const uint8_t* TArrayFormulaCell::ArrayFormulaData() const {
     return array_.size() < 14 ? nullptr : array_.data() + 14;
 }
 
+bool TArrayFormulaCell::ArrayArea(int& col1, int& row1, int& col2, int& row2) const {
+    if (array_.size() < 6) return false;
+    TRecordReader in(array_.data(), array_.size());
+    row1 = in.U16();
+    row2 = in.U16();
+    col1 = in.U8();
+    col2 = in.U8();
+    return true;
+}
+
 std::unique_ptr<TCell> TArrayFormulaCell::Clone() const {
     CountCloneUse();
     return std::make_unique<TArrayFormulaCell>(CellKey, TokenData(), TokenBlockSize(),

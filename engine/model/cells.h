@@ -180,6 +180,9 @@ public:
     // bounded by the block).
     int32_t ArrayFormulaSize() const;
     const uint8_t* ArrayFormulaData() const;
+    // The array's cells, from the range at the start of the block; false for a block too
+    // short to hold one.
+    bool ArrayArea(int& col1, int& row1, int& col2, int& row2) const;
     uint8_t GetCellType() const override { return ckArrayFormula; }
     std::unique_ptr<TCell> Clone() const override;
 

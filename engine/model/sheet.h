@@ -238,6 +238,7 @@ public:
 
     TRecordStorageSheet& RecordStorage() { return storage_; }
     TCellStorage& Cells() { return cells_; }
+    const TCellStorage& Cells() const { return cells_; }
     TXLSColumns& Columns() { return columns_; }
     TXLSRows& Rows() { return rows_; }
     TPrintSettings& PrintSettings() { return printSettings_; }

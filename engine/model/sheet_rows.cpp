@@ -33,12 +33,8 @@ bool HoldsContent(const TCellView& cell) {
 
 // Rows first..last of an array formula, from its ARRAY record data.
 bool ArrayRows(const TArrayFormulaCell& cell, int& first, int& last) {
-    const auto& block = cell.ArrayBlock();
-    if (block.size() < 6) return false;
-    TRecordReader in(block.data(), block.size());
-    first = in.U16();
-    last = in.U16();
-    return true;
+    int col1 = 0, col2 = 0;
+    return cell.ArrayArea(col1, first, col2, last);
 }
 
 // Areas of validations and conditional formats: one that spans the change grows or

@@ -150,14 +150,18 @@ public:
     // Copies the area (corners in any order) so that its top left corner lands on the
     // destination; all source cells are taken before any is stored, so overlapping areas
     // copy correctly. Cells that would land off the sheet are dropped. A copy of one cell
-    // of an array formula becomes a plain formula of the array's tokens. Refuses positions
-    // outside the sheet and a copy that would cover part of a merged area (before anything
+    // of an array formula becomes a plain formula of the array's tokens; an array formula
+    // the copy covers is replaced whole. Refuses positions outside the sheet and a copy
+    // that would cover part of a merged area or of an array formula (before anything
     // changes).
     void CopyCells(int srcSheet, int col1, int row1, int col2, int row2, int dstSheet, int destCol, int destRow,
                    uint32_t options);
     // Rows row1..row2 (their settings, and with cells all their cells) onto the rows from
-    // destRow on; refuses rows that would pass the last row.
-    void CopyRows(int srcSheet, int row1, int row2, int dstSheet, int destRow, bool withCells);
+    // destRow on, count times, each copy below the one before: a block of rows filled with
+    // the rows repeated, as the application fills it. Every copy is checked before the
+    // first is made, so that rows that would pass the last row, or a copy that would cut a
+    // merged area or an array formula, refuse the whole call with nothing changed.
+    void CopyRows(int srcSheet, int row1, int row2, int dstSheet, int destRow, bool withCells, int count = 1);
     // The sheet's operation, then the names and the 3-D references of every formula.
     void InsertRows(int sheet, int row, int count);
     void DeleteRows(int sheet, int row1, int row2);

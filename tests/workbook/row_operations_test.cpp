@@ -167,6 +167,10 @@ TEST(RowOperations, RefusedOperationsChangeNothing) {
     EXPECT_EQ(MessageOf([&] { b.Book.InsertRows(0, 3, 65534); }), "Can not insert 65534 rows before row 4");
     EXPECT_EQ(MessageOf([&] { b.Book.DeleteRows(0, 3, 65536); }), "Invalid rows");
     EXPECT_EQ(MessageOf([&] { b.Book.CopyRows(0, 3, 5, 0, 65534, true); }), "Invalid rows");
+    EXPECT_EQ(MessageOf([&] { b.Book.CopyRows(0, 3, 3, 0, 65530, true, 7); }), "Invalid rows");
+    // Row 21 twice below row 25, each copy with the rows 21 to 25 its merged area covers:
+    // the second copy would cut the first one's merged area, so none is made.
+    EXPECT_EQ(MessageOf([&] { b.Book.CopyRows(0, 20, 20, 0, 25, true, 2); }), "Can not change part of a merged cell");
     EXPECT_EQ(b.Text(0, 0, 22) + b.Formula(0, 2, 10) + b.Areas(b.S(0).MergedCells()), before);
     // Deleting a merged area whole, or its rows below the first, is allowed.
     b.Book.DeleteRows(0, 22, 24);
@@ -296,8 +300,24 @@ TEST(RowOperations, ArrayFormulasMoveWholeOrRefuse) {
     book.CopyCells(0, 1, 2, 1, 2, 0, 4, 10, TTabrix2::ccHostCopy);
     EXPECT_EQ(s.GetCellType(4, 10), ckNumberFormula);
     EXPECT_EQ(s.GetCellAsFormula(4, 10), "D11:D12*2");
+    // A copy onto part of the array is refused, by a cell or by one of several rows, before
+    // anything changes.
+    EXPECT_EQ(testcommon::MessageOf([&] { book.CopyCells(0, 4, 10, 4, 10, 0, 1, 3, TTabrix2::ccHostCopy); }),
+              "Can not change part of an array formula");
+    EXPECT_EQ(testcommon::MessageOf([&] { book.CopyRows(0, 0, 0, 0, 1, true, 2); }),
+              "Can not change part of an array formula");
+    EXPECT_EQ(s.GetCellType(0, 1), 0);
+    EXPECT_EQ(s.GetCellAsFormula(1, 3), "A3:A4*2");
     book.DeleteRows(0, 2, 3);  // the whole array goes
     EXPECT_EQ(s.GetCellType(1, 2), 0);
+    // Rows copied over the whole array replace it, the cells the copies leave empty too.
+    PutArray(s);
+    s.SetCellAsFloat(0, 0, 7);
+    book.CopyRows(0, 0, 0, 0, 1, true, 3);
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(s.GetCellAsFloat(0, row), 7);
+        EXPECT_EQ(s.GetCellType(1, row), 0);
+    }
 }
 
 // The formulas of a BIFF4 workbook (its tokens' rows end at 16384) move with its rows.
