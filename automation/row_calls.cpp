@@ -20,23 +20,29 @@ constexpr int32_t kRows = 65536;
 // The row of a sheet as a range.
 Variant RowOf(int32_t& sheet, Variant row) { return OleGet(SheetOf(sheet), u"Rows", {std::move(row)}); }
 
+// The rows first..last as the text Rows takes ("4:8"); a row outside the sheet stays in
+// the text, for the server to refuse.
+OleText RowBlock(int64_t first, int64_t last) {
+    return OleText(AsciiToWide(std::to_string(first) + ":" + std::to_string(last)));
+}
+
 }  // namespace
 
 // Record: 0 lead, 2 Sheet, 6 Row, 10 Count: the row is copied onto each of the Count rows
-// below it. The farthest copy is made first: where the server refuses a row past the last
-// row of the sheet, nothing has changed.
+// below it, with one call, as the application fills a block of rows from one row
+// (Rows(row).Copy Rows("row+1:row+Count")): the server refuses the whole copy (rows past
+// the last row of the workbook's version, a merged area or an array formula a copy would
+// cut) before anything changes.
 ORV2_API int32_t ORV2_CALL CopyRow(void* record, int32_t sizeMinus1) noexcept {
     return RecordExport(ExportId::CopyRow, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t sheet = r.Int32(2), row = r.Int32(6), count = r.Int32(10);
         // No sheet has room for more copies: a larger count is refused before any call.
         if (count >= kRows) throw Exception(Format("A sheet holds %d rows: %d copies can not be made", kRows, count));
         Variant source = OleFunction(RowOf(sheet, Variant::ByRef(VT_I4, &row)), u"EntireRow");
-        auto copyOnto = [&](int32_t i) {
-            OleVariantRef destination(OleFunction(RowOf(sheet, Variant::I4(int32_t(int64_t(row) + i))), u"EntireRow"));
-            OleProcedure(source, u"Copy", {destination.Ref()});
-        };
-        if (count > 0) copyOnto(count);
-        for (int32_t i = 1; i < count; ++i) copyOnto(i);
+        if (count <= 0) return;
+        OleText rows = RowBlock(int64_t(row) + 1, int64_t(row) + count);
+        OleVariantRef destination(RowOf(sheet, rows.Ref()));
+        OleProcedure(source, u"Copy", {destination.Ref()});
     });
 }
 
@@ -64,9 +70,8 @@ ORV2_API int32_t ORV2_CALL InsertRows(void* record, int32_t sizeMinus1) noexcept
         int32_t sheet = r.Int32(2), row = r.Int32(6), count = r.Int32(10);
         if (count > kRows) throw Exception(Format("A sheet holds %d rows: %d rows can not be inserted", kRows, count));
         if (count <= 0) return;
-        // A row outside the sheet stays in the text, for the server to refuse.
         const int64_t last = std::max<int64_t>(row, std::min<int64_t>(int64_t(row) + count - 1, kRows));
-        OleText rows(AsciiToWide(std::to_string(row) + ":" + std::to_string(last)));
+        OleText rows = RowBlock(row, last);
         OleProcedure(RowOf(sheet, rows.Ref()), u"Insert");
     });
 }

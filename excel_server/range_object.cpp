@@ -54,12 +54,17 @@ protected:
             auto* destination = dynamic_cast<Range*>(args.Object(0));
             if (!destination || destination->book_ != book_) throw DispatchError{DISP_E_TYPEMISMATCH, 0};
             const int target = book_->SheetById(destination->id_).Index();
-            // Whole rows take their row settings along.
-            if (WholeRows())
-                book_->Engine().CopyRows(sheet.Index(), row1_, row2_, target, destination->row1_, true);
-            else
+            // Whole rows take their row settings along. A destination block of rows whose
+            // height is a multiple of theirs takes them repeated to fill it, any other takes
+            // them once; the engine checks every copy before it makes the first.
+            if (WholeRows()) {
+                const int height = row2_ - row1_ + 1, block = destination->row2_ - destination->row1_ + 1;
+                book_->Engine().CopyRows(sheet.Index(), row1_, row2_, target, destination->row1_, true,
+                                         block % height == 0 ? block / height : 1);
+            } else {
                 book_->Engine().CopyCells(sheet.Index(), col1_, row1_, col2_, row2_, target, destination->col1_,
                                           destination->row1_, TTabrix2::ccHostCopy);
+            }
             return Variant();
         }
         args.ExpectCount(0, 0);

@@ -362,12 +362,16 @@ std::vector<TraceCase> Cases() {
                       "Names.Add method(BSTR 'Total', BSTR '='Bob''s'!$A$1:$B$3!x')"}});
 
     // Rows and cells.
-    // The farthest copy first, so that a row the server refuses leaves the sheet as it was.
+    // One copy onto the block of rows below, which the server fills with the row repeated
+    // (or refuses whole).
     cases.push_back({"CopyRow", ExportId::CopyRow, RecordBuilder(14).I32(2, 1).I32(6, 5).I32(10, 2).Done(), {}, 0,
                      {kWorkbook, Sheet(1), "Sheets.Rows get(I4& 5)", "Rows.EntireRow method|get()", kWorkbook, Sheet(1),
-                      "Sheets.Rows get(I4 7)", "Rows.EntireRow method|get()",
-                      "EntireRow.Copy method(VARIANT& DISPATCH EntireRow)", kWorkbook, Sheet(1), "Sheets.Rows get(I4 6)",
-                      "Rows.EntireRow method|get()", "EntireRow.Copy method(VARIANT& DISPATCH EntireRow)"}});
+                      "Sheets.Rows get(BSTR& '6:7')", "EntireRow.Copy method(VARIANT& DISPATCH Rows)"}});
+    cases.push_back({"CopyRow past the sheet", ExportId::CopyRow,
+                     RecordBuilder(14).I32(2, 1).I32(6, 65530).I32(10, 7).Done(), {}, 0,
+                     {kWorkbook, Sheet(1), "Sheets.Rows get(I4& 65530)", "Rows.EntireRow method|get()", kWorkbook,
+                      Sheet(1), "Sheets.Rows get(BSTR& '65531:65537')",
+                      "EntireRow.Copy method(VARIANT& DISPATCH Rows)"}});
     cases.push_back({"CopyRow with no rows still finds the row", ExportId::CopyRow,
                      RecordBuilder(14).I32(2, 1).I32(6, 5).I32(10, -1).Done(), {}, 0,
                      {kWorkbook, Sheet(1), "Sheets.Rows get(I4& 5)", "Rows.EntireRow method|get()"}});

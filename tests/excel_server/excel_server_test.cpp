@@ -312,7 +312,8 @@ TEST_F(ExcelServer, AddressAndMatchAreComputed) {
 }
 
 // Rows("first:last") is a block of whole rows, as a row number is one: its Insert puts
-// in that many rows at once, its Delete takes them out.
+// in that many rows at once, its Delete takes them out, and a copy of rows onto it fills
+// it with them repeated where its height is a multiple of theirs (else they go once).
 TEST_F(ExcelServer, RowsOfATextAreABlockOfWholeRows) {
     NewBook();
     double one = 1;
@@ -334,6 +335,18 @@ TEST_F(ExcelServer, RowsOfATextAreABlockOfWholeRows) {
     EXPECT_EQ(BstrText(Converted(Cell(1, 2, 2), VT_BSTR).bstrVal), u"");
     Call(Call(sheet.pdispVal, u"Rows", kGet, {Variant::Text(u"1:3")}).pdispVal, u"Delete", kMethod);
     EXPECT_EQ(Converted(Cell(1, 2, 2), VT_R8).dblVal, 1);
+
+    double three = 3;
+    PutCell(1, 1, 2, Variant::ByRef(VT_R8, &three));
+    Variant source = Call(sheet.pdispVal, u"Rows", kGet, {Variant::Text(u"1:2")});
+    for (const char16_t* block : {u"10:15", u"20:24"}) {
+        Variant destination = Call(sheet.pdispVal, u"Rows", kGet, {Variant::Text(block)});
+        Call(source.pdispVal, u"Copy", kMethod, {destination});
+    }
+    std::vector<double> column;
+    for (int32_t row : {10, 11, 12, 13, 14, 15, 16, 20, 21, 22})
+        column.push_back(Converted(Cell(1, row, 2), VT_R8).dblVal);
+    EXPECT_EQ(column, (std::vector<double>{3, 1, 3, 1, 3, 1, 0, 3, 1, 0}));
 }
 
 // Application.Match(value, range, kind), the worksheet function as a method of the
