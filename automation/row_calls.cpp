@@ -64,7 +64,8 @@ ORV2_API int32_t ORV2_CALL CopyCell(void* record, int32_t sizeMinus1) noexcept {
 // as one insert a row does; they take their formats from the row above, as each single
 // row would. Rows that would reach past the last row of the sheet end there: every row
 // from the first on is pushed past it, which the server refuses where a cell there holds
-// a value or a formula, as it would one row at a time.
+// a value or a formula, as it would one row at a time; its refusal then names the count
+// the host asked for, not the rows that fit.
 ORV2_API int32_t ORV2_CALL InsertRows(void* record, int32_t sizeMinus1) noexcept {
     return RecordExport(ExportId::InsertRows, record, sizeMinus1, false, [&](HostRecord& r) {
         int32_t sheet = r.Int32(2), row = r.Int32(6), count = r.Int32(10);
@@ -72,7 +73,16 @@ ORV2_API int32_t ORV2_CALL InsertRows(void* record, int32_t sizeMinus1) noexcept
         if (count <= 0) return;
         const int64_t last = std::max<int64_t>(row, std::min<int64_t>(int64_t(row) + count - 1, kRows));
         OleText rows = RowBlock(row, last);
-        OleProcedure(RowOf(sheet, rows.Ref()), u"Insert");
+        try {
+            OleProcedure(RowOf(sheet, rows.Ref()), u"Insert");
+        } catch (const Exception& e) {
+            // The server names the rows of the block; where it ends at the last row, the
+            // host's count takes their place.
+            auto named = [&](int64_t n) { return Format("Can not insert %d rows before row %d", int32_t(n), row); };
+            const std::string given = named(last - row + 1);
+            if (last - row + 1 == count || e.Message().rfind(given, 0) != 0) throw;
+            throw Exception(named(count) + e.Message().substr(given.size()));
+        }
     });
 }
 

@@ -84,7 +84,8 @@ std::vector<std::string> CellsOf(const testcommon::XlrdBook& book) {
 // Every insert pushes row 65536 off the sheet: a number or formula there refuses it through
 // both libraries, before anything changes, and the saved file keeps every cell; a bold blank
 // cell there goes with its row, as the application lets it go. ORV2XLS refuses more rows
-// than the sheet has room for (65535 before row 5); ORV2EXCEL inserts rows 5 to 65536.
+// than the sheet has room for (65535 before row 5, 1000 before row 65000); ORV2EXCEL inserts
+// the rows up to 65536, and its refusal names the count asked for, not the rows that fit.
 TEST_F(StandIn, AnInsertThatWouldPushAValueOffTheSheetIsRefused) {
     struct Case {
         int32_t row, count;
@@ -94,6 +95,7 @@ TEST_F(StandIn, AnInsertThatWouldPushAValueOffTheSheetIsRefused) {
     for (int32_t row : {1, 5})
         for (int32_t count : {1, 65535})
             for (const char* last : {"value", "formula", "format", "nothing"}) cases.push_back({row, count, last});
+    for (const char* last : {"value", "formula", "format", "nothing"}) cases.push_back({65000, 1000, last});
     struct Outcome {
         int32_t result;
         std::string message;
@@ -124,15 +126,14 @@ TEST_F(StandIn, AnInsertThatWouldPushAValueOffTheSheetIsRefused) {
             SCOPED_TRACE(key(c, way));
             const Outcome& o = outcomes[key(c, way)];
             const bool content = std::string(c.last) == "value" || std::string(c.last) == "formula";
-            const bool noRoom = way == "xls" && c.row == 5 && c.count == 65535;
-            // What the server inserts: the rows up to the last.
-            const int32_t inserted = std::min(c.count, 65536 - c.row + 1);
+            const bool noRoom = way == "xls" && c.count > 65536 - c.row + 1;
+            const std::string asked = "Can not insert " + std::to_string(c.count) + " rows before row " +
+                                      std::to_string(c.row);
             std::vector<std::string> expected;
             if (noRoom) {
-                EXPECT_EQ(o.message, kInsertFailed + std::string("Can not insert 65535 rows before row 5"));
+                EXPECT_EQ(o.message, kInsertFailed + asked);
             } else if (content) {
-                EXPECT_EQ(o.message, kInsertFailed + ("Can not insert " + std::to_string(inserted) + " rows before row " +
-                                                      std::to_string(c.row) +
+                EXPECT_EQ(o.message, kInsertFailed + (asked +
                                                       ": cell A65536 would be pushed past row 65536, the last row "
                                                       "of the sheet"));
             } else {
