@@ -233,6 +233,9 @@ public:
     // A substream of a type the reader does not know (BOF type 0x8000, say), kept as read:
     // its records, BOF to EOF, are the sheet's storage, and a save writes them as they stand.
     bool KeptRaw = false;
+    // The sheet type its BOUNDSHEET names (a chart sheet's, say), written back with it:
+    // other readers take the substream for what that type says.
+    uint8_t KeptType = 0;
     // Position in the file's sheet list.
     int32_t FilePosition = 0;
 

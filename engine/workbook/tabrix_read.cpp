@@ -615,6 +615,7 @@ void TTabrixRead::KeepUnknownSubstream() {
     TSheet* sheet = owner_.Sheets().Add(0);
     sheet->LoadedFromFile = 1;
     sheet->KeptRaw = true;
+    sheet->KeptType = boundsheets_[size_t(cursor_)].Type;
     sheet->SetNameRead(SheetName(cursor_));
     sheet->Hidden = THiddenState(boundsheets_[size_t(cursor_)].Hidden);
     sheet->FilePosition = cursor_;
@@ -823,7 +824,9 @@ void TTabrixRead::ReadBoundsheet() {
     TRecordReader r(Data(), Length());
     TBoundsheetEntry entry;
     entry.Position = r.U32();
-    entry.Hidden = uint8_t(r.U16() & 3);
+    const uint16_t options = r.U16();
+    entry.Hidden = uint8_t(options & 3);
+    entry.Type = uint8_t(options >> 8);
     const int n = r.U8();
     if (Biff8()) {
         const uint8_t option = r.U8();

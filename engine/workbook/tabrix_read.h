@@ -44,6 +44,7 @@ private:
     struct TBoundsheetEntry {
         std::string RawName;  // BIFF8: option byte first
         uint8_t Hidden = 0;
+        uint8_t Type = 0;       // the sheet type: 0 worksheet, 1 macro sheet, 2 chart, 6 VB module
         uint32_t Position = 0;  // of the sheet's BOF in the workbook stream
         // The position holds a sheet's BOF record, which no earlier entry names.
         bool Named = false;

@@ -39,6 +39,13 @@ TBoundsheetData* EntryOf(const std::vector<TBoundsheetData*>& byIndex, int index
     return index >= 0 && size_t(index) < byIndex.size() ? byIndex[size_t(index)] : nullptr;
 }
 
+// The sheet type of a sheet's BOUNDSHEET: by its kind (0 worksheet, 1 VB module, 2 macro
+// sheet), or, for a substream kept as read, the type it was read with.
+uint8_t BoundsheetType(const TSheet& sheet) {
+    if (sheet.KeptRaw) return sheet.KeptType;
+    return sheet.SheetKind == 1 ? 6 : sheet.SheetKind == 2 ? 1 : 0;
+}
+
 }  // namespace
 
 // ---- BOUNDSHEET list
@@ -55,9 +62,9 @@ TBoundsheetData& TBoundsheetList::GetItem(int index) {
     return *items_[size_t(index)];
 }
 
-void TBoundsheetList::AddSheet(int index, const std::u16string& name, uint8_t sheetKind, uint8_t hidden) {
+void TBoundsheetList::AddSheet(int index, const std::u16string& name, uint8_t type, uint8_t hidden) {
     auto d = std::make_unique<TBoundsheetData>();
-    d->Kind = sheetKind == 1 ? 2 : sheetKind == 2 ? 3 : 0;
+    d->Type = type;
     d->Index = index;
     d->Name = name;
     d->Hidden = hidden;
@@ -67,7 +74,7 @@ void TBoundsheetList::AddSheet(int index, const std::u16string& name, uint8_t sh
 
 void TBoundsheetList::AddChart(int index, const std::u16string& name) {
     auto d = std::make_unique<TBoundsheetData>();
-    d->Kind = 1;
+    d->Type = 2;
     d->Index = index;
     d->Name = name;
     NoteEntry(charts_, d.get());
@@ -85,10 +92,9 @@ TBoundsheetData* TBoundsheetList::FindSheet(int index) { return EntryOf(sheets_,
 TBoundsheetData* TBoundsheetList::FindChart(int index) { return EntryOf(charts_, index); }
 
 std::vector<uint8_t> BoundsheetRecord(const TBoundsheetData& entry, bool biff8, int codePage) {
-    static const uint16_t kTypes[4] = {0x0000, 0x0200, 0x0600, 0x0100};
     std::vector<uint8_t> d;
     PutU32(d, 0);
-    PutU16(d, uint16_t(kTypes[entry.Kind & 3] | entry.Hidden));
+    PutU16(d, uint16_t(entry.Type << 8 | entry.Hidden));
     PutRecordName(d, entry.Name, biff8, codePage, 1);
     return d;
 }
@@ -200,7 +206,7 @@ void TTabrixWrite::BuildBoundsheetList() {
             flags = uint16_t(place == selected ? flags | 0x0200 : flags & ~0x0200);
             storage.SetDefaultWord(BIFFRECID_WINDOW2, 0, flags);
         }
-        boundsheets_.AddSheet(entry, sheet.GetName(), sheet.SheetKind, uint8_t(sheet.Hidden));
+        boundsheets_.AddSheet(entry, sheet.GetName(), BoundsheetType(sheet), uint8_t(sheet.Hidden));
     }
 }
 

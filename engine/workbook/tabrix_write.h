@@ -19,7 +19,7 @@ class TRecordStorageSheet;
 
 // One BOUNDSHEET entry in writing order.
 struct TBoundsheetData {
-    uint8_t Kind = 0;  // 0 worksheet, 1 chart sheet, 2 VB module, 3 macro sheet
+    uint8_t Type = 0;  // the sheet type: 0 worksheet, 1 macro sheet, 2 chart, 6 VB module
     int32_t Index = 0;
     int64_t PatchPosition = -1;  // stream position of the record's first data byte
     std::u16string Name;
@@ -34,8 +34,7 @@ public:
     void Clear();
     int Count() const { return int(items_.size()); }
     TBoundsheetData& GetItem(int index);
-    // Sheet kinds 0, 1, 2 become entry kinds 0, 2, 3.
-    void AddSheet(int index, const std::u16string& name, uint8_t sheetKind, uint8_t hidden);
+    void AddSheet(int index, const std::u16string& name, uint8_t type, uint8_t hidden);
     void AddChart(int index, const std::u16string& name);
     TBoundsheetData* FindSheet(int index);
     TBoundsheetData* FindChart(int index);
