@@ -150,6 +150,9 @@ private:
     // The SUPBOOK of another workbook that EXTERNSHEET entry ixti refers to; -1 for none.
     int OtherBook(int ixti) const;
     TLink LinkedSheets(int ixti, int col1, int row1, int col2, int row2, int& first, int& last);
+    // The same for the span of sheets firstSheet..lastSheet of SUPBOOK book.
+    TLink CachedSpan(int book, int firstSheet, int lastSheet, int col1, int row1, int col2, int row2, int& first,
+                     int& last);
     // Pushes the name (1-based index) of another workbook that EXTERNSHEET entry ixti
     // refers to; false when the entry names no other workbook.
     bool LinkedName(int ixti, int index, TVarStack& stack);

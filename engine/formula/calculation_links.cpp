@@ -37,8 +37,13 @@ TCalculation::TLink TCalculation::LinkedSheets(int ixti, int col1, int row1, int
     const int book = OtherBook(ixti);
     if (book < 0) return lkNone;
     const TExtSheet& e = Handler.ExternalNames().ExtSheets[ixti];
-    first = linked_.Place(book, e.FirstSheet);
-    last = linked_.Place(book, e.LastSheet);
+    return CachedSpan(book, e.FirstSheet, e.LastSheet, col1, row1, col2, row2, first, last);
+}
+
+TCalculation::TLink TCalculation::CachedSpan(int book, int firstSheet, int lastSheet, int col1, int row1, int col2,
+                                             int row2, int& first, int& last) {
+    first = linked_.Place(book, firstSheet);
+    last = linked_.Place(book, lastSheet);
     if (first < 0 || last < first) return lkMissing;
     for (int place = first; place <= last; ++place)
         if (!linked_.Cached(place, col1, row1, col2, row2)) return lkMissing;
@@ -48,29 +53,21 @@ TCalculation::TLink TCalculation::LinkedSheets(int ixti, int col1, int row1, int
 bool TCalculation::LinkedName(int ixti, int index, TVarStack& stack) {
     const int book = OtherBook(ixti);
     if (book < 0) return false;
-    // A name defined as one cell or area of a sheet of its book (the token's sheet is
-    // the sheet's place in the SUPBOOK); any other definition is not known here.
+    // A name defined as one cell or area of its book (the sheets' places in its SUPBOOK);
+    // any other definition is not known here.
     const TExtNameList& names = Handler.ExternalNames().SupBooks[book].ExtNames;
     const auto* name = index >= 1 && index <= names.Count() && names[index - 1].GetKind() == enkName
                            ? static_cast<const TExtNameName*>(&names[index - 1])
                            : nullptr;
-    const std::vector<uint8_t> def = name ? name->NameDef : std::vector<uint8_t>();
-    const uint8_t id = def.empty() ? 0 : uint8_t(def[0] & 0x1F);
-    const bool area = id == ptgArea3d && def.size() == 11 && def[0] >= 0x20;
-    if (!area && !(id == ptgRef3d && def.size() == 7 && def[0] >= 0x20)) {
+    TExtNameCells c;
+    int first = -1, last = -1;
+    if (!name || !name->DefinedCells(c) ||
+        CachedSpan(book, c.FirstSheet, c.LastSheet, c.Col1, c.Row1, c.Col2, c.Row2, first, last) != lkCached) {
         NotCached(stack);
-        return true;
-    }
-    const TRecordReader t(def.data(), def.size());
-    const int col1 = t.U16At(area ? 7 : 5) & 0x3FFF, row1 = t.U16At(3);
-    const int col2 = area ? t.U16At(9) & 0x3FFF : col1, row2 = area ? t.U16At(5) : row1;
-    const int place = linked_.Place(book, t.U16At(1));
-    if (place < 0 || !linked_.Cached(place, col1, row1, col2, row2)) {
-        NotCached(stack);
-    } else if (area) {
-        stack.PushXArea(col1, row1, col2, row2, place);
+    } else if (c.Area) {
+        stack.PushXArea(c.Col1, c.Row1, c.Col2, c.Row2, first, last);
     } else {
-        stack.PushXRef(col1, row1, place);
+        stack.PushXRef(c.Col1, c.Row1, first, last);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/biff/biff_strings.h"
 #include "engine/biff/record_bytes.h"
 #include "engine/biff/xls_utils.h"
+#include "engine/formula/ptg.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
 
@@ -163,6 +164,26 @@ void TSupBookSheet::GetCachedValue(int col, int row, TFormulaValue& value) const
 // ---- EXTERNNAME ----
 
 std::u16string TExtName::GetNameText() const { return RawStringToWide(Name); }
+
+bool TExtNameName::DefinedCells(TExtNameCells& cells) const {
+    // The token, in any class, with the first and last sheet of the name's book (9 bytes
+    // for a cell, 13 for an area), as the application writes it; or with one sheet (7 and
+    // 11 bytes), which is read too.
+    if (NameDef.empty() || !IsOperandPtg(NameDef[0])) return false;
+    const uint8_t id = NameDef[0] & 0x1F;
+    if (id != ptgRef3d && id != ptgArea3d) return false;
+    cells.Area = id == ptgArea3d;
+    const size_t oneSheet = cells.Area ? 11 : 7;
+    if (NameDef.size() != oneSheet && NameDef.size() != oneSheet + 2) return false;
+    TRecordReader r(NameDef.data() + 1, NameDef.size() - 1);
+    cells.FirstSheet = r.U16();
+    cells.LastSheet = NameDef.size() == oneSheet ? cells.FirstSheet : r.U16();
+    cells.Row1 = r.U16();
+    cells.Row2 = cells.Area ? r.U16() : cells.Row1;
+    cells.Col1 = r.U16() & 0x3FFF;
+    cells.Col2 = cells.Area ? r.U16() & 0x3FFF : cells.Col1;
+    return true;
+}
 
 void TExtName::Write(const TRecordWriter& out) const {
     std::vector<uint8_t> data;
@@ -580,13 +601,10 @@ void TExternalNames::GetExtNameValue(int externSheet, int nameIndex, TFormulaVal
     const TExtName& name = book.ExtNames[nameIndex - 1];
     if (name.GetKind() == enkDDE) throw Exception("Can not access DDE values.");
     if (name.GetKind() == enkOLE) throw Exception("Can not access OLE values.");
-    const auto& def = static_cast<const TExtNameName&>(name).NameDef;
-    if (def.size() >= 7 && def[0] == 0x3A) {
-        // A ptgRef3d: the sheet, row and column.
-        const TRecordReader ref(def.data(), def.size());
-        const int sheet = ref.U16At(1);
-        if (sheet < book.SheetCount()) {
-            book.Sheets[size_t(sheet)]->GetCachedValue(ref.U16At(5) & 0x3FFF, ref.U16At(3), value);
+    TExtNameCells cells;
+    if (static_cast<const TExtNameName&>(name).DefinedCells(cells) && !cells.Area) {
+        if (cells.FirstSheet < book.SheetCount()) {
+            book.Sheets[size_t(cells.FirstSheet)]->GetCachedValue(cells.Col1, cells.Row1, value);
         } else {
             FVSetError(value, 4);
         }

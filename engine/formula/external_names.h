@@ -100,10 +100,20 @@ public:
     std::u16string GetNameText() const;
 };
 
+// The cells a name of another workbook is defined as: one cell or area on a sheet, or a
+// span of sheets, of that workbook (their places in its SUPBOOK, 0xFFFF for one it lacks).
+struct TExtNameCells {
+    bool Area = false;
+    int FirstSheet = 0, LastSheet = 0;
+    int Col1 = 0, Row1 = 0, Col2 = 0, Row2 = 0;
+};
+
 class TExtNameName : public TExtName {
 public:
     TDynByteArray NameDef;  // definition tokens (cce bytes of Tail after its length word)
     TExtNameKind GetKind() const override { return enkName; }
+    // The cells of a definition that is one 3-D reference or area; false for any other.
+    bool DefinedCells(TExtNameCells& cells) const;
 };
 
 class TExtNameDDE : public TExtName {

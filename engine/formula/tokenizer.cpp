@@ -271,12 +271,15 @@ size_t TXLSTokenizer::ScanFile(size_t pos) {
 }
 
 // A path written without quotes before a [file] (C:\dir\[Book.xls]Name, as the decoder
-// writes a name of another workbook): a drive, a server (\\server\share) or a parent
-// folder (..\) first; 0 when the text at pos is none of these.
+// writes a name of another workbook): a drive, a server (\\server\share), a parent folder
+// (..\) or, where an operand begins, the root of the same drive (\dir) first; 0 when the
+// text at pos is none of these.
 size_t TXLSTokenizer::MeasureBarePath(size_t pos) const {
     const std::u16string_view rest = std::u16string_view(text_).substr(pos);
     const bool drive = rest.size() > 2 && IsLetter(rest[0]) && rest[1] == u':' && rest[2] == u'\\';
-    if (!drive && rest.substr(0, 2) != u"\\\\" && rest.substr(0, 3) != u"..\\") return 0;
+    const bool root =
+        rest.substr(0, 1) == u"\\" && (pos == 0 || text_[pos - 1] == u'(' || IsTerminator(text_[pos - 1]));
+    if (!drive && !root && rest.substr(0, 2) != u"\\\\" && rest.substr(0, 3) != u"..\\") return 0;
     for (size_t i = 0; i < rest.size(); ++i) {
         const char16_t c = rest[i];
         if (c == u'[') return i;

@@ -707,8 +707,9 @@ Bytes Vlookup(const Bytes& lookup, const Bytes& table) {
 
 // A workbook whose sheet "Data" refers to the book C:\data\Other.xls: its sheets Sheet1 (cached:
 // A1:B3 = 1, 1.5; 2, "pear"; 3, TRUE; C1 blank) and Notes (not cached), its names Costs
-// (Sheet1!A1:B3), Rate (Sheet1!A3) and Gone (no definition). Column B holds the formulas;
-// a result the cache gives is held stale, so that a save shows it computed.
+// (Sheet1!A1:B3), Rate (Sheet1!A3) and Gone (no definition), and Costs2 and Rate2, the same
+// as the application writes them, with the first and last sheet of the book. Column B holds
+// the formulas; a result the cache gives is held stale, so that a save shows it computed.
 Bytes LinkingBook() {
     const std::string path = "\x01\x01" "C" "data\x03Other.xls";  // C:\data\Other.xls
     const Bytes ref = {0x44, 0, 0, 0, 0xC0};  // A1
@@ -727,6 +728,8 @@ Bytes LinkingBook() {
         externName("Costs", Area3d(0, 0, 2, 0, 1)),
         externName("Rate", Cat({0x3A}, Words({0, 2, 0}))),
         externName("Gone", {0x1C, 0x17}),
+        externName("Costs2", Cat({0x3B}, Words({0, 0, 0, 2, 0, 1}))),
+        externName("Rate2", Cat({0x3A}, Words({0, 0, 2, 0}))),
         {0x0059, Words({3, 0})},
         crn(0, 0, 2, Cat(Cat(number(1), number(1.5)), Bytes(9, 0))),
         crn(1, 0, 1, Cat(number(2), Cat({2}, String16("pear")))),
@@ -747,6 +750,8 @@ Bytes LinkingBook() {
         {{'n', 0, ""}, Cat({0x44, 5, 0, 1, 0xC0}, Cat(Number16(1), {0x03}))},        // B6+1
         {{'n', 5, ""}, Ref3d(1, 0, 2)},                                              // ...!C1, cached blank
         {{'n', 0, ""}, Cat(Area3d(1, 0, 2, 0, 1), {0x19, 0x10, 0, 0})},              // SUM(...!A1:B3)
+        {{'s', 0, "old"}, Vlookup(ref, NameX(3, 4))},                                // VLOOKUP(A1,[Other.xls]Costs2,2,FALSE)
+        {{'n', 0, ""}, Cat(NameX(3, 5), Cat(Number16(2), {0x05}))},                  // [Other.xls]Rate2*2
     };
     for (size_t row = 0; row < formulas.size(); ++row)
         for (Rec& r : FormulaCell(uint16_t(row), 1, formulas[row].first, formulas[row].second)) cells.push_back(r);
@@ -755,11 +760,12 @@ Bytes LinkingBook() {
 
 // Formulas that refer to another workbook compute from the cells the file caches of it,
 // as the application computes them when it does not update its links: a cell, an area
-// through VLOOKUP, names, a number, a text and a boolean. What the file does not cache
-// (a cell, a sheet, a name's definition, part of an area) keeps the result the file
-// holds and is saved for readers to compute; a formula over such a cell computes from
-// it. An entered formula reads the cache too; one over a book the file caches nothing
-// of is #REF!. The saved file keeps the cache: opened again, it computes the same.
+// through VLOOKUP, names (of one sheet number or of the first and last sheet), a number,
+// a text and a boolean. What the file does not cache (a cell, a sheet, a name's
+// definition, part of an area) keeps the result the file holds and is saved for readers
+// to compute; a formula over such a cell computes from it. An entered formula reads the
+// cache too, through a name as well; one over a book the file caches nothing of is #REF!.
+// The saved file keeps the cache: opened again, it computes the same.
 TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches) {
     const std::string path = testcommon::SaveFile(LinkingBook(), "linking");
     ASSERT_EQ(Open(path).hr, S_OK);
@@ -768,7 +774,12 @@ TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches)
     EXPECT_EQ(Converted(Cell(1, 6, 2), VT_R8).dblVal, 7);  // held
     Call(Cell(1, 1, 3).pdispVal, u"Formula", kPut, {Variant::Text(u"='C:\\data\\[Other.xls]Sheet1'!B1*4")});
     Call(Cell(1, 2, 3).pdispVal, u"Formula", kPut, {Variant::Text(u"=[Nowhere.xls]Sheet1!A1")});
+    Call(Cell(1, 3, 3).pdispVal, u"Formula", kPut,
+         {Variant::Text(u"=VLOOKUP(3,C:\\data\\[Other.xls]Costs2,2,FALSE)")});
+    Call(Cell(1, 4, 3).pdispVal, u"Formula", kPut, {Variant::Text(u"=C:\\data\\[Other.xls]Rate2+1")});
     EXPECT_EQ(Converted(Cell(1, 1, 3), VT_R8).dblVal, 6);
+    EXPECT_EQ(Converted(Cell(1, 3, 3), VT_BOOL).boolVal, VARIANT_TRUE);
+    EXPECT_EQ(Converted(Cell(1, 4, 3), VT_R8).dblVal, 4);
     Variant nowhere = Call(Cell(1, 2, 3).pdispVal, u"Value", kGet);
     EXPECT_EQ(nowhere.vt, VT_ERROR);
     EXPECT_EQ(nowhere.scode, SCODE(0x800A07D0u + kErrRef));
@@ -782,14 +793,15 @@ TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches)
             std::istringstream(record) >> row >> col;
             if (col == 1) options += record.back();
         }
-        EXPECT_EQ(options, "000001111000");
+        EXPECT_EQ(options, "00000111100000");
         const testcommon::XlrdBook read = testcommon::ReadWithXlrd({path})[path];
         std::vector<std::string> values;
         for (const testcommon::XlrdCell& c : read.Cells)
             if (c.Col > 0) values.push_back(std::to_string(c.Row) + " " + testcommon::XlrdValueText(c));
-        EXPECT_EQ(values, (std::vector<std::string>{"0 n 1.5", "0 n 6", "1 n 3", "1 e 23", "2 s pear", "3 b 1",
-                                                    save == 0 ? "4 n 3" : "4 n 30", "5 n 7", "6 n 8", "7 n 9",
-                                                    "8 n 6", "9 n 8", "10 n 0", "11 n 7.5"}));
+        EXPECT_EQ(values, (std::vector<std::string>{"0 n 1.5", "0 n 6", "1 n 3", "1 e 23", "2 s pear", "2 b 1",
+                                                    "3 b 1", "3 n 4", save == 0 ? "4 n 3" : "4 n 30", "5 n 7", "6 n 8",
+                                                    "7 n 9", "8 n 6", "9 n 8", "10 n 0", "11 n 7.5", "12 s pear",
+                                                    "13 n 6"}));
         Call(Book().pdispVal, u"Close", kMethod, {Variant::Omitted()});
         ASSERT_EQ(Open(path).hr, S_OK);
         // A cell of this workbook that a formula reads with the cache changes its result.
@@ -801,8 +813,10 @@ TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches)
 
 // The same from a file LibreOffice wrote (tests/fixtures/formulas/make_linked_books.py):
 // a save through the stand-in changes no result, as xlrd reads both files. What its cache
-// gives is computed (a changed lookup key finds another cached row); a whole-column area
-// and an area with cells the cache leaves out keep their results.
+// gives is computed (a changed lookup key finds another cached row), through the book's
+// names too, whose EXTERNNAME records carry the first and last sheet of that book; a
+// whole-column area and an area with cells the cache leaves out keep their results. A
+// formula over a name, read and written to another cell, computes as well.
 TEST_F(ExcelServer, ResultsOfLinksInALibreOfficeFileSurviveASaveAndComputeFromItsCache) {
     const std::string path = dir_ + "/linked_books.xls";
     fs::copy_file(std::string(ORV2_FIXTURES) + "/formulas/linked_books.xls", path);
@@ -817,20 +831,28 @@ TEST_F(ExcelServer, ResultsOfLinksInALibreOfficeFileSurviveASaveAndComputeFromIt
     };
     ASSERT_EQ(Open(path).hr, S_OK);
     EXPECT_EQ(BstrText(Call(Cell(1, 3, 2).pdispVal, u"Value", kGet).bstrVal), u"pear");
+    EXPECT_EQ(BstrText(Call(Cell(1, 11, 2).pdispVal, u"Value", kGet).bstrVal), u"pear");
+    EXPECT_EQ(Converted(Cell(1, 12, 2), VT_R8).dblVal, 84);
     Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
     std::vector<std::string> saved = values(path);
     EXPECT_EQ(saved, values(original));
     std::string options;
     for (const std::string& record : FormulaRecords(path)) options += record.back();
-    EXPECT_EQ(options, "0000001100");
+    EXPECT_EQ(options, "000000110000");
+    Variant lookup = Call(Cell(1, 11, 2).pdispVal, u"Formula", kGet);
+    Call(Cell(1, 11, 3).pdispVal, u"Formula", kPut, {Variant::Text(BstrText(lookup.bstrVal))});
+    EXPECT_EQ(BstrText(Call(Cell(1, 11, 3).pdispVal, u"Value", kGet).bstrVal), u"pear");
     double key = 1;
     PutCell(1, 1, 1, Variant::ByRef(VT_R8, &key));
     Call(app_.Get(), u"Save", kMethod, {Variant::Omitted()});
     saved = values(path);
-    ASSERT_EQ(saved.size(), 11u);
+    ASSERT_EQ(saved.size(), 14u);
     EXPECT_EQ(saved[0], "0:0 n 1");
     EXPECT_EQ(saved[3], "2:1 s apple");
     EXPECT_EQ(saved[10], "9:1 n 43");
+    EXPECT_EQ(saved[11], "10:1 s apple");
+    EXPECT_EQ(saved[12], "10:2 s apple");
+    EXPECT_EQ(saved[13], "11:1 n 84");
 }
 
 // A BIFF5 formula over another workbook keeps the result the file holds: the cells such a

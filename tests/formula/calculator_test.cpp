@@ -197,10 +197,11 @@ TEST(Calculator, NamesAndThreeDReferences) {
 }
 
 // A reference to another workbook reads the cells the file caches of it (its CRN records):
-// directly, over an area, through a name of this workbook and over a span of its cached
-// sheets; a cell the file does not cache (on any sheet of a span) is #REF! here. In the server's calculation a
-// formula of the file that reads such a cell keeps the result it holds, also when it
-// reads it through a name on its second try (after a cell it needed was computed).
+// directly, over an area, through a name of this workbook or of that book and over a span
+// of its cached sheets; a cell the file does not cache (on any sheet of a span) is #REF!
+// here. In the server's calculation a formula of the file that reads such a cell keeps the
+// result it holds, also when it reads it through a name on its second try (after a cell it
+// needed was computed).
 TEST(Calculator, ReferencesToAnotherWorkbookReadTheCellsItsFileCaches) {
     TCalcWorkbook w;
     // The book's SUPBOOK comes with the first formula that names it; its sheet Ext2 next.
@@ -227,6 +228,14 @@ TEST(Calculator, ReferencesToAnotherWorkbookReadTheCellsItsFileCaches) {
     EXPECT_EQ(Show(w.Eval("Linked+1")), "n:13");
     EXPECT_EQ(Show(w.Eval("'C:\\dir\\[Book.xls]Ext'!C5")), "e:#REF!");
     EXPECT_EQ(Show(w.Eval("SUM('C:\\dir\\[Book.xls]Ext'!A1:A2)")), "e:#REF!");
+    // A name of the book, as the application writes it (the first and last sheet): A1 of
+    // Ext alone, and of Ext and Ext2.
+    for (const std::vector<uint8_t>& name :
+         {std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 3, 0, 'O', 'n', 'e', 9, 0, 0x3A, 0, 0, 0, 0, 0, 0, 0, 0},
+          std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 4, 0, 'B', 'o', 't', 'h', 9, 0, 0x3A, 0, 0, 1, 0, 0, 0, 0, 0}})
+        links.AddExtName(name.data(), name.size());
+    EXPECT_EQ(Show(w.Eval("C:\\dir\\[Book.xls]One*2")), "n:8");
+    EXPECT_EQ(Show(w.Eval("SUM(C:\\dir\\[Book.xls]Both)")), "n:5");
 
     // Formulas of the file (not entered) holding 7 and 8; B5 is computed after B1 first
     // needs it.

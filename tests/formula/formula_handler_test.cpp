@@ -141,8 +141,9 @@ TEST(FormulaHandler, BookTextsOfEncodedPaths) {
     EXPECT_EQ(ext.GetRefText(0, -1), u"'[book.xls]S'!");
 }
 
-// What the decoder writes of a reference to another book (a book with a drive, a server
-// or no path, a sheet or a name of it) encodes again to the same reference, and so does
+// What the decoder writes of a reference to another book (a book with a drive, a server,
+// the root of the same drive or no path, a sheet or a name of it) encodes again to the
+// same reference, and so does
 // the form typed into the application, [Book.xls]Sheet!A1.
 TEST(FormulaHandler, ReferencesToOtherBooksEncodeAsTheDecoderWritesThem) {
     TFakeBook book({u"Sheet1"});
@@ -163,8 +164,9 @@ TEST(FormulaHandler, ReferencesToOtherBooksEncodeAsTheDecoderWritesThem) {
     supBook(std::string("\x01\x01" "C" "data\x03" "Other.xls"), {"Sheet1", "My Data"}, "Costs");
     supBook(std::string("\x01" "Near.xls"), {"Prices"}, "Rate");
     supBook(std::string("\x01\x01@server\x03share\x03" "Far.xls"), {"S"}, "Top");
+    supBook(std::string("\x01\x02tmp\x03" "Root.xls"), {"S"}, "Low");
     for (const auto& [b, sheet] : {std::pair{0, 0}, {0, 1}, {1, 0}, {2, 0}}) ext.ExtSheets.Add(b, sheet, sheet);
-    for (int b = 0; b < 3; ++b) ext.ExtSheets.Add(b, kExtSheetName, kExtSheetName);
+    for (int b = 0; b < 4; ++b) ext.ExtSheets.Add(b, kExtSheetName, kExtSheetName);
     const struct {
         std::vector<uint8_t> Tokens;
         const char16_t* Text;
@@ -176,13 +178,14 @@ TEST(FormulaHandler, ReferencesToOtherBooksEncodeAsTheDecoderWritesThem) {
         {{0x59, 4, 0, 1, 0, 0, 0}, u"C:\\data\\[Other.xls]Costs"},
         {{0x59, 5, 0, 1, 0, 0, 0}, u"[Near.xls]Rate"},
         {{0x59, 6, 0, 1, 0, 0, 0}, u"\\\\server\\share\\[Far.xls]Top"},
+        {{0x59, 7, 0, 1, 0, 0, 0}, u"\\tmp\\[Root.xls]Low"},
     };
     for (const auto& c : cases) {
         const std::u16string text = book.Decode(c.Tokens);
         EXPECT_EQ(text, c.Text);
         EXPECT_EQ(book.Decode(book.Encode(text)), text);
     }
-    EXPECT_EQ(ext.SupBooks.Count(), 3);
+    EXPECT_EQ(ext.SupBooks.Count(), 4);
     EXPECT_EQ(book.Decode(book.Encode(u"[near.xls]prices!$A$1*2")), u"'[Near.xls]Prices'!$A$1*2");
     EXPECT_EQ(book.Decode(book.Encode(u"VLOOKUP(A1,[Near.xls]Rate,2,FALSE)")),
               u"VLOOKUP(A1,[Near.xls]Rate,2,FALSE)");
@@ -190,7 +193,7 @@ TEST(FormulaHandler, ReferencesToOtherBooksEncodeAsTheDecoderWritesThem) {
     // is refused.
     EXPECT_EQ(book.Decode(book.Encode(u"[Near.xls]Totals!B1+'[New Book.xls]Sheet 1'!C3")),
               u"'[Near.xls]Totals'!B1+'[New Book.xls]Sheet 1'!C3");
-    EXPECT_EQ(ext.SupBooks.Count(), 4);
+    EXPECT_EQ(ext.SupBooks.Count(), 5);
     EXPECT_THROW(book.Encode(u"[Near.xls]Nothing"), Exception);
 }
 
@@ -463,13 +466,33 @@ TEST(ExternalNames, CachedValuesOfExternalNames) {
     EXPECT_EQ(v.Kind, fvkBoolean);
     ext.SupBooks[0].Sheets[0]->GetCachedValue(5, 0, v);
     EXPECT_EQ(v.Kind, fvkError);
-    // An external name defined as a 3-D cell of the book reads its cached value.
-    const std::vector<uint8_t> name = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 'n',
-                                       0x07, 0x00, 0x3A, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00};
-    ext.AddExtName(name.data(), name.size());
+    // An external name defined as a 3-D cell of the book reads its cached value, with one
+    // sheet number or with the first and last sheet, as the application writes it. Any
+    // other definition, a cut one too, gives the name's text.
+    const struct {
+        std::vector<uint8_t> Definition;
+        const char16_t* Value;
+    } names[] = {
+        {{0x3A, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00}, u"hi"},
+        {{0x3A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00}, u"hi"},
+        {{0x5A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xC0}, u"hi"},
+        {{0x3B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x04, 0x00}, u"n"},
+        {{0x3A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03}, u"n"},
+        {{0x3A, 0x00, 0x00, 0x00}, u"n"},
+        {{0x3A}, u"n"},
+        {{0x1C, 0x17}, u"n"},
+    };
     ext.ExtSheets.Add(0, kExtSheetName, kExtSheetName);
-    ext.GetExtNameValue(0, 1, v);
-    EXPECT_EQ(v.String, u"hi");
+    int index = 0;
+    for (const auto& n : names) {
+        std::vector<uint8_t> name = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 'n', uint8_t(n.Definition.size()), 0x00};
+        name.insert(name.end(), n.Definition.begin(), n.Definition.end());
+        ext.AddExtName(name.data(), name.size());
+        TFormulaValue value;
+        ext.GetExtNameValue(0, ++index, value);
+        EXPECT_EQ(value.Kind, fvkString) << index;
+        EXPECT_EQ(value.String, n.Value) << index;
+    }
 }
 
 TEST(InternalNames, SettingNamesAndDefinitions) {
