@@ -38,6 +38,13 @@ uint64_t NameKeyOf(int index, const TCalcBase& b) {
 
 bool IsBlank(const TFormulaValue& v) { return v.Kind == fvkEmpty; }
 
+// A formula's value that is a number but not finite (a NaN or infinity that a damaged
+// file holds in a cell, in its cache of another workbook, in a token or as the formula's
+// result) is #NUM!: no file holds such a number as a formula's result.
+void FiniteOrNum(TFormulaValue& v) {
+    if (v.Kind == fvkNumber && !std::isfinite(v.Number)) FVSetError(v, 6);
+}
+
 constexpr const char* kTokensDamaged = "Formula tokens are damaged";
 
 
@@ -275,6 +282,7 @@ void TCalculation::Run(const uint8_t* tokens, int length, const TCalcBase& base,
         raw = std::move(v);
     }
     if (IsBlank(raw)) FVSetFloat(raw, 0);
+    FiniteOrNum(raw);
     result = std::move(raw);
 }
 
@@ -349,6 +357,7 @@ void TCalculation::Drain(size_t floor) {
                 Deref(raw, base, v);
             }
             if (IsBlank(v)) FVSetFloat(v, 0);
+            FiniteOrNum(v);
             CheckErrorKnown(v);
         } catch (const Exception& e) {
             failed = true;
@@ -377,6 +386,7 @@ void TCalculation::Drain(size_t floor) {
             memo.Entered = cell.Entered;
             memo.Message = failure;
             memo.Value = std::move(cell.Value);  // the result the cell holds
+            FiniteOrNum(memo.Value);
         } else {
             memo.State = csDone;
             memo.Value = std::move(v);

@@ -1,6 +1,7 @@
 #include "engine/workbook/cell_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <string>
@@ -329,6 +330,19 @@ void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int
         default:
             break;
     }
+    // A number that is not finite is no result other readers take (the bytes of a NaN may
+    // even read as a special result of no known type, and they refuse the file), nor is a
+    // special result of such a type: the cell holds #NUM!, for readers to compute. The
+    // special results (text, boolean, error, empty text) name their type in the first byte.
+    double number;
+    std::memcpy(&number, result, 8);
+    const bool special = kind != ckNumberFormula && result[6] == 0xFF && result[7] == 0xFF;
+    const bool unreadable = special ? result[0] > 3 : !std::isfinite(number);
+    if (unreadable) {
+        const uint8_t num[8] = {2, 0, kErrNum, 0, 0, 0, 0xFF, 0xFF};
+        std::memcpy(result, num, 8);
+        writeString = false;
+    }
     body_.clear();
     PutU16(body_, uint16_t(row));
     PutU16(body_, uint16_t(col));
@@ -337,7 +351,7 @@ void TCellRecordWriter::WriteFormula(const TFormulaCell& cell, uint8_t kind, int
     // Options: compute whenever the file is opened (a result not computed here), compute
     // on opening (the sheet asks for all its formulas).
     constexpr uint16_t kAlwaysCalc = 0x0001, kCalcOnLoad = 0x0002;
-    PutU16(body_, uint16_t((cell.AlwaysCalc ? kAlwaysCalc : 0) | (sheet_.RecalcFormulas ? kCalcOnLoad : 0)));
+    PutU16(body_, uint16_t((cell.AlwaysCalc || unreadable ? kAlwaysCalc : 0) | (sheet_.RecalcFormulas ? kCalcOnLoad : 0)));
     if (!old) PutU32(body_, 0);
     PutU16(body_, uint16_t(cell.FormulaLength()));
     PutBytes(body_, cell.TokenData(), size_t(blockSize));

@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <bit>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -705,11 +707,16 @@ Bytes Vlookup(const Bytes& lookup, const Bytes& table) {
     return Cat(Cat(Cat(lookup, table), Number16(2)), {0x1D, 0, 0x42, 4, 102, 0});
 }
 
+// A NaN whose bytes, as a FORMULA record's result, would read as a special result of type
+// 0xFF.
+const double kNaNBytes = std::bit_cast<double>(~uint64_t(0));
+
 // A workbook whose sheet "Data" refers to the book C:\data\Other.xls: its sheets Sheet1 (cached:
-// A1:B3 = 1, 1.5; 2, "pear"; 3, TRUE; C1 blank) and Notes (not cached), its names Costs
-// (Sheet1!A1:B3), Rate (Sheet1!A3) and Gone (no definition), and Costs2 and Rate2, the same
-// as the application writes them, with the first and last sheet of the book. Column B holds
-// the formulas; a result the cache gives is held stale, so that a save shows it computed.
+// A1:B3 = 1, 1.5; 2, "pear"; 3, TRUE; C1 blank; B4 and C4 a NaN and an infinity, as a damaged
+// file holds them) and Notes (not cached), its names Costs (Sheet1!A1:B3), Rate (Sheet1!A3)
+// and Gone (no definition), and Costs2 and Rate2, the same as the application writes them,
+// with the first and last sheet of the book. Column B holds the formulas; a result the cache
+// gives is held stale, so that a save shows it computed.
 Bytes LinkingBook() {
     const std::string path = "\x01\x01" "C" "data\x03Other.xls";  // C:\data\Other.xls
     const Bytes ref = {0x44, 0, 0, 0, 0xC0};  // A1
@@ -730,10 +737,11 @@ Bytes LinkingBook() {
         externName("Gone", {0x1C, 0x17}),
         externName("Costs2", Cat({0x3B}, Words({0, 0, 0, 2, 0, 1}))),
         externName("Rate2", Cat({0x3A}, Words({0, 0, 2, 0}))),
-        {0x0059, Words({3, 0})},
+        {0x0059, Words({4, 0})},
         crn(0, 0, 2, Cat(Cat(number(1), number(1.5)), Bytes(9, 0))),
         crn(1, 0, 1, Cat(number(2), Cat({2}, String16("pear")))),
         crn(2, 0, 1, Cat(number(3), {4, 1, 0, 0, 0, 0, 0, 0, 0})),
+        crn(3, 1, 2, Cat(number(kNaNBytes), number(std::numeric_limits<double>::infinity()))),
         {0x0017, Words({4, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0xFFFE, 0xFFFE})},
     };
     std::vector<Rec> cells = {testcommon::Number(0, 0, 2), testcommon::Number(1, 0, 1)};
@@ -752,6 +760,9 @@ Bytes LinkingBook() {
         {{'n', 0, ""}, Cat(Area3d(1, 0, 2, 0, 1), {0x19, 0x10, 0, 0})},              // SUM(...!A1:B3)
         {{'s', 0, "old"}, Vlookup(ref, NameX(3, 4))},                                // VLOOKUP(A1,[Other.xls]Costs2,2,FALSE)
         {{'n', 0, ""}, Cat(NameX(3, 5), Cat(Number16(2), {0x05}))},                  // [Other.xls]Rate2*2
+        {{'n', 5, ""}, Ref3d(1, 3, 1)},                                              // ...!B4, a NaN
+        {{'n', 5, ""}, Cat(Ref3d(1, 3, 2), Cat(Number16(2), {0x05}))},              // ...!C4*2, infinite
+        {{'n', kNaNBytes, ""}, Ref3d(1, 8, 3)},                                      // ...!D9, not cached
     };
     for (size_t row = 0; row < formulas.size(); ++row)
         for (Rec& r : FormulaCell(uint16_t(row), 1, formulas[row].first, formulas[row].second)) cells.push_back(r);
@@ -761,11 +772,12 @@ Bytes LinkingBook() {
 // Formulas that refer to another workbook compute from the cells the file caches of it,
 // as the application computes them when it does not update its links: a cell, an area
 // through VLOOKUP, names (of one sheet number or of the first and last sheet), a number,
-// a text and a boolean. What the file does not cache (a cell, a sheet, a name's
-// definition, part of an area) keeps the result the file holds and is saved for readers
-// to compute; a formula over such a cell computes from it. An entered formula reads the
-// cache too, through a name as well; one over a book the file caches nothing of is #REF!.
-// The saved file keeps the cache: opened again, it computes the same.
+// a text and a boolean; a NaN or infinity the cache holds gives #NUM!. What the file does
+// not cache (a cell, a sheet, a name's definition, part of an area) keeps the result the
+// file holds and is saved for readers to compute, a held NaN as #NUM!; a formula over such
+// a cell computes from it. An entered formula reads the cache too, through a name as
+// well; one over a book the file caches nothing of is #REF!. The saved file keeps the
+// cache: opened again, it computes the same, and xlrd reads it.
 TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches) {
     const std::string path = testcommon::SaveFile(LinkingBook(), "linking");
     ASSERT_EQ(Open(path).hr, S_OK);
@@ -780,6 +792,9 @@ TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches)
     EXPECT_EQ(Converted(Cell(1, 1, 3), VT_R8).dblVal, 6);
     EXPECT_EQ(Converted(Cell(1, 3, 3), VT_BOOL).boolVal, VARIANT_TRUE);
     EXPECT_EQ(Converted(Cell(1, 4, 3), VT_R8).dblVal, 4);
+    Variant nan = Call(Cell(1, 15, 2).pdispVal, u"Value", kGet);
+    EXPECT_EQ(nan.vt, VT_ERROR);
+    EXPECT_EQ(nan.scode, SCODE(0x800A07D0u + kErrNum));
     Variant nowhere = Call(Cell(1, 2, 3).pdispVal, u"Value", kGet);
     EXPECT_EQ(nowhere.vt, VT_ERROR);
     EXPECT_EQ(nowhere.scode, SCODE(0x800A07D0u + kErrRef));
@@ -793,7 +808,7 @@ TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches)
             std::istringstream(record) >> row >> col;
             if (col == 1) options += record.back();
         }
-        EXPECT_EQ(options, "00000111100000");
+        EXPECT_EQ(options, "00000111100000001");
         const testcommon::XlrdBook read = testcommon::ReadWithXlrd({path})[path];
         std::vector<std::string> values;
         for (const testcommon::XlrdCell& c : read.Cells)
@@ -801,7 +816,7 @@ TEST_F(ExcelServer, FormulasOverAnotherWorkbookComputeFromTheCellsTheFileCaches)
         EXPECT_EQ(values, (std::vector<std::string>{"0 n 1.5", "0 n 6", "1 n 3", "1 e 23", "2 s pear", "2 b 1",
                                                     "3 b 1", "3 n 4", save == 0 ? "4 n 3" : "4 n 30", "5 n 7", "6 n 8",
                                                     "7 n 9", "8 n 6", "9 n 8", "10 n 0", "11 n 7.5", "12 s pear",
-                                                    "13 n 6"}));
+                                                    "13 n 6", "14 e 36", "15 e 36", "16 e 36"}));
         Call(Book().pdispVal, u"Close", kMethod, {Variant::Omitted()});
         ASSERT_EQ(Open(path).hr, S_OK);
         // A cell of this workbook that a formula reads with the cache changes its result.

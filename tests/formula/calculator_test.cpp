@@ -2,6 +2,8 @@
 // functions, formula cells met on the way, and the failures it reports.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/formula/calculation.h"
 #include "engine/formula/var_stack.h"
 #include "formula/calc_support.h"
@@ -198,10 +200,10 @@ TEST(Calculator, NamesAndThreeDReferences) {
 
 // A reference to another workbook reads the cells the file caches of it (its CRN records):
 // directly, over an area, through a name of this workbook or of that book and over a span
-// of its cached sheets; a cell the file does not cache (on any sheet of a span) is #REF!
-// here. In the server's calculation a formula of the file that reads such a cell keeps the
-// result it holds, also when it reads it through a name on its second try (after a cell it
-// needed was computed).
+// of its cached sheets; a NaN or infinity cached gives #NUM!, and a cell the file does not
+// cache (on any sheet of a span) is #REF! here. In the server's calculation a formula of
+// the file that reads such a cell keeps the result it holds, also when it reads it through
+// a name on its second try (after a cell it needed was computed).
 TEST(Calculator, ReferencesToAnotherWorkbookReadTheCellsItsFileCaches) {
     TCalcWorkbook w;
     // The book's SUPBOOK comes with the first formula that names it; its sheet Ext2 next.
@@ -228,6 +230,19 @@ TEST(Calculator, ReferencesToAnotherWorkbookReadTheCellsItsFileCaches) {
     EXPECT_EQ(Show(w.Eval("Linked+1")), "n:13");
     EXPECT_EQ(Show(w.Eval("'C:\\dir\\[Book.xls]Ext'!C5")), "e:#REF!");
     EXPECT_EQ(Show(w.Eval("SUM('C:\\dir\\[Book.xls]Ext'!A1:A2)")), "e:#REF!");
+    // A NaN (of the bytes FF) and an infinity that a damaged file caches in Ext A3:B3: a
+    // formula over them gives #NUM!.
+    std::vector<uint8_t> odd = {1, 0, 2, 0, 1};
+    PutBytes(odd, std::vector<uint8_t>(8, 0xFF).data(), 8);
+    odd.push_back(1);
+    const double infinite = std::numeric_limits<double>::infinity();
+    PutBytes(odd, &infinite, 8);
+    links.AddXCT(0);
+    links.AddCRN(0, odd.data(), odd.size());
+    EXPECT_EQ(Show(w.Eval("'C:\\dir\\[Book.xls]Ext'!A3")), "e:#NUM!");
+    EXPECT_EQ(Show(w.Eval("'C:\\dir\\[Book.xls]Ext'!B3*2")), "e:#NUM!");
+    EXPECT_EQ(Show(w.Eval("SUM('C:\\dir\\[Book.xls]Ext'!A3:B3)")), "e:#NUM!");
+    EXPECT_EQ(Show(w.Eval("ISNUMBER('C:\\dir\\[Book.xls]Ext'!A3)")), "b:TRUE");
     // A name of the book, as the application writes it (the first and last sheet): A1 of
     // Ext alone, and of Ext and Ext2.
     for (const std::vector<uint8_t>& name :

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -231,17 +232,46 @@ TEST(ForeignRecords, LaterCellRecordWinsWithItsFormat) {
     EXPECT_NE(out.find("0 0 1 date 32768.0 | "), std::string::npos) << out;
 }
 
-// The cached result of a formula reads as the value of its kind, a boolean too.
-TEST(ForeignRecords, CachedBooleanOfAFormulaReads) {
+// The cached result of a formula reads as the value of its kind, a boolean too. A result
+// that no reader takes, as a damaged file holds it (a number that is not finite, the bytes
+// FF of a special result of no known type), is saved as #NUM!, asking readers to compute
+// the formula; an array formula's too. xlrd reads the copy.
+TEST(ForeignRecords, CachedResultsOfFormulasAreSavedAsReadersTakeThem) {
+    auto bits = [](uint64_t b) { return Double(std::bit_cast<double>(b)); };
+    const struct {
+        Bytes result;
+        const char* xlrd;
+    } cases[] = {
+        {Special(1, 1), "bool 1"},
+        {Special(1, 0), "bool 0"},
+        {Double(2.5), "number 2.5"},
+        {bits(~uint64_t(0)), "error 36"},          // a NaN, or a special result of type 0xFF
+        {bits(0x7FF8000000000000), "error 36"},    // a NaN
+        {bits(0x7FF0000000000000), "error 36"},    // infinity
+        {bits(0xFFF0000000000000), "error 36"},    // minus infinity
+        {Special(4, 0), "error 36"},               // a special result of type 4
+    };
     const Bytes tokens = {0x1D, 1};  // =TRUE
+    std::vector<Rec> cells;
+    uint16_t row = 0;
+    for (const auto& c : cases) cells.push_back(Formula(row++, 0, 15, c.result, 0, tokens));
+    // {=TRUE} in A9 alone.
+    cells.push_back(Formula(row, 0, 15, bits(~uint64_t(0)), 0, Exp(row, 0)));
+    cells.push_back({0x0221, Cat(Cat(Words({row, row}), {0, 0}), Cat(Words({0, 0, 0, uint16_t(tokens.size())}), tokens))});
     TTabrix2 book;
-    ASSERT_EQ(ReadBytes(book, OneSheet({Formula(0, 0, 15, Special(1, 1), 0, tokens),
-                                        Formula(1, 0, 15, Special(1, 0), 0, {0x1D, 0})})),
-              "");
+    ASSERT_EQ(ReadBytes(book, OneSheet(cells)), "");
     TSheet& sheet = *book.Sheets().GetItem(0);
     EXPECT_EQ(sheet.GetCellAsBoolean(0, 0), 1);
     EXPECT_EQ(sheet.GetCellAsBoolean(0, 1), 0);
-    ExpectLines(SavedAsXlrdSees(book, "boolean"), {"0 0 0 bool 1 | General", "0 1 0 bool 0 | General"});
+    std::string expected, options;
+    row = 0;
+    for (const auto& c : cases) expected += "0 " + std::to_string(row++) + " 0 " + c.xlrd + " | General\n";
+    expected += "0 " + std::to_string(row) + " 0 error 36 | General\n";
+    EXPECT_EQ(SavedAsXlrdSees(book, "results"), expected);
+    // The option that asks readers to compute a formula, by row.
+    for (const Rec& r : SheetRecords(Saved(book)))
+        if (r.id == 0x0006) options += char('0' + (r.data[14] & 1));
+    EXPECT_EQ(options, "000111111");
 }
 
 // A LABELSST replaced by a NUMBER does not take its string away from a later LABELSST.
