@@ -54,4 +54,12 @@ protected:
     std::string dir_;
 };
 
+// In a child process of root: /etc shows, for this process and its children alone, a
+// registration of the stand-in server made as the administrator makes one, so that the
+// loaded ORV2EXCEL (which reads no other) finds it. It names a copy of the module in a
+// folder of the administrator's (/etc/orv2/lib), since the runtime loads no module from a
+// folder others may write, as the build folder may be (a clone under /tmp). Returns "" when
+// it worked, else why it is not possible here.
+std::string RegisterStandInForTheSystem(const std::string& scratch);
+
 }  // namespace xls::testing

@@ -294,4 +294,24 @@ std::string CapturedStderr::Text() {
     return text_;
 }
 
+namespace {
+constexpr const char* kLocaleVariables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+}  // namespace
+
+LocaleEnvironment::LocaleEnvironment(const char* lcAll) {
+    for (const char* name : kLocaleVariables) {
+        const char* v = getenv(name);
+        saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        unsetenv(name);
+    }
+    if (lcAll) setenv("LC_ALL", lcAll, 1);
+}
+
+LocaleEnvironment::~LocaleEnvironment() {
+    for (size_t i = 0; i < saved_.size(); ++i) {
+        if (saved_[i]) setenv(kLocaleVariables[i], saved_[i]->c_str(), 1);
+        else unsetenv(kLocaleVariables[i]);
+    }
+}
+
 }  // namespace xls::testcommon

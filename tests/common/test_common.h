@@ -3,6 +3,7 @@
 // outside programs run as commands, captured standard error.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,19 @@ private:
     int fd_ = -1;
     int saved_ = -1;
     std::string text_;
+};
+
+// The locale variables LC_ALL, LC_CTYPE and LANG while it lives: LC_ALL set to the locale
+// given (none where it is null), the other two unset; then as they were.
+class LocaleEnvironment {
+public:
+    explicit LocaleEnvironment(const char* lcAll);
+    ~LocaleEnvironment();
+    LocaleEnvironment(const LocaleEnvironment&) = delete;
+    LocaleEnvironment& operator=(const LocaleEnvironment&) = delete;
+
+private:
+    std::vector<std::optional<std::string>> saved_;
 };
 
 }  // namespace xls::testcommon

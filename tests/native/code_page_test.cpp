@@ -2,45 +2,19 @@
 // a Windows process takes it from the system locale. Each copy of the library loaded
 // under another name has its own state, so one test process sees both code pages.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <vector>
 #include <string>
 
+#include "common/test_common.h"
 #include "native/host_calls.h"
 
 namespace xls::hostcalls {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets the locale variables while it lives.
-class LocaleEnvironment {
-public:
-    explicit LocaleEnvironment(const char* lcAll) {
-        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* v = getenv(name);
-            saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(name);
-        }
-        if (lcAll) setenv("LC_ALL", lcAll, 1);
-    }
-    ~LocaleEnvironment() {
-        const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-        for (size_t i = 0; i < 3; ++i) {
-            if (saved_[i])
-                setenv(names[i], saved_[i]->c_str(), 1);
-            else
-                unsetenv(names[i]);
-        }
-    }
-
-private:
-    std::vector<std::optional<std::string>> saved_;
-};
 
 // The file name FileNew makes of the byte 0xE8: č in code page 1250, è in 1252.
 TEST(LibraryCodePage, ChosenByTheLocaleAtLoad) {
@@ -54,7 +28,7 @@ TEST(LibraryCodePage, ChosenByTheLocaleAtLoad) {
         std::string copy = LoadableCopyOfLibrary(dir, "libORV2XLS_copy.so");
         std::unique_ptr<Library> lib;
         {
-            LocaleEnvironment env(c.locale);
+            testcommon::LocaleEnvironment env(c.locale);
             lib = std::make_unique<Library>(copy);
         }
         ASSERT_TRUE(lib->Loaded());

@@ -2,13 +2,11 @@
 // opens it, writes a value of every kind, saves and closes it; xlrd then reads every
 // value with its type, and a second open reads every value back through the exports.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,37 +165,12 @@ TEST_F(EndToEndTest, EveryKindOfValueReachesXlrdAndComesBack) {
     EXPECT_EQ(lib_.Call("FileClose"), 0);
 }
 
-// Sets the locale variables while it lives.
-class LocaleEnvironment {
-public:
-    explicit LocaleEnvironment(const char* lcAll) {
-        for (const char* name : kNames) {
-            const char* v = getenv(name);
-            saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(name);
-        }
-        setenv("LC_ALL", lcAll, 1);
-    }
-    ~LocaleEnvironment() {
-        for (size_t i = 0; i < 3; ++i) {
-            if (saved_[i])
-                setenv(kNames[i], saved_[i]->c_str(), 1);
-            else
-                unsetenv(kNames[i]);
-        }
-    }
-
-private:
-    static constexpr const char* kNames[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    std::vector<std::optional<std::string>> saved_;
-};
-
 // Letters of code page 1250 written by a host whose locale is Croatian: xlrd reads the
 // letters, and each library reads them back in its own code page.
 TEST_F(EndToEndTest, TextInCodePage1250ComesBackInEachLibrarysCodePage) {
     std::unique_ptr<Library> croatian;
     {
-        LocaleEnvironment env("hr_HR.UTF-8");
+        testcommon::LocaleEnvironment env("hr_HR.UTF-8");
         croatian = std::make_unique<Library>(LoadableCopyOfLibrary(dir_, "libORV2XLS_hr.so"));
     }
     ASSERT_TRUE(croatian->Loaded());
