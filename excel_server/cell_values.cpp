@@ -111,7 +111,7 @@ Variant CellValue(TBookCalculation& calculation, TSheet& sheet, int col, int row
 std::u16string CellFormula(TSheet& sheet, int col, int row) {
     const TCellView cell = sheet.CellView(col, row);
     if (!cell || cell.Kind() == ckBlank) return u"";
-    if (IsFormulaCell(cell.Kind())) return u"=" + AsciiToWide(sheet.GetCellAsFormula(col, row));
+    if (IsFormulaCell(cell.Kind())) return u"=" + sheet.GetCellFormulaText(col, row);
     TFormulaValue value;
     sheet.GetCellValue(col, row, value);
     switch (value.Kind) {
@@ -128,7 +128,7 @@ void PutCellText(TSheet& sheet, int col, int row, const std::u16string& text) {
     if (text.empty()) {
         sheet.DeleteCell(col, row);
     } else if (text[0] == u'=' && text.size() > 1) {
-        sheet.SetCellAsFormula(col, row, WideToAnsi(JoinSheetAreas(text.substr(1))));
+        sheet.SetCellAsFormula(col, row, JoinSheetAreas(text.substr(1)));
     } else if (text[0] == u'\'') {
         sheet.SetCellAsString(col, row, text.substr(1));
     } else if (WideSameText(text, u"TRUE") || WideSameText(text, u"FALSE")) {

@@ -100,6 +100,17 @@ extern "C" __attribute__((visibility("default"))) HRESULT AutomationCreateInstan
     }
 }
 
+// The code page of the module that makes the objects, handed over by the automation
+// runtime (platform/automation/com_runtime.h): text of the host's code page keeps its letters
+// through the engine's conversions, and saves name the code page the other library names.
+extern "C" __attribute__((visibility("default"))) void AutomationUseAnsiCodePage(int codePage) {
+    try {
+        SetAnsiCodePage(codePage);
+    } catch (const Exception&) {
+        // A code page the platform layer does not know leaves the one in use.
+    }
+}
+
 // Registers (or with a null procedure withdraws) a macro that Application.Run runs by
 // name, letter case ignored; the procedure gets the application and the context.
 extern "C" __attribute__((visibility("default"))) HRESULT RegisterAutomationMacro(

@@ -243,8 +243,12 @@ void TSheet::SetCellAsLatin1String(int col, int row, std::string_view value) {
 }
 
 void TSheet::SetCellAsFormula(int col, int row, const std::string& formula) {
+    SetCellAsFormula(col, row, AnsiToWide(formula));
+}
+
+void TSheet::SetCellAsFormula(int col, int row, const std::u16string& formula) {
     CellKey key = WrittenKey(col, row);
-    if (!formula.empty() && formula[0] == '=') throw Exception("A formula can not start with \"=\"");
+    if (!formula.empty() && formula[0] == u'=') throw Exception("A formula can not start with \"=\"");
     // Formula text becomes tokens of the workbook's version: BIFF8, BIFF5 or BIFF4.
     Owner().PrepareForFormulas();
     if (Owner().GetVersion() < xvExcel40)
@@ -252,7 +256,7 @@ void TSheet::SetCellAsFormula(int col, int row, const std::string& formula) {
     // The tokens must fit one FORMULA record, or no save could write the cell.
     std::vector<uint8_t> buffer(static_cast<size_t>(MaxCellFormulaTokens(Owner().GetVersion())));
     int block = 0;
-    const int length = Owner().FormulaHandler().EncodeCellFormula(AnsiToWide(formula), buffer.data(),
+    const int length = Owner().FormulaHandler().EncodeCellFormula(formula, buffer.data(),
                                                                   static_cast<int>(buffer.size()), block);
     auto cell = std::make_unique<TNumberFormulaCell>(key, buffer.data(), block, length, DefaultFormatOf(col, row),
                                                      formats_);
@@ -339,10 +343,12 @@ std::u16string TSheet::FormulaText(const TCell& cell, int col, int row) const {
                                                       formula.TokenBlockSize(), Index(), col, row);
 }
 
-std::string TSheet::GetCellAsFormula(int col, int row) const {
+std::string TSheet::GetCellAsFormula(int col, int row) const { return WideToAnsi(GetCellFormulaText(col, row)); }
+
+std::u16string TSheet::GetCellFormulaText(int col, int row) const {
     const TCellView cell = CellOfKind(col, row);
     if (!IsFormulaKind(cell.Kind())) throw Exception(kWrongType);
-    return WideToAnsi(FormulaText(*cell.Object(), col, row));
+    return FormulaText(*cell.Object(), col, row);
 }
 
 std::u16string TSheet::GetCellAsString(int col, int row) const {

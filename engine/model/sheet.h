@@ -103,7 +103,9 @@ public:
     void SetCellAsString(int col, int row, const std::u16string& value);
     // The same for a text whose bytes are its characters (Latin-1): no UTF-16 copy is made.
     void SetCellAsLatin1String(int col, int row, std::string_view value);
+    // Formula text without its "=", in the ANSI code page or in UTF-16.
     void SetCellAsFormula(int col, int row, const std::string& formula);
+    void SetCellAsFormula(int col, int row, const std::u16string& formula);
     void SetCellAsDateTime(int col, int row, double value);
 
     int32_t GetCellAsInteger(int col, int row) const;
@@ -115,7 +117,9 @@ public:
     }
     double GetCellAsDateTime(int col, int row) const { return GetCellAsFloat(col, row); }
     uint8_t GetCellAsBoolean(int col, int row) const;
+    // A formula cell's text without its "=", in the ANSI code page or in UTF-16.
     std::string GetCellAsFormula(int col, int row) const;
+    std::u16string GetCellFormulaText(int col, int row) const;
     std::u16string GetCellAsString(int col, int row) const;
     // The text of a cell that holds 8-bit shared text, as its bytes (each byte its own
     // code point), with no copy; false for every other cell, whose text GetCellAsString

@@ -188,6 +188,8 @@ HRESULT CreateFromModule(Registry& registry, const Registration& reg, const IID&
         return CO_E_ERRORINDLL;
     }
     registry.failedModules.erase(reg.modulePath);
+    if (auto useCodePage = reinterpret_cast<ServerCodePageEntryPoint>(::dlsym(handle, kServerCodePageEntryPoint)))
+        useCodePage(AnsiCodePage());
     return create(&reg.clsid, &iid, object);
 }
 

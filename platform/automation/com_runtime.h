@@ -3,7 +3,8 @@
 // place: a call of the host process itself (CoRegisterClassFactory, CoRegisterServerModule),
 // or a file in SystemRegistrationFolder() that only the administrator can write. Nothing
 // is looked up through the working directory or the environment. A server module is
-// loaded with local symbols and stays loaded; it exports kServerEntryPoint.
+// loaded with local symbols and stays loaded; it exports kServerEntryPoint (and may export
+// kServerCodePageEntryPoint).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -104,6 +105,13 @@ std::string TrustedModulePath(const std::string& path);
 // HRESULT AutomationCreateInstance(const CLSID* clsid, const IID* iid, void** object)
 constexpr const char* kServerEntryPoint = "AutomationCreateInstance";
 using ServerEntryPoint = HRESULT (*)(const CLSID* clsid, const IID* iid, void** object);
+// A server module may also export, extern "C", void AutomationUseAnsiCodePage(int codePage):
+// before each object it makes, it is handed the ANSI code page of the module that asks for
+// the object, and takes it as its own. On Windows every module of a process reads the
+// thread's code page; here each module has its own, and a server that converted text in
+// another code page than its client's would lose the letters the two do not share.
+constexpr const char* kServerCodePageEntryPoint = "AutomationUseAnsiCodePage";
+using ServerCodePageEntryPoint = void (*)(int codePage);
 
 // Why the class registered under a ProgID could not be made: the registration file of the
 // administrator's folder that is passed over, or the server module that is not loaded (not

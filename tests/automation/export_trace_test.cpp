@@ -193,6 +193,10 @@ std::vector<TraceCase> Cases() {
     cases.push_back({"CellWriteFormula32k with its =", ExportId::CellWriteFormula32k,
                      CellRecord(32785, 2, 3, 4).Text(14, 18, "=SUM(A1:A3)").Done(), {}, 0,
                      Join({CellChain(), {"Cells.Formula put(BSTR '=SUM(A1:A3)')"}})});
+    // The text goes to the server in UTF-16, its letters those of the host's code page.
+    cases.push_back({"CellWriteFormula32k in the code page", ExportId::CellWriteFormula32k,
+                     CellRecord(32785, 2, 3, 4).Text(14, 18, "'\x8A" "ifre \xE8\x9E'!A1&\"\x8E\x9A\x80\"").Done(), {}, 0,
+                     Join({CellChain(), {"Cells.Formula put(BSTR '='Šifre čž'!A1&\"Žš€\"')"}})});
     cases.push_back({"CellWriteFormula32k =A1 cut to nothing", ExportId::CellWriteFormula32k,
                      CellRecord(32785, 2, 3, 4).Text(14, 18, "=A1", 0).Done(), {}, 0,
                      Join({CellChain(), {"Cells.Formula put(BSTR '')"}})});
@@ -232,6 +236,13 @@ std::vector<TraceCase> Cases() {
                      {{u"Formula", {Answer::Value(Variant::Text(u"=SUM(A1:A3)"))}}}, 0,
                      Join({CellChain(), {"Cells.Formula method|get()"}}),
                      With(CellRecord(32785, 2, 3, 4).Done(), [](RecordBuilder& b) { b.Text(14, 18, "SUM(A1:A3)"); })});
+    cases.push_back({"CellReadFormula32k in the code page", ExportId::CellReadFormula32k,
+                     CellRecord(32785, 2, 3, 4).Done(),
+                     {{u"Formula", {Answer::Value(Variant::Text(u"='Šifre čž'!A1&\"Žš€\""))}}}, 0,
+                     Join({CellChain(), {"Cells.Formula method|get()"}}),
+                     With(CellRecord(32785, 2, 3, 4).Done(), [](RecordBuilder& b) {
+                         b.Text(14, 18, "'\x8A" "ifre \xE8\x9E'!A1&\"\x8E\x9A\x80\"");
+                     })});
     cases.push_back({"CellReadFormula32k of one character", ExportId::CellReadFormula32k,
                      CellRecord(32785, 2, 3, 4).I32(14, 7).Done(), {{u"Formula", {Answer::Value(Variant::Text(u"x"))}}},
                      0, Join({CellChain(), {"Cells.Formula method|get()"}}), CellRecord(32785, 2, 3, 4).Done()});

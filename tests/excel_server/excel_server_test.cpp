@@ -1112,9 +1112,9 @@ TEST_F(ExcelServer, RunRunsOnlyMacrosRegisteredWithTheServerModule) {
     EXPECT_EQ(Try(app_.Get(), u"Run", kMethod, {Variant::Text(u"Mark")}).hr, DISP_E_EXCEPTION);
     ::dlclose(module);
 
-    // The module shows only its two entry points; its engine stays inside.
+    // The module shows only its entry points; its engine stays inside.
     EXPECT_EQ(testcommon::DynamicSymbols(ORV2_EXCEL_SERVER),
-              std::vector<std::string>({"AutomationCreateInstance", "RegisterAutomationMacro"}));
+              std::vector<std::string>({"AutomationCreateInstance", "AutomationUseAnsiCodePage", "RegisterAutomationMacro"}));
 }
 
 // Random calls of every member with random arguments end in result codes, never a crash;
