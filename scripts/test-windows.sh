@@ -130,16 +130,17 @@ printf 'put on Range: Range cannot be called as a property put\nB4 holds: []\n' 
   diff - "$work/files/refused-script.out" || { echo "the script's put on Range was not refused"; exit 1; }
 cat "$work/files/refused-script.out"
 
-# Text written on threads of code pages 1250 and 1252, as xlrd reads it.
+# Text written on threads of code pages 1250 and 1252, as xlrd reads it: two strings and
+# the sheet's name.
 check_texts() {
   /usr/bin/python3 - "$1" <<'PY'
 import sys
 import xlrd
 sheet = xlrd.open_workbook(sys.argv[1], logfile=open("/dev/null", "w")).sheet_by_index(0)
-got = [sheet.cell_value(0, 3), sheet.cell_value(1, 3)]
-if got != ["\u010da\u010dkalica", "cr\u00e8me"]:
+got = [sheet.cell_value(0, 3), sheet.cell_value(1, 3), sheet.name]
+if got != ["\u010da\u010dkalica", "cr\u00e8me", "\u0160ifre \u010d\u017e"]:
     sys.exit(f"xlrd reads the host check's texts as {got}")
-print("xlrd reads the texts written in code pages 1250 and 1252")
+print("xlrd reads the texts and the sheet name written in code pages 1250 and 1252")
 PY
 }
 echo "== host check under wine: ORV2XLS"

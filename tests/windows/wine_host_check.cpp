@@ -1,6 +1,7 @@
 // The host interface as a Windows program, run under wine by scripts/test-windows.sh: a
 // host's whole round (FileNew, FileOpen, a write of every kind, FileSave, FileClose,
-// FileOpen, reads, searches, rows inserted), failures with the message they show, and the parts of the platform
+// FileOpen, reads, searches, rows inserted; texts and formulas on threads of code pages 1250
+// and 1252), failures with the message they show, and the parts of the platform
 // layer that are Windows' own: the calling thread's ANSI code page, the ANSI file
 // functions, case mapping and message formatting. The message box is replaced by a sink
 // that captures what it would show.
@@ -104,6 +105,22 @@ std::string LongText() {
 const LCID kCroatian = MAKELCID(MAKELANGID(LANG_CROATIAN, SUBLANG_CROATIAN_CROATIA), SORT_DEFAULT);
 const LCID kEnglish = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
 
+// Letters beyond ASCII in formula texts: a sheet named in code page 1250 ("Šifre čž") and
+// formulas that name it or hold text constants, in code pages 1250 ("Žš€") and 1252
+// ("€ŠŒ™"), as the host types them (no "=").
+const std::string kSheet1250 = "\x8A" "ifre \xE8\x9E";
+const std::string kFormula1250 = "'" + kSheet1250 + "'!A1&\"\x8E\x9A\x80\"";
+const std::string kFormula1252 = "\"\x80\x8A\x8C\x99\"&A1";
+
+// The record of SheetRename and FindSheet: 2 Sheet, 6 TextLen, 10 Text[256].
+std::vector<uint8_t> SheetNameRecord(int32_t sheet, const std::string& name) {
+    std::vector<uint8_t> r(266, 0);
+    xls::SetU32(r.data() + 2, uint32_t(sheet));
+    xls::SetU32(r.data() + 6, uint32_t(name.size()));
+    std::memcpy(r.data() + 10, name.data(), name.size());
+    return r;
+}
+
 void WriteEveryKind() {
     Check(WriteText(CellWriteString256, 274, 1, 1, "Hello") == 0, "CellWriteString256");
     Check(WriteText(CellWriteString32k, 32785, 1, 2, LongText()) == 0, "CellWriteString32k");
@@ -146,6 +163,18 @@ void WriteEveryKind() {
     SetThreadLocale(kEnglish);
     Check(xls::AnsiCodePage() == 1252, "an English thread's code page is 1252");
     Check(WriteText(CellWriteString256, 274, 4, 2, "cr\xE8me") == 0, "CellWriteString256 in 1252");
+
+    // Formulas in both code pages; the first copied to E2 as a host copies it (read, then
+    // written), which names the same sheet.
+    SetThreadLocale(kCroatian);
+    std::vector<uint8_t> rename = SheetNameRecord(1, kSheet1250);
+    Check(Call(SheetRename, rename) == 0, "SheetRename in 1250");
+    Check(WriteText(CellWriteFormula32k, 32785, 5, 1, kFormula1250) == 0, "CellWriteFormula32k in 1250");
+    const std::string copied = ReadText(CellReadFormula32k, 32785, 5, 1);
+    Check(copied == kFormula1250, "CellReadFormula32k in 1250 gives the formula as written: " + copied);
+    Check(WriteText(CellWriteFormula32k, 32785, 5, 2, copied) == 0, "CellWriteFormula32k of the formula read");
+    SetThreadLocale(kEnglish);
+    Check(WriteText(CellWriteFormula32k, 32785, 5, 3, kFormula1252) == 0, "CellWriteFormula32k in 1252");
     Check(g_shown.empty(), "no message box while writing");
 }
 
@@ -180,6 +209,23 @@ void ReadEveryKind() {
     SetThreadLocale(kEnglish);
     Check(ReadText(CellReadString256, 274, 4, 1) == "?a?kalica", "CellReadString256 of 1250 text in 1252");
     Check(ReadText(CellReadString256, 274, 4, 2) == "cr\xE8me", "CellReadString256 in 1252");
+
+    // The formulas of both code pages, saved and read again.
+    SetThreadLocale(kCroatian);
+    std::vector<uint8_t> find = SheetNameRecord(0, kSheet1250);
+    Check(Call(FindSheet, find) == 0 && xls::GetU32(find.data() + 2) == 1, "FindSheet in 1250");
+    Check(ReadText(CellReadFormula32k, 32785, 5, 1) == kFormula1250, "CellReadFormula32k in 1250");
+    Check(ReadText(CellReadFormula32k, 32785, 5, 2) == kFormula1250, "CellReadFormula32k of the copied formula");
+#ifdef ORV2_EXCEL_CHECK
+    // The server computes both over the sheet they name.
+    Check(ReadText(CellReadString256, 274, 5, 1) == "Hello\x8E\x9A\x80", "the formula's value in 1250");
+    Check(ReadText(CellReadString256, 274, 5, 2) == "Hello\x8E\x9A\x80", "the copied formula's value in 1250");
+#endif
+    SetThreadLocale(kEnglish);
+    Check(ReadText(CellReadFormula32k, 32785, 5, 3) == kFormula1252, "CellReadFormula32k in 1252");
+#ifdef ORV2_EXCEL_CHECK
+    Check(ReadText(CellReadString256, 274, 5, 3) == "\x80\x8A\x8C\x99Hello", "the formula's value in 1252");
+#endif
     Check(g_shown.empty(), "no message box while reading");
 }
 
