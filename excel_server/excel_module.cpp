@@ -100,9 +100,10 @@ extern "C" __attribute__((visibility("default"))) HRESULT AutomationCreateInstan
     }
 }
 
-// The code page of the module that makes the objects, handed over by the automation
-// runtime (platform/automation/com_runtime.h): text of the host's code page keeps its letters
-// through the engine's conversions, and saves name the code page the other library names.
+// The code page of the library that asks for the objects, handed over by the automation
+// runtime of Linux (platform/automation/com_runtime.h; on Windows every module reads the
+// thread's): where the engine converts text (CHAR, CODE, older versions' files) it uses the
+// host's code page, as ORV2XLS does.
 extern "C" __attribute__((visibility("default"))) void AutomationUseAnsiCodePage(int codePage) {
     try {
         SetAnsiCodePage(codePage);
