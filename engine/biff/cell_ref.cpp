@@ -64,9 +64,9 @@ bool RefStrToColRow(std::u16string_view text, int& col, int& row, bool& absCol, 
         col = text[i] - 65;
         ++i;
     } else {
-        if (text[i] > u'I') return false;
+        // Columns past IV would land in another column; they are not references.
         col = (text[i] - 64) * 26 + (text[i + 1] - 65);
-        if (col > kMaxCol) col = kMaxCol;
+        if (col > kMaxCol) return false;
         i += 2;
         if (i >= n) return false;
     }

@@ -28,7 +28,8 @@ std::string CellRefText(int col, int row);
 // The two corners joined by ":", as given (not reordered).
 std::u16string AreaToRefStr(int col1, int row1, int col2, int row2,
                             bool absCol1, bool absRow1, bool absCol2, bool absRow2);
-// True when the text is exactly one A1 reference (upper-case letters, row 1..65536).
+// True when the text is exactly one A1 reference (upper-case letters, column A..IV, row
+// 1..65536).
 bool RefStrToColRow(std::u16string_view text, int& col, int& row, bool& absCol, bool& absRow);
 // True when the text is two A1 references joined by ":".
 bool AreaStrToColRow(std::u16string_view text, int& col1, int& row1, int& col2, int& row2,

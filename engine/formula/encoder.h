@@ -35,7 +35,7 @@ public:
     TEncodeFormula();
 
     // Encodes text (without "=") and returns the number of token bytes written.
-    // Raises "Error in formula <text>\r<reason>" for a malformed formula and
+    // Raises "Error in formula <text>\r\n<reason>" for a malformed formula and
     // "Formula buffer overflow." when the tokens do not fit in size bytes.
     int EncodeFormula(const std::u16string& text, TOperandClass cls, uint8_t* buffer, int size);
 

@@ -34,7 +34,9 @@ const char* ErrorPattern(int code) {
 }  // namespace
 
 std::string FormulaErrorMessage(const std::u16string& formula, int code, const std::u16string& arg) {
-    std::string text = Format("Error in formula %s\r", WideToUtf8(formula).c_str());
+    // A line of its own for the reason: a carriage return alone shows as no break where
+    // the host writes the message out.
+    std::string text = Format("Error in formula %s\r\n", WideToUtf8(formula).c_str());
     const char* pattern = ErrorPattern(code);
     std::string body = pattern;
     size_t at = body.find("%s");

@@ -26,7 +26,7 @@ enum TFormulaErrorCode : int {
     feEmptyFormula = 18,
 };
 
-// "Error in formula <formula>\r" followed by the code's text with the argument in
+// "Error in formula <formula>\r\n" followed by the code's text with the argument in
 // place of its %s. Texts are UTF-8.
 std::string FormulaErrorMessage(const std::u16string& formula, int code, const std::u16string& arg);
 

@@ -312,8 +312,8 @@ size_t TXLSTokenizer::ScanSheetSeparator(size_t pos) {
     return pos + 1;
 }
 
-// Length of the A1 reference at pos ("$", one or two letters, "$", a row 1..65536),
-// or 0.
+// Length of the A1 reference at pos ("$", a column A..IV, "$", a row 1..65536), or 0: a
+// column past IV (IW1) is no reference, as a row past 65536 is not.
 size_t TXLSTokenizer::MeasureRef(size_t pos) const {
     const size_t n = text_.size();
     size_t i = pos;
@@ -321,7 +321,10 @@ size_t TXLSTokenizer::MeasureRef(size_t pos) const {
     if (i >= n || !IsLetter(text_[i])) return 0;
     const char16_t first = WideUpperChar(text_[i]);
     ++i;
-    if (first >= u'A' && first <= u'I' && i < n && IsLetter(text_[i])) ++i;
+    if (first >= u'A' && first <= u'I' && i < n && IsLetter(text_[i])) {
+        if (first == u'I' && WideUpperChar(text_[i]) > u'V') return 0;
+        ++i;
+    }
     if (i < n && text_[i] == u'$') ++i;
     const size_t digits = i;
     long row = 0;

@@ -191,6 +191,64 @@ TEST_F(StandIn, TheCellScriptGivesTheSameValuesThroughBothLibraries) {
     }
 }
 
+// Formula text past the grid is refused by both libraries alike, a column past IV as a
+// row past 65536 is, nothing written; the message gives the formula and the reason a line
+// each. References up to IV and 65536 go in.
+TEST_F(StandIn, FormulaTextPastTheGridIsRefusedByBothLibraries) {
+    struct Case {
+        const char* formula;
+        const char* reason;  // nullptr: written, and read back as it was given
+    };
+    const Case cases[] = {
+        {"IW1", "Unknown name IW1"},
+        {"IZ$9+1", "Unknown name IZ$9"},
+        {"SUM(A1:IX3)", "Invalid symbol :IX3"},
+        {"JA1", "Unknown name JA1"},
+        {"A65537", "Unknown name A65537"},
+        {"IV65536", nullptr},
+        {"SUM(A1:IV3)", nullptr},
+    };
+    const std::string box = "Error during writing data in .XLS file. <CellWriteFormula32k>\r\n\r\n";
+    for (auto [label, lib] : {std::pair{"xls", &native_}, std::pair{"excel", &excel_}}) {
+        SCOPED_TRACE(label);
+        const std::string path = dir_ + "/" + label + ".xls";
+        ASSERT_EQ(FileCall(*lib, "FileNew", path), 0);
+        ASSERT_EQ(FileCall(*lib, "FileOpen", path), 0);
+        for (int32_t row = 1; const Case& c : cases) {
+            SCOPED_TRACE(c.formula);
+            Record write = CellRecord(32785, 1, 1, row).Text(14, 18, c.formula).Done();
+            std::vector<std::string> shown;
+            {
+                testcommon::CapturedStderr err;  // ORV2XLS's boxes: "Error: <text>" lines
+                EXPECT_EQ(lib->Call("CellWriteFormula32k", write), c.reason ? 1 : 0);
+                const std::string text = err.Text();
+                if (!text.empty()) shown.push_back(text);
+            }
+            for (const std::string& text : messages_.Utf8Texts()) shown.push_back("Error: " + text + "\n");
+            messages_.Clear();
+            if (c.reason) {
+                EXPECT_EQ(shown, std::vector<std::string>{"Error: " + box + "Error in formula " + c.formula + "\r\n" +
+                                                          c.reason + "\n"});
+            } else {
+                EXPECT_EQ(shown, std::vector<std::string>{});
+                Record read = CellRecord(32785, 1, 1, row).Done();
+                ASSERT_EQ(lib->Call("CellReadFormula32k", read), 0);
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.data() + 18), size_t(Int32At(read, 14))),
+                          c.formula);
+            }
+            ++row;
+        }
+        EXPECT_EQ(lib->Call("FileSave"), 0);
+        EXPECT_EQ(lib->Call("FileClose"), 0);
+        // xlrd reads the formula cells written, and none where one was refused.
+        const testcommon::XlrdBook book = Report(path);
+        ASSERT_TRUE(book.Read) << book.Failure;
+        std::vector<int> rows;
+        for (const testcommon::XlrdCell& cell : book.Cells) rows.push_back(cell.Row + 1);
+        EXPECT_EQ(rows, (std::vector<int>{6, 7}));
+    }
+}
+
 // A macro the host registers with the server module: it counts its runs.
 int g_macroRuns = 0;
 HRESULT CountingMacro(IDispatch*, void*) {

@@ -99,9 +99,9 @@ TEST(CorpusFormulas, DecodedTextsEncodeAgain) {
                 } catch (const Exception& e) {
                     message = e.Message();
                 }
-                // The message names the formula first: keep what follows it.
-                const size_t cr = message.find('\r');
-                const std::string reason = cr == std::string::npos ? message : message.substr(cr + 1);
+                // The message names the formula on a line of its own: keep what follows it.
+                const size_t cr = message.find("\r\n");
+                const std::string reason = cr == std::string::npos ? message : message.substr(cr + 2);
                 bool covered = false;
                 for (size_t k = 0; k < std::size(kKnownRefusals) && !covered; ++k)
                     if (kKnownRefusals[k].Covers(text, reason)) {

@@ -53,7 +53,7 @@ struct FakeWorkbook {
 struct Case {
     const char16_t* text;
     TOperandClass cls;
-    const char* expected;  // hex bytes, or "!" and the message after "Error in formula <text>\r"
+    const char* expected;  // hex bytes, or "!" and the message after "Error in formula <text>\r\n"
 };
 
 void RunCases(const std::vector<Case>& cases) {
@@ -61,7 +61,7 @@ void RunCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         std::string want = c.expected;
         if (!want.empty() && want[0] == '!' && want != "!Error in formula" && want != "!Formula buffer overflow.")
-            want = "!Error in formula " + WideToUtf8(c.text) + "\r" + want.substr(1);
+            want = "!Error in formula " + WideToUtf8(c.text) + "\r\n" + want.substr(1);
         EXPECT_EQ(wb.Encode(c.text, c.cls), want) << WideToUtf8(c.text);
     }
 }
@@ -209,6 +209,14 @@ TEST(Encoder, RefusesMalformedFormulas) {
         {u"Sheet9!A1", 0, "!Unknown name SHEET9"},
         {u"Sheet1!Total", 0, "!Unknown name SHEET1"},
         {u"Nothing", 0, "!Unknown name NOTHING"},
+        // columns past IV are refused as JA1 is, and rows past 65536
+        {u"JA1", 0, "!Unknown name JA1"},
+        {u"IW1", 0, "!Unknown name IW1"},
+        {u"$IZ$9+1", 0, "!Invalid name "},
+        {u"A65537", 0, "!Unknown name A65537"},
+        {u"SUM(A1:IX3)", 0, "!Invalid symbol :IX3"},
+        {u"SUM(A1:JA3)", 0, "!Invalid symbol :JA3"},
+        {u"Sheet2!IW1", 0, "!Unknown name SHEET2"},
         {u"[Book1.xls]Sheet1!A1", 0, "!Unknown name Book1.xls"},
         {u"'[Book.xls]Sheet1:Sheet3'!A1", 0, "!Unknown name Book.xls"},
         {u"[Book.xls]Nothing", 0, "!Unknown name Book.xls"},
@@ -230,10 +238,10 @@ TEST(Encoder, Limits) {
     std::u16string s255(255, u'x'), s256(256, u'x');
     EXPECT_EQ(wb.Encode(u"\"" + s255 + u"\"").size(), (3 + 510) * 3 - 1);
     EXPECT_EQ(wb.Encode(u"\"" + s256 + u"\""),
-              "!Error in formula \"" + std::string(256, 'x') + "\"\rStrings can have max 255 characthers");
+              "!Error in formula \"" + std::string(256, 'x') + "\"\r\nStrings can have max 255 characthers");
     EXPECT_EQ(wb.Encode(std::u16string(63, u'-') + u"1").substr(0, 8), "1E 01 00");
     EXPECT_EQ(wb.Encode(std::u16string(64, u'-') + u"1"),
-              "!Error in formula " + std::string(64, '-') + "1\rTo many unary operators");
+              "!Error in formula " + std::string(64, '-') + "1\r\nTo many unary operators");
     // Buffer: exactly full is accepted, one byte short overflows.
     EXPECT_EQ(wb.Encode(u"1+2", 0, 7), "1E 01 00 1E 02 00 03");
     EXPECT_EQ(wb.Encode(u"1+2", 0, 6), "!Formula buffer overflow.");
@@ -260,7 +268,7 @@ TEST(Encoder, VariableCountFitsItsCountByte) {
     EXPECT_EQ(wb.Encode(sum(127)), ones + "42 7F 04 00");
     for (int n : {128, 130, 255, 256}) {
         EXPECT_EQ(wb.Encode(sum(n)), "!Error in formula " + WideToUtf8(sum(n)) +
-                                         "\rWrong number of arguments for function SUM")
+                                         "\r\nWrong number of arguments for function SUM")
             << n;
     }
 }
@@ -309,7 +317,7 @@ TEST(Encoder, TrueAndFalseWordsAreSettable) {
     wb.encoder.SetFalseWord(u"laz");
     EXPECT_EQ(wb.Encode(u"Istina"), "1D 01");
     EXPECT_EQ(wb.Encode(u"LAZ"), "1D 00");
-    EXPECT_EQ(wb.Encode(u"TRUE"), "!Error in formula TRUE\rUnknown name TRUE");
+    EXPECT_EQ(wb.Encode(u"TRUE"), "!Error in formula TRUE\r\nUnknown name TRUE");
 }
 
 }  // namespace

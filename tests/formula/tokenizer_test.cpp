@@ -74,7 +74,10 @@ TEST(Tokenizer, CommaListSeparator) {
         {u"A1:B", "Ref:A1 Name::B", 0, nullptr},
         {u"A:A", "Name:A:A", 0, nullptr},
         {u"R1C1", "Ref:R1 Ref:C1", 0, nullptr},
-        {u"IV65536+IW1", "Ref:IV65536 Add:+ Ref:IW1", 0, nullptr},
+        // a column past IV is no reference, as a row past 65536 is not
+        {u"IV65536+IW1", "Ref:IV65536 Add:+ Name:IW1", 0, nullptr},
+        {u"A1:IX3", "Ref:A1 Name::IX3", 0, nullptr},
+        {u"$iz$1", "", 16, ""},
         {u"A65537", "Name:A65537", 0, nullptr},
         {u"_x.y", "Name:_X.Y", 0, nullptr},
         {u"#REF!+#VALUE!", "Error:#REF! Add:+ Error:#VALUE!", 0, nullptr},

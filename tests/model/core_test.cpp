@@ -45,8 +45,8 @@ TEST(CellRef, RefTextEdgeCases) {
     EXPECT_EQ(AreaToRefStr(0, 0, 2, 4, false, false, false, false), u"A1:C5");
     struct Case { const char16_t* text; bool ok; int col = 0, row = 0; };
     const Case cases[] = {
-        {u"IV65536", true, 255, 65535}, {u"$B$3", true, 1, 2}, {u"IW1", true, 255, 0},
-        {u"IZ9", true, 255, 8}, {u"JA1", false}, {u"a1", false}, {u"A", false},
+        {u"IV65536", true, 255, 65535}, {u"$B$3", true, 1, 2}, {u"IW1", false},
+        {u"IZ9", false}, {u"JA1", false}, {u"a1", false}, {u"A", false},
         {u"AB", false}, {u"A$", false}, {u"1A", false}, {u"", false}, {u"$", false},
         {u"A0", false}, {u"A65537", false}, {u"A99999999999", false}, {u"A1B", false},
         {u"B-1", false}, {u"A00001", true, 0, 0},
