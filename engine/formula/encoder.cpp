@@ -111,6 +111,8 @@ int TEncodeFormula::EncodeFormula(const std::u16string& text, TOperandClass cls,
     pos_ = 0;
     lastConsumed_ = -1;
     depth_ = 0;
+    calls_ = 0;
+    forced_ = cls == kClassArray;
     OperandClass = cls;
     arrayData_.clear();
     ParseBinary(0, true);
@@ -141,6 +143,12 @@ int TEncodeFormula::SkipSpaces() {
 }
 
 void TEncodeFormula::ParseBinary(int level, bool allowUnion) {
+    // An operator takes values: in an argument that takes a reference, the operands of an
+    // expression with operators are of the value class (SUM(A1:A5*B1:B5) intersects both
+    // areas with the formula's row, as the application writes it), or of the array class
+    // inside an array formula or an argument that takes an array.
+    if (level == 0 && OperandClass == kClassRef && calls_ > 0 && OperatorAhead())
+        OperandClass = forced_ ? kClassArray : kClassValue;
     if (level == kBinaryLevels) {
         ParsePercent(allowUnion);
         return;
@@ -162,6 +170,22 @@ void TEncodeFormula::ParseBinary(int level, bool allowUnion) {
         }
         WriteId(OperatorPtg(kind));
     }
+}
+
+bool TEncodeFormula::OperatorAhead() const {
+    int depth = 0;
+    for (int i = pos_; i < tokenizer_.Count(); ++i) {
+        const TXLSTokenKind kind = tokenizer_.Token(i).Kind;
+        if (kind == ttParenL || kind == ttFunc || kind == ttVectL) {
+            ++depth;
+        } else if (kind == ttParenR || kind == ttVectR) {
+            if (depth-- == 0) return false;
+        } else if (depth == 0) {
+            if (kind == ttListSep) return false;
+            if (kind >= ttAdd && kind <= ttNE) return true;  // the signs and operators
+        }
+    }
+    return false;
 }
 
 void TEncodeFormula::ParsePercent(bool allowUnion) {
@@ -250,6 +274,7 @@ void TEncodeFormula::ParseFunction(const TXLSToken& func) {
     // operands after the call keep the array class, as the value arguments of the call
     // take it (SUMPRODUCT((LEFT(C1:C3)="a")*B1:B3) takes every cell of C1:C3 and B1:B3).
     const TOperandClass outer = OperandClass;
+    const bool inArgument = calls_ > 0;
     int id = FindExcelFunction(func.Text);
     // A function of the analysis add-in: its external name is the call's first operand.
     const bool addIn = id < 0 && Biff8() && OnGetAddInName && IsAddInFunction(WideUpper(func.Text));
@@ -277,6 +302,8 @@ void TEncodeFormula::ParseFunction(const TXLSToken& func) {
     if (Version <= xvExcel40 && id >= kFirstExcel5Function) Error(feInvalidFunction, func.Text);
     const TExcelFunctions& row = ExcelFunctions[id];
     int count = 0;
+    ++calls_;
+    const bool forcedOuter = forced_;
     const TXLSToken* t = Peek();
     if (t != nullptr && t->Kind == ttParenR) {
         SkipSpaces();
@@ -291,6 +318,7 @@ void TEncodeFormula::ParseFunction(const TXLSToken& func) {
                 // values alike.
                 OperandClass = throughName ? kClassRef : FunctionArgClass(row, count);
                 if (outer == kClassArray && OperandClass != kClassRef) OperandClass = kClassArray;
+                forced_ = forcedOuter || OperandClass == kClassArray;
                 ParseArgument(!throughName && id == kIndexFunctionId && count == 0);
             }
             ++count;
@@ -301,10 +329,16 @@ void TEncodeFormula::ParseFunction(const TXLSToken& func) {
             if (t->Kind != ttListSep) Error(feInvalidSymbol, t->Text);
         }
     }
+    --calls_;
+    forced_ = forcedOuter;
     // Where an array is taken, the call is of the array class, as the application writes
     // it: its value arguments take arrays element by element (SUMPRODUCT(ABS(A1:A3-2))),
-    // where IF of the value class in an ordinary formula takes one value of an array.
-    const uint8_t callClass = outer == kClassArray ? kClassArray : kClassValue;
+    // where IF of the value class in an ordinary formula takes one value of an array. A
+    // function whose result is a reference keeps the reference class in an argument that
+    // takes one: SUM(IF(...)) sums what IF gives, each element of an array it computed.
+    uint8_t callClass = kClassValue;
+    if (outer == kClassArray) callClass = kClassArray;
+    else if (outer == kClassRef && inArgument && !throughName && FunctionReturnsReference(id)) callClass = kClassRef;
     if (throughName) {
         if (count + 1 > kMaxFuncVarArgs) Error(feWrongArgCount, func.Text);
         WriteId(callClass | ptgFuncVar);
@@ -343,6 +377,7 @@ void TEncodeFormula::ParseArgument(bool arrayOfValues) {
     pos_ = pos, written_ = written, lastTokenPos_ = lastToken, lastConsumed_ = consumed;
     arrayData_.resize(arrayData);
     OperandClass = kClassArray;
+    forced_ = true;
     ParseBinary(0, false);
 }
 
@@ -548,8 +583,10 @@ void TEncodeFormula::ParseArray() {
         col = 0;
     }
     if (cols > 256) Error(feInvalidConstant, u"{");
-    // Not a reference: the value class, or the array class where an array is taken.
-    WriteId(uint8_t(ptgArray | (OperandClass == kClassArray ? kClassArray : kClassValue)));
+    // The array class where an array or a reference is taken (INDEX({1,2;3,4},2,1)), the
+    // value class where a value is.
+    const bool array = OperandClass == kClassArray || OperandClass == kClassRef;
+    WriteId(uint8_t(ptgArray | (array ? kClassArray : kClassValue)));
     const uint8_t unused[7] = {};
     WriteBytes(unused, 7);
     if (Biff8()) {

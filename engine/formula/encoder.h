@@ -69,6 +69,8 @@ private:
     int SkipSpaces();
 
     void ParseBinary(int level, bool allowUnion);
+    // Whether an operator follows at this depth before the expression ends.
+    bool OperatorAhead() const;
     void ParsePercent(bool allowUnion);
     void ParseUnary(bool allowUnion);
     void ParseUnion(bool allowUnion);
@@ -105,6 +107,8 @@ private:
     int pos_ = 0;
     int lastConsumed_ = -1;
     int depth_ = 0;
+    int calls_ = 0;  // function calls whose arguments are being encoded
+    bool forced_ = false;  // inside an array formula or an argument that takes an array
     std::vector<uint8_t> arrayData_;
 };
 

@@ -19,7 +19,7 @@ constexpr uint8_t X = kUnusableArgs;
 // as name.
 const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {1, 99, u"COUNT", {R}},  // 0
-    {2, 3, u"IF", {V}},  // 1
+    {2, 3, u"IF", {V, R}},  // 1
     {1, 1, u"ISNA", {V}},  // 2
     {1, 1, u"ISERROR", {V}},  // 3
     {1, 99, u"SUM", {R}},  // 4
@@ -378,7 +378,7 @@ const std::array<TExcelFunctions, kExcelFunctionCount> ExcelFunctions = {{
     {X, X, u"VIEW.GET", {}},  // 357
     {2, 99, u"GETPIVOTDATA", {V, R}},  // 358
     {1, 2, u"HYPERLINK", {}},  // 359
-    {1, 1, u"PHONETIC", {}},  // 360
+    {1, 1, u"PHONETIC", {R}},  // 360
     {1, 99, u"AVERAGEA", {R}},  // 361
     {1, 99, u"MAXA", {R}},  // 362
     {1, 99, u"MINA", {R}},  // 363
@@ -412,6 +412,13 @@ uint8_t FunctionArgClass(const TExcelFunctions& f, int k) {
     for (int i = 0; i <= k && i < 6; ++i)
         if (f.ArgClasses[i] != 0) cls = f.ArgClasses[i];
     return cls;
+}
+
+bool FunctionReturnsReference(int id) {
+    switch (id) {
+        case 1: case 29: case 78: case 100: case 148: return true;  // IF, INDEX, OFFSET, CHOOSE, INDIRECT
+        default: return false;
+    }
 }
 
 bool IsAddInFunction(std::u16string_view name) {

@@ -49,6 +49,10 @@ int FindExcelFunction(std::u16string_view name);
 // 0 when there is none (the encoder writes it as value class).
 uint8_t FunctionArgClass(const TExcelFunctions& f, int k);
 
+// Whether the function's result is a reference (IF, INDEX, OFFSET, CHOOSE, INDIRECT): in
+// an argument that takes a reference, its call is of the reference class.
+bool FunctionReturnsReference(int id);
+
 // The id of the function that calls an add-in's or a macro's function by name.
 constexpr int kAddInFunctionId = 255;
 constexpr int kIndexFunctionId = 29;

@@ -57,6 +57,8 @@ const std::vector<TResultCase> kCases = {
     {"SUMPRODUCT((L1:L65536>0)*1)", "3"}, {"SUMPRODUCT(LEN(L1:L65536))", "4"},
     // USDOLLAR is DOLLAR
     {"USDOLLAR(1234.567)", "\"$1,234.57\""}, {"USDOLLAR(-1234.567,1)", "\"($1,234.6)\""}, {"USDOLLAR(5,-1)", "\"$10\""},
+    // an operator takes values: an area under SUM is the cell of the formula's row, none here
+    {"SUM(A1:A3*2)", "#VALUE!"}, {"SUM(A1:A3*2,1)", "#VALUE!"}, {"SUM((A1:A3))*2", "12"},
 };
 
 void BuildInputs(TCalcWorkbook& w) {
@@ -119,6 +121,10 @@ const std::vector<TResultCase> kComputedArrayCases = {
     // IF's one value added to each element of the array: {5;1;1;1;4;1;1;1}
     {"AVERAGE(ABS(IF((FREQUENCY(J1:J7,J1:J7)-1)>0,1)+FREQUENCY(J1:J7,J1:J7)))", "1.875"},
     {"AVERAGE(ABS(IF((FREQUENCY(J1:J7,J1:J7)-1)>0,1)))", "1"},
+    // IF under SUM or AVERAGE is of the reference class: it takes its condition's array
+    // element by element ({1;0;0;0;1;0;0;0}).
+    {"SUM(IF(FREQUENCY($J$1:$J$7,$J$1:$J$7)>0,1,0))", "2"},
+    {"AVERAGE(IF(FREQUENCY($J$1:$J$7,$J$1:$J$7)>0,1,0))", "0.25"},
 };
 
 TEST(ApplicationResults, IfTakesOneValueOfAComputedArray) {

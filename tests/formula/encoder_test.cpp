@@ -106,7 +106,7 @@ TEST(Encoder, TokenBytesCommaLocale) {
         {u"\"a\"\"b\"", 0, "17 03 01 61 00 22 00 62 00"},
         // error literals are constants
         {u"#DIV/0!", 0, "1C 07"},
-        {u"IF(ISERROR(A1),#N/A,A1)", 0, "44 00 00 00 C0 41 03 00 1C 2A 44 00 00 00 C0 42 03 01 00"},
+        {u"IF(ISERROR(A1),#N/A,A1)", 0, "44 00 00 00 C0 41 03 00 1C 2A 24 00 00 00 C0 42 03 01 00"},
         {u"#NULL!&#VALUE!&#REF!&#NAME?&#NUM!", 0, "1C 00 1C 0F 08 1C 17 08 1C 1D 08 1C 24 08"},
         {u"TRUE", 0, "1D 01"},
         {u"false", 0, "1D 00"},
@@ -148,6 +148,21 @@ TEST(Encoder, TokenBytesCommaLocale) {
         {u"SUMPRODUCT(ABS(A1:A2)*B1:B2)", 0,
          "65 00 00 01 00 00 C0 00 C0 61 18 00 65 00 00 01 00 01 C0 01 C0 05 42 01 E4 00"},
         {u"SUM(ABS(A1))", 0, "44 00 00 00 C0 41 18 00 42 01 04 00"},
+        // A call whose result is a reference keeps the reference class in an argument that
+        // takes one (IF's last two arguments take references); elsewhere it is a value.
+        {u"SUM(IF(A1,B1:B3,C1))", 0,
+         "44 00 00 00 C0 25 00 00 02 00 01 C0 01 C0 24 00 00 02 C0 22 03 01 00 42 01 04 00"},
+        {u"IF(A1,B1:B3,C1)", 0, "44 00 00 00 C0 25 00 00 02 00 01 C0 01 C0 24 00 00 02 C0 42 03 01 00"},
+        {u"SUM(INDEX(A1:B2,1,2))", 0, "25 00 00 01 00 00 C0 01 C0 1E 01 00 1E 02 00 22 03 1D 00 42 01 04 00"},
+        {u"SUM(CHOOSE(1,A1,B1))", 0, "1E 01 00 24 00 00 00 C0 24 00 00 01 C0 22 03 64 00 42 01 04 00"},
+        {u"ROUND(IF(A1,1,2),0)", 0, "44 00 00 00 C0 1E 01 00 1E 02 00 42 03 01 00 1E 00 00 41 1B 00"},
+        {u"SUM(ABS(IF(A1,B1,C1)))", 0, "44 00 00 00 C0 24 00 00 01 C0 24 00 00 02 C0 42 03 01 00 41 18 00 42 01 04 00"},
+        // Operators take values: their operands in a reference argument are of the value
+        // class, of the array class inside an argument that takes an array.
+        {u"SUM(A1:A5*B1:B5)", 0, "45 00 00 04 00 00 C0 00 C0 45 00 00 04 00 01 C0 01 C0 05 42 01 04 00"},
+        {u"SUM((A1:A5),B1%)", 0, "25 00 00 04 00 00 C0 00 C0 15 44 00 00 01 C0 14 42 02 04 00"},
+        {u"SUMPRODUCT(SUM(A1:A2*2))", 0, "65 00 00 01 00 00 C0 00 C0 1E 02 00 05 62 01 04 00 42 01 E4 00"},
+        {u"SUM(A1:A2*2)", 0x60, "65 00 00 01 00 00 C0 00 C0 1E 02 00 05 62 01 04 00"},
     });
 }
 
@@ -173,6 +188,9 @@ TEST(Encoder, ArrayConstantsWriteTheirValuesAfterTheTokens) {
               "01 01 00 01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 C0 02 02 00 01 61 00 62 00 "
               "04 01 00 00 00 00 00 00 00");
     EXPECT_EQ(wb.Encode(u"SUMPRODUCT({#N/A})"), "60 00 00 00 00 00 00 00 42 01 E4 00");
+    // Where a reference is taken too (INDEX's first argument), as the application writes it.
+    EXPECT_EQ(wb.Encode(u"INDEX({#N/A},1)"), "60 00 00 00 00 00 00 00 1E 01 00 42 02 1D 00");
+    EXPECT_EQ(wb.Encode(u"ISNA({#N/A})"), "40 00 00 00 00 00 00 00 41 02 00");
     EXPECT_EQ(test::ToHex(wb.encoder.ArrayData().data(), wb.encoder.ArrayData().size()),
               "00 00 00 10 2A 00 00 00 00 00 00 00");
     for (const char16_t* bad : {u"{1,2", u"{1,2;3}", u"{A1}", u"{1,,2}", u"{{1}}", u"1}"})

@@ -84,9 +84,9 @@ TEST(FunctionTable, MatchesXlrdApartFromListedDifferences) {
         // id 92 is the chart SERIES function; SERIESSUM is an add-in function that
         // files call through id 255.
         {"92:name", "SERIES"},
-        // IF's second and third arguments are written as value class, as in cell
-        // formulas; the class does not change what a token means when read.
-        {"1:class", "IF"},
+        // PHONETIC reads the phonetic text of a cell: the application's files hold its
+        // argument as a reference.
+        {"360:class", "PHONETIC"},
         // Excel 2002 and later take GETPIVOTDATA(data_field, pivot_table, field, item,
         // ...): a variable function whose first argument is a value.
         {"358:fixed", "GETPIVOTDATA"},
