@@ -126,10 +126,14 @@ void TFormulaHandler::GetExternSheet(const std::u16string& path, const std::u16s
             externSheet = 0;
             encoder_.LastSheetOfSpan = std::max(index, last);
         } else if (encoder_.Version == xvExcel50) {
-            // Only a BIFF5 workbook's own records can take the reference: a workbook
-            // going to BIFF5 from another version gets 0, which the encoder refuses.
-            const bool own = version_ == xvExcel50 && OnGetBiff5ExternSheet;
-            externSheet = own ? OnGetBiff5ExternSheet(std::min(index, last)) : 0;
+            // A BIFF5 workbook's own records take the reference; a workbook going to BIFF5
+            // from another version gets the place its new table will give the sheet.
+            if (version_ == xvExcel50) {
+                externSheet = OnGetBiff5ExternSheet ? OnGetBiff5ExternSheet(std::min(index, last)) : 0;
+            } else {
+                externSheet = std::min(index, last) + 1;
+                Biff5SheetLinksWanted = true;
+            }
             encoder_.LastSheetOfSpan = std::max(index, last);
         } else {
             externSheet = externalNames_.GetSheetRefIndex(std::min(index, last), count, std::max(index, last));

@@ -36,6 +36,11 @@ public:
     // A BIFF5 workbook keeps its EXTERNSHEET records raw: the 1-based place of the one
     // that names the sheet at that position (the workbook adds it when there is none).
     std::function<int(int position)> OnGetBiff5ExternSheet;
+    // Set when a formula of a workbook going to BIFF5 from another version refers to one
+    // of its sheets: its tokens name the sheet at position p through EXTERNSHEET place
+    // p + 1, the place it takes in the link table the workbook makes, once it is a BIFF5
+    // one, of every sheet in order (a workbook of another version has no BIFF5 table).
+    bool Biff5SheetLinksWanted = false;
     // The workbook's cells and functions for the calculator (set by the workbook).
     TCalcBook* CalcBook = nullptr;
 

@@ -82,8 +82,11 @@ void TTabrix2::SetVersion(TExcelVersion version) {
     if (version != version_ && sheets_) CheckCellsFit(*sheets_, version_, version);
     if (version != version_ && sheets_ && handler && version_ <= xvExcel40 && version == xvExcel50)
         plainNames = handler->OldNameTexts();
+    bool sheetLinks = false;
     if (version != version_ && sheets_) {
+        if (handler) handler->Biff5SheetLinksWanted = false;
         ConvertFormulas(version);
+        sheetLinks = handler && handler->Biff5SheetLinksWanted;
         RenewStorages(version_, version);
     }
     version_ = version;
@@ -91,6 +94,10 @@ void TTabrix2::SetVersion(TExcelVersion version) {
     sheets_->SetMaxRecSize(MaxRecordDataSize);
     formulas_->SetVersion(version);
     if (!plainNames.empty()) TakePlainNames(*this, plainNames);
+    // The link table the formulas' references to the sheets were written for: every sheet
+    // in order, the one at position p at place p + 1.
+    if (sheetLinks)
+        for (int p = 0; p < sheets_->Count(); ++p) Biff5ExternSheet(*this, p);
 }
 
 TXFont* TTabrix2::GetFont() {

@@ -201,7 +201,6 @@ TEST(OldVersions, Biff2ColumnWidthsSavedAsBiff4ReachGnumeric) {
     }
 }
 
-
 namespace xls {
 namespace {
 
@@ -210,6 +209,15 @@ std::string GnumericValues(const std::string& path) {
     const std::string csv = path + ".csv";
     testcommon::RunOracle({"ssconvert", "--recalc", path, csv}, nullptr, testcommon::Stderr::Dropped);
     return ReadFileText(csv);
+}
+
+// What Gnumeric computes for every sheet of a file, as CSV.
+std::string GnumericSheets(const std::string& path) {
+    testcommon::RunOracle({"ssconvert", "--recalc", "-S", path, path + ".%n.csv"}, nullptr, testcommon::Stderr::Dropped);
+    std::string all;
+    for (int i = 0; fs::exists(path + "." + std::to_string(i) + ".csv"); ++i)
+        all += "== sheet\n" + ReadFileText(path + "." + std::to_string(i) + ".csv");
+    return all;
 }
 
 // The same edit on a BIFF5 workbook and on its BIFF8 copy: a formula written, rows
@@ -644,11 +652,18 @@ TEST(OldVersions, Biff8FormulasGoToBiff4AndBiff5OrAreRefused) {
         EXPECT_EQ(values[1], values[0]);
         EXPECT_EQ(values[2], values[0]);
     }
+    // Where BIFF5 takes the formula, the saved file holds it: our reader reads its text
+    // back, xlrd reads the cell and Gnumeric computes the value given (Sheet2!A1 holds 7);
+    // references to the workbook's sheets go through the link table the workbook gains.
     const struct {
         const char* formula;
-        bool biff5;  // BIFF5 takes it
-    } refused[] = {{"SUMIF(A1:A3,\">1\")", true}, {"CONCATENATE(\"a\",A1)", true}, {"AVERAGEA(A1:A3)", false},
-                   {"Total+1", false}};
+        const char* biff5;  // the value Gnumeric computes from the BIFF5 file; nullptr: refused
+    } refused[] = {{"SUMIF(A1:A3,\">1\")", "0"},
+                   {"CONCATENATE(\"a\",A1)", "a"},
+                   {"Sheet2!A1+1", "8"},
+                   {"SUM(Sheet2!A1:B2)*Sheet2!$A$1", "49"},
+                   {"AVERAGEA(A1:A3)", nullptr},
+                   {"Total+1", nullptr}};
     for (const auto& c : refused) {
         SCOPED_TRACE(c.formula);
         for (const TExcelVersion version : {xvExcel40, xvExcel50}) {
@@ -656,10 +671,22 @@ TEST(OldVersions, Biff8FormulasGoToBiff4AndBiff5OrAreRefused) {
             TInternalName* name = book.GetInternalNames()->Add();
             name->SetName(u"Total");
             name->SetDefinition(u"Sheet1!$A$1");
+            book.Sheets().Add(0)->SetName(u"Sheet2");
+            book.Sheets()[1]->SetCellAsFloat(0, 0, 7);
             book.Sheets()[0]->SetCellAsFormula(2, 4, c.formula);
             const std::string message = testcommon::MessageOf([&] { book.SetVersion(version); });
             if (version == xvExcel50 && c.biff5) {
                 EXPECT_EQ(message, "(no exception)");
+                const std::string out = dir + "/biff5_takes_" + std::to_string(&c - refused) + ".xls";
+                testcommon::SaveBook(book, out);
+                TTabrix2 again;
+                ASSERT_EQ(ReadBookFile(again, out), "");
+                EXPECT_EQ(again.GetVersion(), xvExcel50);
+                EXPECT_EQ(again.Sheets()[0]->GetCellAsFormula(2, 4), c.formula);
+                const testcommon::XlrdBook xlrd = testcommon::ReadWithXlrd({out}).at(out);
+                ASSERT_TRUE(xlrd.Read) << xlrd.Failure;
+                EXPECT_NE(testcommon::FindCell(xlrd, 0, 4, 2), nullptr);
+                EXPECT_EQ(GnumericSheets(out), std::string("== sheet\n") + c.biff5 + "\n== sheet\n7\n");
                 continue;
             }
             EXPECT_EQ(message.rfind("The formula of cell C5 of sheet 1 has no form in this file version\r", 0), 0u)
@@ -670,8 +697,9 @@ TEST(OldVersions, Biff8FormulasGoToBiff4AndBiff5OrAreRefused) {
 }
 
 // A BIFF5 workbook refuses what its tokens can not hold (a reference to another book)
-// and what BIFF5 does not have (a function of Excel 97), keeping the cell; so does a
-// workbook going to BIFF5 with a reference to another sheet.
+// and what BIFF5 does not have (a function of Excel 97), keeping the cell. A workbook
+// going back to BIFF5 carries its references to its own sheets, through a link table of
+// its sheets made anew.
 TEST(OldVersions, Biff5RefusesWhatItsTokensDoNotHold) {
     TTabrix2 book;
     ASSERT_EQ(ReadBookFile(book, kFixtures + "gnumeric_biff5.xls"), "");
@@ -685,11 +713,18 @@ TEST(OldVersions, Biff5RefusesWhatItsTokensDoNotHold) {
     TTabrix2 later;
     ASSERT_EQ(ReadBookFile(later, kFixtures + "gnumeric_biff5.xls"), "");
     later.SetVersion(xvExcel97);
-    later.Sheets()[0]->SetCellAsFormula(9, 9, "Other!A1+1");
-    EXPECT_NE(testcommon::MessageOf([&] { later.SetVersion(xvExcel50); })
-                  .find("References to other sheets can be written only into Excel 5.0 and 97 workbooks"),
-              std::string::npos);
-    EXPECT_EQ(later.GetVersion(), xvExcel97);
+    const std::string other = WideToUtf8(later.Sheets()[1]->GetName());
+    later.Sheets()[0]->SetCellAsFormula(9, 9, other + "!A1+1");
+    later.Sheets()[1]->SetCellAsFormula(9, 9, "SUM(" + WideToUtf8(later.Sheets()[0]->GetName()) + "!B2:C3)");
+    later.SetVersion(xvExcel50);
+    EXPECT_EQ(later.Sheets()[0]->GetCellAsFormula(9, 9), other + "!A1+1");
+    const std::string path = FreshDir("old_versions_back_to_biff5") + "/back.xls";
+    testcommon::SaveBook(later, path);
+    TTabrix2 again;
+    ASSERT_EQ(ReadBookFile(again, path), "");
+    EXPECT_EQ(again.GetVersion(), xvExcel50);
+    EXPECT_EQ(again.Sheets()[0]->GetCellAsFormula(9, 9), other + "!A1+1");
+    EXPECT_EQ(again.Sheets()[1]->GetCellAsFormula(9, 9), "SUM(" + WideToUtf8(again.Sheets()[0]->GetName()) + "!B2:C3)");
 }
 
 // A name of the whole workbook defined or defined anew, as the host does it: a BIFF5
@@ -729,15 +764,6 @@ TEST(OldVersions, NewBiff5WorkbookTakesNames) {
     int position = -1, col = -1, row = -1;
     ASSERT_TRUE(Biff5NamedCell(again, u"Place", position, col, row));
     EXPECT_EQ(std::vector<int>({position, col, row}), std::vector<int>({1, 2, 2}));
-}
-
-// What Gnumeric computes for every sheet of a file, as CSV.
-std::string GnumericSheets(const std::string& path) {
-    testcommon::RunOracle({"ssconvert", "--recalc", "-S", path, path + ".%n.csv"}, nullptr, testcommon::Stderr::Dropped);
-    std::string all;
-    for (int i = 0; fs::exists(path + "." + std::to_string(i) + ".csv"); ++i)
-        all += "== sheet\n" + ReadFileText(path + "." + std::to_string(i) + ".csv");
-    return all;
 }
 
 // Names and references to other sheets in a BIFF5 workbook as in its BIFF8 copy: a sheet
