@@ -15,6 +15,13 @@ private:
     std::string message_;
 };
 
+// A failure told as a heading with its cause on the next line. Lines break with CR LF, as the
+// host's message texts do: a carriage return alone shows as no break where a host writes the
+// message out.
+inline Exception WithCause(const std::string& heading, const Exception& cause) {
+    return Exception(heading + "\r\n" + cause.Message());
+}
+
 // The class library's list-index error: "List index out of bounds (%d)".
 [[noreturn]] void RaiseListIndexError(long long index);
 

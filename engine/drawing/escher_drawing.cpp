@@ -216,7 +216,7 @@ void TEscherDrawing::LoadFromRecords(const std::vector<TRecordBlock>& records) {
         keep(reader.RestOfRecord());
         if (reader.PeekId() == BIFFRECID_MSODRAWING) keep(reader.Next().Data);
     } catch (const Exception& e) {
-        throw Exception(Format("Error on reading shape #%d\r%s", shapeCounter_, e.what()));
+        throw WithCause(Format("Error on reading shape #%d", shapeCounter_), e);
     }
     // Records the shapes did not take stay where they stood, after the drawing.
     while (reader.AtRecordEnd() && reader.Index() + 1 < reader.Count()) looseRecords_.push_back(reader.Next());

@@ -421,8 +421,7 @@ void TFormulaHandler::SetStrFALSE(const std::u16string& text) { encoder_.SetFals
 
 // The refusal of a name whose definition a version has no form for.
 static Exception OldNameRefused(const TFormulaHandler::TOldName& old, const Exception& e) {
-    return Exception(Format("The name %s has no form in this file version", WideToUtf8(old.Text).c_str()) + "\r" +
-                     e.Message());
+    return WithCause(Format("The name %s has no form in this file version", WideToUtf8(old.Text).c_str()), e);
 }
 
 std::vector<std::u16string> TFormulaHandler::OldNameTexts() const {

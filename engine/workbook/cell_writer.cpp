@@ -156,7 +156,7 @@ void TCellRecordWriter::Run() {
         }
         Send();
     } catch (const Exception& e) {
-        throw Exception(Format("Error on writing record # %d", cells_) + "\r" + e.Message());
+        throw WithCause(Format("Error on writing record # %d", cells_), e);
     }
 }
 

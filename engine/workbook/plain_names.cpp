@@ -71,8 +71,7 @@ std::vector<std::pair<int, std::vector<uint8_t>>> PlainNamesInBiff4(TTabrix2& bo
             tokens = PlainTokensToBiff4(from, d.data() + tokensAt, length, length, newLength);
         } catch (const Exception& e) {
             const std::string name(d.begin() + kNameAt, d.begin() + std::ptrdiff_t(tokensAt));
-            throw Exception(Format("The name %s has no form in an Excel 4.0 file", WideToUtf8(AnsiToWide(name)).c_str()) +
-                            "\r" + e.Message());
+            throw WithCause(Format("The name %s has no form in an Excel 4.0 file", WideToUtf8(AnsiToWide(name)).c_str()), e);
         }
         std::vector<uint8_t> data(d.begin(), d.begin() + std::ptrdiff_t(tokensAt));
         data.insert(data.end(), tokens.begin(), tokens.end());

@@ -109,8 +109,7 @@ void TTabrixRead::Read(TStream* source) {
 bool TTabrixRead::ReadsInPlace(uint16_t id) const { return Biff5Up() && !inUserView_ && IsInPlaceRecord(id); }
 
 Exception TTabrixRead::RecordFailure(int count, const Exception& e) const {
-    return Exception(Format("Error on reading record # %d, %.4X Offs: %.8X", count, unsigned(header_.Id), unsigned(recordStart_)) +
-                     "\r" + e.Message());
+    return WithCause(Format("Error on reading record # %d, %.4X Offs: %.8X", count, unsigned(header_.Id), unsigned(recordStart_)), e);
 }
 
 void TTabrixRead::RecordLoop() {
@@ -1014,8 +1013,10 @@ void TTabrixRead::KeepDrawingRaw(TSheet& sheet, int64_t end, const std::string& 
         if (IsBOF(id)) ++depth;
         else if (id == BIFFRECID_EOF && depth > 0) --depth;
     }
-    std::string text = failure;
-    std::replace(text.begin(), text.end(), '\r', ' ');
+    // The note is one line: the failure's line breaks become spaces.
+    std::string text;
+    for (char c : failure)
+        if (c != '\n') text += c == '\r' ? ' ' : c;
     owner_.ReadNotes.push_back(Format("Sheet \"%s\": its drawing is kept as it was read (%s)",
                                       WideToUtf8(sheet.GetName()).c_str(), text.c_str()));
 }

@@ -261,7 +261,7 @@ void TTabrixWrite::WriteGlobals() {
         try {
             WriteGlobalRecord(i);
         } catch (const Exception& e) {
-            throw Exception(Format("Error on writing record # %d", i) + "\r" + e.Message());
+            throw WithCause(Format("Error on writing record # %d", i), e);
         }
     }
 }

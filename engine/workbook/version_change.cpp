@@ -73,9 +73,7 @@ std::vector<TFormulaChange> PlainFormulasInBiff4(TSheets& sheets, TExcelVersion 
                 changes.push_back(std::move(c));
             } catch (const Exception& e) {
                 const int col = int(formula->CellKey & 0xFF), row = int(formula->CellKey >> 8);
-                throw Exception(Format("The formula of cell %s has no form in an Excel 4.0 file",
-                                       CellRefText(col, row).c_str()) +
-                                "\r" + e.Message());
+                throw WithCause(Format("The formula of cell %s has no form in an Excel 4.0 file", CellRefText(col, row).c_str()), e);
             }
         }
     }
@@ -213,9 +211,9 @@ void TTabrix2::ConvertFormulas(TExcelVersion to) {
                                                                         length);
                 changes.push_back({formula, std::move(encoded), {}, length});
             } catch (const Exception& e) {
-                throw Exception(Format("The formula of cell %s of sheet %d has no form in this file version",
-                                       CellRefText(col, row).c_str(), s + 1) +
-                                "\r" + e.Message());
+                throw WithCause(Format("The formula of cell %s of sheet %d has no form in this file version",
+                                       CellRefText(col, row).c_str(), s + 1),
+                                e);
             }
         }
     }

@@ -157,7 +157,7 @@ TEST(DamagedDrawing, ARecordWithADamagedIdStaysRawWithTheDrawingAsXlrdAndGnumeri
     TTabrix2 refused;
     const std::string failure = testcommon::ReadBookFile(refused, DamagedDrawing(dir, 0x8105));
     EXPECT_NE(failure.find(", 8105 Offs: "), std::string::npos) << failure;
-    EXPECT_NE(failure.find("\rBad record in file"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("\r\nBad record in file"), std::string::npos) << failure;
 }
 
 }  // namespace

@@ -556,7 +556,7 @@ TEST(SheetDrawing, TextPiecesMayMixCharacterWidthsAndMustHoldTheirCharacters) {
                         std::vector<TRec>{{0x01B6, Txo(4, 0)}}}) {
         TEscherDrawing drawing(nullptr, nullptr, nullptr);
         EXPECT_EQ(MessageOf([&] { drawing.LoadFromRecords(drawingWith(pieces)); }),
-                  "Error on reading shape #1\rTXO text ends before its characters");
+                  "Error on reading shape #1\r\nTXO text ends before its characters");
     }
 }
 
@@ -609,12 +609,12 @@ TEST(SheetDrawing, BrokenDrawingsFailWithTheShapeNumber) {
     const Bytes shortSpgr = Mso(0xF, 0, 0xF004, Cat({Mso(1, 0, 0xF009, Bytes(8, 0)), Mso(2, 1, 0xF00A, U32s({1025, 0xA00}))}));
     std::vector<Case> cases = {
         {{{0x00EC, Mso(0, 0, 0xF008, Bytes(8, 0))}}, "Expected record missing: DGCONTAINER"},
-        {{{0x00EC, Cat({head, shape})}, {0x01B6, Txo(0, 0)}}, "Error on reading shape #1\rExpected record missing: OBJ"},
-        {{{0x00EC, Cat({head, shape})}}, "Error on reading shape #1\rExpected record missing: OBJ"},
-        {{{0x00EC, Cat({head, longer})}, {0x005D, Obj(2, 1)}}, "Error on reading shape #1\rError while reading Shape. Group Length <> 0"},
+        {{{0x00EC, Cat({head, shape})}, {0x01B6, Txo(0, 0)}}, "Error on reading shape #1\r\nExpected record missing: OBJ"},
+        {{{0x00EC, Cat({head, shape})}}, "Error on reading shape #1\r\nExpected record missing: OBJ"},
+        {{{0x00EC, Cat({head, longer})}, {0x005D, Obj(2, 1)}}, "Error on reading shape #1\r\nError while reading Shape. Group Length <> 0"},
         {{{0x00EC, Cat({head, shape})}, {0x005D, Obj(2, 1)}, {0x01B6, Txo(0, 0)}, {0x00EC, shape}}, ""},
-        {{{0x00EC, Cat({Header(1, 2, 1026, shortSp.size()), shortSp})}}, "Error on reading shape #1\rExpected record missing: SP"},
-        {{{0x00EC, Cat({Header(1, 2, 1026, shortSpgr.size()), shortSpgr})}}, "Error on reading shape #1\rExpected record missing: SPGR"},
+        {{{0x00EC, Cat({Header(1, 2, 1026, shortSp.size()), shortSp})}}, "Error on reading shape #1\r\nExpected record missing: SP"},
+        {{{0x00EC, Cat({Header(1, 2, 1026, shortSpgr.size()), shortSpgr})}}, "Error on reading shape #1\r\nExpected record missing: SPGR"},
     };
     for (const Case& c : cases) {
         TEscherDrawing drawing(nullptr, nullptr, nullptr);

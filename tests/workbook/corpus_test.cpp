@@ -59,7 +59,7 @@ TEST(CorpusRead, EncryptedWorkbooksAreRefusedWithAMessage) {
                                : f.find("_972000") != std::string::npos
                                    ? "File is encrypted. Password required."
                                    : "File encrypted with CryptoAPI RC4, which this build can not read.";
-        EXPECT_NE(failure.find(std::string("\r") + expected), std::string::npos) << f << ": " << failure;
+        EXPECT_NE(failure.find(std::string("\r\n") + expected), std::string::npos) << f << ": " << failure;
         ++seen;
     }
     EXPECT_GT(seen, 5);

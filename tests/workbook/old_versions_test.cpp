@@ -501,7 +501,7 @@ TEST(OldVersions, PlainFormulasGoToBiff4TokenByToken) {
         TTabrix2 book;
         ASSERT_EQ(ReadBookFile(book, file), "");
         EXPECT_EQ(book.Sheets()[0]->GetCellAsFormula(1, 1), "CHOOSE(1,A1)");
-        EXPECT_EQ(WriteBookFile(book, file), std::string("The formula of cell B1 has no form in an Excel 4.0 file\r") + r.why);
+        EXPECT_EQ(WriteBookFile(book, file), std::string("The formula of cell B1 has no form in an Excel 4.0 file\r\n") + r.why);
         EXPECT_EQ(book.GetVersion(), xvExcel21);
         EXPECT_EQ(ReadFileBytes(file), bytes);
     }
@@ -689,7 +689,7 @@ TEST(OldVersions, Biff8FormulasGoToBiff4AndBiff5OrAreRefused) {
                 EXPECT_EQ(GnumericSheets(out), std::string("== sheet\n") + c.biff5 + "\n== sheet\n7\n");
                 continue;
             }
-            EXPECT_EQ(message.rfind("The formula of cell C5 of sheet 1 has no form in this file version\r", 0), 0u)
+            EXPECT_EQ(message.rfind("The formula of cell C5 of sheet 1 has no form in this file version\r\n", 0), 0u)
                 << message;
             EXPECT_EQ(book.GetVersion(), xvExcel97);
         }
@@ -981,7 +981,7 @@ TEST(OldVersions, Biff5NameBiff8CanNotTakeRefusesTheChange) {
                                       uint16_t(record.size()));
     NoteBiff5Names(*book.FormulaHandler().GetHandler(), book);
     book.Sheets()[0]->SetCellAsFormula(7, 7, "Good*2");
-    EXPECT_EQ(testcommon::MessageOf([&] { book.SetVersion(xvExcel97); }).rfind("The name Broken has no form in this file version\r", 0), 0u);
+    EXPECT_EQ(testcommon::MessageOf([&] { book.SetVersion(xvExcel97); }).rfind("The name Broken has no form in this file version\r\n", 0), 0u);
     EXPECT_EQ(book.GetVersion(), xvExcel50);
     EXPECT_EQ(book.GetInternalNames()->Count(), 0);
     EXPECT_EQ(book.Sheets()[0]->GetCellAsFormula(7, 7), "Good*2");

@@ -89,7 +89,7 @@ TEST(ProtectedRead, PasswordFailuresHaveTheirMessages) {
         TTabrix2 book;
         const std::string path = testcommon::CorpusFile("sheetjs/") + c.file;
         const std::string failure = c.handler ? ReadWithPassword(book, path, c.password) : ReadBookFile(book, path);
-        EXPECT_NE(failure.find(std::string("\r") + c.message), std::string::npos) << c.file << ": " << failure;
+        EXPECT_NE(failure.find(std::string("\r\n") + c.message), std::string::npos) << c.file << ": " << failure;
         EXPECT_EQ(book.WritePassword, u"");
         EXPECT_EQ(book.Sheets().Count(), 1);  // the empty workbook, nothing half-read
     }
@@ -135,7 +135,7 @@ TEST(ProtectedSave, OthersDecryptItToTheSameValuesAndNoTextIsInClear) {
     ASSERT_EQ(ReadWithPassword(again, path, kOurPassword), "");
     EXPECT_EQ(FirstDifference(expected, EngineDump(again)), "");
     TTabrix2 wrong;
-    EXPECT_NE(ReadWithPassword(wrong, path, u"our-secret").find("\rInvalid password"), std::string::npos);
+    EXPECT_NE(ReadWithPassword(wrong, path, u"our-secret").find("\r\nInvalid password"), std::string::npos);
 }
 
 // Saving never silently drops a file's protection: a workbook read with a password is
@@ -151,7 +151,7 @@ TEST(ProtectedSave, ReopenedWorkbookStaysProtectedUntilCleared) {
     const std::string resaved = dir + "/resaved.xls";
     testcommon::SaveBook(book, resaved);
     TTabrix2 noPassword;
-    EXPECT_NE(ReadBookFile(noPassword, resaved).find("\rFile is encrypted. Password required."), std::string::npos);
+    EXPECT_NE(ReadBookFile(noPassword, resaved).find("\r\nFile is encrypted. Password required."), std::string::npos);
     EXPECT_EQ(FirstDifference(CellsOf(MsoffcryptoDump(resaved, WideToUtf8(password))), expected), "");
 
     const std::string plain = dir + "/plain.xls";

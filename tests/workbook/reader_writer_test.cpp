@@ -51,13 +51,13 @@ TEST(Reader, ShortOrInconsistentRecordsFailWithTheRecordMessage) {
         TTabrix2 book;
         const std::string failure = ReadBytes(book, OneSheet({c.record}));
         EXPECT_EQ(failure.rfind("Error on reading record # ", 0), 0u) << failure;
-        EXPECT_NE(failure.find(std::string("\r") + c.message), std::string::npos)
+        EXPECT_NE(failure.find(std::string("\r\n") + c.message), std::string::npos)
             << std::hex << c.record.id << ": " << failure;
     }
     // A short BOUNDSHEET in the globals.
     TTabrix2 book;
     const std::string failure = ReadBytes(book, Compound(Stream({Bof(5), {0x0085, Words({0, 0, 0})}, Eof()})));
-    EXPECT_NE(failure.find("\rRecord data is too short"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("\r\nRecord data is too short"), std::string::npos) << failure;
 }
 
 TEST(Reader, ShortRecordsOfPlainFilesFailWithTheRecordMessage) {
@@ -79,7 +79,7 @@ TEST(Reader, ShortRecordsOfPlainFilesFailWithTheRecordMessage) {
     };
     for (const Rec& c : cases) {
         const std::string failure = read(c);
-        EXPECT_NE(failure.find("\rRecord data is too short"), std::string::npos) << std::hex << c.id << ": " << failure;
+        EXPECT_NE(failure.find("\r\nRecord data is too short"), std::string::npos) << std::hex << c.id << ": " << failure;
     }
     // Whole, they are read.
     EXPECT_EQ(read({0x0024, Cat({0, 1}, Words({0x0A00}))}), "");
@@ -123,9 +123,9 @@ TEST(Reader, CellsReadInPlaceCountAndPlaceEveryRecord) {
     };
     for (const size_t at : {firstCell + 5, firstCell + 7000}) {
         char head[128];
-        std::snprintf(head, sizeof head, "Error on reading record # %d, 027E Offs: %.8X\r", int(at), unsigned(ends[at - 1]));
+        std::snprintf(head, sizeof head, "Error on reading record # %d, 027E Offs: %.8X\r\n", int(at), unsigned(ends[at - 1]));
         EXPECT_EQ(failure(at, {0x027E, Words({0, 0, 15})}), std::string(head) + "Record data is too short");
-        std::snprintf(head, sizeof head, "Error on reading record # %d, 00FD Offs: %.8X\rRead error at %.8d", int(at),
+        std::snprintf(head, sizeof head, "Error on reading record # %d, 00FD Offs: %.8X\r\nRead error at %.8d", int(at),
                       unsigned(ends[at - 1]), int(ends[at - 1] + 14));
         const std::string sst = failure(at, {0x00FD, Cat(Words({0, 0, 15}), Words({3, 0}))});
         EXPECT_EQ(sst.rfind(head, 0), 0u) << sst;
@@ -213,7 +213,7 @@ TEST(Reader, CellsOutsideTheSheetAreRefusedNotFolded) {
     for (const auto& recs : cases) {
         TTabrix2 book;
         const std::string failure = ReadBytes(book, OneSheet(recs));
-        EXPECT_NE(failure.find("\rInvalid column 256 in cell record"), std::string::npos) << failure;
+        EXPECT_NE(failure.find("\r\nInvalid column 256 in cell record"), std::string::npos) << failure;
     }
     TTabrix2 book;
     ASSERT_EQ(ReadBytes(book, OneSheet({Number(65535, 255, 2.5)})), "");
@@ -461,7 +461,7 @@ TEST(Writer, AFailedSaveKeepsThePreviousFile) {
     TTabrix2 book;
     book.SetVersion(xvExcel50);
     book.Sheets().GetItem(0)->SetCellAsString(2, 1, std::u16string(3000, u'x'));  // longer than a BIFF5 record holds
-    EXPECT_EQ(testcommon::WriteBookFile(book, path), "Error on writing record # 1\rText of cell 1:2 is too long for this file version");
+    EXPECT_EQ(testcommon::WriteBookFile(book, path), "Error on writing record # 1\r\nText of cell 1:2 is too long for this file version");
     EXPECT_EQ(ReadFileText(path), before);
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();

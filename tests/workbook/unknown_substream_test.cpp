@@ -109,7 +109,7 @@ TEST(UnknownSubstream, OpensAsAnEmptySheetAndIsWrittenBackAsRead) {
         cut.pop_back();
         TTabrix2 shorter;
         EXPECT_THAT(ReadBytes(shorter, Compound(Stream(cut), StreamName(c.version))),
-                    testing::EndsWith("\rFile is damaged: sheet 2 of 2 ends before its EOF record"));
+                    testing::EndsWith("\r\nFile is damaged: sheet 2 of 2 ends before its EOF record"));
 
         // A cell put into it has no place there: the save says so rather than lose it.
         book.Sheets()[1]->SetCellAsFloat(0, 0, 5);

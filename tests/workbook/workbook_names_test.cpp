@@ -123,7 +123,7 @@ TEST(WorkbookNames, FormulasReadWithTheFilesNamesAndReferencesAndKeepThemThrough
 TEST(WorkbookNames, AnXCTWithoutItsCRNRecordsFails) {
     TTabrix2 book;
     const std::string failure = ReadBytes(book, OneSheet(Cells(), Globals(1, 2)));
-    EXPECT_NE(failure.find("\rCRN record missing"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("\r\nCRN record missing"), std::string::npos) << failure;
 }
 
 // Sheets, formulas and names number the sheets by their place among all sheets, chart
