@@ -753,7 +753,7 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
             case ptgAttr: {
                 // The data and a CHOOSE's jump table in the version's layout.
                 const uint8_t option = t.U8At(0);
-                t.Skip(size_t(FormulaTokenSize(Version, t.Current() - 1, int(t.Left()) + 1) - 1));
+                SkipTokenRest(Version, t);
                 if (option & 0x10) CallFunction(*this, stack, 4, 1);  // SUM of one argument
                 break;
             }
@@ -882,7 +882,7 @@ void TCalculation::Evaluate(const uint8_t* p, int length, const TCalcBase& base,
                 if (key == (0x20 | ptgMemArea) && b8) SkipMemAreaRects(arrays);
                 break;
             case 0x20 | ptgMemFunc:
-                t.Skip(size_t(FormulaTokenSize(Version, t.Current() - 1, int(t.Left()) + 1) - 1));
+                SkipTokenRest(Version, t);
                 break;
             case 0x20 | ptgRefErr: case 0x20 | ptgAreaErr: {
                 const bool area = key == (0x20 | ptgAreaErr);

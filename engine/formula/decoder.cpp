@@ -291,7 +291,7 @@ std::u16string Decoder::Run() {
             case ptgAttr: {
                 // The data and a CHOOSE's jump table in the version's layout.
                 const uint8_t option = t_.U8At(0);
-                t_.Skip(size_t(FormulaTokenSize(v_, t_.Current() - 1, int(t_.Left()) + 1) - 1));
+                SkipTokenRest(v_, t_);
                 if (option & 0x10) {
                     if (stack_.empty()) Push(u"<Val missing>");
                     else stack_.back() = u"SUM(" + stack_.back() + u")";
@@ -411,7 +411,7 @@ std::u16string Decoder::Run() {
                 break;
             }
             case 0x20 | ptgMemFunc:
-                t_.Skip(size_t(FormulaTokenSize(v_, t_.Current() - 1, int(t_.Left()) + 1) - 1));
+                SkipTokenRest(v_, t_);
                 break;
             case 0x20 | ptgNameX: {
                 if (B8()) {

@@ -99,6 +99,10 @@ TChooseTable ChooseTable(TExcelVersion version, const uint8_t* p, int left) {
     return {4, 2, GetU16(p + 2) + 1};
 }
 
+void SkipTokenRest(TExcelVersion version, TByteReader& t) {
+    t.Skip(size_t(FormulaTokenSize(version, t.Current() - 1, int(t.Left()) + 1) - 1));
+}
+
 int MemoryLengthSize(TExcelVersion version, const uint8_t* p, int left) {
     return version == xvExcel21 && (left < 3 || p[2] != 0) ? 1 : 2;
 }

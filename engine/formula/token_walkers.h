@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "engine/biff/xls_types.h"
+#include "platform/byte_reader.h"
 
 namespace xls {
 
@@ -18,6 +19,10 @@ namespace xls {
 // unknown id. Raises "Formula tokens are damaged" when the token runs past the bytes
 // that are there.
 int FormulaTokenSize(TExcelVersion version, const uint8_t* p, int left);
+
+// Skips the rest of the token whose id the reader has just read (its data, a CHOOSE's jump
+// table), in the version's layout.
+void SkipTokenRest(TExcelVersion version, TByteReader& t);
 
 // BIFF2 writers lay out two fields in either of two ways: a byte, or a word as the later
 // versions have it. Every BIFF2 value of them is below 256, so the word's high byte is 0,
